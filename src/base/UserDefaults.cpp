@@ -1,0 +1,300 @@
+#include "base/UserDefaults.h"
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace quillora {
+
+Q_LOGGING_CATEGORY(lcDefaults, "Quillora.Defaults")
+
+namespace {
+
+constexpr char kMagic[] = "QLDF1\n";
+
+// CBOR keeps integers, doubles, text and bytes apart, which the store's typed reads rely on.
+QCborValue encode(const QVariant& v);
+
+QCborValue encodeMap(const QVariantMap& map)
+{
+    QCborMap m;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        m.insert(it.key(), encode(it.value()));
+    return m;
+}
+
+QCborValue encode(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return QCborValue(v.toBool());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+        return QCborValue(v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QCborValue(v.toDouble());
+    case QMetaType::QString:
+        return QCborValue(v.toString());
+    case QMetaType::QByteArray:
+        return QCborValue(v.toByteArray());
+    case QMetaType::QStringList: {
+        QCborArray a;
+        for (const auto& s : v.toStringList())
+            a.append(s);
+        return a;
+    }
+    case QMetaType::QVariantList: {
+        QCborArray a;
+        for (const auto& item : v.toList())
+            a.append(encode(item));
+        return a;
+    }
+    case QMetaType::QVariantMap:
+        return encodeMap(v.toMap());
+    default:
+        return QCborValue(QCborValue::Null);
+    }
+}
+
+QVariant decode(const QCborValue& c)
+{
+    if (c.isBool())
+        return c.toBool();
+    if (c.isInteger())
+        return QVariant::fromValue<qint64>(c.toInteger());
+    if (c.isDouble())
+        return c.toDouble();
+    if (c.isString())
+        return c.toString();
+    if (c.isByteArray())
+        return c.toByteArray();
+    if (c.isArray()) {
+        const QCborArray a = c.toArray();
+        bool allText = true;
+        for (const auto& item : a)
+            allText = allText && item.isString();
+        if (allText) {
+            QStringList list;
+            for (const auto& item : a)
+                list.append(item.toString());
+            return list;
+        }
+        QVariantList list;
+        for (const auto& item : a)
+            list.append(decode(item));
+        return list;
+    }
+    if (c.isMap()) {
+        QVariantMap map;
+        const QCborMap m = c.toMap();
+        for (auto it = m.cbegin(); it != m.cend(); ++it)
+            map.insert(it.key().toString(), decode(it.value()));
+        return map;
+    }
+    return {};
+}
+
+QVariant normalized(const QVariant& v)
+{
+    // One representation per type so that equality and typed reads do not depend on how a value
+    // was put in.
+    return decode(encode(v));
+}
+
+} // namespace
+
+UserDefaults::UserDefaults(QObject* parent) : QObject(parent) {}
+
+UserDefaults::UserDefaults(const QString& filePath, QObject* parent) : QObject(parent), m_filePath(filePath)
+{
+    load();
+}
+
+QString UserDefaults::standardFilePath()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/Quillora/defaults.cbor");
+}
+
+void UserDefaults::load()
+{
+    QFile file(m_filePath);
+    if (!file.exists())
+        return;
+    bool ok = false;
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        file.close();
+        const QByteArray magic(kMagic);
+        if (bytes.startsWith(magic)) {
+            QCborParserError error;
+            const QCborValue root = QCborValue::fromCbor(bytes.mid(magic.size()), &error);
+            if (error.error == QCborError::NoError && root.isMap()) {
+                m_values = decode(root).toMap();
+                ok = true;
+            }
+        }
+    }
+    if (ok)
+        return;
+    // Keep what we could not read for the user (or a later version) instead of overwriting it.
+    m_quarantined = m_filePath + QStringLiteral(".unreadable-")
+                    + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmsszzz"));
+    if (!QFile::rename(m_filePath, m_quarantined)) {
+        qCWarning(lcDefaults) << "could not move the unreadable settings file aside:" << m_filePath;
+        m_quarantined.clear();
+        // Without a safe copy we must not write over the file: fall back to memory only.
+        m_filePath.clear();
+    } else {
+        qCWarning(lcDefaults) << "settings file was unreadable; kept it as" << m_quarantined;
+    }
+}
+
+bool UserDefaults::flush()
+{
+    if (m_filePath.isEmpty())
+        return true;
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcDefaults) << "cannot write settings:" << file.errorString();
+        return false;
+    }
+    file.write(kMagic);
+    file.write(encodeMap(m_values).toCbor());
+    if (!file.commit()) {
+        qCWarning(lcDefaults) << "cannot write settings:" << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool UserDefaults::contains(const QString& key) const
+{
+    return m_values.contains(key);
+}
+
+QVariant UserDefaults::value(const QString& key) const
+{
+    return m_values.value(key);
+}
+
+QStringList UserDefaults::keys() const
+{
+    return m_values.keys();
+}
+
+std::optional<bool> UserDefaults::boolValue(const QString& key) const
+{
+    const QVariant v = m_values.value(key);
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    return std::nullopt;
+}
+
+std::optional<qint64> UserDefaults::integerValue(const QString& key) const
+{
+    const QVariant v = m_values.value(key);
+    if (v.typeId() == QMetaType::LongLong)
+        return v.toLongLong();
+    return std::nullopt;
+}
+
+std::optional<double> UserDefaults::doubleValue(const QString& key) const
+{
+    const QVariant v = m_values.value(key);
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong)
+        return v.toDouble();
+    return std::nullopt;
+}
+
+std::optional<QString> UserDefaults::stringValue(const QString& key) const
+{
+    const QVariant v = m_values.value(key);
+    if (v.typeId() == QMetaType::QString)
+        return v.toString();
+    return std::nullopt;
+}
+
+std::optional<QByteArray> UserDefaults::dataValue(const QString& key) const
+{
+    const QVariant v = m_values.value(key);
+    if (v.typeId() == QMetaType::QByteArray)
+        return v.toByteArray();
+    return std::nullopt;
+}
+
+std::optional<QStringList> UserDefaults::stringListValue(const QString& key) const
+{
+    const QVariant v = m_values.value(key);
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList();
+    return std::nullopt;
+}
+
+std::optional<QVariantMap> UserDefaults::dictionaryValue(const QString& key) const
+{
+    const QVariant v = m_values.value(key);
+    if (v.typeId() == QMetaType::QVariantMap)
+        return v.toMap();
+    return std::nullopt;
+}
+
+void UserDefaults::store(const QString& key, QVariant value)
+{
+    m_values.insert(key, std::move(value));
+    flush();
+    Q_EMIT valueChanged(key);
+}
+
+void UserDefaults::setBool(const QString& key, bool value) { store(key, value); }
+void UserDefaults::setInteger(const QString& key, qint64 value) { store(key, QVariant::fromValue<qint64>(value)); }
+void UserDefaults::setDouble(const QString& key, double value) { store(key, value); }
+void UserDefaults::setString(const QString& key, const QString& value) { store(key, value); }
+void UserDefaults::setData(const QString& key, const QByteArray& value) { store(key, value); }
+void UserDefaults::setStringList(const QString& key, const QStringList& value) { store(key, value); }
+void UserDefaults::setDictionary(const QString& key, const QVariantMap& value) { store(key, normalized(value)); }
+
+void UserDefaults::setValue(const QString& key, const QVariant& value)
+{
+    if (!value.isValid()) {
+        remove(key);
+        return;
+    }
+    store(key, normalized(value));
+}
+
+void UserDefaults::remove(const QString& key)
+{
+    if (m_values.remove(key) > 0) {
+        flush();
+        Q_EMIT valueChanged(key);
+    }
+}
+
+} // namespace quillora
+
+namespace quillora {
+
+void UserDefaults::setValues(const QVariantMap& values)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        m_values.insert(it.key(), normalized(it.value()));
+    flush();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        Q_EMIT valueChanged(it.key());
+}
+
+} // namespace quillora

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "base/Scheduler.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QThreadPool;
+
+namespace quillora {
+
+/// Shared cancellation flag for background work. Default-constructed tokens are never cancelled.
+class CancellationToken {
+public:
+    CancellationToken() : m_flag(std::make_shared<std::atomic<bool>>(false)) {}
+    void cancel() const { m_flag->store(true); }
+    bool isCancelled() const { return m_flag->load(); }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_flag;
+};
+
+/// A named queue of background work with a fixed width (1 = serial). Results come back on the
+/// main thread through the scheduler, to a context object that may be gone by then (the result
+/// is then dropped).
+///
+/// In manual mode nothing runs until `runAll()`; tests then see a fully ordered run on their own
+/// thread, and the deliveries wait in the (manual) scheduler.
+class WorkQueue {
+public:
+    enum class Mode { Threads, Manual };
+
+    WorkQueue(QString label, int width, Scheduler& mainScheduler, Mode mode = Mode::Threads);
+    ~WorkQueue();
+
+    WorkQueue(const WorkQueue&) = delete;
+    WorkQueue& operator=(const WorkQueue&) = delete;
+
+    const QString& label() const { return m_label; }
+    int width() const { return m_width; }
+    Mode mode() const { return m_mode; }
+    Scheduler& scheduler() const { return m_scheduler; }
+
+    /// Runs `work` on the queue.
+    void async(std::function<void()> work);
+
+    /// Runs `work` on the queue and hands its result to `done` on the main thread, unless
+    /// `token` was cancelled or `context` was destroyed in the meantime.
+    template <typename T>
+    void run(std::function<T()> work, QObject* context, std::function<void(T)> done,
+             CancellationToken token = CancellationToken())
+    {
+        QPointer<QObject> guard(context);
+        const bool hasContext = context != nullptr;
+        Scheduler* main = &m_scheduler;
+        async([work = std::move(work), done = std::move(done), token, guard, hasContext, main]() mutable {
+            if (token.isCancelled())
+                return;
+            auto result = std::make_shared<T>(work());
+            main->post([done = std::move(done), token, guard, hasContext, result] {
+                if (token.isCancelled() || (hasContext && guard.isNull()))
+                    return;
+                done(std::move(*result));
+            });
+        });
+    }
+
+    /// Manual mode: runs queued work (and work it queues) on the calling thread. Returns the count.
+    int runAll();
+
+    /// Items not yet started.
+    int pendingCount() const;
+
+    /// Threads mode: blocks until every queued item finished. For tests and benchmarks.
+    void waitForIdle();
+
+private:
+    void startNext();
+
+    QString m_label;
+    int m_width;
+    Scheduler& m_scheduler;
+    Mode m_mode;
+    QThreadPool* m_pool = nullptr;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_idle;
+    std::deque<std::function<void()>> m_pending;
+    int m_running = 0;
+};
+
+} // namespace quillora

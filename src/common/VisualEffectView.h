@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+namespace quillora {
+
+/// A translucent backdrop standing in for a blurred material. It always draws as active, so it
+/// does not dim when its window is inactive.
+class VisualEffectView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Material { HudWindow, Popover, Menu, FullScreenUI, UnderWindowBackground, Sidebar };
+    enum class BlendingMode { BehindWindow, WithinWindow };
+
+    explicit VisualEffectView(Material material = Material::HudWindow,
+                              BlendingMode blendingMode = BlendingMode::BehindWindow, QWidget* parent = nullptr);
+
+    Material material() const { return m_material; }
+    BlendingMode blendingMode() const { return m_blendingMode; }
+    void setMaterial(Material material);
+    void setBlendingMode(BlendingMode mode);
+
+    /// The fill a material stands for.
+    static QColor fillColor(Material material);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Material m_material;
+    BlendingMode m_blendingMode;
+};
+
+} // namespace quillora

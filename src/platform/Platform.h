@@ -1,0 +1,21 @@
+#pragma once
+
+namespace quillora::platform {
+
+class Displays;
+class Permissions;
+class Pointer;
+class UrlOpener;
+class Workspace;
+
+/// The operating-system services the program uses, bundled. Built once by the program's entry
+/// (or a test) and handed down by reference; every member is set and outlives its users.
+struct Platform {
+    Workspace* workspace = nullptr;
+    Displays* displays = nullptr;
+    Pointer* pointer = nullptr;
+    Permissions* permissions = nullptr;
+    UrlOpener* urlOpener = nullptr;
+};
+
+} // namespace quillora::platform

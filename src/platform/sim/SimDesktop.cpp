@@ -1,0 +1,124 @@
+#include "platform/sim/SimDesktop.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace quillora::sim {
+
+SimDesktop::SimDesktop() : m_workspace(m_recorder), m_urlOpener(m_recorder)
+{
+    m_platform.workspace = &m_workspace;
+    m_platform.displays = &m_displays;
+    m_platform.pointer = &m_displays;
+    m_platform.permissions = &m_permissions;
+    m_platform.urlOpener = &m_urlOpener;
+}
+
+SimDesktop::~SimDesktop() = default;
+
+void SimDesktop::addStandardScreen(SimDisplays& displays)
+{
+    platform::Screen screen;
+    screen.displayID = 1;
+    screen.name = QStringLiteral("Built-in Display");
+    screen.frame = QRectF(0, 0, 1728, 1117);
+    screen.visibleFrame = QRectF(0, 37, 1728, 1080);
+    screen.backingScaleFactor = 2.0;
+    screen.maximumFramesPerSecond = 120.0;
+    screen.isBuiltIn = true;
+    displays.addScreen(screen);
+    displays.movePointer(screen.frame.center());
+}
+
+namespace {
+
+QRectF rectFrom(const QJsonValue& value)
+{
+    const QJsonArray a = value.toArray();
+    if (a.size() != 4)
+        return {};
+    return QRectF(a[0].toDouble(), a[1].toDouble(), a[2].toDouble(), a[3].toDouble());
+}
+
+platform::ActivationPolicy policyFrom(const QString& text)
+{
+    if (text == QLatin1String("accessory"))
+        return platform::ActivationPolicy::Accessory;
+    if (text == QLatin1String("prohibited"))
+        return platform::ActivationPolicy::Prohibited;
+    return platform::ActivationPolicy::Regular;
+}
+
+} // namespace
+
+bool SimDesktop::loadScenario(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (!doc.isObject()) {
+        if (error)
+            *error = parseError.errorString();
+        return false;
+    }
+    const QDir base = QFileInfo(path).absoluteDir();
+    const QJsonObject root = doc.object();
+
+    for (const auto& value : root.value(QLatin1String("screens")).toArray()) {
+        const QJsonObject o = value.toObject();
+        platform::Screen screen;
+        screen.displayID = static_cast<quint32>(o.value(QLatin1String("id")).toInt(m_displays.screens().size() + 1));
+        screen.name = o.value(QLatin1String("name")).toString();
+        screen.frame = rectFrom(o.value(QLatin1String("frame")));
+        if (screen.frame.isEmpty())
+            continue;
+        screen.visibleFrame = o.contains(QLatin1String("visibleFrame")) ? rectFrom(o.value(QLatin1String("visibleFrame")))
+                                                                        : screen.frame;
+        screen.backingScaleFactor = o.value(QLatin1String("scale")).toDouble(2.0);
+        screen.maximumFramesPerSecond = o.value(QLatin1String("fps")).toDouble(60.0);
+        screen.isBuiltIn = o.value(QLatin1String("builtIn")).toBool(false);
+        m_displays.addScreen(screen);
+    }
+    if (m_displays.screens().isEmpty())
+        addStandardScreen(m_displays);
+    else
+        m_displays.movePointer(m_displays.screens().first().frame.center());
+
+    for (const auto& value : root.value(QLatin1String("applicationFolders")).toArray())
+        m_applicationFolders.append(QDir::cleanPath(base.absoluteFilePath(value.toString())));
+
+    platform::ProcessID front = 0;
+    for (const auto& value : root.value(QLatin1String("running")).toArray()) {
+        const QJsonObject o = value.toObject();
+        platform::RunningApplication app;
+        app.bundleIdentifier = o.value(QLatin1String("bundleIdentifier")).toString();
+        app.localizedName = o.value(QLatin1String("name")).toString();
+        const QString bundle = o.value(QLatin1String("bundlePath")).toString();
+        if (!bundle.isEmpty())
+            app.bundlePath = QDir::cleanPath(base.absoluteFilePath(bundle));
+        app.activationPolicy = policyFrom(o.value(QLatin1String("policy")).toString());
+        app.isHidden = o.value(QLatin1String("hidden")).toBool(false);
+        const auto pid = m_workspace.launch(app);
+        if (o.value(QLatin1String("frontmost")).toBool(false))
+            front = pid;
+    }
+    if (front != 0)
+        m_workspace.setFrontmost(front);
+
+    const QJsonObject perms = root.value(QLatin1String("permissions")).toObject();
+    m_permissions.setAccessibility(perms.value(QLatin1String("accessibility")).toBool(true));
+    m_permissions.setInputMonitoring(perms.value(QLatin1String("inputMonitoring")).toBool(true));
+    m_permissions.setScreenRecording(perms.value(QLatin1String("screenRecording")).toBool(true));
+    return true;
+}
+
+} // namespace quillora::sim

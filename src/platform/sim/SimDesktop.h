@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "platform/sim/SimDisplays.h"
+#include "platform/sim/SimPermissions.h"
+#include "platform/sim/SimRecorder.h"
+#include "platform/sim/SimUrlOpener.h"
+#include "platform/sim/SimWorkspace.h"
+
+#include <QString>
+
+namespace quillora::sim {
+
+/// The simulated desktop: an in-memory desktop with running applications, screens, a pointer and
+/// privacy permissions. It implements every platform interface, offers a scenario API for tests
+/// and the demo, and records what the program asked of it.
+class SimDesktop {
+public:
+    SimDesktop();
+    ~SimDesktop();
+
+    SimDesktop(const SimDesktop&) = delete;
+    SimDesktop& operator=(const SimDesktop&) = delete;
+
+    /// The interfaces, for the program's objects.
+    platform::Platform& platform() { return m_platform; }
+
+    SimRecorder& recorder() { return m_recorder; }
+    SimWorkspace& workspace() { return m_workspace; }
+    SimDisplays& displays() { return m_displays; }
+    SimPermissions& permissions() { return m_permissions; }
+    SimUrlOpener& urlOpener() { return m_urlOpener; }
+
+    /// A desktop with one 1728 by 1117 built-in screen and the pointer in its middle.
+    static void addStandardScreen(SimDisplays& displays);
+
+    /// Loads a scenario from a JSON file (see resources/demo/scenario.json). Relative paths in the
+    /// file are taken from the file's folder. Returns false with `error` set when the file is
+    /// unreadable; parts that are malformed are skipped.
+    bool loadScenario(const QString& path, QString* error = nullptr);
+
+    /// Folders the scenario named as application folders (absolute paths).
+    QStringList applicationFolders() const { return m_applicationFolders; }
+
+private:
+    SimRecorder m_recorder;
+    SimWorkspace m_workspace;
+    SimDisplays m_displays;
+    SimPermissions m_permissions;
+    SimUrlOpener m_urlOpener;
+    platform::Platform m_platform;
+    QStringList m_applicationFolders;
+};
+
+} // namespace quillora::sim

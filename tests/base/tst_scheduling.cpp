@@ -1,0 +1,179 @@
+#include "base/ManualScheduler.h"
+#include "base/NotificationCenter.h"
+#include "base/QtScheduler.h"
+#include "base/WorkQueue.h"
+
+#include <QObject>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+using namespace quillora;
+
+class TestScheduling : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void runsInTimeOrderWithTiesInPostingOrder()
+    {
+        ManualScheduler s;
+        QStringList log;
+        s.postAfter(0.3, [&] { log << "c"; });
+        s.postAfter(0.1, [&] { log << "a1"; });
+        s.post([&] { log << "now"; });
+        s.postAfter(0.1, [&] { log << "a2"; });
+        s.postAfter(0.5, [&] { log << "late"; });
+        QCOMPARE(s.advance(0.3), 4);
+        QCOMPARE(log, (QStringList{"now", "a1", "a2", "c"}));
+        QCOMPARE(s.pendingCount(), 1);
+        QCOMPARE(s.nextDueIn(), 0.2);
+    }
+
+    void workScheduledByWorkRunsAtItsOwnTime()
+    {
+        ManualScheduler s;
+        QList<double> times;
+        const double start = s.uptime();
+        s.postAfter(0.1, [&] {
+            times << s.uptime() - start;
+            s.postAfter(0.1, [&] { times << s.uptime() - start; });
+            s.post([&] { times << s.uptime() - start; });
+        });
+        s.advance(1.0);
+        QCOMPARE(times.size(), 3);
+        QCOMPARE(times[0], 0.1);
+        QCOMPARE(times[1], 0.1);
+        QVERIFY(qAbs(times[2] - 0.2) < 1e-9);
+        QCOMPARE(s.uptime() - start, 1.0);
+    }
+
+    void cancellationIsHonouredAndIdempotent()
+    {
+        ManualScheduler s;
+        int ran = 0;
+        auto handle = s.postAfter(0.2, [&] { ++ran; });
+        s.advance(0.1);
+        handle.cancel();
+        handle.cancel();
+        s.advance(1);
+        QCOMPARE(ran, 0);
+        QVERIFY(handle.isCancelled());
+    }
+
+    void repeatingTimerFiresUntilCancelled()
+    {
+        ManualScheduler s;
+        int ticks = 0;
+        ScheduledHandle handle;
+        handle = s.repeating(1.0, [&] {
+            if (++ticks == 3)
+                handle.cancel();
+        });
+        s.advance(10);
+        QCOMPARE(ticks, 3);
+    }
+
+    void workQueueManualModeDeliversThroughScheduler()
+    {
+        ManualScheduler s;
+        WorkQueue q(QStringLiteral("Quillora.Test"), 1, s, WorkQueue::Mode::Manual);
+        QObject context;
+        QList<int> results;
+        q.run<int>([] { return 41 + 1; }, &context, [&](int v) { results << v; });
+        QCOMPARE(results.size(), 0);
+        QCOMPARE(q.runAll(), 1);
+        QCOMPARE(results.size(), 0); // delivery waits for the main thread
+        s.runPending();
+        QCOMPARE(results, QList<int>{42});
+    }
+
+    void workQueueDropsResultsForCancelledTokensAndDeadContexts()
+    {
+        ManualScheduler s;
+        WorkQueue q(QStringLiteral("Quillora.Test"), 2, s, WorkQueue::Mode::Manual);
+        int delivered = 0;
+        CancellationToken token;
+        q.run<int>([] { return 1; }, nullptr, [&](int) { ++delivered; }, token);
+        auto context = std::make_unique<QObject>();
+        q.run<int>([] { return 2; }, context.get(), [&](int) { ++delivered; });
+        q.runAll();
+        token.cancel();
+        context.reset();
+        s.runPending();
+        QCOMPARE(delivered, 0);
+    }
+
+    void serialThreadQueueKeepsOrderOffTheMainThread()
+    {
+        QtScheduler main;
+        WorkQueue q(QStringLiteral("Quillora.Serial"), 1, main);
+        std::vector<int> order;
+        std::atomic<bool> offMain{true};
+        QThread* mainThread = QThread::currentThread();
+        QString threadName;
+        for (int i = 0; i < 50; ++i)
+            q.async([&, i] {
+                if (QThread::currentThread() == mainThread)
+                    offMain = false;
+                threadName = QThread::currentThread()->objectName();
+                order.push_back(i);
+            });
+        q.waitForIdle();
+        QCOMPARE(order.size(), size_t(50));
+        QVERIFY(std::is_sorted(order.begin(), order.end()));
+        QVERIFY(offMain);
+        QCOMPARE(threadName, QStringLiteral("Quillora.Serial"));
+    }
+
+    void threadQueueDeliversOnTheMainThread()
+    {
+        QtScheduler main;
+        WorkQueue q(QStringLiteral("Quillora.Wide"), 3, main);
+        QObject context;
+        bool onMain = false;
+        int value = 0;
+        q.run<int>([] { return 7; }, &context, [&](int v) {
+            onMain = QThread::currentThread() == context.thread();
+            value = v;
+        });
+        QTRY_COMPARE(value, 7);
+        QVERIFY(onMain);
+    }
+
+    void notificationsReachObserversInOrderAndEnd()
+    {
+        ManualScheduler s;
+        NotificationCenter center(s);
+        QStringList log;
+        auto first = center.observe("Quillora.x", nullptr, [&](const Notification& n) {
+            log << "first:" + n.userInfo.value("k").toString();
+        });
+        auto context = std::make_unique<QObject>();
+        auto second = center.observe("Quillora.x", context.get(), [&](const Notification&) { log << "second"; });
+        center.post("Quillora.x", {}, {{"k", "v"}});
+        QCOMPARE(log, (QStringList{"first:v", "second"}));
+        context.reset();
+        first.reset();
+        center.post("Quillora.x");
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(center.observerCount("Quillora.x"), 0);
+    }
+
+    void notificationsFromWorkerThreadsArriveOnTheMainTurn()
+    {
+        ManualScheduler s;
+        NotificationCenter center(s);
+        int seen = 0;
+        auto obs = center.observe("Quillora.y", nullptr, [&](const Notification&) { ++seen; });
+        std::thread worker([&] { center.post("Quillora.y"); });
+        worker.join();
+        QCOMPARE(seen, 0);
+        s.runPending();
+        QCOMPARE(seen, 1);
+    }
+};
+
+QTEST_MAIN(TestScheduling)
+#include "tst_scheduling.moc"

@@ -1,0 +1,67 @@
+#include "common/MenuBarIcon.h"
+#include "common/Squircle.h"
+
+#include <QTest>
+
+using namespace quillora;
+
+class TestSquircle : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void sourceRectFillsAndCentres_data()
+    {
+        QTest::addColumn<QSizeF>("source");
+        QTest::addColumn<QSizeF>("target");
+        QTest::addColumn<QRectF>("expected");
+        QTest::newRow("wide source cuts left and right quarters")
+            << QSizeF(200, 100) << QSizeF(100, 100) << QRectF(-50, 0, 200, 100);
+        QTest::newRow("tall source cuts top and bottom")
+            << QSizeF(100, 200) << QSizeF(100, 100) << QRectF(0, -50, 100, 200);
+        QTest::newRow("square source scaled up") << QSizeF(512, 512) << QSizeF(1024, 1024) << QRectF(0, 0, 1024, 1024);
+        QTest::newRow("non-square target") << QSizeF(100, 100) << QSizeF(200, 100) << QRectF(0, -50, 200, 200);
+    }
+
+    void sourceRectFillsAndCentres()
+    {
+        QFETCH(QSizeF, source);
+        QFETCH(QSizeF, target);
+        QFETCH(QRectF, expected);
+        QCOMPARE(squircleSourceRect(source, target), expected);
+    }
+
+    void cornerRadiusFollowsTheWidthAlone()
+    {
+        QCOMPARE(squircleCornerRadius(QSizeF(1024, 1024)), 228.352);
+        QCOMPARE(squircleCornerRadius(QSizeF(200, 100)), 0.223 * 200);
+    }
+
+    void clipsCornersAndKeepsTheSourceUntouched()
+    {
+        QImage source(200, 100, QImage::Format_ARGB32_Premultiplied);
+        source.fill(Qt::red);
+        source.setPixelColor(10, 50, Qt::blue); // in the left quarter: cut off
+        const QImage before = source;
+        const QImage out = squircled(source, QSize(100, 100));
+        QCOMPARE(out.size(), QSize(100, 100));
+        QCOMPARE(source, before);
+        QCOMPARE(qAlpha(out.pixel(0, 0)), 0);    // corner clipped
+        QCOMPARE(qAlpha(out.pixel(99, 99)), 0);
+        QCOMPARE(out.pixelColor(50, 50), QColor(Qt::red));
+        for (int x = 0; x < 100; ++x)
+            QVERIFY(out.pixelColor(x, 50) != QColor(Qt::blue));
+    }
+
+    void menuBarIconIsOneSharedMaskImage()
+    {
+        const QIcon& a = MenuBarIcon::image();
+        const QIcon& b = MenuBarIcon::image();
+        QCOMPARE(&a, &b);
+        QVERIFY(a.isMask());
+        const QImage drawn = MenuBarIcon::render(36);
+        QVERIFY(qAlpha(drawn.pixel(7, 7)) > 200);   // the top-left square
+        QCOMPARE(qAlpha(drawn.pixel(12, 7)), 0);    // the gap between squares
+    }
+};
+
+QTEST_MAIN(TestSquircle)
+#include "tst_squircle.moc"
