@@ -1,0 +1,118 @@
+#include "support/BundleFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <plist/plist.h>
+
+#include <cstdlib>
+
+namespace quillora::test {
+
+namespace {
+
+plist_t toNode(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return plist_new_bool(value.toBool());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return plist_new_uint(static_cast<uint64_t>(value.toLongLong()));
+    case QMetaType::Double:
+        return plist_new_real(value.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return plist_new_data(bytes.constData(), static_cast<uint64_t>(bytes.size()));
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        plist_t array = plist_new_array();
+        for (const QVariant& item : value.toList())
+            plist_array_append_item(array, toNode(item));
+        return array;
+    }
+    case QMetaType::QVariantMap: {
+        plist_t dict = plist_new_dict();
+        const QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            plist_dict_set_item(dict, it.key().toUtf8().constData(), toNode(it.value()));
+        return dict;
+    }
+    default:
+        return plist_new_string(value.toString().toUtf8().constData());
+    }
+}
+
+} // namespace
+
+QByteArray encodePropertyList(const QVariantMap& values, PlistFormat format)
+{
+    plist_t root = toNode(values);
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    if (format == PlistFormat::Binary)
+        plist_to_bin(root, &bytes, &length);
+    else
+        plist_to_xml(root, &bytes, &length);
+    QByteArray out(bytes, static_cast<qsizetype>(length));
+    std::free(bytes);
+    plist_free(root);
+    return out;
+}
+
+BundleFixture::BundleFixture()
+{
+    Q_ASSERT(m_dir.isValid());
+}
+
+QString BundleFixture::path(const QString& relative) const
+{
+    return QDir::cleanPath(m_dir.path() + u'/' + relative);
+}
+
+QString BundleFixture::addFile(const QString& relative, const QByteArray& content)
+{
+    const QString target = path(relative);
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile file(target);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content);
+    return target;
+}
+
+QString BundleFixture::addFolder(const QString& relative)
+{
+    const QString target = path(relative);
+    QDir().mkpath(target);
+    return target;
+}
+
+QString BundleFixture::addBundle(const QString& relative, const QVariantMap& info, PlistFormat format)
+{
+    addFile(relative + QLatin1String("/Contents/Info.plist"), encodePropertyList(info, format));
+    return path(relative);
+}
+
+QString BundleFixture::addApp(const QString& relative, const QString& identifier, const QString& name)
+{
+    QVariantMap info{{QStringLiteral("CFBundlePackageType"), QStringLiteral("APPL")}};
+    if (!identifier.isEmpty())
+        info.insert(QStringLiteral("CFBundleIdentifier"), identifier);
+    if (!name.isEmpty())
+        info.insert(QStringLiteral("CFBundleName"), name);
+    return addBundle(relative, info);
+}
+
+QString BundleFixture::addSymlink(const QString& target, const QString& relative)
+{
+    const QString link = path(relative);
+    QDir().mkpath(QFileInfo(link).absolutePath());
+    QFile::link(target, link);
+    return link;
+}
+
+} // namespace quillora::test
