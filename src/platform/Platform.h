@@ -3,6 +3,7 @@
 namespace quillora::platform {
 
 class Displays;
+class LoginItems;
 class Permissions;
 class Pointer;
 class UrlOpener;
@@ -16,6 +17,7 @@ struct Platform {
     Pointer* pointer = nullptr;
     Permissions* permissions = nullptr;
     UrlOpener* urlOpener = nullptr;
+    LoginItems* loginItems = nullptr;
 };
 
 } // namespace quillora::platform

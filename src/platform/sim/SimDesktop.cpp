@@ -9,13 +9,14 @@
 
 namespace quillora::sim {
 
-SimDesktop::SimDesktop() : m_workspace(m_recorder), m_urlOpener(m_recorder)
+SimDesktop::SimDesktop() : m_workspace(m_recorder), m_urlOpener(m_recorder), m_loginItems(m_recorder)
 {
     m_platform.workspace = &m_workspace;
     m_platform.displays = &m_displays;
     m_platform.pointer = &m_displays;
     m_platform.permissions = &m_permissions;
     m_platform.urlOpener = &m_urlOpener;
+    m_platform.loginItems = &m_loginItems;
 }
 
 SimDesktop::~SimDesktop() = default;

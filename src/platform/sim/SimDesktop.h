@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "platform/sim/SimDisplays.h"
+#include "platform/sim/SimLoginItems.h"
 #include "platform/sim/SimPermissions.h"
 #include "platform/sim/SimRecorder.h"
 #include "platform/sim/SimUrlOpener.h"
@@ -30,6 +31,7 @@ public:
     SimDisplays& displays() { return m_displays; }
     SimPermissions& permissions() { return m_permissions; }
     SimUrlOpener& urlOpener() { return m_urlOpener; }
+    SimLoginItems& loginItems() { return m_loginItems; }
 
     /// A desktop with one 1728 by 1117 built-in screen and the pointer in its middle.
     static void addStandardScreen(SimDisplays& displays);
@@ -48,6 +50,7 @@ private:
     SimDisplays m_displays;
     SimPermissions m_permissions;
     SimUrlOpener m_urlOpener;
+    SimLoginItems m_loginItems;
     platform::Platform m_platform;
     QStringList m_applicationFolders;
 };
