@@ -44,8 +44,10 @@ function(quillora_test source)
   set(_target ${_folder}_${_name})
   add_executable(${_target} ${source})
   target_link_libraries(${_target} PRIVATE quillora_test_support Qt6::Test)
+  # Tests may run the program itself (its probe mode), so it is built first.
+  add_dependencies(${_target} quillora)
   add_test(NAME ${_folder}/${_name} COMMAND ${_target})
   set_tests_properties(${_folder}/${_name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUILLORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUILLORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILLORA_EXECUTABLE=$<TARGET_FILE:quillora>"
     TIMEOUT 120)
 endfunction()

@@ -1,6 +1,7 @@
 // The program's entry: answers the Screen Recording probe, builds the simulated desktop and
 // starts the menu-bar application.
 #include "common/MenuBarIcon.h"
+#include "common/SetupPermissions.h"
 #include "platform/Permissions.h"
 #include "platform/sim/SimDesktop.h"
 
@@ -11,7 +12,6 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -32,27 +32,21 @@ QString scenarioPathFromArguments(int argc, char** argv)
     return defaultScenarioPath();
 }
 
-bool hasArgument(int argc, char** argv, const char* flag)
-{
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], flag) == 0)
-            return true;
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // The probe answers before any interface exists.
-    if (hasArgument(argc, argv, "--check-screen-recording")) {
-        QCoreApplication core(argc, argv);
+    // The probe answers before any interface exists; only the desktop it asks is built.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const auto probeStatus = quillora::SetupPermissions::exitAfterProbeIfRequested(arguments, [&] {
         quillora::sim::SimDesktop desktop;
         desktop.loadScenario(scenarioPathFromArguments(argc, argv));
-        std::puts(desktop.platform().permissions->canCaptureScreen() ? "granted" : "denied");
-        std::fflush(stdout);
-        return 0;
-    }
+        return desktop.platform().permissions->canCaptureScreen();
+    });
+    if (probeStatus)
+        return *probeStatus;
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillora"));

@@ -58,4 +58,17 @@ QString detail(SetupPermissionKind kind)
     return {};
 }
 
+QString privacyPaneAnchor(SetupPermissionKind kind)
+{
+    switch (kind) {
+    case SetupPermissionKind::screenRecording:
+        return QStringLiteral("Privacy_ScreenCapture");
+    case SetupPermissionKind::inputMonitoring:
+        return QStringLiteral("Privacy_ListenEvent");
+    case SetupPermissionKind::accessibility:
+        return QStringLiteral("Privacy_Accessibility");
+    }
+    return {};
+}
+
 } // namespace quillora

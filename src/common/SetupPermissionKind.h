@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -27,6 +28,14 @@ QString title(SetupPermissionKind kind);
 
 /// One sentence on what the program does with the permission, in the interface language.
 QString detail(SetupPermissionKind kind);
+
+/// The anchor of the permission's list in the Privacy & Security pane ("Privacy_ScreenCapture", …).
+QString privacyPaneAnchor(SetupPermissionKind kind);
+
+inline size_t qHash(SetupPermissionKind kind, size_t seed = 0) noexcept
+{
+    return ::qHash(static_cast<int>(kind), seed);
+}
 
 } // namespace quillora
 

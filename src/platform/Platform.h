@@ -6,6 +6,7 @@ class Displays;
 class LoginItems;
 class Permissions;
 class Pointer;
+class Processes;
 class UrlOpener;
 class Workspace;
 
@@ -18,6 +19,7 @@ struct Platform {
     Permissions* permissions = nullptr;
     UrlOpener* urlOpener = nullptr;
     LoginItems* loginItems = nullptr;
+    Processes* processes = nullptr;
 };
 
 } // namespace quillora::platform

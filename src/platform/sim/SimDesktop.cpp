@@ -9,7 +9,8 @@
 
 namespace quillora::sim {
 
-SimDesktop::SimDesktop() : m_workspace(m_recorder), m_urlOpener(m_recorder), m_loginItems(m_recorder)
+SimDesktop::SimDesktop()
+    : m_workspace(m_recorder), m_urlOpener(m_recorder), m_loginItems(m_recorder), m_processes(m_recorder, m_permissions)
 {
     m_platform.workspace = &m_workspace;
     m_platform.displays = &m_displays;
@@ -17,6 +18,7 @@ SimDesktop::SimDesktop() : m_workspace(m_recorder), m_urlOpener(m_recorder), m_l
     m_platform.permissions = &m_permissions;
     m_platform.urlOpener = &m_urlOpener;
     m_platform.loginItems = &m_loginItems;
+    m_platform.processes = &m_processes;
 }
 
 SimDesktop::~SimDesktop() = default;

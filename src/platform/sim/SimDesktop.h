@@ -4,6 +4,7 @@
 #include "platform/sim/SimDisplays.h"
 #include "platform/sim/SimLoginItems.h"
 #include "platform/sim/SimPermissions.h"
+#include "platform/sim/SimProcesses.h"
 #include "platform/sim/SimRecorder.h"
 #include "platform/sim/SimUrlOpener.h"
 #include "platform/sim/SimWorkspace.h"
@@ -32,6 +33,7 @@ public:
     SimPermissions& permissions() { return m_permissions; }
     SimUrlOpener& urlOpener() { return m_urlOpener; }
     SimLoginItems& loginItems() { return m_loginItems; }
+    SimProcesses& processes() { return m_processes; }
 
     /// A desktop with one 1728 by 1117 built-in screen and the pointer in its middle.
     static void addStandardScreen(SimDisplays& displays);
@@ -51,6 +53,7 @@ private:
     SimPermissions m_permissions;
     SimUrlOpener m_urlOpener;
     SimLoginItems m_loginItems;
+    SimProcesses m_processes;
     platform::Platform m_platform;
     QStringList m_applicationFolders;
 };

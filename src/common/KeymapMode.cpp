@@ -1,0 +1,34 @@
+#include "common/KeymapMode.h"
+
+#include "base/EnumText.h"
+
+namespace quillora {
+
+const QList<KeymapMode>& allKeymapModes()
+{
+    static const QList<KeymapMode> modes{KeymapMode::windows, KeymapMode::apps, KeymapMode::favorites,
+                                         KeymapMode::zen};
+    return modes;
+}
+
+QString toString(KeymapMode mode)
+{
+    switch (mode) {
+    case KeymapMode::windows:
+        return QStringLiteral("windows");
+    case KeymapMode::apps:
+        return QStringLiteral("apps");
+    case KeymapMode::favorites:
+        return QStringLiteral("favorites");
+    case KeymapMode::zen:
+        return QStringLiteral("zen");
+    }
+    return {};
+}
+
+std::optional<KeymapMode> keymapModeFromString(QStringView text)
+{
+    return enumFromText(text, allKeymapModes());
+}
+
+} // namespace quillora

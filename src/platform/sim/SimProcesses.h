@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/Processes.h"
+
+#include <condition_variable>
+#include <mutex>
+
+namespace quillora::sim {
+
+class SimPermissions;
+class SimRecorder;
+
+/// This program as a process on the simulated desktop. A child of the own executable behaves like
+/// the program's probe mode: asked with "--check-screen-recording" it prints "granted" or "denied"
+/// from the desktop's Screen Recording permission. Scenarios can make it answer something else,
+/// hang or fail to start. Records "run <program> <arguments…>", "end-child <program>" (a child
+/// killed after its time limit or cancellation), "open-new-instance" and "terminate".
+class SimProcesses final : public platform::Processes {
+public:
+    SimProcesses(SimRecorder& recorder, const SimPermissions& permissions);
+
+    std::optional<QString> currentExecutablePath() const override;
+    platform::ProcessRunResult run(const QString& program, const QStringList& arguments, double timeoutSeconds,
+                                   const CancellationToken& cancel) override;
+    void openNewInstance(std::function<void(bool opened)> completion) override;
+    void terminateCurrentApplication() override;
+
+    // Scenario API.
+    static QString defaultExecutablePath();
+    void setExecutablePath(std::optional<QString> path);
+    /// Children answer like the program's probe mode (the default).
+    void answerAsProbe();
+    /// Children print `output` and exit with `exitStatus`.
+    void answerWith(const QByteArray& output, int exitStatus = 0);
+    /// Children never exit by themselves: they run until their time limit passes or the caller cancels.
+    void hang();
+    /// Children cannot be started.
+    void failToStart();
+    /// Blocks until a hanging child is running (for tests that run the caller on another thread).
+    void waitForHangingChild();
+    /// Whether opening a new instance succeeds (default true). The completion is called at once.
+    void setOpenNewInstanceSucceeds(bool succeeds);
+    /// Called on `terminateCurrentApplication` (after recording it), e.g. to quit the event loop.
+    void setTerminateHandler(std::function<void()> handler);
+    bool terminateRequested() const;
+
+private:
+    enum class ChildBehaviour { Probe, Answer, Hang, FailToStart };
+
+    SimRecorder& m_recorder;
+    const SimPermissions& m_permissions;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::optional<QString> m_executablePath;
+    ChildBehaviour m_behaviour = ChildBehaviour::Probe;
+    QByteArray m_answer;
+    int m_answerStatus = 0;
+    int m_hangingChildren = 0;
+    bool m_openSucceeds = true;
+    bool m_terminateRequested = false;
+    std::function<void()> m_terminateHandler;
+};
+
+} // namespace quillora::sim
