@@ -3,6 +3,7 @@
 namespace quillora::platform {
 
 class Displays;
+class HotKeys;
 class LoginItems;
 class Permissions;
 class Pointer;
@@ -20,6 +21,7 @@ struct Platform {
     UrlOpener* urlOpener = nullptr;
     LoginItems* loginItems = nullptr;
     Processes* processes = nullptr;
+    HotKeys* hotKeys = nullptr;
 };
 
 } // namespace quillora::platform

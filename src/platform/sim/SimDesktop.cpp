@@ -10,7 +10,11 @@
 namespace quillora::sim {
 
 SimDesktop::SimDesktop()
-    : m_workspace(m_recorder), m_urlOpener(m_recorder), m_loginItems(m_recorder), m_processes(m_recorder, m_permissions)
+    : m_workspace(m_recorder),
+      m_urlOpener(m_recorder),
+      m_loginItems(m_recorder),
+      m_processes(m_recorder, m_permissions),
+      m_hotKeys(m_recorder)
 {
     m_platform.workspace = &m_workspace;
     m_platform.displays = &m_displays;
@@ -19,6 +23,7 @@ SimDesktop::SimDesktop()
     m_platform.urlOpener = &m_urlOpener;
     m_platform.loginItems = &m_loginItems;
     m_platform.processes = &m_processes;
+    m_platform.hotKeys = &m_hotKeys;
 }
 
 SimDesktop::~SimDesktop() = default;

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "platform/sim/SimDisplays.h"
+#include "platform/sim/SimHotKeys.h"
 #include "platform/sim/SimLoginItems.h"
 #include "platform/sim/SimPermissions.h"
 #include "platform/sim/SimProcesses.h"
@@ -34,6 +35,7 @@ public:
     SimUrlOpener& urlOpener() { return m_urlOpener; }
     SimLoginItems& loginItems() { return m_loginItems; }
     SimProcesses& processes() { return m_processes; }
+    SimHotKeys& hotKeys() { return m_hotKeys; }
 
     /// A desktop with one 1728 by 1117 built-in screen and the pointer in its middle.
     static void addStandardScreen(SimDisplays& displays);
@@ -54,6 +56,7 @@ private:
     SimUrlOpener m_urlOpener;
     SimLoginItems m_loginItems;
     SimProcesses m_processes;
+    SimHotKeys m_hotKeys;
     platform::Platform m_platform;
     QStringList m_applicationFolders;
 };
