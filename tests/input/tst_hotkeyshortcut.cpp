@@ -1,6 +1,7 @@
 #include "input/HotKeyShortcut.h"
 #include "input/KeyEventCodes.h"
 #include "support/InputTestSupport.h"
+#include "support/TranslatedInterface.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -139,6 +140,16 @@ private Q_SLOTS:
         QFETCH(QString, spoken);
         QCOMPARE(value.displayComponents(), keycaps);
         QCOMPARE(value.accessibilityDescription(), spoken);
+    }
+
+    void spokenWordsFollowTheInterfaceLanguage()
+    {
+        test::TranslatedInterface german(QByteArrayLiteral("\"Command\" = \"Befehl\";\n\"Hyper\" = \"Hyper-Taste\";\n"
+                                                            "\"Befehl\" = \"nie\";\n"));
+        QCOMPARE((HotKeyShortcut{8, Control | Command, QStringLiteral("Command")}).accessibilityDescription(),
+                 QStringLiteral("Control Befehl Command"));
+        QCOMPARE((HotKeyShortcut{40, Hyper, QStringLiteral("K")}).accessibilityDescription(),
+                 QStringLiteral("Hyper-Taste K"));
     }
 
     void functionKeys_data()
