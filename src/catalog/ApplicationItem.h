@@ -34,6 +34,13 @@ struct ApplicationItem {
     bool isDeletable = false;
 
     bool operator==(const ApplicationItem& other) const { return id == other.id; }
+    /// Every field equal: the same application shown the same way (for change detection, where
+    /// `==` would miss a renamed or moved bundle).
+    bool isIdenticalTo(const ApplicationItem& other) const
+    {
+        return id == other.id && name == other.name && bundleIdentifier == other.bundleIdentifier && url == other.url
+            && isSystemApp == other.isSystemApp && isDeletable == other.isDeletable;
+    }
 
     /// The file path of `url`.
     QString bundlePath() const { return url.toLocalFile(); }

@@ -5,6 +5,7 @@ namespace quillora::platform {
 class Displays;
 class HotKeys;
 class LoginItems;
+class FileManager;
 class Permissions;
 class Pointer;
 class Processes;
@@ -22,6 +23,7 @@ struct Platform {
     LoginItems* loginItems = nullptr;
     Processes* processes = nullptr;
     HotKeys* hotKeys = nullptr;
+    FileManager* fileManager = nullptr;
 };
 
 } // namespace quillora::platform

@@ -1,1 +1,33 @@
 #include "platform/Types.h"
+
+#include <QStringList>
+
+namespace quillora::platform {
+
+QString toString(ActivationOptions options)
+{
+    QStringList parts;
+    if (options.testFlag(ActivationOption::AllWindows))
+        parts << QStringLiteral("all-windows");
+    if (options.testFlag(ActivationOption::IgnoringOtherApps))
+        parts << QStringLiteral("ignoring-other-apps");
+    return parts.isEmpty() ? QStringLiteral("none") : parts.join(u',');
+}
+
+QString toString(const OpenConfiguration& configuration)
+{
+    QStringList parts;
+    if (configuration.activates)
+        parts << QStringLiteral("activates");
+    if (configuration.addsToRecentItems)
+        parts << QStringLiteral("adds-to-recents");
+    if (configuration.createsNewApplicationInstance)
+        parts << QStringLiteral("new-instance");
+    if (configuration.allowsRunningApplicationSubstitution)
+        parts << QStringLiteral("substitution");
+    if (configuration.promptsUserIfNeeded)
+        parts << QStringLiteral("prompts");
+    return parts.isEmpty() ? QStringLiteral("none") : parts.join(u',');
+}
+
+} // namespace quillora::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFlags>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -23,6 +24,39 @@ struct RunningApplication {
     bool isTerminated = false;
 
     bool operator==(const RunningApplication&) const = default;
+};
+
+/// How an application is asked to come forward (the AppKit activation option bits).
+enum class ActivationOption : unsigned {
+    AllWindows = 1,        ///< bring all of its windows forward, not only the key window
+    IgnoringOtherApps = 2, ///< come forward even when the asking program is not active
+};
+Q_DECLARE_FLAGS(ActivationOptions, ActivationOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(ActivationOptions)
+
+/// "all-windows", "all-windows,ignoring-other-apps" or "none" (for logs and the recorder).
+QString toString(ActivationOptions options);
+
+/// How the workspace opens an application bundle.
+struct OpenConfiguration {
+    bool activates = true;
+    bool addsToRecentItems = true;
+    bool createsNewApplicationInstance = false;
+    bool allowsRunningApplicationSubstitution = true;
+    bool promptsUserIfNeeded = true;
+
+    bool operator==(const OpenConfiguration&) const = default;
+};
+
+/// The options that are on, comma-separated ("activates,adds-to-recents"), or "none".
+QString toString(const OpenConfiguration& configuration);
+
+/// A failed file or workspace operation: the system's error code and its message.
+struct FileError {
+    int code = 0;
+    QString message;
+
+    bool operator==(const FileError&) const = default;
 };
 
 /// One display. Frames are in global display coordinates: origin at the top-left corner of the

@@ -2,14 +2,19 @@
 
 #include "platform/Types.h"
 
+#include <QImage>
 #include <QList>
 #include <QObject>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace quillora::platform {
 
-/// The running applications and the frontmost one. Signals are delivered on the main thread.
+/// The running applications and the frontmost one, application activation, opening and revealing
+/// bundles, and file icons. Signals are delivered on the main thread; members are called on the
+/// main thread unless their comment says otherwise.
 class Workspace : public QObject {
     Q_OBJECT
 public:
@@ -21,6 +26,33 @@ public:
     virtual std::optional<RunningApplication> runningApplication(ProcessID pid) const = 0;
     /// This program itself.
     virtual RunningApplication currentApplication() const = 0;
+
+    /// Whether the desktop offers cooperative activation (an active program yields the front to
+    /// another, which then activates "from" it). Older systems only know plain activation.
+    virtual bool supportsCooperativeActivation() const = 0;
+    /// Activates this program itself, without options (the cooperative form).
+    virtual void activateCurrentApplication() = 0;
+    /// Lets `target` take the front from this program when it next asks to activate.
+    virtual void yieldActivation(ProcessID target) = 0;
+    /// Asks `target` to come forward on behalf of `source` (the cooperative request). False when
+    /// the desktop refuses, for instance because `source` is not active, or `target` is gone.
+    virtual bool activateApplicationFrom(ProcessID target, ProcessID source, ActivationOptions options) = 0;
+    /// Asks `target` to come forward. False when refused or when `target` is gone.
+    virtual bool activateApplication(ProcessID target, ActivationOptions options) = 0;
+
+    /// Opens the application bundle at `bundlePath` (a running instance is brought forward
+    /// unless the configuration asks for a new one). Returns at once; `completion` runs once,
+    /// on any thread, with the error when opening failed.
+    virtual void openApplication(const QString& bundlePath, const OpenConfiguration& configuration,
+                                 std::function<void(std::optional<FileError>)> completion) = 0;
+    /// Shows the file manager with `paths` selected.
+    virtual void activateFileViewerSelecting(const QStringList& paths) = 0;
+
+    /// The icon of the file at `path`: an application bundle's own icon, else the generic icon
+    /// of its kind. Never null, also for a path where nothing exists. Callable from any thread.
+    virtual QImage iconForFile(const QString& path) const = 0;
+    /// The generic icon of application bundles. Callable from any thread.
+    virtual QImage genericApplicationIcon() const = 0;
 
 Q_SIGNALS:
     /// Another (or this) application became the active one.

@@ -14,7 +14,8 @@ SimDesktop::SimDesktop()
       m_urlOpener(m_recorder),
       m_loginItems(m_recorder),
       m_processes(m_recorder, m_permissions),
-      m_hotKeys(m_recorder)
+      m_hotKeys(m_recorder),
+      m_fileManager(m_recorder)
 {
     m_platform.workspace = &m_workspace;
     m_platform.displays = &m_displays;
@@ -24,6 +25,7 @@ SimDesktop::SimDesktop()
     m_platform.loginItems = &m_loginItems;
     m_platform.processes = &m_processes;
     m_platform.hotKeys = &m_hotKeys;
+    m_platform.fileManager = &m_fileManager;
 }
 
 SimDesktop::~SimDesktop() = default;
@@ -101,8 +103,10 @@ bool SimDesktop::loadScenario(const QString& path, QString* error)
     else
         m_displays.movePointer(m_displays.screens().first().frame.center());
 
+    QStringList folders = m_fileManager.applicationDirectories();
     for (const auto& value : root.value(QLatin1String("applicationFolders")).toArray())
-        m_applicationFolders.append(QDir::cleanPath(base.absoluteFilePath(value.toString())));
+        folders.append(QDir::cleanPath(base.absoluteFilePath(value.toString())));
+    m_fileManager.setApplicationDirectories(folders);
 
     platform::ProcessID front = 0;
     for (const auto& value : root.value(QLatin1String("running")).toArray()) {

@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "platform/sim/SimDisplays.h"
 #include "platform/sim/SimHotKeys.h"
+#include "platform/sim/SimFileManager.h"
 #include "platform/sim/SimLoginItems.h"
 #include "platform/sim/SimPermissions.h"
 #include "platform/sim/SimProcesses.h"
@@ -36,6 +37,7 @@ public:
     SimLoginItems& loginItems() { return m_loginItems; }
     SimProcesses& processes() { return m_processes; }
     SimHotKeys& hotKeys() { return m_hotKeys; }
+    SimFileManager& fileManager() { return m_fileManager; }
 
     /// A desktop with one 1728 by 1117 built-in screen and the pointer in its middle.
     static void addStandardScreen(SimDisplays& displays);
@@ -46,7 +48,7 @@ public:
     bool loadScenario(const QString& path, QString* error = nullptr);
 
     /// Folders the scenario named as application folders (absolute paths).
-    QStringList applicationFolders() const { return m_applicationFolders; }
+    QStringList applicationFolders() const { return m_fileManager.applicationDirectories(); }
 
 private:
     SimRecorder m_recorder;
@@ -57,8 +59,8 @@ private:
     SimLoginItems m_loginItems;
     SimProcesses m_processes;
     SimHotKeys m_hotKeys;
+    SimFileManager m_fileManager;
     platform::Platform m_platform;
-    QStringList m_applicationFolders;
 };
 
 } // namespace quillora::sim

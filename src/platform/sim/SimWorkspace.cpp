@@ -2,7 +2,18 @@
 
 #include "platform/sim/SimRecorder.h"
 
+#include "base/PropertyList.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cerrno>
+#include <cstring>
 
 namespace quillora::sim {
 
@@ -84,6 +95,202 @@ void SimWorkspace::setHidden(platform::ProcessID pid, bool hidden)
     for (auto& app : m_apps)
         if (app.processID == pid)
             app.isHidden = hidden;
+}
+
+namespace {
+
+QString cleanBundlePath(const QString& path)
+{
+    return QDir::cleanPath(path);
+}
+
+// A neutral rounded square with a drafting triangle and a ruler: the sim's stand-in for the
+// desktop's generic application icon.
+QImage drawGenericApplicationIcon()
+{
+    const int size = 256;
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF body(size * 0.12, size * 0.12, size * 0.76, size * 0.76);
+    QLinearGradient fill(body.topLeft(), body.bottomLeft());
+    fill.setColorAt(0, QColor(0xC9, 0xCE, 0xD6));
+    fill.setColorAt(1, QColor(0x8E, 0x96, 0xA3));
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(body, body.width() * 0.223, body.width() * 0.223);
+
+    QPainterPath triangle;
+    triangle.moveTo(size * 0.30, size * 0.70);
+    triangle.lineTo(size * 0.50, size * 0.28);
+    triangle.lineTo(size * 0.70, size * 0.70);
+    triangle.closeSubpath();
+    p.setPen(QPen(QColor(0xF4, 0xF6, 0xF8), size * 0.045, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(triangle);
+    p.drawLine(QPointF(size * 0.36, size * 0.57), QPointF(size * 0.64, size * 0.57));
+    return image;
+}
+
+// Of an icon file's images (an .icns holds several sizes), the smallest that is at least 256
+// pixels wide, else the largest: enough for sharp 128-pixel icons on a 2x screen.
+QImage readIconFile(const QString& path)
+{
+    QImageReader reader(path);
+    if (!reader.canRead())
+        return {};
+    const int count = std::max(1, reader.imageCount());
+    int best = -1;
+    QSize bestSize;
+    for (int i = 0; i < count; ++i) {
+        if (count > 1 && !reader.jumpToImage(i))
+            continue;
+        const QSize size = reader.size();
+        const bool better = best < 0
+            || (bestSize.width() < 256 && size.width() > bestSize.width())
+            || (size.width() >= 256 && size.width() < bestSize.width());
+        if (better) {
+            best = i;
+            bestSize = size;
+        }
+    }
+    if (best < 0)
+        return {};
+    QImageReader chosen(path);
+    if (count > 1 && !chosen.jumpToImage(best))
+        return {};
+    return chosen.read();
+}
+
+} // namespace
+
+void SimWorkspace::activateCurrentApplication()
+{
+    m_recorder.record(QStringLiteral("activate-self"));
+    setFrontmost(m_current.processID);
+}
+
+void SimWorkspace::yieldActivation(platform::ProcessID target)
+{
+    m_recorder.record(QStringLiteral("yield-activation %1").arg(target));
+}
+
+bool SimWorkspace::activateApplicationFrom(platform::ProcessID target, platform::ProcessID source,
+                                           platform::ActivationOptions options)
+{
+    m_recorder.record(QStringLiteral("activate-from %1 %2 %3").arg(target).arg(source).arg(platform::toString(options)));
+    // The desktop honours a cooperative request only from the program that is in front.
+    if (!m_cooperative || m_frontmost != source || m_refusedCooperativeActivation.contains(target))
+        return false;
+    if (!runningApplication(target))
+        return false;
+    setFrontmost(target);
+    return true;
+}
+
+bool SimWorkspace::activateApplication(platform::ProcessID target, platform::ActivationOptions options)
+{
+    m_recorder.record(QStringLiteral("activate %1 %2").arg(target).arg(platform::toString(options)));
+    if (m_refusedActivation.contains(target) || !runningApplication(target))
+        return false;
+    setFrontmost(target);
+    return true;
+}
+
+void SimWorkspace::openApplication(const QString& bundlePath, const platform::OpenConfiguration& configuration,
+                                   std::function<void(std::optional<platform::FileError>)> completion)
+{
+    m_recorder.record(QStringLiteral("open-application ") + bundlePath + u' ' + platform::toString(configuration));
+    const QString clean = cleanBundlePath(bundlePath);
+    auto finish = [&](std::optional<platform::FileError> error) {
+        if (completion)
+            completion(std::move(error));
+    };
+    if (const auto failure = m_openFailures.constFind(clean); failure != m_openFailures.cend())
+        return finish(*failure);
+
+    if (!configuration.createsNewApplicationInstance) {
+        for (const auto& app : std::as_const(m_apps)) {
+            if (!app.bundlePath.isEmpty() && cleanBundlePath(app.bundlePath) == clean) {
+                if (configuration.activates)
+                    setFrontmost(app.processID);
+                return finish(std::nullopt);
+            }
+        }
+    }
+    if (!QFileInfo(clean).isDir())
+        return finish(platform::FileError{ENOENT, QString::fromLocal8Bit(std::strerror(ENOENT))});
+
+    platform::RunningApplication app;
+    const QVariantMap info = PropertyList::bundleInfo(clean).value_or(QVariantMap());
+    app.bundleIdentifier = info.value(QStringLiteral("CFBundleIdentifier")).toString();
+    app.localizedName = info.value(QStringLiteral("CFBundleDisplayName")).toString();
+    if (app.localizedName.isEmpty())
+        app.localizedName = info.value(QStringLiteral("CFBundleName")).toString();
+    if (app.localizedName.isEmpty())
+        app.localizedName = QFileInfo(clean).completeBaseName();
+    app.bundlePath = clean;
+    const auto pid = launch(app);
+    if (configuration.activates)
+        setFrontmost(pid);
+    finish(std::nullopt);
+}
+
+void SimWorkspace::activateFileViewerSelecting(const QStringList& paths)
+{
+    m_recorder.record(QStringLiteral("reveal ") + paths.join(u' '));
+}
+
+QImage SimWorkspace::iconForFile(const QString& path) const
+{
+    m_recorder.record(QStringLiteral("icon ") + path);
+    const QString clean = cleanBundlePath(path);
+    if (QFileInfo(clean).isDir()) {
+        const QVariantMap info = PropertyList::bundleInfo(clean).value_or(QVariantMap());
+        const QVariant iconFile = info.value(QStringLiteral("CFBundleIconFile"));
+        // The name comes from the bundle: only a file name inside its Resources folder counts.
+        const QString name = iconFile.typeId() == QMetaType::QString ? QFileInfo(iconFile.toString()).fileName() : QString();
+        if (!name.isEmpty() && name != QLatin1String("..")) {
+            const QDir resources(clean + QLatin1String("/Contents/Resources"));
+            QStringList candidates{name};
+            if (QFileInfo(name).suffix().isEmpty())
+                candidates = {name + QLatin1String(".icns"), name + QLatin1String(".png"), name};
+            for (const QString& candidate : std::as_const(candidates)) {
+                const QImage icon = readIconFile(resources.filePath(candidate));
+                if (!icon.isNull())
+                    return icon;
+            }
+        }
+    }
+    return genericApplicationIcon();
+}
+
+QImage SimWorkspace::genericApplicationIcon() const
+{
+    static const QImage icon = drawGenericApplicationIcon();
+    return icon;
+}
+
+void SimWorkspace::refuseActivation(platform::ProcessID pid, bool refused)
+{
+    if (refused)
+        m_refusedActivation.insert(pid);
+    else
+        m_refusedActivation.remove(pid);
+}
+
+void SimWorkspace::refuseCooperativeActivation(platform::ProcessID pid, bool refused)
+{
+    if (refused)
+        m_refusedCooperativeActivation.insert(pid);
+    else
+        m_refusedCooperativeActivation.remove(pid);
+}
+
+void SimWorkspace::failOpening(const QString& bundlePath, const platform::FileError& error)
+{
+    m_openFailures.insert(cleanBundlePath(bundlePath), error);
 }
 
 } // namespace quillora::sim

@@ -2,12 +2,18 @@
 
 #include "platform/Workspace.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace quillora::sim {
 
 class SimRecorder;
 
 /// Running applications of the simulated desktop. Scenario calls change them and emit the
-/// workspace signals as the real desktop would.
+/// workspace signals as the real desktop would. Activation, opening and revealing are recorded
+/// ("activate 512 all-windows", "activate-from 512 100 all-windows", "yield-activation 512",
+/// "activate-self", "open-application <path> <options>", "reveal <path>", "icon <path>").
+/// An open completes before `openApplication` returns.
 class SimWorkspace final : public platform::Workspace {
     Q_OBJECT
 public:
@@ -18,6 +24,18 @@ public:
     std::optional<platform::RunningApplication> runningApplication(platform::ProcessID pid) const override;
     platform::RunningApplication currentApplication() const override;
 
+    bool supportsCooperativeActivation() const override { return m_cooperative; }
+    void activateCurrentApplication() override;
+    void yieldActivation(platform::ProcessID target) override;
+    bool activateApplicationFrom(platform::ProcessID target, platform::ProcessID source,
+                                 platform::ActivationOptions options) override;
+    bool activateApplication(platform::ProcessID target, platform::ActivationOptions options) override;
+    void openApplication(const QString& bundlePath, const platform::OpenConfiguration& configuration,
+                         std::function<void(std::optional<platform::FileError>)> completion) override;
+    void activateFileViewerSelecting(const QStringList& paths) override;
+    QImage iconForFile(const QString& path) const override;
+    QImage genericApplicationIcon() const override;
+
     // Scenario API.
     /// Adds a running application; a zero process id is replaced by a fresh one. Returns the pid.
     platform::ProcessID launch(platform::RunningApplication app);
@@ -26,6 +44,14 @@ public:
     void setFrontmost(platform::ProcessID pid);
     void setCurrentApplication(const platform::RunningApplication& app);
     void setHidden(platform::ProcessID pid, bool hidden);
+    /// Off: the desktop of an older system, without cooperative activation.
+    void setSupportsCooperativeActivation(bool supported) { m_cooperative = supported; }
+    /// Plain activation requests for `pid` are refused.
+    void refuseActivation(platform::ProcessID pid, bool refused = true);
+    /// Cooperative requests for `pid` are refused (plain ones are not).
+    void refuseCooperativeActivation(platform::ProcessID pid, bool refused = true);
+    /// Opening the bundle at `bundlePath` fails with `error`.
+    void failOpening(const QString& bundlePath, const platform::FileError& error);
 
 private:
     SimRecorder& m_recorder;
@@ -33,6 +59,10 @@ private:
     platform::ProcessID m_frontmost = 0;
     platform::ProcessID m_nextPid = 500;
     platform::RunningApplication m_current;
+    bool m_cooperative = true;
+    QSet<platform::ProcessID> m_refusedActivation;
+    QSet<platform::ProcessID> m_refusedCooperativeActivation;
+    QHash<QString, platform::FileError> m_openFailures;
 };
 
 } // namespace quillora::sim
