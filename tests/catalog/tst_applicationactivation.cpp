@@ -1,5 +1,6 @@
 #include "catalog/ApplicationActivation.h"
 
+#include "support/AppBuilders.h"
 #include "support/SimFixture.h"
 
 #include <QTest>
@@ -11,26 +12,9 @@ namespace {
 struct ActivationFixture {
     ActivationFixture()
     {
-        platform::RunningApplication safari;
-        safari.processID = 512;
-        safari.bundleIdentifier = "com.apple.Safari";
-        safari.localizedName = "Safari";
-        safari.bundlePath = "/Applications/Safari.app";
-        workspace().launch(safari);
-
-        platform::RunningApplication mail = safari;
-        mail.processID = 513;
-        mail.bundleIdentifier = "com.apple.mail";
-        mail.localizedName = "Mail";
-        mail.bundlePath = "/Applications/Mail.app";
-        workspace().launch(mail);
-
-        platform::RunningApplication script = safari;
-        script.processID = 514;
-        script.bundleIdentifier.clear();
-        script.localizedName = "script";
-        script.bundlePath.clear();
-        workspace().launch(script);
+        workspace().launch(test::runningApplication("com.apple.Safari", "Safari", "/Applications/Safari.app", 512));
+        workspace().launch(test::runningApplication("com.apple.mail", "Mail", "/Applications/Mail.app", 513));
+        workspace().launch(test::runningApplication({}, "script", {}, 514));
     }
 
     sim::SimWorkspace& workspace() { return f.desktop.workspace(); }
@@ -157,10 +141,7 @@ private Q_SLOTS:
         a.workspace().setFrontmost(0);
 
         a.f.scheduler.advance(9.9); // Safari's entry is 10 s old, Mail's 9.9 s
-        platform::RunningApplication other = a.app(512);
-        other.processID = 0;
-        other.bundlePath = "/Applications/Notes.app";
-        const platform::ProcessID notes = a.workspace().launch(other);
+        const platform::ProcessID notes = a.workspace().launch(test::runningApplication("com.apple.Notes", "Notes", "/Applications/Notes.app"));
         a.activation.activate(a.app(notes));
 
         const auto times = a.activation.workspaceActivationTimes();

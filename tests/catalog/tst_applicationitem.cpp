@@ -1,4 +1,5 @@
 #include "catalog/ApplicationItem.h"
+#include "support/AppBuilders.h"
 #include "support/BundleFixture.h"
 
 #include <QFile>
@@ -26,12 +27,7 @@ ApplicationItem item(const QString& id, const QString& name, const QString& path
 
 platform::RunningApplication running(const QString& identifier, const QString& name, const QString& path)
 {
-    platform::RunningApplication app;
-    app.processID = 700;
-    app.bundleIdentifier = identifier;
-    app.localizedName = name;
-    app.bundlePath = path;
-    return app;
+    return test::runningApplication(identifier, name, path, 700);
 }
 
 } // namespace

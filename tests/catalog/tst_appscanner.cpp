@@ -1,4 +1,5 @@
 #include "catalog/AppScanner.h"
+#include "support/AppBuilders.h"
 #include "support/BundleFixture.h"
 #include "support/SimFixture.h"
 
@@ -41,11 +42,7 @@ const ApplicationItem* find(const QList<ApplicationItem>& apps, const QString& i
 
 platform::RunningApplication runningApp(const QString& path, platform::ActivationPolicy policy = platform::ActivationPolicy::Regular)
 {
-    platform::RunningApplication app;
-    app.processID = 900;
-    app.bundlePath = path;
-    app.activationPolicy = policy;
-    return app;
+    return test::runningApplication({}, {}, path, 900, policy);
 }
 
 } // namespace
