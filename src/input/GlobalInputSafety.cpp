@@ -3,6 +3,7 @@
 #include "base/NotificationCenter.h"
 #include "base/Scheduler.h"
 #include "common/Notifications.h"
+#include "input/KeyEventCodes.h"
 
 #include <QLoggingCategory>
 
@@ -53,9 +54,9 @@ GlobalInputSafety::State GlobalInputSafety::state() const
 void GlobalInputSafety::trip(quint32 eventType, const QString& source)
 {
     FailureReason reason;
-    if (eventType == tapDisabledByTimeout)
+    if (eventType == KeyEventType::tapDisabledByTimeout)
         reason = FailureReason::timeout;
-    else if (eventType == tapDisabledByUserInput)
+    else if (eventType == KeyEventType::tapDisabledByUserInput)
         reason = FailureReason::userInput;
     else
         return;

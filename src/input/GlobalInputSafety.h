@@ -32,10 +32,6 @@ public:
         userInput,
     };
 
-    /// Event types a tap callback receives when the system has switched the tap off.
-    static constexpr quint32 tapDisabledByTimeout = 0xFFFFFFFEu;
-    static constexpr quint32 tapDisabledByUserInput = 0xFFFFFFFFu;
-
     /// Trips are logged and announced through `scheduler` (main thread) on `notifications`.
     GlobalInputSafety(Scheduler& scheduler, NotificationCenter& notifications);
 
@@ -59,7 +55,7 @@ public:
     State state() const;
 
     /// Called by a tap with the event type it received and its own name ("Launcher", "Keymap",
-    /// ...). Any type but the two tap-disabled ones is ignored. Otherwise the gate closes; the
+    /// ...). Any type but the two tap-disabled ones (KeyEventType) is ignored. Otherwise the gate closes; the
     /// recorded failure only moves from none to a reason or from `timeout` to `userInput`, and
     /// only such a change is logged and announced ("Quillora.globalInputSafetyDidTrip"), on a
     /// later turn of the main thread. Returns at once without waiting for either.

@@ -45,6 +45,10 @@ namespace KeyEventType {
 constexpr quint32 keyDown = 10;
 constexpr quint32 keyUp = 11;
 constexpr quint32 flagsChanged = 12;
+/// The system switched the tap off because its callback took too long.
+constexpr quint32 tapDisabledByTimeout = 0xFFFFFFFE;
+/// The system switched the tap off because of user input.
+constexpr quint32 tapDisabledByUserInput = 0xFFFFFFFF;
 } // namespace KeyEventType
 
 } // namespace quillora

@@ -2,6 +2,7 @@
 #include "input/GlobalInputRecoveryController.h"
 #include "input/GlobalInputSafety.h"
 #include "input/GlobalInputSafetyPolicy.h"
+#include "input/KeyEventCodes.h"
 #include "support/SimFixture.h"
 
 #include <QTest>
@@ -15,9 +16,9 @@ using Reason = GlobalInputSafety::FailureReason;
 
 namespace {
 
-constexpr quint32 kTimeout = GlobalInputSafety::tapDisabledByTimeout;
-constexpr quint32 kUserInput = GlobalInputSafety::tapDisabledByUserInput;
-constexpr quint32 kKeyDown = 10;
+constexpr quint32 kTimeout = KeyEventType::tapDisabledByTimeout;
+constexpr quint32 kUserInput = KeyEventType::tapDisabledByUserInput;
+constexpr quint32 kKeyDown = KeyEventType::keyDown;
 
 /// A gate on the simulated desktop's scheduler, counting the trip announcements it makes.
 struct GateFixture : test::SimFixture {
