@@ -2,6 +2,7 @@
 
 namespace quillora::platform {
 
+class Accessibility;
 class Displays;
 class HotKeys;
 class LoginItems;
@@ -10,6 +11,7 @@ class Permissions;
 class Pointer;
 class Processes;
 class UrlOpener;
+class WindowServer;
 class Workspace;
 
 /// The operating-system services the program uses, bundled. Built once by the program's entry
@@ -24,6 +26,8 @@ struct Platform {
     Processes* processes = nullptr;
     HotKeys* hotKeys = nullptr;
     FileManager* fileManager = nullptr;
+    WindowServer* windowServer = nullptr;
+    Accessibility* accessibility = nullptr;
 };
 
 } // namespace quillora::platform

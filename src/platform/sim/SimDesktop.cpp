@@ -15,8 +15,11 @@ SimDesktop::SimDesktop()
       m_loginItems(m_recorder),
       m_processes(m_recorder, m_permissions),
       m_hotKeys(m_recorder),
-      m_fileManager(m_recorder)
+      m_fileManager(m_recorder),
+      m_windowServer(m_recorder, m_permissions),
+      m_accessibility(m_recorder, m_permissions, m_workspace, m_windowServer)
 {
+    m_displays.setRecorder(&m_recorder);
     m_platform.workspace = &m_workspace;
     m_platform.displays = &m_displays;
     m_platform.pointer = &m_displays;
@@ -26,6 +29,8 @@ SimDesktop::SimDesktop()
     m_platform.processes = &m_processes;
     m_platform.hotKeys = &m_hotKeys;
     m_platform.fileManager = &m_fileManager;
+    m_platform.windowServer = &m_windowServer;
+    m_platform.accessibility = &m_accessibility;
 }
 
 SimDesktop::~SimDesktop() = default;

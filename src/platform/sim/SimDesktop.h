@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimDisplays.h"
 #include "platform/sim/SimHotKeys.h"
 #include "platform/sim/SimFileManager.h"
@@ -9,6 +10,7 @@
 #include "platform/sim/SimProcesses.h"
 #include "platform/sim/SimRecorder.h"
 #include "platform/sim/SimUrlOpener.h"
+#include "platform/sim/SimWindowServer.h"
 #include "platform/sim/SimWorkspace.h"
 
 #include <QString>
@@ -38,6 +40,8 @@ public:
     SimProcesses& processes() { return m_processes; }
     SimHotKeys& hotKeys() { return m_hotKeys; }
     SimFileManager& fileManager() { return m_fileManager; }
+    SimWindowServer& windowServer() { return m_windowServer; }
+    SimAccessibility& accessibility() { return m_accessibility; }
 
     /// A desktop with one 1728 by 1117 built-in screen and the pointer in its middle.
     static void addStandardScreen(SimDisplays& displays);
@@ -60,6 +64,8 @@ private:
     SimProcesses m_processes;
     SimHotKeys m_hotKeys;
     SimFileManager m_fileManager;
+    SimWindowServer m_windowServer;
+    SimAccessibility m_accessibility;
     platform::Platform m_platform;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/sim/SimDisplays.h"
 
+#include "platform/sim/SimRecorder.h"
+
 namespace quillora::sim {
 
 void SimDisplays::setScreens(const QList<platform::Screen>& screens)
@@ -12,6 +14,32 @@ void SimDisplays::addScreen(const platform::Screen& screen)
 {
     m_screens.append(screen);
     Q_EMIT screensChanged();
+}
+
+namespace {
+
+QString describePoint(const QPointF& p)
+{
+    return QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
+}
+
+} // namespace
+
+void SimDisplays::warp(const QPointF& location)
+{
+    m_pointer = location;
+    if (m_recorder)
+        m_recorder->record(QStringLiteral("warp-pointer ") + describePoint(location));
+}
+
+bool SimDisplays::postMouseMoved(const QPointF& location)
+{
+    if (m_mouseEventsUnavailable)
+        return false;
+    m_pointer = location;
+    if (m_recorder)
+        m_recorder->record(QStringLiteral("post-mouse-moved ") + describePoint(location));
+    return true;
 }
 
 } // namespace quillora::sim

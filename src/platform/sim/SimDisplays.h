@@ -5,7 +5,10 @@
 
 namespace quillora::sim {
 
-/// Screens and the pointer of the simulated desktop.
+class SimRecorder;
+
+/// Screens and the pointer of the simulated desktop. Moving the pointer for the program records
+/// "warp-pointer x,y" and "post-mouse-moved x,y".
 class SimDisplays final : public platform::Displays, public platform::Pointer {
     Q_OBJECT
 public:
@@ -13,15 +16,22 @@ public:
 
     QList<platform::Screen> screens() const override { return m_screens; }
     QPointF location() const override { return m_pointer; }
+    void warp(const QPointF& location) override;
+    bool postMouseMoved(const QPointF& location) override;
 
     // Scenario API.
     void setScreens(const QList<platform::Screen>& screens);
     void addScreen(const platform::Screen& screen);
     void movePointer(const QPointF& location) { m_pointer = location; }
+    void setRecorder(SimRecorder* recorder) { m_recorder = recorder; }
+    /// Mouse-moved events cannot be created (as when the event system refuses).
+    void setMouseEventsUnavailable(bool unavailable) { m_mouseEventsUnavailable = unavailable; }
 
 private:
     QList<platform::Screen> m_screens;
     QPointF m_pointer;
+    SimRecorder* m_recorder = nullptr;
+    bool m_mouseEventsUnavailable = false;
 };
 
 } // namespace quillora::sim

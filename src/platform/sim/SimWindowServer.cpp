@@ -1,0 +1,200 @@
+#include "platform/sim/SimWindowServer.h"
+
+#include "platform/sim/SimPermissions.h"
+#include "platform/sim/SimRecorder.h"
+
+#include <QPainter>
+
+namespace quillora::sim {
+
+namespace {
+
+constexpr double ShadowMargin = 20.0;
+constexpr double BackingScale = 2.0;
+
+} // namespace
+
+SimWindowServer::SimWindowServer(SimRecorder& recorder, const SimPermissions& permissions)
+    : m_recorder(recorder), m_permissions(permissions)
+{
+}
+
+QVariantMap SimWindowServer::entry(const Window& window, bool withNames) const
+{
+    QVariantMap e;
+    e.insert(QStringLiteral("kCGWindowNumber"), qint64(window.number));
+    e.insert(QStringLiteral("kCGWindowOwnerPID"), qint64(window.ownerPID));
+    e.insert(QStringLiteral("kCGWindowLayer"), window.layer);
+    QVariantMap bounds;
+    bounds.insert(QStringLiteral("X"), window.bounds.x());
+    bounds.insert(QStringLiteral("Y"), window.bounds.y());
+    bounds.insert(QStringLiteral("Width"), window.bounds.width());
+    bounds.insert(QStringLiteral("Height"), window.bounds.height());
+    e.insert(QStringLiteral("kCGWindowBounds"), bounds);
+    if (window.alpha)
+        e.insert(QStringLiteral("kCGWindowAlpha"), *window.alpha);
+    if (window.isOnscreen)
+        e.insert(QStringLiteral("kCGWindowIsOnscreen"), *window.isOnscreen);
+    if (!window.ownerName.isEmpty())
+        e.insert(QStringLiteral("kCGWindowOwnerName"), window.ownerName);
+    e.insert(QStringLiteral("kCGWindowSharingState"), 1);
+    e.insert(QStringLiteral("kCGWindowStoreType"), 1);
+    // Other applications' window names are withheld from a process that may not record the
+    // screen.
+    if (window.name && withNames)
+        e.insert(QStringLiteral("kCGWindowName"), *window.name);
+    for (auto it = window.overrides.begin(); it != window.overrides.end(); ++it)
+        e.insert(it.key(), it.value());
+    for (const auto& key : window.removedKeys)
+        e.remove(key);
+    return e;
+}
+
+std::optional<QVariant> SimWindowServer::copyWindowInfo(quint32 listOptions, quint32 relativeToWindow) const
+{
+    Q_UNUSED(relativeToWindow)
+    QMutexLocker lock(&m_mutex);
+    if (m_unavailable)
+        return std::nullopt;
+    if (m_raw)
+        return m_raw;
+    const bool withNames = m_permissions.canCaptureScreen();
+    QVariantList list;
+    list.reserve(m_windows.size());
+    for (const auto& window : m_windows) {
+        if ((listOptions & ListOptionOnScreenOnly) && !window.isOnscreen.value_or(false))
+            continue;
+        list.append(entry(window, withNames));
+    }
+    return QVariant(list);
+}
+
+QImage SimWindowServer::createImage(const QRectF& screenBounds, quint32 listOption, quint32 windowID,
+                                    quint32 imageOptions) const
+{
+    Q_UNUSED(screenBounds)
+    m_recorder.record(QStringLiteral("capture-window %1").arg(windowID));
+    if (!m_permissions.canCaptureScreen() || !(listOption & ListOptionIncludingWindow))
+        return {};
+    QMutexLocker lock(&m_mutex);
+    const int index = indexOf(windowID);
+    if (index < 0 || !m_windows[index].capturable)
+        return {};
+    const Window& window = m_windows[index];
+    QImage content = window.image;
+    if (content.isNull()) {
+        const QSize size = window.bounds.size().toSize();
+        if (size.isEmpty())
+            return {};
+        content = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        content.fill(QColor::fromHsv(int(window.number * 37 % 360), 90, 230));
+    }
+    const double margin = (imageOptions & ImageBoundsIgnoreFraming) ? 0.0 : ShadowMargin;
+    const double scale = (imageOptions & ImageNominalResolution) ? 1.0 : BackingScale;
+    if (margin == 0.0 && scale == 1.0)
+        return content;
+    const QSize size((QSizeF(content.size()) + QSizeF(2 * margin, 2 * margin)).toSize() * scale);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.fillRect(QRectF(0, 0, size.width(), size.height()), QColor(0, 0, 0, 40));
+    painter.drawImage(QRectF(QPointF(margin, margin) * scale, QSizeF(content.size()) * scale), content);
+    return image;
+}
+
+int SimWindowServer::indexOf(quint32 number) const
+{
+    for (int i = 0; i < m_windows.size(); ++i)
+        if (m_windows[i].number == number)
+            return i;
+    return -1;
+}
+
+quint32 SimWindowServer::addWindow(Window window)
+{
+    QMutexLocker lock(&m_mutex);
+    if (window.number == 0)
+        window.number = m_nextNumber++;
+    m_nextNumber = std::max(m_nextNumber, window.number + 1);
+    m_windows.append(window);
+    return window.number;
+}
+
+bool SimWindowServer::removeWindow(quint32 number)
+{
+    QMutexLocker lock(&m_mutex);
+    const int index = indexOf(number);
+    if (index < 0)
+        return false;
+    m_windows.removeAt(index);
+    return true;
+}
+
+void SimWindowServer::removeWindows(platform::ProcessID pid)
+{
+    QMutexLocker lock(&m_mutex);
+    m_windows.removeIf([pid](const Window& w) { return w.ownerPID == pid; });
+}
+
+std::optional<SimWindowServer::Window> SimWindowServer::window(quint32 number) const
+{
+    QMutexLocker lock(&m_mutex);
+    const int index = indexOf(number);
+    if (index < 0)
+        return std::nullopt;
+    return m_windows[index];
+}
+
+QList<SimWindowServer::Window> SimWindowServer::windows() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_windows;
+}
+
+bool SimWindowServer::updateWindow(quint32 number, const std::function<void(Window&)>& change)
+{
+    QMutexLocker lock(&m_mutex);
+    const int index = indexOf(number);
+    if (index < 0)
+        return false;
+    change(m_windows[index]);
+    m_windows[index].number = number;
+    return true;
+}
+
+void SimWindowServer::bringToFront(quint32 number)
+{
+    QMutexLocker lock(&m_mutex);
+    const int index = indexOf(number);
+    if (index > 0)
+        m_windows.move(index, 0);
+}
+
+void SimWindowServer::setOnscreen(quint32 number, bool onscreen)
+{
+    updateWindow(number, [onscreen](Window& w) { w.isOnscreen = onscreen; });
+}
+
+void SimWindowServer::setBounds(quint32 number, const QRectF& bounds)
+{
+    updateWindow(number, [&bounds](Window& w) { w.bounds = bounds; });
+}
+
+void SimWindowServer::setImage(quint32 number, const QImage& image)
+{
+    updateWindow(number, [&image](Window& w) { w.image = image; });
+}
+
+void SimWindowServer::setListUnavailable(bool unavailable)
+{
+    QMutexLocker lock(&m_mutex);
+    m_unavailable = unavailable;
+}
+
+void SimWindowServer::setRawList(std::optional<QVariant> raw)
+{
+    QMutexLocker lock(&m_mutex);
+    m_raw = std::move(raw);
+}
+
+} // namespace quillora::sim

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/Types.h"
+#include "platform/WindowServer.h"
+
+#include <QImage>
+#include <QList>
+#include <QMutex>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+namespace quillora::sim {
+
+class SimPermissions;
+class SimRecorder;
+
+/// The window server of the simulated desktop: a front-to-back list of windows with their own
+/// numbers, and an image per window for captures. Scenario calls and the simulated
+/// Accessibility (raising, minimising) change the list; the program only reads it.
+///
+/// As on the real desktop, window names are left out of the list while this process may not
+/// record the screen, and captures give nothing then. Thread-safe.
+class SimWindowServer final : public platform::WindowServer {
+public:
+    /// One window-server window as the scenario describes it.
+    struct Window {
+        quint32 number = 0; ///< 0 when added: a fresh number is given
+        platform::ProcessID ownerPID = 0;
+        QString ownerName;
+        int layer = 0;
+        QRectF bounds;
+        std::optional<double> alpha = 1.0;     ///< none: the key is left out
+        std::optional<QString> name;           ///< none: the key is left out
+        std::optional<bool> isOnscreen = true; ///< none: the key is left out
+        /// Raw values that replace or add keys of the entry (to write malformed entries).
+        QVariantMap overrides;
+        /// Keys left out of the entry.
+        QStringList removedKeys;
+        /// The window's content at one pixel per point; a null image captures as a plain fill
+        /// of the bounds' size.
+        QImage image;
+        bool capturable = true;
+    };
+
+    SimWindowServer(SimRecorder& recorder, const SimPermissions& permissions);
+
+    std::optional<QVariant> copyWindowInfo(quint32 listOptions, quint32 relativeToWindow) const override;
+    /// Captures single windows (`ListOptionIncludingWindow`); records "capture-window <number>".
+    /// Without `ImageBoundsIgnoreFraming` the image carries a 20-point shadow margin on every
+    /// side, without `ImageNominalResolution` it has two pixels per point.
+    QImage createImage(const QRectF& screenBounds, quint32 listOption, quint32 windowID,
+                       quint32 imageOptions) const override;
+
+    // Scenario API.
+    /// Adds a window behind those already listed and returns its number.
+    quint32 addWindow(Window window);
+    bool removeWindow(quint32 number);
+    /// Removes every window of a process.
+    void removeWindows(platform::ProcessID pid);
+    std::optional<Window> window(quint32 number) const;
+    /// Front to back.
+    QList<Window> windows() const;
+    bool updateWindow(quint32 number, const std::function<void(Window&)>& change);
+    void bringToFront(quint32 number);
+    void setOnscreen(quint32 number, bool onscreen);
+    void setBounds(quint32 number, const QRectF& bounds);
+    void setImage(quint32 number, const QImage& image);
+    /// The window list cannot be read: `copyWindowInfo` gives nothing.
+    void setListUnavailable(bool unavailable);
+    /// `copyWindowInfo` answers with this value instead of the list (none: the list again).
+    void setRawList(std::optional<QVariant> raw);
+
+private:
+    QVariantMap entry(const Window& window, bool withNames) const;
+    int indexOf(quint32 number) const;
+
+    SimRecorder& m_recorder;
+    const SimPermissions& m_permissions;
+    mutable QMutex m_mutex;
+    QList<Window> m_windows;
+    quint32 m_nextNumber = 100;
+    bool m_unavailable = false;
+    std::optional<QVariant> m_raw;
+};
+
+} // namespace quillora::sim
