@@ -1,0 +1,166 @@
+#pragma once
+
+#include "catalog/ApplicationItem.h"
+#include "platform/Accessibility.h"
+#include "platform/Types.h"
+#include "windows/DiscoveredWindow.h"
+#include "windows/KeymapWindow.h"
+#include "windows/WindowDiscoveryProvider.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QMutex>
+#include <QRectF>
+#include <QSizeF>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace quillora {
+
+class Clock;
+
+namespace platform {
+struct Platform;
+}
+
+/// The window operations of other applications: listing an application's switchable windows,
+/// finding its front window and capturing a window's image.
+///
+/// Windows come from two sources that share no identifier: the window server's list and each
+/// application's Accessibility tree. A listing pairs them by the window number that an element
+/// reports (when the system offers that lookup), else by title and frame, else in order.
+///
+/// Accessibility calls are synchronous messages to other applications. So that one application
+/// that stopped answering cannot hold the program for long, the provider bounds every call with
+/// a messaging time-out (`AccessibilityMessagingTimeout`, set on the system-wide element when
+/// the provider is made), and it notes which applications last failed to answer in time.
+///
+/// One instance serves the whole program (the composition root owns it). Listing, the front
+/// window and capture are re-entrant and may run on any thread.
+class KeymapWindowProvider {
+public:
+    /// One Accessibility window during a listing.
+    struct AccessibilityWindowDescriptor {
+        /// Position among the application's accepted windows, from 0.
+        int index = 0;
+        platform::AccessibilityElement element;
+        /// "AXTitle", trimmed; empty when absent.
+        QString title;
+        /// "AXDocument" as read.
+        std::optional<QString> document;
+        std::optional<QRectF> frame;
+        /// The window-server number the element reports.
+        std::optional<quint32> windowServerID;
+
+        bool operator==(const AccessibilityWindowDescriptor&) const = default;
+    };
+
+    /// Seconds an Accessibility call waits for an application's answer.
+    static constexpr float AccessibilityMessagingTimeout = 0.5f;
+
+    /// The listing's capturable test asks for this size.
+    static constexpr QSizeF CapturableTestSize{1, 1};
+
+    KeymapWindowProvider(platform::Platform& platform, const Clock& clock);
+
+    KeymapWindowProvider(const KeymapWindowProvider&) = delete;
+    KeymapWindowProvider& operator=(const KeymapWindowProvider&) = delete;
+
+    /// Told of every capture (duration in seconds, from before the permission check to after the
+    /// shrinking, and the pixel count of the result) and of every failed one; for the Keymap's
+    /// performance profile. Set once, before use; called on the capturing thread.
+    std::function<void(double duration, qint64 pixelCount)> onPreviewCapture;
+    std::function<void()> onPreviewCaptureFailure;
+
+    /// The switchable windows of a running application: its accepted Accessibility windows in
+    /// their order, then its off-screen window-server windows that no Accessibility window
+    /// accounts for. `discoveredWindows` are the application's window-server windows when the
+    /// caller has read them already (none: read here). With `requiresFallbackPreview`, a
+    /// window-server window is only listed when it can be captured. Empty for a hidden
+    /// application, without Accessibility, or when the application does not answer.
+    QList<KeymapWindow> windows(const platform::RunningApplication& runningApplication, const ApplicationItem& app,
+                                const std::optional<QList<DiscoveredWindow>>& discoveredWindows = std::nullopt,
+                                bool requiresFallbackPreview = false) const;
+
+    /// The window-server number of the application's front window. Without `runningApplication`
+    /// the application is looked up among the running ones.
+    std::optional<quint32> frontmostWindowID(
+        const ApplicationItem& app,
+        const std::optional<platform::RunningApplication>& runningApplication = std::nullopt) const;
+
+    /// The image of one window without its shadow, shrunk to fit `maximumSize` (never enlarged).
+    /// None without the Screen Recording permission (never asked for here) or when the window
+    /// cannot be captured; each such failure is reported to `onPreviewCaptureFailure`.
+    std::optional<QImage> previewImage(quint32 windowID, const QSizeF& maximumSize) const;
+
+    /// Whether the Keymap has asked for Screen Recording access in this process (it asks once).
+    bool didRequestScreenCaptureAccess() const { return m_didRequestScreenCaptureAccess; }
+    void setDidRequestScreenCaptureAccess() { m_didRequestScreenCaptureAccess = true; }
+
+    // Pure steps of the listing, public for the pointer centring and for table tests.
+
+    /// Pairs descriptors (in index order) with candidates (in list order, one per number):
+    /// by reported number, then by title and frame, then the rest in order. Keyed by descriptor
+    /// index.
+    static QHash<int, DiscoveredWindow> matchWindowServerCandidates(
+        const QList<AccessibilityWindowDescriptor>& descriptors, const QList<DiscoveredWindow>& candidates);
+
+    /// The candidate with the lowest title penalty plus frame distance; the earliest on ties.
+    static std::optional<DiscoveredWindow> bestWindowCandidate(const QString& title, const std::optional<QRectF>& frame,
+                                                               const QList<DiscoveredWindow>& candidates);
+
+    /// Shrinks `image` to fit `maximumSize`, keeping its aspect ratio up to whole pixels; an
+    /// image that fits already comes back unchanged.
+    static QImage downsamplePreview(const QImage& image, const QSizeF& maximumSize);
+
+    /// The listing's `id` and `title` rules for an Accessibility window.
+    static QString identityBase(const std::optional<QString>& identifier, const std::optional<QString>& document,
+                                const QString& title, int index);
+    static QString accessibilityWindowTitle(const QString& title, const QString& appName, int index);
+
+private:
+    // Accessibility reading primitives.
+    std::optional<QVariant> copyAttribute(const QString& attribute, const platform::AccessibilityElement& element) const;
+    template <typename T>
+    std::optional<T> attribute(const QString& name, const platform::AccessibilityElement& element) const;
+    std::optional<QRectF> accessibilityFrame(const platform::AccessibilityElement& element) const;
+    std::optional<platform::AccessibilityElement> focusedWindow(const platform::AccessibilityElement& application) const;
+    std::optional<quint32> copyWindowServerID(const platform::AccessibilityElement& window) const;
+    /// Notes whether the element's application answered the last call in time.
+    void noteAnswer(const platform::AccessibilityElement& element, platform::AccessibilityError error) const;
+    /// Whether the application's last Accessibility call ran out of time.
+    bool hasStoppedAnswering(platform::ProcessID pid) const;
+
+    // Running-application state, read live from the workspace.
+    bool isTerminated(const platform::RunningApplication& application) const;
+    bool isHidden(const platform::RunningApplication& application) const;
+    bool isActive(const platform::RunningApplication& application) const;
+    std::optional<platform::RunningApplication> runningApplication(const ApplicationItem& app) const;
+
+    std::optional<AccessibilityWindowDescriptor> acceptedDescriptor(const platform::AccessibilityElement& element,
+                                                                    int index,
+                                                                    const std::optional<QString>& bundleIdentifier) const;
+    QList<KeymapWindow> makeAccessibilityWindows(const ApplicationItem& app,
+                                                 const QList<AccessibilityWindowDescriptor>& descriptors,
+                                                 const QHash<int, DiscoveredWindow>& matchedCandidates) const;
+    QList<KeymapWindow> windowServerFallbacks(const ApplicationItem& app, const QList<DiscoveredWindow>& candidates,
+                                              const QSet<quint32>& used, bool requiresFallbackPreview) const;
+
+    platform::Platform& m_platform;
+    const Clock& m_clock;
+    WindowDiscoveryProvider m_discovery;
+
+    mutable std::once_flag m_lookupResolved;
+    mutable platform::Accessibility::WindowNumberLookup m_copyWindowServerID;
+
+    mutable QMutex m_answersMutex;
+    mutable QHash<platform::ProcessID, bool> m_timedOut;
+
+    std::atomic<bool> m_didRequestScreenCaptureAccess{false};
+};
+
+} // namespace quillora
