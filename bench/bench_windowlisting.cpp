@@ -2,8 +2,7 @@
 // simulated desktop, the way the window switcher does on each discovery (one read of the window
 // list, split per process) and the way a caller without a list does (each application reads
 // it). Prints the time per full listing of all 40 applications.
-#include "support/WindowScenario.h"
-#include "windows/KeymapWindowProvider.h"
+#include "support/WindowServiceFixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,9 +17,7 @@ namespace {
 constexpr int Applications = 40;
 constexpr int WindowsPerApplication = 5;
 
-struct Desktop {
-    test::SimFixture f;
-    test::WindowScenario scenario{f};
+struct Desktop : test::WindowServiceFixture {
     QList<test::ScenarioApp> apps;
 
     explicit Desktop(bool numberLookup)
@@ -57,7 +54,7 @@ double millisecondsPerListing(Listing listing, int iterations)
 void run(bool numberLookup)
 {
     Desktop d(numberLookup);
-    KeymapWindowProvider provider(d.f.platform(), d.f.scheduler);
+    KeymapWindowProvider& provider = d.provider;
     WindowDiscoveryProvider discovery(*d.f.platform().windowServer);
     int listed = 0;
 

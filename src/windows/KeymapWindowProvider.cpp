@@ -2,6 +2,7 @@
 
 #include "base/Scheduler.h"
 #include "base/TextServices.h"
+#include "common/PerformanceProfile.h"
 #include "platform/Permissions.h"
 #include "platform/Platform.h"
 #include "platform/WindowServer.h"
@@ -92,8 +93,9 @@ QList<DiscoveredWindow> withUniqueNumbers(const QList<DiscoveredWindow>& windows
 
 } // namespace
 
-KeymapWindowProvider::KeymapWindowProvider(platform::Platform& platform, const Clock& clock)
-    : m_platform(platform), m_clock(clock), m_discovery(*platform.windowServer)
+KeymapWindowProvider::KeymapWindowProvider(platform::Platform& platform, const Clock& clock,
+                                           PerformanceProfile& performanceProfile)
+    : m_platform(platform), m_clock(clock), m_performanceProfile(performanceProfile), m_discovery(*platform.windowServer)
 {
     // The system waits six seconds for an application's answer by default; a hung
     // application would freeze the Keymap and the activation road that long per call.
@@ -562,8 +564,7 @@ std::optional<QImage> KeymapWindowProvider::previewImage(quint32 windowID, const
 {
     const double started = m_clock.uptime();
     auto failed = [this]() -> std::optional<QImage> {
-        if (onPreviewCaptureFailure)
-            onPreviewCaptureFailure();
+        m_performanceProfile.recordPreviewCaptureFailure();
         return std::nullopt;
     };
     if (!m_platform.permissions->canCaptureScreen())
@@ -574,8 +575,7 @@ std::optional<QImage> KeymapWindowProvider::previewImage(quint32 windowID, const
     if (captured.isNull())
         return failed();
     const QImage shrunk = downsamplePreview(captured, maximumSize);
-    if (onPreviewCapture)
-        onPreviewCapture(m_clock.uptime() - started, qint64(shrunk.width()) * shrunk.height());
+    m_performanceProfile.recordPreviewCapture(m_clock.uptime() - started, double(shrunk.width()) * shrunk.height());
     return shrunk;
 }
 

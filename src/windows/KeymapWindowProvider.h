@@ -22,6 +22,7 @@
 namespace quillora {
 
 class Clock;
+class PerformanceProfile;
 
 namespace platform {
 struct Platform;
@@ -65,16 +66,12 @@ public:
     /// The listing's capturable test asks for this size.
     static constexpr QSizeF CapturableTestSize{1, 1};
 
-    KeymapWindowProvider(platform::Platform& platform, const Clock& clock);
+    /// Captures are recorded in `performanceProfile` (which keeps them only while a Keymap
+    /// session is open).
+    KeymapWindowProvider(platform::Platform& platform, const Clock& clock, PerformanceProfile& performanceProfile);
 
     KeymapWindowProvider(const KeymapWindowProvider&) = delete;
     KeymapWindowProvider& operator=(const KeymapWindowProvider&) = delete;
-
-    /// Told of every capture (duration in seconds, from before the permission check to after the
-    /// shrinking, and the pixel count of the result) and of every failed one; for the Keymap's
-    /// performance profile. Set once, before use; called on the capturing thread.
-    std::function<void(double duration, qint64 pixelCount)> onPreviewCapture;
-    std::function<void()> onPreviewCaptureFailure;
 
     /// The switchable windows of a running application: its accepted Accessibility windows in
     /// their order, then its off-screen window-server windows that no Accessibility window
@@ -94,7 +91,9 @@ public:
 
     /// The image of one window without its shadow, shrunk to fit `maximumSize` (never enlarged).
     /// None without the Screen Recording permission (never asked for here) or when the window
-    /// cannot be captured; each such failure is reported to `onPreviewCaptureFailure`.
+    /// cannot be captured. Each capture is recorded in the performance profile with its
+    /// duration (from before the permission check to after the shrinking) and pixel count, each
+    /// failure as a failure.
     std::optional<QImage> previewImage(quint32 windowID, const QSizeF& maximumSize) const;
 
     /// Whether the Keymap has asked for Screen Recording access in this process (it asks once).
@@ -152,6 +151,7 @@ private:
 
     platform::Platform& m_platform;
     const Clock& m_clock;
+    PerformanceProfile& m_performanceProfile;
     WindowDiscoveryProvider m_discovery;
 
     mutable std::once_flag m_lookupResolved;

@@ -1,4 +1,4 @@
-#include "support/WindowScenario.h"
+#include "support/WindowServiceFixture.h"
 #include "windows/KeymapWindowProvider.h"
 
 #include <QTest>
@@ -6,18 +6,6 @@
 using namespace quillora;
 
 namespace {
-
-// Counts what the provider reports for the performance profile.
-struct CaptureLog {
-    int failures = 0;
-    QList<qint64> pixelCounts;
-
-    void attach(KeymapWindowProvider& provider)
-    {
-        provider.onPreviewCapture = [this](double, qint64 pixels) { pixelCounts << pixels; };
-        provider.onPreviewCaptureFailure = [this] { ++failures; };
-    }
-};
 
 QImage filled(int width, int height)
 {
@@ -62,14 +50,13 @@ private Q_SLOTS:
 
     void capturesTheWindowAloneAndShrinksIt()
     {
-        test::SimFixture f;
-        test::WindowScenario scenario(f);
-        KeymapWindowProvider provider(f.platform(), f.scheduler);
-        CaptureLog log;
-        log.attach(provider);
-        const auto app = scenario.launch(QStringLiteral("Notes"));
-        const auto plain = scenario.open(app, QStringLiteral("Plain"), QRectF(0, 0, 900, 600));
-        const auto large = scenario.open(app, QStringLiteral("Large"));
+        test::WindowServiceFixture s;
+        auto& f = s.f;
+        auto& provider = s.provider;
+        const auto app = s.scenario.launch(QStringLiteral("Notes"));
+        s.profile.beginKeymapShow(true);
+        const auto plain = s.scenario.open(app, QStringLiteral("Plain"), QRectF(0, 0, 900, 600));
+        const auto large = s.scenario.open(app, QStringLiteral("Large"));
         f.desktop.windowServer().setImage(large.number, filled(2880, 1800));
 
         // The window's own bounds at one pixel per point: no shadow margin, no doubling.
@@ -80,25 +67,26 @@ private Q_SLOTS:
         const auto card = provider.previewImage(large.number, QSizeF(760, 480));
         QVERIFY(card);
         QCOMPARE(card->size(), QSize(760, 475));
-        QCOMPARE(log.pixelCounts, (QList<qint64>{900 * 600, 760 * 475}));
-        QCOMPARE(log.failures, 0);
         QCOMPARE(f.desktop.recorder().actionsWithPrefix("capture-window"),
                  (QStringList{QStringLiteral("capture-window %1").arg(plain.number),
                               QStringLiteral("capture-window %1").arg(large.number)}));
+
+        const QJsonObject summary = s.endProfileSession();
+        QCOMPARE(summary.value("preview_capture_ms_count").toInt(), 2);
+        QCOMPARE(summary.value("preview_megapixels_max").toDouble(), 0.54);
+        QCOMPARE(summary.value("preview_capture_failure_count").toInt(), 0);
     }
 
     void failuresGiveNothingAndAreCounted()
     {
-        test::SimFixture f;
-        test::WindowScenario scenario(f);
-        KeymapWindowProvider provider(f.platform(), f.scheduler);
-        CaptureLog log;
-        log.attach(provider);
-        const auto app = scenario.launch(QStringLiteral("Notes"));
-        const auto window = scenario.open(app, QStringLiteral("Plain"));
+        test::WindowServiceFixture s;
+        auto& f = s.f;
+        auto& provider = s.provider;
+        const auto app = s.scenario.launch(QStringLiteral("Notes"));
+        const auto window = s.scenario.open(app, QStringLiteral("Plain"));
+        s.profile.beginKeymapShow(true);
 
         QVERIFY(!provider.previewImage(9999, QSizeF(760, 480)));
-        QCOMPARE(log.failures, 1);
 
         // Without Screen Recording the window server is not even asked, and nothing asks for
         // the permission.
@@ -106,10 +94,12 @@ private Q_SLOTS:
         f.desktop.permissions().setScreenRecording(false);
         QVERIFY(!provider.previewImage(window.number, QSizeF(760, 480)));
         QVERIFY(!provider.previewImage(window.number, KeymapWindowProvider::CapturableTestSize));
-        QCOMPARE(log.failures, 3);
-        QVERIFY(log.pixelCounts.isEmpty());
         QVERIFY(f.desktop.recorder().actions().isEmpty());
         QVERIFY(!provider.didRequestScreenCaptureAccess());
+
+        const QJsonObject summary = s.endProfileSession();
+        QCOMPARE(summary.value("preview_capture_failure_count").toInt(), 3);
+        QVERIFY(!summary.contains("preview_capture_ms_count"));
     }
 };
 

@@ -1,4 +1,4 @@
-#include "support/WindowScenario.h"
+#include "support/WindowServiceFixture.h"
 #include "windows/AccessibilityWindowPolicy.h"
 #include "windows/KeymapWindowProvider.h"
 
@@ -43,10 +43,7 @@ Spec untitled()
 }
 
 // A desktop with one application and a provider over it.
-struct Listing {
-    test::SimFixture f;
-    test::WindowScenario scenario{f};
-    KeymapWindowProvider provider{f.platform(), f.scheduler};
+struct Listing : test::WindowServiceFixture {
     test::ScenarioApp app = scenario.launch(QStringLiteral("Preview"));
 
     QList<KeymapWindow> list(bool requiresFallbackPreview = false)
@@ -201,9 +198,9 @@ private Q_SLOTS:
 
     void musicClientErrorWindow()
     {
-        test::SimFixture f;
-        test::WindowScenario scenario(f);
-        KeymapWindowProvider provider(f.platform(), f.scheduler);
+        test::WindowServiceFixture s;
+        auto& scenario = s.scenario;
+        auto& provider = s.provider;
         const auto music = scenario.launch(QStringLiteral("Music"), QStringLiteral("com.spotify.client"));
         scenario.open(music, QStringLiteral("Player"));
         Spec error;
@@ -398,7 +395,7 @@ private Q_SLOTS:
 
         // Without the lookup: the best candidate for its title and frame.
         ax.setWindowNumberLookupAvailable(false);
-        KeymapWindowProvider withoutLookup(l.f.platform(), l.f.scheduler);
+        KeymapWindowProvider withoutLookup(l.f.platform(), l.f.scheduler, l.profile);
         QCOMPARE(withoutLookup.frontmostWindowID(l.app.item), std::optional<quint32>(b.number));
 
         // No focused or main window: the first on-screen candidate.
@@ -419,8 +416,9 @@ private Q_SLOTS:
 
     void frontmostWindowFindsApplicationsWithoutIdentifierByPath()
     {
-        test::SimFixture f;
-        KeymapWindowProvider provider(f.platform(), f.scheduler);
+        test::WindowServiceFixture s;
+        auto& f = s.f;
+        auto& provider = s.provider;
         platform::RunningApplication tool;
         tool.localizedName = QStringLiteral("Tool");
         tool.bundlePath = QStringLiteral("/Applications/Tools/../Tool.app");

@@ -1,0 +1,28 @@
+#include "support/WindowServiceFixture.h"
+
+#include <QFile>
+#include <QJsonDocument>
+
+namespace quillora::test {
+
+WindowServiceFixture::WindowServiceFixture()
+    : writer(logDir.path(), f.scheduler, WorkQueue::Mode::Manual),
+      profile(f.scheduler, f.scheduler, writer, PerformanceProfile::BuildInfo{}),
+      provider(f.platform(), f.scheduler, profile)
+{
+}
+
+QJsonObject WindowServiceFixture::endProfileSession()
+{
+    profile.endKeymapSession(QStringLiteral("dismissed"));
+    writer.queue().runAll();
+    QFile file(*writer.logFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines = file.readAll().split('\n');
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(lines.last()).object();
+}
+
+} // namespace quillora::test
