@@ -10,6 +10,7 @@ class FileManager;
 class Permissions;
 class Pointer;
 class Processes;
+class Updater;
 class UrlOpener;
 class WindowServer;
 class Workspace;
@@ -28,6 +29,7 @@ struct Platform {
     FileManager* fileManager = nullptr;
     WindowServer* windowServer = nullptr;
     Accessibility* accessibility = nullptr;
+    Updater* updater = nullptr;
 };
 
 } // namespace quillora::platform

@@ -17,7 +17,8 @@ SimDesktop::SimDesktop()
       m_hotKeys(m_recorder),
       m_fileManager(m_recorder),
       m_windowServer(m_recorder, m_permissions),
-      m_accessibility(m_recorder, m_permissions, m_workspace, m_windowServer)
+      m_accessibility(m_recorder, m_permissions, m_workspace, m_windowServer),
+      m_updater(m_recorder)
 {
     m_displays.setRecorder(&m_recorder);
     m_platform.workspace = &m_workspace;
@@ -31,6 +32,7 @@ SimDesktop::SimDesktop()
     m_platform.fileManager = &m_fileManager;
     m_platform.windowServer = &m_windowServer;
     m_platform.accessibility = &m_accessibility;
+    m_platform.updater = &m_updater;
 }
 
 SimDesktop::~SimDesktop() = default;

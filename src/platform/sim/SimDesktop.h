@@ -9,6 +9,7 @@
 #include "platform/sim/SimPermissions.h"
 #include "platform/sim/SimProcesses.h"
 #include "platform/sim/SimRecorder.h"
+#include "platform/sim/SimUpdater.h"
 #include "platform/sim/SimUrlOpener.h"
 #include "platform/sim/SimWindowServer.h"
 #include "platform/sim/SimWorkspace.h"
@@ -42,6 +43,7 @@ public:
     SimFileManager& fileManager() { return m_fileManager; }
     SimWindowServer& windowServer() { return m_windowServer; }
     SimAccessibility& accessibility() { return m_accessibility; }
+    SimUpdater& updater() { return m_updater; }
 
     /// A desktop with one 1728 by 1117 built-in screen and the pointer in its middle.
     static void addStandardScreen(SimDisplays& displays);
@@ -66,6 +68,7 @@ private:
     SimFileManager m_fileManager;
     SimWindowServer m_windowServer;
     SimAccessibility m_accessibility;
+    SimUpdater m_updater;
     platform::Platform m_platform;
 };
 
