@@ -1,10 +1,19 @@
 // Development aid: renders each panel the program has on the simulated desktop to PNG files.
 // Usage: quillora-snapshot [output folder]
 #include "common/MenuBarIcon.h"
+#include "common/QuilloraUpdateButton.h"
 #include "common/Squircle.h"
+#include "common/UpdateController.h"
+#include "input/HotKeyCapView.h"
+#include "input/HotKeyShortcutView.h"
+#include "input/KeyEventCodes.h"
+#include "platform/sim/SimDesktop.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -34,6 +43,87 @@ bool save(const QImage& image, const QDir& dir, const QString& name)
     return ok;
 }
 
+/// A panel in the light or dark appearance.
+void applyAppearance(QWidget& panel, bool dark)
+{
+    QPalette palette = panel.palette();
+    palette.setColor(QPalette::Window, dark ? QColor(40, 40, 44) : QColor(246, 246, 246));
+    palette.setColor(QPalette::WindowText, dark ? QColor(235, 235, 240) : QColor(20, 20, 22));
+    palette.setColor(QPalette::Highlight, dark ? QColor(10, 132, 255) : QColor(0, 122, 255));
+    panel.setPalette(palette);
+    panel.setAutoFillBackground(true);
+}
+
+/// The keycap rows of a few shortcuts (the settings form's and the tour's view of them).
+QImage keycapsPanel(bool dark)
+{
+    using namespace quillora;
+    const HotKeyShortcut shortcuts[] = {
+        {40, ModifierFlag::hyper, QStringLiteral("K")},
+        {HotKeyShortcut::modifierOnlyKeyCode, ModifierFlag::control | ModifierFlag::command, QString()},
+        {48, ModifierFlag::option, QStringLiteral("Tab")},
+        {48, ModifierFlag::control | ModifierFlag::option, QStringLiteral("Tab")},
+        {96, ModifierFlag::shift, QStringLiteral("F5")},
+        {49, ModifierFlag::control | ModifierFlag::option | ModifierFlag::shift, QStringLiteral("Space")},
+        {123, ModifierFlag::command | ModifierFlag::option, QStringLiteral("←")},
+    };
+    QWidget panel;
+    applyAppearance(panel, dark);
+    auto* column = new QVBoxLayout(&panel);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(10);
+    for (const auto& shortcut : shortcuts) {
+        auto* row = new QHBoxLayout;
+        auto* name = new QLabel(shortcut.accessibilityDescription());
+        name->setMinimumWidth(220);
+        row->addWidget(name);
+        row->addWidget(new HotKeyShortcutView(shortcut));
+        row->addStretch();
+        column->addLayout(row);
+    }
+    auto* caps = new QHBoxLayout;
+    HotKeyCapView::Style big = HotKeyShortcutView::capStyle();
+    big.font.setPointSizeF(16);
+    big.minWidth = 40;
+    big.minHeight = 36;
+    big.cornerRadius = 8;
+    big.horizontalPadding = 10;
+    for (const QString& text : {QStringLiteral("✦"), QStringLiteral("⌘"), QStringLiteral("Page Down")})
+        caps->addWidget(new HotKeyCapView(text, big));
+    caps->addStretch();
+    column->addLayout(caps);
+    panel.adjustSize();
+    return panel.grab().toImage();
+}
+
+/// The update button while an update waits and while it installs.
+QImage updateButtonPanel(bool dark)
+{
+    using namespace quillora;
+    sim::SimDesktop desktop;
+    UpdateController waiting(desktop.updater(), false,
+                             {{QString::fromLatin1(platform::Updater::feedAddressKey), QStringLiteral("https://example.invalid/feed")}});
+    desktop.updater().deliverUpdate({QStringLiteral("2.4.1"), QStringLiteral("241")});
+    QWidget panel;
+    applyAppearance(panel, dark);
+    auto* row = new QHBoxLayout(&panel);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->addWidget(new QLabel(QStringLiteral("Keymap")));
+    row->addWidget(new QuilloraUpdateButton(waiting));
+    row->addStretch();
+    panel.adjustSize();
+    const QImage before = panel.grab().toImage();
+    waiting.installNow();
+    panel.adjustSize();
+    const QImage after = panel.grab().toImage();
+    QImage out(std::max(before.width(), after.width()), before.height() + after.height(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.drawImage(0, 0, before);
+    p.drawImage(0, before.height(), after);
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -47,5 +137,9 @@ int main(int argc, char** argv)
     bool ok = true;
     ok &= save(quillora::MenuBarIcon::render(64), dir, QStringLiteral("menubar-icon.png"));
     ok &= save(quillora::squircled(sampleArtwork(1024, 512), QSize(256, 256)), dir, QStringLiteral("squircled-icon.png"));
+    ok &= save(keycapsPanel(false), dir, QStringLiteral("keycaps-light.png"));
+    ok &= save(keycapsPanel(true), dir, QStringLiteral("keycaps-dark.png"));
+    ok &= save(updateButtonPanel(false), dir, QStringLiteral("update-button-light.png"));
+    ok &= save(updateButtonPanel(true), dir, QStringLiteral("update-button-dark.png"));
     return ok ? 0 : 1;
 }

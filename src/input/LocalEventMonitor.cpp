@@ -1,0 +1,39 @@
+#include "input/LocalEventMonitor.h"
+
+#include <QCoreApplication>
+
+namespace quillora {
+
+LocalEventMonitor::LocalEventMonitor(std::initializer_list<QEvent::Type> types, Handler handler, QObject* parent)
+    : QObject(parent), m_handler(std::move(handler))
+{
+    for (QEvent::Type type : types) {
+        const int t = int(type);
+        if (t >= 0 && t < 256)
+            m_typeBits[t / 64] |= quint64(1) << (t % 64);
+        else
+            m_otherTypes.append(type);
+    }
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+LocalEventMonitor::~LocalEventMonitor()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+}
+
+bool LocalEventMonitor::eventFilter(QObject* receiver, QEvent* event)
+{
+    // Every event of the program passes here; the type test keeps that cheap.
+    const int t = int(event->type());
+    const bool wanted = (t >= 0 && t < 256) ? (m_typeBits[t / 64] >> (t % 64)) & 1 : m_otherTypes.contains(event->type());
+    if (!wanted || !m_handler)
+        return false;
+    // A copy, because the handler may destroy this monitor and with it `m_handler`.
+    const Handler handler = m_handler;
+    return handler(receiver, event);
+}
+
+} // namespace quillora

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "input/KeyEventInfo.h"
+
+#include <QtGlobal>
+
+#include <optional>
+
+class QKeyEvent;
+
+namespace quillora {
+
+/// Turns key events of the program's own Qt windows into the Mac keyboard's vocabulary (virtual
+/// key codes and modifier-flag bits), so that recorded shortcuts match what the event taps and
+/// hot keys report.
+///
+/// Keys are found by what they type on a US layout (Qt reports the character, not the physical
+/// key); shifted symbols map to the key that types them. Control is Control, Alt is Option and
+/// Meta (the Super key on Linux) is Command.
+namespace QtKeyTranslation {
+
+/// The virtual key code of a Qt key; the keypad modifier picks the keypad keys. None for keys
+/// the Mac keyboard has no code for.
+std::optional<quint16> virtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers);
+
+/// The modifier-flag bits of Qt's keyboard modifiers (Shift, Control, Option, Command only).
+quint64 modifierFlags(Qt::KeyboardModifiers modifiers);
+
+/// The modifier-flag bit a modifier key stands for (Caps Lock included); 0 for other keys.
+quint64 modifierFlagOfKey(int qtKey);
+
+/// The four modifiers held once this event has taken effect. Qt reports the modifiers of a
+/// modifier key's own press or release inconsistently across platforms, so the key's own bit
+/// is added on press and removed on release.
+quint64 heldModifierFlags(const QKeyEvent& event);
+
+/// The event as the shortcut code reads it; none when the key has no virtual key code.
+std::optional<KeyEventInfo> keyEventInfo(const QKeyEvent& event);
+
+} // namespace QtKeyTranslation
+
+} // namespace quillora
