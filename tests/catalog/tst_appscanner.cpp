@@ -24,13 +24,6 @@ AppScanner scannerIn(const BundleFixture& tree)
     return scanner;
 }
 
-QStringList names(const QList<ApplicationItem>& apps)
-{
-    QStringList out;
-    for (const auto& app : apps)
-        out << app.name;
-    return out;
-}
 
 const ApplicationItem* find(const QList<ApplicationItem>& apps, const QString& id)
 {
@@ -57,7 +50,7 @@ private Q_SLOTS:
         tree.addApp("Local/Applications/Tool.app", "com.x.tool", "Tool (local)");
         tree.addApp("Local/Applications/Other.app", "com.x.other", "Other");
         const auto apps = scannerIn(tree).scanApplications({tree.path("User/Applications"), tree.path("Local/Applications")}, {});
-        QCOMPARE(names(apps), (QStringList{"Other", "Tool (user)"}));
+        QCOMPARE(test::namesOf(apps), (QStringList{"Other", "Tool (user)"}));
         QCOMPARE(find(apps, "com.x.tool")->bundlePath(), tree.path("User/Applications/Tool.app"));
     }
 
@@ -77,7 +70,7 @@ private Q_SLOTS:
         tree.addSymlink(tree.path("Apps"), "Apps/Utilities/Loop"); // would loop if followed
 
         const auto apps = scannerIn(tree).scanApplications({tree.path("Apps")}, {});
-        QCOMPARE(names(apps), (QStringList{"Shout", "Still", "Terminal", "Xcode"}));
+        QCOMPARE(test::namesOf(apps), (QStringList{"Shout", "Still", "Terminal", "Xcode"}));
     }
 
     void symbolicLinkToABundleKeepsItsOwnUrl()
@@ -178,7 +171,7 @@ private Q_SLOTS:
             runningApp(tree.path("Apps/Mail.app")),
         };
         const auto apps = scannerIn(tree).scanApplications({tree.path("Apps")}, running);
-        QCOMPARE(names(apps), (QStringList{"Archive Utility", "Finder", "Installer", "Mail"}));
+        QCOMPARE(test::namesOf(apps), (QStringList{"Archive Utility", "Finder", "Installer", "Mail"}));
     }
 
     void sortIsStableAndLocaleAware()
@@ -191,7 +184,7 @@ private Q_SLOTS:
         tree.addApp("Apps/c.app", "com.x.4", "Émile");
         tree.addApp("Apps/d.app", "com.x.5", "beta");
         const auto apps = scannerIn(tree).scanApplications({tree.path("Apps")}, {});
-        QCOMPARE(names(apps), (QStringList{"alpha", "Alpha", "beta", "Émile", "Zed"}));
+        QCOMPARE(test::namesOf(apps), (QStringList{"alpha", "Alpha", "beta", "Émile", "Zed"}));
     }
 
     void missingAndUnlistableFoldersContributeNothing()
@@ -200,7 +193,7 @@ private Q_SLOTS:
         tree.addApp("Apps/Mail.app", "com.apple.mail", "Mail");
         tree.addFile("NotAFolder", "x");
         const auto apps = scannerIn(tree).scanApplications({tree.path("Missing"), tree.path("NotAFolder"), "", tree.path("Apps")}, {});
-        QCOMPARE(names(apps), QStringList{"Mail"});
+        QCOMPARE(test::namesOf(apps), QStringList{"Mail"});
     }
 
     void readsFoldersAndRunningApplicationsFromThePlatform()

@@ -1,5 +1,7 @@
 #include "catalog/FuzzyMatcher.h"
 
+#include "support/AppBuilders.h"
+
 #include <QTest>
 
 using namespace quillora;
@@ -16,13 +18,6 @@ ApplicationItem app(const QString& name, const QString& identifier = {})
     return item;
 }
 
-QStringList names(const QList<ApplicationItem>& apps)
-{
-    QStringList out;
-    for (const auto& a : apps)
-        out << a.name;
-    return out;
-}
 
 } // namespace
 
@@ -82,14 +77,14 @@ private Q_SLOTS:
             app("Beta", "com.x.beta"), app("alpha", "com.x.alpha1"), app("Post", "com.x.mail"),
             app("Alpha", "com.x.alpha2"),
         };
-        QCOMPARE(names(FuzzyMatcher::sortedMatches(query, apps)), expected);
+        QCOMPARE(test::namesOf(FuzzyMatcher::sortedMatches(query, apps)), expected);
     }
 
     void equalScoresSortByNameThenKeepTheirOrder()
     {
         // Every name scores 17 for "a".
         const QList<ApplicationItem> apps{app("ya"), app("Xa", "com.x.1"), app("xa", "com.x.2"), app("ba")};
-        QCOMPARE(names(FuzzyMatcher::sortedMatches("a", apps)), (QStringList{"ba", "Xa", "xa", "ya"}));
+        QCOMPARE(test::namesOf(FuzzyMatcher::sortedMatches("a", apps)), (QStringList{"ba", "Xa", "xa", "ya"}));
     }
 };
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "catalog/ApplicationItem.h"
 #include "platform/Types.h"
+
+#include <QStringList>
 
 namespace quillora::test {
 
@@ -16,6 +19,15 @@ inline platform::RunningApplication runningApplication(const QString& bundleIden
     app.bundlePath = bundlePath;
     app.activationPolicy = policy;
     return app;
+}
+
+/// The records' names, in order (for comparing whole lists).
+inline QStringList namesOf(const QList<ApplicationItem>& apps)
+{
+    QStringList out;
+    for (const ApplicationItem& app : apps)
+        out << app.name;
+    return out;
 }
 
 } // namespace quillora::test
