@@ -2,12 +2,17 @@
 
 #include "base/Scheduler.h"
 #include "base/TextServices.h"
+#include "catalog/ApplicationActivation.h"
 #include "common/PerformanceProfile.h"
+#include "platform/Displays.h"
 #include "platform/Permissions.h"
 #include "platform/Platform.h"
+#include "platform/Pointer.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
 #include "windows/AccessibilityWindowPolicy.h"
+#include "windows/WindowMenuActivationPolicy.h"
+#include "windows/WindowPointerMover.h"
 #include "windows/WindowTitleMatcher.h"
 
 #include <QColorSpace>
@@ -93,9 +98,15 @@ QList<DiscoveredWindow> withUniqueNumbers(const QList<DiscoveredWindow>& windows
 
 } // namespace
 
-KeymapWindowProvider::KeymapWindowProvider(platform::Platform& platform, const Clock& clock,
-                                           PerformanceProfile& performanceProfile)
-    : m_platform(platform), m_clock(clock), m_performanceProfile(performanceProfile), m_discovery(*platform.windowServer)
+KeymapWindowProvider::KeymapWindowProvider(platform::Platform& platform, Scheduler& scheduler, const Clock& clock,
+                                           PerformanceProfile& performanceProfile,
+                                           ApplicationActivation& applicationActivation)
+    : m_platform(platform),
+      m_scheduler(scheduler),
+      m_clock(clock),
+      m_performanceProfile(performanceProfile),
+      m_applicationActivation(applicationActivation),
+      m_discovery(*platform.windowServer)
 {
     // The system waits six seconds for an application's answer by default; a hung
     // application would freeze the Keymap and the activation road that long per call.
@@ -218,6 +229,9 @@ std::optional<AccessibilityElement> KeymapWindowProvider::focusedWindow(const Ac
 {
     if (auto focused = attribute<AccessibilityElement>(QStringLiteral("AXFocusedWindow"), application))
         return focused;
+    // An application that let the first question run out of time would let the second one too.
+    if (hasStoppedAnswering(application.processID()))
+        return std::nullopt;
     return attribute<AccessibilityElement>(QStringLiteral("AXMainWindow"), application);
 }
 
@@ -232,6 +246,21 @@ std::optional<quint32> KeymapWindowProvider::copyWindowServerID(const Accessibil
     if (error != AccessibilityError::Success || number == 0)
         return std::nullopt;
     return number;
+}
+
+AccessibilityError KeymapWindowProvider::setAttribute(const AccessibilityElement& element, const QString& attribute,
+                                                     const QVariant& value)
+{
+    const AccessibilityError error = m_platform.accessibility->setAttributeValue(element, attribute, value);
+    noteAnswer(element, error);
+    return error;
+}
+
+AccessibilityError KeymapWindowProvider::performAction(const AccessibilityElement& element, const QString& action)
+{
+    const AccessibilityError error = m_platform.accessibility->performAction(element, action);
+    noteAnswer(element, error);
+    return error;
 }
 
 // ---- running applications ----
@@ -577,6 +606,320 @@ std::optional<QImage> KeymapWindowProvider::previewImage(quint32 windowID, const
     const QImage shrunk = downsamplePreview(captured, maximumSize);
     m_performanceProfile.recordPreviewCapture(m_clock.uptime() - started, double(shrunk.width()) * shrunk.height());
     return shrunk;
+}
+
+// ---- activation ----
+
+void KeymapWindowProvider::later(std::function<void()> step)
+{
+    std::weak_ptr<int> alive = m_lifetime;
+    m_scheduler.postAfter(RetryDelay, [alive, step = std::move(step)] {
+        if (alive.lock())
+            step();
+    });
+}
+
+KeymapWindowProvider::RaiseResult KeymapWindowProvider::raise(const AccessibilityElement& element)
+{
+    // The three writes only ask; whether they took is read from the focused window afterwards.
+    const platform::ProcessID pid = element.processID();
+    for (const auto& [attribute, value] : {std::pair{QStringLiteral("AXMinimized"), false},
+                                           std::pair{QStringLiteral("AXMain"), true},
+                                           std::pair{QStringLiteral("AXFocused"), true}}) {
+        setAttribute(element, attribute, value);
+        if (hasStoppedAnswering(pid))
+            return RaiseResult::NotAnswered;
+    }
+    const AccessibilityError raised = performAction(element, QStringLiteral("AXRaise"));
+    if (hasStoppedAnswering(pid))
+        return RaiseResult::NotAnswered;
+    return raised == AccessibilityError::Success ? RaiseResult::Raised : RaiseResult::Failed;
+}
+
+void KeymapWindowProvider::activate(const KeymapWindow& window, const RunningApplication& runningApplication,
+                                    bool centerPointer)
+{
+    if (isTerminated(runningApplication))
+        return;
+    m_applicationActivation.activate(runningApplication);
+    if (isTerminated(runningApplication))
+        return;
+
+    Activation next{window, runningApplication, centerPointer, ActivationAttempts, true, false};
+    std::optional<AccessibilityElement> element = window.accessibilityElement;
+    if (!element)
+        element = refreshedAccessibilityElement(window, runningApplication);
+    if (!element) {
+        if (hasStoppedAnswering(runningApplication.processID))
+            return;
+        next.didPressWindowMenuItem = activateUsingWindowMenu(window, runningApplication);
+        retryWindowActivationIfNeeded(next);
+        return;
+    }
+
+    const RaiseResult raised = raise(*element);
+    if (raised == RaiseResult::NotAnswered)
+        return;
+    const bool reached = activationReachedSelectedWindow(window, *element, runningApplication);
+    next.didPressWindowMenuItem =
+        raised == RaiseResult::Failed && !reached && activateUsingWindowMenu(window, runningApplication);
+    if (reached) {
+        if (centerPointer)
+            centerPointerWhenReady(*element, window.windowID, runningApplication, PointerCentringAttempts);
+        return;
+    }
+    retryWindowActivationIfNeeded(next);
+}
+
+void KeymapWindowProvider::retryWindowActivationIfNeeded(const Activation& activation)
+{
+    later([this, activation] {
+        if (isTerminated(activation.application))
+            return;
+        m_applicationActivation.activate(activation.application);
+        Activation attempt = activation;
+        --attempt.remainingAttempts;
+        activateWindowWhenReady(attempt);
+    });
+}
+
+void KeymapWindowProvider::activateWindowWhenReady(const Activation& activation)
+{
+    const RunningApplication& application = activation.application;
+    if (isTerminated(application))
+        return;
+
+    std::optional<AccessibilityElement> element;
+    if (activation.prefersRefreshedElement) {
+        element = refreshedAccessibilityElement(activation.window, application);
+        if (!element)
+            element = activation.window.accessibilityElement;
+    } else {
+        element = activation.window.accessibilityElement;
+        if (!element)
+            element = refreshedAccessibilityElement(activation.window, application);
+    }
+
+    Activation next = activation;
+    next.prefersRefreshedElement = true;
+    if (!element) {
+        if (hasStoppedAnswering(application.processID))
+            return;
+        next.didPressWindowMenuItem =
+            activation.didPressWindowMenuItem || activateUsingWindowMenu(activation.window, application);
+        if (activation.remainingAttempts < 2)
+            return;
+        retryWindowActivationIfNeeded(next);
+        return;
+    }
+
+    const RaiseResult raised = raise(*element);
+    if (raised == RaiseResult::NotAnswered)
+        return;
+    const bool reached = activationReachedSelectedWindow(activation.window, *element, application);
+    if (activation.didPressWindowMenuItem)
+        next.didPressWindowMenuItem = true;
+    else if (raised == RaiseResult::Raised || reached)
+        next.didPressWindowMenuItem = false;
+    else
+        next.didPressWindowMenuItem = activateUsingWindowMenu(activation.window, application);
+
+    if (reached && activation.centerPointer)
+        centerPointerWhenReady(*element, activation.window.windowID, application, PointerCentringAttempts);
+    if (activation.remainingAttempts < 2 || reached)
+        return;
+    retryWindowActivationIfNeeded(next);
+}
+
+std::optional<AccessibilityElement> KeymapWindowProvider::refreshedAccessibilityElement(
+    const KeymapWindow& window, const RunningApplication& application) const
+{
+    if (!window.windowID)
+        return std::nullopt;
+    for (const auto& listed : windows(application, window.app, std::nullopt, false))
+        if (listed.windowID == window.windowID)
+            return listed.accessibilityElement;
+    return std::nullopt;
+}
+
+bool KeymapWindowProvider::activationReachedSelectedWindow(const KeymapWindow& window,
+                                                           const AccessibilityElement& element,
+                                                           const RunningApplication& application) const
+{
+    if (!isActive(application))
+        return false;
+    const AccessibilityElement app = m_platform.accessibility->createApplication(application.processID);
+    if (const auto focused = focusedWindow(app)) {
+        if (window.windowID)
+            if (const auto number = copyWindowServerID(*focused))
+                return *number == *window.windowID;
+        return *focused == element;
+    }
+    return !window.windowID && attribute<bool>(QStringLiteral("AXFocused"), element).value_or(false);
+}
+
+QList<KeymapWindowProvider::MenuItem> KeymapWindowProvider::visitMenuElement(const AccessibilityElement& element,
+                                                                             int depth) const
+{
+    QList<MenuItem> found;
+    const auto role = attribute<QString>(QStringLiteral("AXRole"), element);
+    if (role == QLatin1String("AXMenuItem")
+        && attribute<bool>(QStringLiteral("AXEnabled"), element).value_or(true)) {
+        WindowMenuItemDescriptor descriptor;
+        descriptor.title = attribute<QString>(QStringLiteral("AXTitle"), element).value_or(QString());
+        descriptor.identifier = attribute<QString>(QStringLiteral("AXIdentifier"), element);
+        found.append({element, descriptor});
+    }
+    found.append(menuItems(element, depth + 1));
+    return found;
+}
+
+QList<KeymapWindowProvider::MenuItem> KeymapWindowProvider::menuItems(const AccessibilityElement& element,
+                                                                      int depth) const
+{
+    if (depth > MenuWalkDepthLimit)
+        return {};
+    QList<MenuItem> found;
+    const auto children = attribute<QList<AccessibilityElement>>(QStringLiteral("AXChildren"), element);
+    for (const auto& child : children.value_or(QList<AccessibilityElement>()))
+        found.append(visitMenuElement(child, depth));
+    return found;
+}
+
+bool KeymapWindowProvider::activateUsingWindowMenu(const KeymapWindow& window, const RunningApplication& application)
+{
+    // Menus act on the application in front; pressing an item of another would do nothing
+    // visible, or the wrong thing.
+    if (window.title.isEmpty() || !isActive(application))
+        return false;
+    const AccessibilityElement app = m_platform.accessibility->createApplication(application.processID);
+    const auto menuBar = attribute<AccessibilityElement>(QStringLiteral("AXMenuBar"), app);
+    if (!menuBar)
+        return false;
+    const auto menus = attribute<QList<AccessibilityElement>>(QStringLiteral("AXChildren"), *menuBar);
+    if (!menus)
+        return false;
+
+    QList<QList<MenuItem>> groups;
+    QList<QList<WindowMenuItemDescriptor>> descriptors;
+    for (const auto& menu : *menus) {
+        QList<MenuItem> group;
+        const auto children = attribute<QList<AccessibilityElement>>(QStringLiteral("AXChildren"), menu);
+        for (const auto& child : children.value_or(QList<AccessibilityElement>()))
+            group.append(visitMenuElement(child, 0));
+        QList<WindowMenuItemDescriptor> groupDescriptors;
+        groupDescriptors.reserve(group.size());
+        for (const auto& item : group)
+            groupDescriptors.append(item.second);
+        groups.append(group);
+        descriptors.append(groupDescriptors);
+    }
+
+    std::optional<QString> currentTitle;
+    if (const auto focused = focusedWindow(app))
+        currentTitle = attribute<QString>(QStringLiteral("AXTitle"), *focused);
+
+    const auto chosen = WindowMenuActivationPolicy::selection(window.title, currentTitle, descriptors);
+    if (!chosen || chosen->groupIndex < 0 || chosen->groupIndex >= groups.size() || chosen->itemIndex < 0
+        || chosen->itemIndex >= groups[chosen->groupIndex].size())
+        return false;
+    return performAction(groups[chosen->groupIndex][chosen->itemIndex].first, QStringLiteral("AXPress"))
+        == AccessibilityError::Success;
+}
+
+// ---- pointer centring ----
+
+void KeymapWindowProvider::centerPointerOnFrontmostWindow(const RunningApplication& application, int remainingAttempts)
+{
+    later([this, application, remainingAttempts] {
+        const AccessibilityElement app = m_platform.accessibility->createApplication(application.processID);
+        const auto focused = focusedWindow(app);
+        if (!focused) {
+            if (hasStoppedAnswering(application.processID))
+                return;
+            if (remainingAttempts >= 2 && !isTerminated(application))
+                centerPointerOnFrontmostWindow(application, remainingAttempts - 1);
+            return;
+        }
+        centerPointerWhenReady(*focused, std::nullopt, application, remainingAttempts);
+    });
+}
+
+void KeymapWindowProvider::centerPointerWhenReady(const AccessibilityElement& window, std::optional<quint32> windowID,
+                                                  const RunningApplication& application, int remainingAttempts)
+{
+    later([this, window, windowID, application, remainingAttempts] {
+        const AccessibilityElement app = m_platform.accessibility->createApplication(application.processID);
+        const AccessibilityElement measured = focusedWindow(app).value_or(window);
+        if (const auto frame = visibleFrame(measured, windowID, application)) {
+            movePointer(*frame);
+            return;
+        }
+        if (hasStoppedAnswering(application.processID))
+            return;
+        if (remainingAttempts >= 2 && !isTerminated(application))
+            centerPointerWhenReady(window, windowID, application, remainingAttempts - 1);
+    });
+}
+
+void KeymapWindowProvider::movePointer(const QRectF& frame)
+{
+    const QPointF point = WindowPointerMover::destination(frame, WindowPointerMover::activeDisplayBounds(*m_platform.displays));
+    m_platform.pointer->warp(point);
+    m_platform.pointer->postMouseMoved(point);
+}
+
+std::optional<QRectF> KeymapWindowProvider::visibleFrame(const AccessibilityElement& window,
+                                                         std::optional<quint32> windowID,
+                                                         const RunningApplication& application) const
+{
+    if (!isActive(application))
+        return std::nullopt;
+    if (attribute<bool>(QStringLiteral("AXMinimized"), window).value_or(false))
+        return std::nullopt;
+    const std::optional<QRectF> axFrame = accessibilityFrame(window);
+    const QList<DiscoveredWindow> listed = m_discovery.windows(application.processID);
+    auto numbered = [&listed](quint32 number) -> std::optional<DiscoveredWindow> {
+        for (const auto& w : listed)
+            if (w.id == number)
+                return w;
+        return std::nullopt;
+    };
+    auto title = [this, &window] { return attribute<QString>(QStringLiteral("AXTitle"), window).value_or(QString()); };
+    auto whenOnscreen = [&axFrame](const DiscoveredWindow& entry) -> std::optional<QRectF> {
+        if (!entry.isOnscreen)
+            return std::nullopt;
+        return axFrame ? axFrame : std::optional<QRectF>(entry.frame);
+    };
+
+    std::optional<DiscoveredWindow> entry;
+    if (!windowID) {
+        if (const auto own = copyWindowServerID(window)) {
+            entry = numbered(*own);
+        } else {
+            QList<DiscoveredWindow> onscreen;
+            for (const auto& w : listed)
+                if (w.isOnscreen)
+                    onscreen.append(w);
+            entry = bestWindowCandidate(title(), axFrame, onscreen);
+        }
+    } else {
+        entry = numbered(*windowID);
+        std::optional<quint32> own = copyWindowServerID(window);
+        if (!own)
+            if (const auto best = bestWindowCandidate(title(), axFrame, listed))
+                own = best->id;
+        // Another window is in front (or this one cannot be told apart): not yet.
+        if (!own || *own != *windowID)
+            return std::nullopt;
+    }
+    if (entry)
+        return whenOnscreen(*entry);
+
+    // Known to Accessibility alone: its own frame, when that shows on a display.
+    if (axFrame && WindowPointerMover::intersectsActiveDisplay(*axFrame, *m_platform.displays))
+        return axFrame;
+    return std::nullopt;
 }
 
 } // namespace quillora

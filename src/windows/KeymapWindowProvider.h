@@ -6,30 +6,37 @@
 #include "windows/DiscoveredWindow.h"
 #include "windows/KeymapWindow.h"
 #include "windows/WindowDiscoveryProvider.h"
+#include "windows/WindowMenuItemDescriptor.h"
 
 #include <QHash>
 #include <QImage>
 #include <QList>
 #include <QMutex>
 #include <QRectF>
+#include <QSet>
 #include <QSizeF>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace quillora {
 
+class ApplicationActivation;
 class Clock;
 class PerformanceProfile;
+class Scheduler;
 
 namespace platform {
 struct Platform;
 }
 
 /// The window operations of other applications: listing an application's switchable windows,
-/// finding its front window and capturing a window's image.
+/// finding its front window, bringing a window to the front, centring the pointer on it and
+/// capturing a window's image.
 ///
 /// Windows come from two sources that share no identifier: the window server's list and each
 /// application's Accessibility tree. A listing pairs them by the window number that an element
@@ -40,8 +47,14 @@ struct Platform;
 /// a messaging time-out (`AccessibilityMessagingTimeout`, set on the system-wide element when
 /// the provider is made), and it notes which applications last failed to answer in time.
 ///
+/// Activation and pointer centring are chains of short attempts 0.05 s apart on the main
+/// queue; nothing waits and nothing cancels a running chain. An application that lets a call of
+/// a chain run out of time ends that chain at once, so that a hung application costs the main
+/// thread one time-out rather than one per attempt.
+///
 /// One instance serves the whole program (the composition root owns it). Listing, the front
-/// window and capture are re-entrant and may run on any thread.
+/// window and capture are re-entrant and may run on any thread; activation and pointer centring
+/// belong to the main thread.
 class KeymapWindowProvider {
 public:
     /// One Accessibility window during a listing.
@@ -66,9 +79,20 @@ public:
     /// The listing's capturable test asks for this size.
     static constexpr QSizeF CapturableTestSize{1, 1};
 
+    /// Attempts of one activation: the first and at most 15 retries.
+    static constexpr int ActivationAttempts = 16;
+    /// Seconds before each retry of an activation and each step of pointer centring.
+    static constexpr double RetryDelay = 0.05;
+    /// Attempts the pointer centring is given, by the activation and by every other caller.
+    static constexpr int PointerCentringAttempts = 40;
+    /// A menu walk step deeper than this finds nothing.
+    static constexpr int MenuWalkDepthLimit = 4;
+
     /// Captures are recorded in `performanceProfile` (which keeps them only while a Keymap
-    /// session is open).
-    KeymapWindowProvider(platform::Platform& platform, const Clock& clock, PerformanceProfile& performanceProfile);
+    /// session is open); the activation road brings applications forward through
+    /// `applicationActivation`.
+    KeymapWindowProvider(platform::Platform& platform, Scheduler& scheduler, const Clock& clock,
+                         PerformanceProfile& performanceProfile, ApplicationActivation& applicationActivation);
 
     KeymapWindowProvider(const KeymapWindowProvider&) = delete;
     KeymapWindowProvider& operator=(const KeymapWindowProvider&) = delete;
@@ -96,6 +120,19 @@ public:
     /// failure as a failure.
     std::optional<QImage> previewImage(quint32 windowID, const QSizeF& maximumSize) const;
 
+    /// Brings `window` of `runningApplication` to the front with the keyboard focus: activates the
+    /// application, un-minimises, focuses and raises the window, checks that it became the
+    /// application's focused window, falls back to the menu item that carries its title, and
+    /// tries again every 0.05 s, 16 attempts in all; then, when asked, centres the pointer on it.
+    /// Reports nothing. Main thread.
+    void activate(const KeymapWindow& window, const platform::RunningApplication& runningApplication,
+                  bool centerPointer);
+
+    /// Centres the pointer on the application's front window once that window is focused,
+    /// un-minimised and on screen; looks for it every 0.05 s, `remainingAttempts` steps at most
+    /// for each of finding the window and waiting for it. Main thread.
+    void centerPointerOnFrontmostWindow(const platform::RunningApplication& application, int remainingAttempts);
+
     /// Whether the Keymap has asked for Screen Recording access in this process (it asks once).
     bool didRequestScreenCaptureAccess() const { return m_didRequestScreenCaptureAccess; }
     void setDidRequestScreenCaptureAccess() { m_didRequestScreenCaptureAccess = true; }
@@ -122,6 +159,41 @@ public:
     static QString accessibilityWindowTitle(const QString& title, const QString& appName, int index);
 
 private:
+    /// The state one activation attempt hands to the next.
+    struct Activation {
+        KeymapWindow window;
+        platform::RunningApplication application;
+        bool centerPointer = false;
+        int remainingAttempts = 0;
+        bool prefersRefreshedElement = false;
+        bool didPressWindowMenuItem = false;
+    };
+    /// The outcome of the raise steps.
+    enum class RaiseResult { Raised, Failed, NotAnswered };
+    using MenuItem = std::pair<platform::AccessibilityElement, WindowMenuItemDescriptor>;
+
+    // Activation.
+    void activateWindowWhenReady(const Activation& activation);
+    void retryWindowActivationIfNeeded(const Activation& activation);
+    std::optional<platform::AccessibilityElement> refreshedAccessibilityElement(
+        const KeymapWindow& window, const platform::RunningApplication& application) const;
+    RaiseResult raise(const platform::AccessibilityElement& element);
+    bool activationReachedSelectedWindow(const KeymapWindow& window, const platform::AccessibilityElement& element,
+                                         const platform::RunningApplication& application) const;
+    bool activateUsingWindowMenu(const KeymapWindow& window, const platform::RunningApplication& application);
+    QList<MenuItem> menuItems(const platform::AccessibilityElement& element, int depth) const;
+    QList<MenuItem> visitMenuElement(const platform::AccessibilityElement& element, int depth) const;
+
+    // Pointer centring.
+    void centerPointerWhenReady(const platform::AccessibilityElement& window, std::optional<quint32> windowID,
+                                const platform::RunningApplication& application, int remainingAttempts);
+    std::optional<QRectF> visibleFrame(const platform::AccessibilityElement& window, std::optional<quint32> windowID,
+                                       const platform::RunningApplication& application) const;
+    void movePointer(const QRectF& frame);
+
+    /// Runs `step` on the main queue after `RetryDelay`, unless this provider is gone by then.
+    void later(std::function<void()> step);
+
     // Accessibility reading primitives.
     std::optional<QVariant> copyAttribute(const QString& attribute, const platform::AccessibilityElement& element) const;
     template <typename T>
@@ -129,6 +201,9 @@ private:
     std::optional<QRectF> accessibilityFrame(const platform::AccessibilityElement& element) const;
     std::optional<platform::AccessibilityElement> focusedWindow(const platform::AccessibilityElement& application) const;
     std::optional<quint32> copyWindowServerID(const platform::AccessibilityElement& window) const;
+    platform::AccessibilityError setAttribute(const platform::AccessibilityElement& element, const QString& attribute,
+                                              const QVariant& value);
+    platform::AccessibilityError performAction(const platform::AccessibilityElement& element, const QString& action);
     /// Notes whether the element's application answered the last call in time.
     void noteAnswer(const platform::AccessibilityElement& element, platform::AccessibilityError error) const;
     /// Whether the application's last Accessibility call ran out of time.
@@ -150,8 +225,10 @@ private:
                                               const QSet<quint32>& used, bool requiresFallbackPreview) const;
 
     platform::Platform& m_platform;
+    Scheduler& m_scheduler;
     const Clock& m_clock;
     PerformanceProfile& m_performanceProfile;
+    ApplicationActivation& m_applicationActivation;
     WindowDiscoveryProvider m_discovery;
 
     mutable std::once_flag m_lookupResolved;
@@ -161,6 +238,8 @@ private:
     mutable QHash<platform::ProcessID, bool> m_timedOut;
 
     std::atomic<bool> m_didRequestScreenCaptureAccess{false};
+    /// Scheduled steps hold a weak reference and do nothing once the provider is gone.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };
 
 } // namespace quillora

@@ -8,7 +8,8 @@ namespace quillora::test {
 WindowServiceFixture::WindowServiceFixture()
     : writer(logDir.path(), f.scheduler, WorkQueue::Mode::Manual),
       profile(f.scheduler, f.scheduler, writer, PerformanceProfile::BuildInfo{}),
-      provider(f.platform(), f.scheduler, profile)
+      activation(f.desktop.workspace(), f.scheduler, f.scheduler),
+      provider(f.platform(), f.scheduler, f.scheduler, profile, activation)
 {
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalog/ApplicationActivation.h"
 #include "common/PerformanceLogWriter.h"
 #include "common/PerformanceProfile.h"
 #include "support/SimFixture.h"
@@ -12,7 +13,7 @@
 namespace quillora::test {
 
 /// The window service on a simulated desktop: a scenario builder, a performance profile that
-/// logs to a temporary folder, and the provider.
+/// logs to a temporary folder, application activation, and the provider.
 struct WindowServiceFixture {
     WindowServiceFixture();
 
@@ -24,6 +25,7 @@ struct WindowServiceFixture {
     QTemporaryDir logDir;
     PerformanceLogWriter writer;
     PerformanceProfile profile;
+    ApplicationActivation activation;
     KeymapWindowProvider provider;
 };
 

@@ -395,7 +395,7 @@ private Q_SLOTS:
 
         // Without the lookup: the best candidate for its title and frame.
         ax.setWindowNumberLookupAvailable(false);
-        KeymapWindowProvider withoutLookup(l.f.platform(), l.f.scheduler, l.profile);
+        KeymapWindowProvider withoutLookup(l.f.platform(), l.f.scheduler, l.f.scheduler, l.profile, l.activation);
         QCOMPARE(withoutLookup.frontmostWindowID(l.app.item), std::optional<quint32>(b.number));
 
         // No focused or main window: the first on-screen candidate.
@@ -412,6 +412,23 @@ private Q_SLOTS:
         // Not running: none.
         l.f.desktop.workspace().terminate(l.app.pid());
         QCOMPARE(withoutLookup.frontmostWindowID(l.app.item), std::nullopt);
+    }
+
+    void demoScenarioWindows()
+    {
+        test::WindowServiceFixture s;
+        QVERIFY(s.f.desktop.loadScenario(test::sourcePath("resources/demo/scenario.json")));
+        platform::RunningApplication mail;
+        for (const auto& running : s.f.desktop.workspace().runningApplications())
+            if (running.localizedName == "Mail")
+                mail = running;
+        ApplicationItem item;
+        item.id = mail.bundleIdentifier;
+        item.name = mail.localizedName;
+        item.bundleIdentifier = mail.bundleIdentifier;
+        const auto windows = s.provider.windows(mail, item);
+        QCOMPARE(titles(windows), (QStringList{QString::fromUtf8("Inbox – 3 unread"), "Re: Quarterly planning", "Drafts"}));
+        QVERIFY(windows[2].id.startsWith("window-server-"));
     }
 
     void frontmostWindowFindsApplicationsWithoutIdentifierByPath()

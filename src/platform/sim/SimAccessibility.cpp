@@ -177,8 +177,18 @@ void SimAccessibility::focusLocked(App& app, NodeID window, bool focus, bool mai
     app.pending.append(PendingFocus{window, focus, main, nowLocked() + app.focusDelay});
 }
 
+void SimAccessibility::bringToThisSpaceLocked(Node& window)
+{
+    if (!window.onAnotherSpace)
+        return;
+    window.onAnotherSpace = false;
+    if (window.windowNumber != 0)
+        m_windowServer.setOnscreen(window.windowNumber, !window.attributes.value(QStringLiteral("AXMinimized")).toBool());
+}
+
 void SimAccessibility::raiseLocked(App& app, Node& window)
 {
+    bringToThisSpaceLocked(window);
     app.windows.removeAll(window.id);
     app.windows.prepend(window.id);
     if (window.windowNumber != 0)
@@ -244,7 +254,8 @@ std::optional<QVariant> SimAccessibility::computedLocked(const Node& node, const
         if (attribute == QLatin1String("AXWindows")) {
             QVariantList windows;
             for (NodeID w : app.windows)
-                windows.append(QVariant::fromValue(elementLocked(w)));
+                if (!m_nodes.value(w).onAnotherSpace)
+                    windows.append(QVariant::fromValue(elementLocked(w)));
             return QVariant(windows);
         }
         if (attribute == QLatin1String("AXFocusedWindow"))
@@ -380,7 +391,7 @@ AccessibilityError SimAccessibility::setAttributeValue(const AccessibilityElemen
         if (value.typeId() != QMetaType::Bool)
             return AccessibilityError::IllegalArgument;
         if (node->refusesFocus)
-            return AccessibilityError::CannotComplete;
+            return AccessibilityError::Failure;
         // Only a visible window can become main or focused; asking for it to stop being so is
         // accepted and ignored, as the system does.
         if (value.toBool() && !node->attributes.value(QStringLiteral("AXMinimized")).toBool()) {
@@ -511,11 +522,12 @@ SimAccessibility::OpenedWindow SimAccessibility::openWindow(ProcessID pid, const
         window.layer = spec.layer;
         window.bounds = spec.listedBounds.value_or(spec.frame.value_or(QRectF()));
         window.name = spec.listedName ? spec.listedName : spec.title;
-        window.isOnscreen = spec.onscreen.value_or(!spec.minimized);
+        window.isOnscreen = spec.onAnotherSpace ? false : spec.onscreen.value_or(!spec.minimized);
         node.windowNumber = m_windowServer.addWindow(window);
     }
+    node.onAnotherSpace = spec.onAnotherSpace;
     app.windows.append(id);
-    if (app.focused == 0 && !spec.minimized) {
+    if (app.focused == 0 && !spec.minimized && !spec.onAnotherSpace) {
         app.focused = id;
         app.main = id;
     }
@@ -602,6 +614,12 @@ QList<SimAccessibility::NodeID> SimAccessibility::windows(ProcessID pid) const
     QMutexLocker lock(&m_mutex);
     auto it = m_apps.find(pid);
     return it == m_apps.end() ? QList<NodeID>() : it->windows;
+}
+
+bool SimAccessibility::isOnAnotherSpace(NodeID window) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_nodes.value(window).onAnotherSpace;
 }
 
 bool SimAccessibility::isMinimized(NodeID window) const

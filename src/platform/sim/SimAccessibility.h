@@ -47,6 +47,10 @@ public:
         std::optional<QRectF> listedBounds; ///< default: the frame
         std::optional<bool> onscreen; ///< default: not minimised
         int layer = 0;
+        /// On another desktop space: the window server lists it off screen and the
+        /// application's "AXWindows" leaves it out, until it is raised or its menu entry is
+        /// pressed, which brings it to this space.
+        bool onAnotherSpace = false;
     };
     struct OpenedWindow {
         NodeID element = 0;
@@ -73,6 +77,7 @@ public:
     // becomes its focused and main window (unless minimised).
     OpenedWindow openWindow(platform::ProcessID pid, const WindowSpec& spec);
     void closeWindow(NodeID window);
+    bool isOnAnotherSpace(NodeID window) const;
     /// The window lives on under a new element; handles to the old one go stale.
     NodeID renewElement(NodeID window);
     /// Applies at once (0: none).
@@ -146,6 +151,7 @@ private:
         std::optional<quint32> reportedNumber;
         NodeID pressTarget = 0;
         bool refusesFocus = false;
+        bool onAnotherSpace = false;
     };
     struct PendingFocus {
         NodeID window = 0;
@@ -175,6 +181,7 @@ private:
     void settleLocked(App& app);
     void focusLocked(App& app, NodeID window, bool focus, bool main);
     void raiseLocked(App& app, Node& window);
+    void bringToThisSpaceLocked(Node& window);
     void minimizeLocked(App& app, Node& window, bool minimized);
     void forgetWindowLocked(App& app, NodeID window);
     std::optional<QVariant> computedLocked(const Node& node, const QString& attribute);

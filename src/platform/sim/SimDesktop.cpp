@@ -129,6 +129,24 @@ bool SimDesktop::loadScenario(const QString& path, QString* error)
         const auto pid = m_workspace.launch(app);
         if (o.value(QLatin1String("frontmost")).toBool(false))
             front = pid;
+        for (const auto& windowValue : o.value(QLatin1String("windows")).toArray()) {
+            const QJsonObject w = windowValue.toObject();
+            SimAccessibility::WindowSpec spec;
+            if (w.contains(QLatin1String("title")))
+                spec.title = w.value(QLatin1String("title")).toString();
+            if (w.contains(QLatin1String("subrole")))
+                spec.subrole = w.value(QLatin1String("subrole")).toString();
+            if (w.contains(QLatin1String("document")))
+                spec.document = w.value(QLatin1String("document")).toString();
+            if (w.contains(QLatin1String("identifier")))
+                spec.identifier = w.value(QLatin1String("identifier")).toString();
+            const QRectF frame = rectFrom(w.value(QLatin1String("frame")));
+            if (!frame.isEmpty())
+                spec.frame = frame;
+            spec.minimized = w.value(QLatin1String("minimized")).toBool(false);
+            spec.onAnotherSpace = w.value(QLatin1String("onAnotherSpace")).toBool(false);
+            m_accessibility.openWindow(pid, spec);
+        }
     }
     if (front != 0)
         m_workspace.setFrontmost(front);

@@ -49,7 +49,9 @@ public:
     static void addStandardScreen(SimDisplays& displays);
 
     /// Loads a scenario from a JSON file (see resources/demo/scenario.json). Relative paths in the
-    /// file are taken from the file's folder. Returns false with `error` set when the file is
+    /// file are taken from the file's folder. A running application may list its "windows"
+    /// ("title", "frame" as [x, y, width, height], "subrole", "document", "identifier",
+    /// "minimized", "onAnotherSpace"). Returns false with `error` set when the file is
     /// unreadable; parts that are malformed are skipped.
     bool loadScenario(const QString& path, QString* error = nullptr);
 

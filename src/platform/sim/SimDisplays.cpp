@@ -2,6 +2,8 @@
 
 #include "platform/sim/SimRecorder.h"
 
+#include <QLocale>
+
 namespace quillora::sim {
 
 void SimDisplays::setScreens(const QList<platform::Screen>& screens)
@@ -20,7 +22,8 @@ namespace {
 
 QString describePoint(const QPointF& p)
 {
-    return QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
+    return QString::number(p.x(), 'g', QLocale::FloatingPointShortest) + QLatin1Char(',')
+        + QString::number(p.y(), 'g', QLocale::FloatingPointShortest);
 }
 
 } // namespace
