@@ -33,7 +33,12 @@ bool LocalEventMonitor::eventFilter(QObject* receiver, QEvent* event)
         return false;
     // A copy, because the handler may destroy this monitor and with it `m_handler`.
     const Handler handler = m_handler;
-    return handler(receiver, event);
+    if (!handler(receiver, event))
+        return false;
+    // A swallowed event counts as handled: otherwise Qt offers an unaccepted key, wheel or
+    // mouse event to the receiver's parents, and the monitor would see it again.
+    event->accept();
+    return true;
 }
 
 } // namespace quillora

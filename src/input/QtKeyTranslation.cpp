@@ -148,6 +148,26 @@ quint64 heldModifierFlags(const QKeyEvent& event)
     return held;
 }
 
+QString charactersIgnoringModifiers(const QKeyEvent& event)
+{
+    // With Control held the event's text is a control character, so the key's own character
+    // serves while Control, Option or Command is down; otherwise the typed text follows the
+    // keyboard layout.
+    const QString text = event.text();
+    const int key = event.key();
+    const bool keyIsCharacter = key > 0x20 && key < 0x110000 && key != 0x7F;
+    const bool chordHeld = (modifierFlags(event.modifiers()) & ModifierFlag::controlOptionCommandMask) != 0;
+    if (isTypedText(text) && !(chordHeld && keyIsCharacter))
+        return text;
+    if (!keyIsCharacter)
+        return {};
+    // Qt names letter keys by their capital; without Shift the key types the small letter.
+    if (key >= Qt::Key_A && key <= Qt::Key_Z && !event.modifiers().testFlag(Qt::ShiftModifier))
+        return QString(QChar(key).toLower());
+    const char32_t c = char32_t(key);
+    return QString::fromUcs4(&c, 1);
+}
+
 std::optional<KeyEventInfo> keyEventInfo(const QKeyEvent& event)
 {
     const auto code = virtualKeyCode(event.key(), event.modifiers());
@@ -157,19 +177,7 @@ std::optional<KeyEventInfo> keyEventInfo(const QKeyEvent& event)
     info.keyCode = *code;
     info.modifierFlags = heldModifierFlags(event);
     info.isARepeat = event.isAutoRepeat();
-    // What the key types with no modifier but Shift: with Control held the event's text is a
-    // control character, so the key's own character serves while Control, Option or Command is
-    // down; otherwise the typed text follows the keyboard layout.
-    const QString text = event.text();
-    const int key = event.key();
-    const bool keyIsCharacter = key > 0x20 && key < 0x110000 && key != 0x7F;
-    const bool chordHeld = (info.modifierFlags & ModifierFlag::controlOptionCommandMask) != 0;
-    if (isTypedText(text) && !(chordHeld && keyIsCharacter)) {
-        info.charactersIgnoringModifiers = text;
-    } else if (keyIsCharacter) {
-        const char32_t c = char32_t(key);
-        info.charactersIgnoringModifiers = QString::fromUcs4(&c, 1);
-    }
+    info.charactersIgnoringModifiers = charactersIgnoringModifiers(event);
     return info;
 }
 

@@ -2,6 +2,7 @@
 
 #include "input/KeyEventInfo.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <optional>
@@ -33,6 +34,11 @@ quint64 modifierFlagOfKey(int qtKey);
 /// modifier key's own press or release inconsistently across platforms, so the key's own bit
 /// is added on press and removed on release.
 quint64 heldModifierFlags(const QKeyEvent& event);
+
+/// What the key types with no modifier but Shift: the typed text while no Control, Option or
+/// Command is held, else the key's own character (a letter in lower case unless Shift is held);
+/// empty for keys that type nothing of their own (arrows, function keys, Return, Escape).
+QString charactersIgnoringModifiers(const QKeyEvent& event);
 
 /// The event as the shortcut code reads it; none when the key has no virtual key code.
 std::optional<KeyEventInfo> keyEventInfo(const QKeyEvent& event);

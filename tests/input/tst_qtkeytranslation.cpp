@@ -56,9 +56,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("characters");
         QTest::newRow("plain letter") << int(Qt::Key_K) << 0 << "k" << quint64(0) << "k";
         QTest::newRow("Control gives a control character") << int(Qt::Key_K) << int(Qt::ControlModifier)
-                                                            << "\x0b" << Control << "K";
+                                                            << "\x0b" << Control << "k";
         QTest::newRow("Option and Command read the key") << int(Qt::Key_K) << int(Qt::AltModifier | Qt::MetaModifier)
-                                                         << "k" << (Option | Command) << "K";
+                                                         << "k" << (Option | Command) << "k";
+        QTest::newRow("Shift and Command read the capital") << int(Qt::Key_K) << int(Qt::ShiftModifier | Qt::MetaModifier)
+                                                            << "K" << (Shift | Command) << "K";
         QTest::newRow("Shift keeps the typed text") << int(Qt::Key_Exclam) << int(Qt::ShiftModifier) << "!" << Shift
                                                     << "!";
         QTest::newRow("layout letter") << int(Qt::Key_Odiaeresis) << 0 << "ö" << quint64(0) << "ö";

@@ -1,0 +1,602 @@
+#include "launcher/LaunchpadGridView.h"
+
+#include "base/Scheduler.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillora {
+
+// A stand-in icon cell: the application's initial on a rounded square and its name beneath.
+// It keeps the cell's contract (click opens, badge deletes) so the grid can be built and
+// exercised before the shared icon cell exists.
+class LaunchpadGridView::Cell : public QWidget {
+public:
+    Cell(const ApplicationItem& app, QWidget* parent) : QWidget(parent), m_app(app)
+    {
+        setAttribute(Qt::WA_Hover);
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+    }
+
+    const ApplicationItem& app() const { return m_app; }
+    void setApp(const ApplicationItem& app)
+    {
+        if (app.id == m_app.id && app.name == m_app.name && app.isDeletable == m_app.isDeletable)
+            return;
+        m_app = app;
+        m_lines.clear();
+        update();
+    }
+    void setIconSize(double size)
+    {
+        if (m_iconSize == size)
+            return;
+        m_iconSize = size;
+        m_lines.clear();
+        update();
+    }
+    void setDeleteMode(bool on)
+    {
+        if (m_deleteMode == on)
+            return;
+        m_deleteMode = on;
+        update();
+    }
+
+    std::function<void()> onLaunch;
+    std::function<void()> onDelete;
+
+protected:
+    void enterEvent(QEnterEvent*) override
+    {
+        m_hovering = true;
+        update();
+    }
+    void leaveEvent(QEvent*) override
+    {
+        m_hovering = false;
+        update();
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        event->setAccepted(event->button() == Qt::LeftButton);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+            return;
+        if (showsBadge() && badgeRect().contains(event->position())) {
+            if (onDelete)
+                onDelete();
+        } else if (onLaunch) {
+            onLaunch();
+        }
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF icon = iconRect();
+        p.save();
+        if (m_hovering) {
+            p.translate(icon.center());
+            p.scale(1.04, 1.04);
+            p.translate(-icon.center());
+        }
+        const double radius = std::max(m_iconSize * 0.223, 6.0);
+        const QColor base = QColor::fromHsv(int(qHash(m_app.id) % 360), 120, 200);
+        p.setPen(Qt::NoPen);
+        p.setBrush(base);
+        p.drawRoundedRect(icon, radius, radius);
+        p.setPen(Qt::white);
+        QFont initialFont = font();
+        initialFont.setPixelSize(std::max(8, int(m_iconSize * 0.45)));
+        initialFont.setWeight(QFont::DemiBold);
+        p.setFont(initialFont);
+        p.drawText(icon, Qt::AlignCenter, m_app.name.left(1).toUpper());
+        p.restore();
+
+        ensureLines();
+        p.setFont(labelFont());
+        p.setPen(QColor(255, 255, 255, 235));
+        const QRectF label(0, m_iconSize + 8, width(), 32);
+        const QFontMetricsF metrics(labelFont());
+        double y = label.top() + metrics.ascent();
+        for (const QString& line : std::as_const(m_lines)) {
+            const double w = metrics.horizontalAdvance(line);
+            p.drawText(QPointF(label.left() + (label.width() - w) / 2, y), line);
+            y += metrics.lineSpacing();
+        }
+
+        if (showsBadge()) {
+            const QRectF badge = badgeRect();
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(236, 236, 236));
+            p.drawEllipse(badge);
+            p.setBrush(QColor(235, 64, 52));
+            p.drawEllipse(badge.adjusted(1.5, 1.5, -1.5, -1.5));
+            p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+            const QRectF x = badge.adjusted(7, 7, -7, -7);
+            p.drawLine(x.topLeft(), x.bottomRight());
+            p.drawLine(x.topRight(), x.bottomLeft());
+        }
+    }
+
+private:
+    bool showsBadge() const { return m_deleteMode && m_app.isDeletable; }
+    QRectF iconRect() const { return QRectF((width() - m_iconSize) / 2, 0, m_iconSize, m_iconSize); }
+    QRectF badgeRect() const
+    {
+        const QRectF icon = iconRect();
+        return QRectF(icon.right() - 22 + 8, icon.top() - 8 + 2, 22, 22);
+    }
+    QFont labelFont() const
+    {
+        QFont f = font();
+        f.setPixelSize(12);
+        f.setWeight(QFont::Medium);
+        return f;
+    }
+    // The name in at most two centred lines, the second cut with an ellipsis.
+    void ensureLines()
+    {
+        if (!m_lines.isEmpty() || m_app.name.isEmpty())
+            return;
+        const QFont f = labelFont();
+        const QFontMetricsF metrics(f);
+        const double w = width();
+        QTextLayout layout(m_app.name, f);
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        if (!first.isValid()) {
+            layout.endLayout();
+            return;
+        }
+        first.setLineWidth(w);
+        QTextLine second = layout.createLine();
+        layout.endLayout();
+        m_lines.append(m_app.name.mid(first.textStart(), first.textLength()).trimmed());
+        if (second.isValid()) {
+            const QString rest = m_app.name.mid(second.textStart()).trimmed();
+            m_lines.append(metrics.elidedText(rest, Qt::ElideRight, w));
+        }
+    }
+
+    ApplicationItem m_app;
+    double m_iconSize = 32;
+    bool m_deleteMode = false;
+    bool m_hovering = false;
+    QStringList m_lines;
+};
+
+namespace {
+
+// The floating copy of an icon that follows the pointer while it is dragged to a new place.
+class DragPreview : public QWidget {
+public:
+    DragPreview(const QPixmap& image, QWidget* parent) : QWidget(parent), m_image(image)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        resize(image.deviceIndependentSize().toSize());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setOpacity(0.85);
+        p.drawPixmap(0, 0, m_image);
+    }
+
+private:
+    QPixmap m_image;
+};
+
+// Velocity samples older than this do not count: a pause before the release means no flick.
+constexpr double velocityWindow = 0.1;
+
+} // namespace
+
+LaunchpadGridView::LaunchpadGridView(LaunchpadPageState& state, Scheduler& scheduler, const Clock& clock,
+                                     QWidget* parent)
+    : QWidget(parent), m_state(state), m_scheduler(scheduler), m_clock(clock), m_shift(scheduler, clock)
+{
+    setLayoutDirection(Qt::LeftToRight); // page 0 is always the leftmost page
+    m_strip = new QWidget(this);
+    m_strip->setAttribute(Qt::WA_NoSystemBackground);
+    m_layout = LaunchpadGridLayout::make(size(), m_metrics);
+    m_shift.setOnValue([this](double) {
+        placeStrip();
+        updateLiveCells();
+    });
+
+    connect(&m_state, &LaunchpadPageState::pageIndexChanged, this, [this](int index, StripTransition transition) {
+        stripTargetChanged(transition);
+        prefetchAround(index);
+    });
+    connect(&m_state, &LaunchpadPageState::interactiveOffsetXChanged, this,
+            [this](double, StripTransition transition) { stripTargetChanged(transition); });
+    connect(&m_state, &LaunchpadPageState::draggingIDChanged, this, [this](const std::optional<QString>& id) {
+        if (!id && m_reorder.dragging)
+            endReorder();
+    });
+}
+
+LaunchpadGridView::~LaunchpadGridView() = default;
+
+void LaunchpadGridView::setApps(const QList<ApplicationItem>& apps)
+{
+    m_apps = apps;
+    const int oldCount = m_pages.size();
+    m_pages = chunked(m_apps, m_metrics.pageSize());
+    // Records of applications that stay keep their cells; the rest are rebuilt when needed.
+    for (auto it = m_cells.begin(); it != m_cells.end();) {
+        if (!appWithID(it.key())) {
+            if (it.value() == m_reorder.pressedCell)
+                m_reorder = {};
+            it.value()->deleteLater();
+            it.value()->hide();
+            it = m_cells.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (m_pages.size() != oldCount && isVisible())
+        reportPageCount();
+    relayout();
+    prefetchAround(m_state.pageIndex());
+}
+
+void LaunchpadGridView::reportPageCount()
+{
+    const int count = m_pages.size();
+    m_reportedPageCount = count;
+    if (onPageCountChange)
+        onPageCountChange(count);
+    m_state.setPageIndex(clampedPageIndex(m_state.pageIndex(), count));
+}
+
+void LaunchpadGridView::setDeleteMode(bool deleteMode)
+{
+    if (m_deleteMode == deleteMode)
+        return;
+    m_deleteMode = deleteMode;
+    for (Cell* cell : std::as_const(m_cells))
+        cell->setDeleteMode(deleteMode);
+}
+
+void LaunchpadGridView::setAllowReorder(bool allowReorder)
+{
+    m_allowReorder = allowReorder;
+}
+
+void LaunchpadGridView::setMetrics(const LaunchpadGridMetrics& metrics)
+{
+    if (m_metrics == metrics)
+        return;
+    m_metrics = metrics;
+    setApps(m_apps);
+}
+
+void LaunchpadGridView::setFramesPerSecond(double framesPerSecond)
+{
+    m_shift.setFramesPerSecond(framesPerSecond);
+}
+
+QWidget* LaunchpadGridView::cellWidget(const QString& id) const
+{
+    return m_cells.value(id, nullptr);
+}
+
+const ApplicationItem* LaunchpadGridView::appWithID(const QString& id) const
+{
+    for (const ApplicationItem& app : m_apps)
+        if (app.id == id)
+            return &app;
+    return nullptr;
+}
+
+void LaunchpadGridView::resizeEvent(QResizeEvent*)
+{
+    relayout();
+}
+
+void LaunchpadGridView::showEvent(QShowEvent*)
+{
+    // Coming on screen: report the pages, keep the index among them, load the icons around it.
+    reportPageCount();
+    relayout();
+    prefetchAround(m_state.pageIndex());
+}
+
+void LaunchpadGridView::hideEvent(QHideEvent*)
+{
+    // A drag cannot outlive the grid on screen; a press that never gets its release ends here.
+    m_background = {};
+    if (m_reorder.dragging)
+        m_state.setDraggingID(std::nullopt);
+    m_reorder = {};
+}
+
+void LaunchpadGridView::relayout()
+{
+    m_layout = LaunchpadGridLayout::make(size(), m_metrics);
+    m_shift.jump(m_layout.stripShift(m_state.pageIndex(), m_state.interactiveOffsetX()));
+    placeStrip();
+    for (auto it = m_cells.begin(); it != m_cells.end(); ++it)
+        it.value()->setIconSize(m_layout.iconSize);
+    updateLiveCells();
+}
+
+void LaunchpadGridView::stripTargetChanged(StripTransition transition)
+{
+    const double target = m_layout.stripShift(m_state.pageIndex(), m_state.interactiveOffsetX());
+    switch (transition.kind) {
+    case StripTransition::Kind::none:
+        m_shift.jump(target);
+        break;
+    case StripTransition::Kind::spring:
+        m_shift.animateSpring(target);
+        break;
+    case StripTransition::Kind::easeInOut:
+        m_shift.animateEased(target, transition.duration);
+        break;
+    }
+    placeStrip();
+    updateLiveCells();
+}
+
+void LaunchpadGridView::placeStrip()
+{
+    m_strip->setGeometry(int(std::lround(m_shift.value())), 0, int(std::ceil(m_layout.stripWidth(m_pages.size()))),
+                         height());
+}
+
+void LaunchpadGridView::updateLiveCells()
+{
+    const int count = m_pages.size();
+    if (count == 0) {
+        for (Cell* cell : std::as_const(m_cells)) {
+            cell->hide();
+            cell->deleteLater();
+        }
+        m_cells.clear();
+        return;
+    }
+    // The page shown and its neighbours, plus whatever the moving strip brings into view.
+    const double stride = m_layout.pageStride() > 0 ? m_layout.pageStride() : 1;
+    const double left = -m_shift.value();
+    int first = std::min(m_state.pageIndex() - 1, int(std::floor(left / stride)));
+    int last = std::max(m_state.pageIndex() + 1, int(std::floor((left + width()) / stride)));
+    first = std::clamp(first, 0, count - 1);
+    last = std::clamp(last, 0, count - 1);
+
+    QSet<QString> wanted;
+    for (int page = first; page <= last; ++page) {
+        const QList<ApplicationItem>& apps = m_pages[page];
+        for (int i = 0; i < apps.size(); ++i) {
+            const ApplicationItem& app = apps[i];
+            wanted.insert(app.id);
+            Cell* cell = m_cells.value(app.id, nullptr);
+            if (!cell) {
+                cell = new Cell(app, m_strip);
+                cell->installEventFilter(this);
+                cell->setDeleteMode(m_deleteMode);
+                m_cells.insert(app.id, cell);
+            }
+            const QString id = app.id;
+            cell->onLaunch = [this, id] {
+                if (const ApplicationItem* a = appWithID(id); a && onLaunch)
+                    onLaunch(*a);
+            };
+            cell->onDelete = [this, id] {
+                if (const ApplicationItem* a = appWithID(id); a && onDelete)
+                    onDelete(*a);
+            };
+            cell->setApp(app);
+            cell->setIconSize(m_layout.iconSize);
+            cell->setGeometry(m_layout.cellRect(page, i).toAlignedRect());
+            if (!cell->isVisible())
+                cell->show();
+        }
+    }
+    for (auto it = m_cells.begin(); it != m_cells.end();) {
+        // The cell under a running press stays: it holds the pointer until the release.
+        if (!wanted.contains(it.key()) && it.value() != m_reorder.pressedCell) {
+            it.value()->hide();
+            it.value()->deleteLater();
+            it = m_cells.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void LaunchpadGridView::prefetchAround(int pageIndex)
+{
+    const auto range = prefetchPageRange(pageIndex, m_pages.size());
+    if (!range || !onPrefetchIcon)
+        return;
+    for (int page = range->first; page <= range->second; ++page)
+        for (const ApplicationItem& app : std::as_const(m_pages[page]))
+            onPrefetchIcon(app);
+}
+
+// Background drag ----------------------------------------------------------------------------
+
+void LaunchpadGridView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_background = {};
+    m_background.active = true;
+    m_background.start = event->position();
+    trackVelocity(event->position().x());
+}
+
+void LaunchpadGridView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_background.active)
+        return;
+    trackVelocity(event->position().x());
+    if (m_state.draggingID())
+        return;
+    const double tx = event->position().x() - m_background.start.x();
+    if (const auto offset = LaunchpadGridDrag::offsetForDrag(tx, m_state.pageIndex(), m_pages.size(), width()))
+        m_state.setInteractiveOffsetX(*offset);
+}
+
+void LaunchpadGridView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_background.active || event->button() != Qt::LeftButton)
+        return;
+    trackVelocity(event->position().x());
+    const QPointF translation = event->position() - m_background.start;
+    const double velocity = releaseVelocity();
+    m_background = {};
+
+    if (std::hypot(translation.x(), translation.y()) < LaunchpadGridDrag::clickDistance) {
+        // A drag that wandered off and came back ends as a click; the strip must not stay
+        // shifted by where it wandered, so it returns to its page before the grid is dismissed.
+        if (m_state.interactiveOffsetX() != 0)
+            m_state.setInteractiveOffsetX(0, StripTransition::spring());
+        if (onDismiss)
+            onDismiss();
+        return;
+    }
+    if (m_state.draggingID() || m_pages.size() < 2)
+        return;
+    const double predicted = translation.x() + velocity * momentumProjectionSeconds;
+    const int step = LaunchpadGridDrag::pageStep(translation.x(), predicted, width());
+    const int target = clampedPageIndex(m_state.pageIndex() + step, m_pages.size());
+    m_state.setPageIndex(target, StripTransition::spring());
+    m_state.setInteractiveOffsetX(0, StripTransition::spring());
+}
+
+void LaunchpadGridView::trackVelocity(double x)
+{
+    const double now = m_clock.uptime();
+    m_background.samples.emplace_back(now, x);
+    while (m_background.samples.size() > 2 && now - m_background.samples.front().first > velocityWindow)
+        m_background.samples.pop_front();
+}
+
+double LaunchpadGridView::releaseVelocity() const
+{
+    const auto& s = m_background.samples;
+    if (s.size() < 2)
+        return 0;
+    const auto& [t0, x0] = s.front();
+    const auto& [t1, x1] = s.back();
+    const double dt = t1 - t0;
+    if (!(dt > 0) || t1 - t0 > velocityWindow * 2)
+        return 0;
+    return (x1 - x0) / dt;
+}
+
+// Reordering ---------------------------------------------------------------------------------
+
+bool LaunchpadGridView::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* cell = dynamic_cast<Cell*>(watched);
+    if (!cell || !m_cells.contains(cell->app().id))
+        return QWidget::eventFilter(watched, event);
+
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            m_reorder = {};
+            m_reorder.pressedCell = cell;
+            m_reorder.pressPoint = cell->mapTo(this, mouse->position());
+        }
+        return false; // the press belongs to the cell
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (m_reorder.pressedCell != cell || !(mouse->buttons() & Qt::LeftButton))
+            return false;
+        const QPointF point = cell->mapTo(this, mouse->position());
+        if (!m_reorder.dragging) {
+            if (!m_allowReorder
+                || (point - m_reorder.pressPoint).manhattanLength() < QApplication::startDragDistance())
+                return false;
+            beginReorder(cell, point);
+        }
+        updateReorder(point);
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton || m_reorder.pressedCell != cell)
+            return false;
+        const bool wasDragging = m_reorder.dragging;
+        if (wasDragging) {
+            updateReorder(cell->mapTo(this, mouse->position()));
+            endReorder();
+        }
+        m_reorder = {};
+        return wasDragging; // a drop never opens the application
+    }
+    default:
+        return false;
+    }
+}
+
+void LaunchpadGridView::beginReorder(Cell* cell, const QPointF& gridPoint)
+{
+    m_reorder.dragging = true;
+    m_reorder.hoveredID = cell->app().id;
+    m_reorder.grabOffset = gridPoint - QPointF(cell->mapTo(this, QPoint(0, 0)));
+    delete m_dragPreview;
+    m_dragPreview = new DragPreview(cell->grab(), this);
+    m_dragPreview->show();
+    m_dragPreview->raise();
+    m_state.setDraggingID(cell->app().id);
+}
+
+void LaunchpadGridView::updateReorder(const QPointF& gridPoint)
+{
+    if (m_dragPreview)
+        m_dragPreview->move((gridPoint - m_reorder.grabOffset).toPoint());
+    const QPointF stripPoint(gridPoint.x() - m_shift.value(), gridPoint.y());
+    std::optional<QString> hovered;
+    if (const auto cell = m_layout.cellAt(stripPoint, m_apps.size()))
+        hovered = m_pages[cell->first][cell->second].id;
+    if (hovered == m_reorder.hoveredID)
+        return;
+    m_reorder.hoveredID = hovered;
+    if (hovered)
+        dropEntered(*hovered);
+}
+
+void LaunchpadGridView::dropEntered(const QString& cellID)
+{
+    const std::optional<QString> dragging = m_state.draggingID();
+    if (!dragging || *dragging == cellID)
+        return;
+    if (onMove)
+        onMove(*dragging, cellID);
+}
+
+void LaunchpadGridView::endReorder()
+{
+    // Wherever the drag ends, on a cell or outside every cell, it is over: a marker left behind
+    // would keep every background drag and scroll from turning pages.
+    m_reorder.dragging = false;
+    m_reorder.hoveredID.reset();
+    delete m_dragPreview;
+    m_dragPreview = nullptr;
+    m_state.setDraggingID(std::nullopt);
+}
+
+} // namespace quillora

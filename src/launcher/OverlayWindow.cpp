@@ -1,0 +1,77 @@
+#include "launcher/OverlayWindow.h"
+
+#include <QGuiApplication>
+#include <QVBoxLayout>
+
+namespace quillora {
+
+OverlayWindow::OverlayWindow(const QRectF& contentRect, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_MouseTracking);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setGeometry(contentRect.toAlignedRect());
+    setAlpha(0);
+}
+
+void OverlayWindow::setAlpha(double alpha)
+{
+    m_alpha = alpha;
+    // Window systems without compositing cannot fade a window; there the alpha is only kept.
+    static const bool fades = !QGuiApplication::platformName().startsWith(QLatin1String("offscreen"))
+        && !QGuiApplication::platformName().startsWith(QLatin1String("minimal"));
+    if (fades)
+        setWindowOpacity(alpha);
+}
+
+void OverlayWindow::setContentView(QWidget* view)
+{
+    if (m_contentView == view)
+        return;
+    if (m_contentView) {
+        layout()->removeWidget(m_contentView);
+        m_contentView->setParent(nullptr);
+    }
+    m_contentView = view;
+    if (view)
+        layout()->addWidget(view);
+}
+
+void OverlayWindow::setFrame(const QRectF& frame)
+{
+    setGeometry(frame.toAlignedRect());
+    update();
+}
+
+void OverlayWindow::setFramesPerSecond(double framesPerSecond)
+{
+    if (m_framesPerSecond == framesPerSecond)
+        return;
+    m_framesPerSecond = framesPerSecond;
+    Q_EMIT framesPerSecondChanged(framesPerSecond);
+}
+
+void OverlayWindow::orderFrontRegardless()
+{
+    if (!isVisible())
+        show();
+    raise();
+}
+
+void OverlayWindow::makeKeyAndOrderFront()
+{
+    orderFrontRegardless();
+    activateWindow();
+}
+
+void OverlayWindow::orderOut()
+{
+    hide();
+}
+
+} // namespace quillora
