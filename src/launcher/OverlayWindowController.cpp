@@ -6,6 +6,7 @@
 #include "input/KeyEventCodes.h"
 #include "input/LocalEventMonitor.h"
 #include "input/QtKeyTranslation.h"
+#include "input/SettingsStore.h"
 #include "launcher/OverlayWindow.h"
 #include "platform/Displays.h"
 #include "platform/Platform.h"
@@ -99,13 +100,13 @@ OverlayWindowController::KeyAction OverlayWindowController::keyAction(const KeyD
     return KeyAction::consume;
 }
 
-OverlayWindowController::OverlayWindowController(QWidget* rootView, std::function<double()> animationDuration,
+OverlayWindowController::OverlayWindowController(QWidget* rootView, const SettingsStore& settings,
                                                  platform::Platform& platform, Scheduler& scheduler,
                                                  const Clock& clock, NotificationCenter& notifications,
                                                  QObject* parent)
     : QObject(parent),
       m_hostingView(rootView),
-      m_animationDuration(std::move(animationDuration)),
+      m_settings(settings),
       m_platform(platform),
       m_scheduler(scheduler),
       m_notifications(notifications),
@@ -159,7 +160,7 @@ std::optional<platform::Screen> OverlayWindowController::screenContainingMouse()
 
 double OverlayWindowController::fadeDuration() const
 {
-    const double seconds = m_animationDuration ? m_animationDuration() : 0.22;
+    const double seconds = m_settings.animationDuration();
     // A stored duration that is not a time at all must not keep the panel from ever settling.
     return std::isfinite(seconds) && seconds > 0 ? seconds : 0;
 }

@@ -22,6 +22,7 @@ class LocalEventMonitor;
 class NotificationCenter;
 class OverlayWindow;
 class Scheduler;
+class SettingsStore;
 struct OverlayScrollWheelPayload;
 
 namespace platform {
@@ -75,8 +76,8 @@ public:
     static bool isPrintable(const QString& characters);
 
     /// The launcher panel around `rootView`, ordered out at alpha 0 on the main screen, with its
-    /// two monitors installed. `animationDuration` is read at every fade.
-    OverlayWindowController(QWidget* rootView, std::function<double()> animationDuration, platform::Platform& platform,
+    /// two monitors installed. The settings' "animationDuration" is read at every fade.
+    OverlayWindowController(QWidget* rootView, const SettingsStore& settings, platform::Platform& platform,
                             Scheduler& scheduler, const Clock& clock, NotificationCenter& notifications,
                             QObject* parent = nullptr);
     ~OverlayWindowController() override;
@@ -118,7 +119,7 @@ private:
 
     QPointer<QWidget> m_hostingView;
     std::unique_ptr<OverlayWindow> m_window;
-    std::function<double()> m_animationDuration;
+    const SettingsStore& m_settings;
     platform::Platform& m_platform;
     Scheduler& m_scheduler;
     NotificationCenter& m_notifications;

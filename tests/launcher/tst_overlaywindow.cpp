@@ -1,5 +1,6 @@
 #include "common/Notifications.h"
 #include "launcher/OverlayWindow.h"
+#include "input/SettingsStore.h"
 #include "launcher/OverlayWindowController.h"
 #include "support/SimFixture.h"
 
@@ -55,7 +56,7 @@ struct PanelFixture {
         f.desktop.displays().addScreen(second);
 
         root = new RootView;
-        controller = std::make_unique<OverlayWindowController>(root, [this] { return duration; }, f.platform(),
+        controller = std::make_unique<OverlayWindowController>(root, settings, f.platform(),
                                                                f.scheduler, f.scheduler, f.notifications);
         controller->onClose = [this] { log.append(QStringLiteral("onClose")); };
         for (const QString& name : {Notifications::overlayWillHide(), Notifications::overlayDidHide(),
@@ -85,6 +86,7 @@ struct PanelFixture {
     }
 
     test::SimFixture f;
+    SettingsStore settings{f.defaults};
     double duration = 0.22;
     RootView* root;
     std::unique_ptr<OverlayWindowController> controller;
@@ -139,7 +141,7 @@ private Q_SLOTS:
     void fadesInOverTheAnimationDuration()
     {
         PanelFixture p;
-        p.duration = 0.5;
+        p.settings.setAnimationDuration(0.5); // read at every fade
         p.controller->show();
         QCOMPARE(p.window().alpha(), 0.0);
         p.f.scheduler.advance(0.25);
@@ -147,6 +149,17 @@ private Q_SLOTS:
         p.f.scheduler.advance(0.25);
         QCOMPARE(p.window().alpha(), 1.0);
         QCOMPARE(p.f.scheduler.pendingCount(), 0);
+
+        // A stored duration that is no time at all fades at once rather than never.
+        for (double odd : {-1.0, qQNaN(), qInf()}) {
+            p.settings.setAnimationDuration(odd);
+            p.controller->hide(false);
+            p.f.scheduler.runPending();
+            QVERIFY(!p.window().isVisible());
+            p.controller->show();
+            p.f.scheduler.runPending();
+            QCOMPARE(p.window().alpha(), 1.0);
+        }
     }
 
     void hideFadesOutThenClosesAndAnnounces()
