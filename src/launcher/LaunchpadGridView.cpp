@@ -13,6 +13,12 @@
 
 namespace quillora {
 
+namespace {
+// A cell's widget reaches this far beyond its cell, so that the hover enlargement and the delete
+// badge (which sticks out above the icon's corner) are not cut off.
+constexpr int cellOutset = 10;
+} // namespace
+
 // A stand-in icon cell: the application's initial on a rounded square and its name beneath.
 // It keeps the cell's contract (click opens, badge deletes) so the grid can be built and
 // exercised before the shared icon cell exists.
@@ -71,6 +77,9 @@ protected:
     {
         if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
             return;
+        // The badge may stick out of the cell; everything else must be a click inside it.
+        if (!(showsBadge() && badgeRect().contains(event->position())) && !cellRect().contains(event->position()))
+            return;
         if (showsBadge() && badgeRect().contains(event->position())) {
             if (onDelete)
                 onDelete();
@@ -106,7 +115,8 @@ protected:
         ensureLines();
         p.setFont(labelFont());
         p.setPen(QColor(255, 255, 255, 235));
-        const QRectF label(0, m_iconSize + 8, width(), 32);
+        const QRectF cell = cellRect();
+        const QRectF label(cell.left(), cell.top() + m_iconSize + 8, cell.width(), 32);
         const QFontMetricsF metrics(labelFont());
         double y = label.top() + metrics.ascent();
         for (const QString& line : std::as_const(m_lines)) {
@@ -131,7 +141,12 @@ protected:
 
 private:
     bool showsBadge() const { return m_deleteMode && m_app.isDeletable; }
-    QRectF iconRect() const { return QRectF((width() - m_iconSize) / 2, 0, m_iconSize, m_iconSize); }
+    QRectF cellRect() const { return QRectF(rect()).adjusted(cellOutset, cellOutset, -cellOutset, -cellOutset); }
+    QRectF iconRect() const
+    {
+        const QRectF cell = cellRect();
+        return QRectF(cell.left() + (cell.width() - m_iconSize) / 2, cell.top(), m_iconSize, m_iconSize);
+    }
     QRectF badgeRect() const
     {
         const QRectF icon = iconRect();
@@ -151,7 +166,7 @@ private:
             return;
         const QFont f = labelFont();
         const QFontMetricsF metrics(f);
-        const double w = width();
+        const double w = cellRect().width();
         QTextLayout layout(m_app.name, f);
         layout.beginLayout();
         QTextLine first = layout.createLine();
@@ -402,7 +417,8 @@ void LaunchpadGridView::updateLiveCells()
             };
             cell->setApp(app);
             cell->setIconSize(m_layout.iconSize);
-            cell->setGeometry(m_layout.cellRect(page, i).toAlignedRect());
+            cell->setGeometry(
+                m_layout.cellRect(page, i).toAlignedRect().adjusted(-cellOutset, -cellOutset, cellOutset, cellOutset));
             if (!cell->isVisible())
                 cell->show();
         }

@@ -7,6 +7,14 @@
 #include "input/HotKeyCapView.h"
 #include "input/HotKeyShortcutView.h"
 #include "input/KeyEventCodes.h"
+#include "base/ManualScheduler.h"
+#include "base/UserDefaults.h"
+#include "base/WorkQueue.h"
+#include "catalog/AppStore.h"
+#include "common/VisualEffectView.h"
+#include "launcher/LaunchpadGridView.h"
+#include "launcher/LaunchpadPageState.h"
+#include "launcher/SearchBarView.h"
 #include "platform/sim/SimDesktop.h"
 
 #include <QApplication>
@@ -124,6 +132,54 @@ QImage updateButtonPanel(bool dark)
     return out;
 }
 
+/// The demo desktop of `make run` with its applications scanned into a catalog.
+struct DemoDesktop {
+    DemoDesktop()
+    {
+        desktop.loadScenario(QStringLiteral(QUILLORA_SOURCE_DIR "/resources/demo/scenario.json"));
+        store.refresh();
+        queue.runAll();
+        scheduler.runPending();
+    }
+
+    quillora::ManualScheduler scheduler;
+    quillora::sim::SimDesktop desktop;
+    quillora::UserDefaults defaults;
+    quillora::WorkQueue queue{QStringLiteral("Quillora.Snapshot"), 1, scheduler, quillora::WorkQueue::Mode::Manual};
+    quillora::AppStore store{defaults, desktop.platform(), queue};
+};
+
+/// The launcher grid with the demo applications over the launcher's backdrop, at the size the
+/// launcher gives it on the built-in display.
+QImage launcherGridPanel()
+{
+    using namespace quillora;
+    DemoDesktop demo;
+    VisualEffectView backdrop(VisualEffectView::Material::HudWindow);
+    backdrop.resize(1656, 916);
+    LaunchpadPageState state;
+    auto* grid = new LaunchpadGridView(state, demo.scheduler, demo.scheduler, &backdrop);
+    grid->resize(backdrop.size());
+    grid->setApps(demo.store.apps());
+    grid->setDeleteMode(true);
+    backdrop.show();
+    return backdrop.grab().toImage();
+}
+
+/// The search bar, empty with its placeholder and with a search typed.
+QImage searchBarPanel()
+{
+    using namespace quillora;
+    VisualEffectView backdrop(VisualEffectView::Material::HudWindow);
+    backdrop.resize(420, 120);
+    auto* empty = new SearchBarView(&backdrop);
+    empty->setGeometry(24, 16, 372, empty->sizeHint().height());
+    auto* typed = new SearchBarView(&backdrop);
+    typed->setGeometry(24, 68, 372, typed->sizeHint().height());
+    typed->setText(QStringLiteral("no"));
+    return backdrop.grab().toImage();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -138,6 +194,8 @@ int main(int argc, char** argv)
     ok &= save(quillora::MenuBarIcon::render(64), dir, QStringLiteral("menubar-icon.png"));
     ok &= save(quillora::squircled(sampleArtwork(1024, 512), QSize(256, 256)), dir, QStringLiteral("squircled-icon.png"));
     ok &= save(keycapsPanel(false), dir, QStringLiteral("keycaps-light.png"));
+    ok &= save(launcherGridPanel(), dir, QStringLiteral("launcher-grid.png"));
+    ok &= save(searchBarPanel(), dir, QStringLiteral("launcher-search-bar.png"));
     ok &= save(keycapsPanel(true), dir, QStringLiteral("keycaps-dark.png"));
     ok &= save(updateButtonPanel(false), dir, QStringLiteral("update-button-light.png"));
     ok &= save(updateButtonPanel(true), dir, QStringLiteral("update-button-dark.png"));

@@ -1,0 +1,69 @@
+// Cost of painting one full launcher page (40 icons with their names) at 2560 by 1600 points,
+// as each frame of a page turn or a fade repaints it.
+#include "base/ManualScheduler.h"
+#include "launcher/LaunchpadGridView.h"
+#include "launcher/LaunchpadPageState.h"
+#include "support/LauncherApps.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace quillora;
+
+namespace {
+
+void measure(const char* label, LaunchpadGridView& grid, double scale)
+{
+    QImage frame(grid.size() * scale, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(scale);
+    auto paint = [&] {
+        frame.fill(Qt::transparent);
+        grid.render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
+    };
+    for (int i = 0; i < 5; ++i)
+        paint(); // warm caches (glyphs, text layout)
+    constexpr int rounds = 60;
+    std::vector<double> times;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        paint();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    std::vector<double> clears;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        frame.fill(Qt::transparent);
+        clears.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(clears.begin(), clears.end());
+    std::printf("%-40s median %6.2f ms (of which clearing the frame %5.2f ms), best %6.2f, worst %6.2f\n", label,
+                times[rounds / 2], clears[rounds / 2], times.front(), times.back());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ManualScheduler scheduler;
+    LaunchpadPageState state;
+    LaunchpadGridView grid(state, scheduler, scheduler);
+    grid.resize(2560, 1600);
+    grid.setApps(test::launcherApps(40));
+    grid.show();
+    std::printf("icon size %.0f points\n", grid.gridLayout().iconSize);
+    measure("one page, 2560x1600, scale 1", grid, 1.0);
+    measure("one page, 2560x1600, scale 2 (Retina)", grid, 2.0);
+    grid.setDeleteMode(true);
+    measure("one page in delete mode, scale 2", grid, 2.0);
+    return 0;
+}
