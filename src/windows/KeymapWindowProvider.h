@@ -137,7 +137,7 @@ public:
     bool didRequestScreenCaptureAccess() const { return m_didRequestScreenCaptureAccess; }
     void setDidRequestScreenCaptureAccess() { m_didRequestScreenCaptureAccess = true; }
 
-    // Pure steps of the listing, public for the pointer centring and for table tests.
+    // Pure steps of the listing, usable on their own.
 
     /// Pairs descriptors (in index order) with candidates (in list order, one per number):
     /// by reported number, then by title and frame, then the rest in order. Keyed by descriptor

@@ -12,19 +12,27 @@ namespace {
 
 const QChar Ellipsis(0x2026);
 
-bool isAscii(const QString& s)
+// Code points that always form a user-perceived character of their own: they neither
+// combine with what follows nor take anything after them (no marks, joiners, selectors or
+// jamo), so text made only of them has one character per code unit.
+bool standsAlone(char16_t c)
 {
-    return std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    return c < 0x0300                                   // Latin and the controls (normalised text has no CR LF)
+        || (c >= 0x2010 && c <= 0x2027)                 // dashes, quotation marks, bullets, ellipsis
+        || (c >= 0x2030 && c <= 0x205E)                 // per mille, primes, other punctuation
+        || (c >= 0x3000 && c <= 0x3029)                 // ideographic space and punctuation
+        || (c >= 0x4E00 && c <= 0x9FFF)                 // CJK unified ideographs
+        || (c >= 0xFF01 && c <= 0xFF5E);                // full-width forms (folding leaves few)
 }
 
 // Whether `s` has at least `count` characters as the user sees them. A character takes at least
-// one code unit, and normalised ASCII text (which carries no CR LF pair) exactly one, so most
-// titles are decided without a break iterator.
+// one code unit, and text of code points that stand alone exactly one, so most titles are
+// decided without a break iterator.
 bool hasAtLeastCharacters(const QString& s, qsizetype count)
 {
     if (s.size() < count)
         return false;
-    if (isAscii(s))
+    if (std::all_of(s.cbegin(), s.cend(), [](QChar c) { return standsAlone(c.unicode()); }))
         return true;
     return TextServices::graphemeCount(s) >= count;
 }
