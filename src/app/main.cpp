@@ -1,16 +1,15 @@
-// The program's entry: answers the Screen Recording probe, builds the simulated desktop and
-// starts the menu-bar application.
-#include "common/MenuBarIcon.h"
+// The program's entry: answers the Screen Recording probe, then builds the main queue, the
+// simulated desktop, the standard user defaults and the shell, and runs the event loop.
+#include "base/NotificationCenter.h"
+#include "base/QtScheduler.h"
+#include "base/UserDefaults.h"
 #include "common/SetupPermissions.h"
 #include "platform/Permissions.h"
 #include "platform/sim/SimDesktop.h"
+#include "shell/QuilloraApp.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
-#include <QDir>
-#include <QFileInfo>
-#include <QMenu>
-#include <QSystemTrayIcon>
+#include <QUrl>
 
 #include <cstring>
 
@@ -32,6 +31,19 @@ QString scenarioPathFromArguments(int argc, char** argv)
     return defaultScenarioPath();
 }
 
+// Links of the program's own scheme given on the command line reach the program the way the
+// desktop would hand them over: as URLs to open once it has launched.
+QList<QUrl> linksFromArguments(const QStringList& arguments)
+{
+    QList<QUrl> links;
+    for (const QString& argument : arguments) {
+        const QUrl url(argument, QUrl::StrictMode);
+        if (url.isValid() && url.scheme().compare(QLatin1String("quillora"), Qt::CaseInsensitive) == 0)
+            links.append(url);
+    }
+    return links;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -51,23 +63,30 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillora"));
     QApplication::setOrganizationDomain(QStringLiteral("dravo.com"));
+    // The program lives in its status item; closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    quillora::QtScheduler scheduler;
+    quillora::NotificationCenter notifications(scheduler);
+    quillora::UserDefaults defaults(quillora::UserDefaults::standardFilePath());
 
     quillora::sim::SimDesktop desktop;
     QString error;
     const QString scenario = scenarioPathFromArguments(argc, argv);
     if (!desktop.loadScenario(scenario, &error))
         qWarning("Quillora: could not load the desktop scenario %s: %s", qPrintable(scenario), qPrintable(error));
+    desktop.setMirrorsToHost(true);
+    desktop.processes().setTerminateHandler([] { QCoreApplication::quit(); });
 
-    QMenu menu;
-    QObject::connect(menu.addAction(QStringLiteral("Quit")), &QAction::triggered, &app, &QCoreApplication::quit);
+    quillora::QuilloraApp quillora({desktop.platform(), scheduler, scheduler, notifications, defaults});
 
-    QSystemTrayIcon tray(quillora::MenuBarIcon::image());
-    tray.setToolTip(quillora::MenuBarIcon::accessibilityDescription());
-    tray.setContextMenu(&menu);
-    tray.show();
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        qInfo("Quillora: this desktop has no tray; the menu-bar icon is not visible.");
+    // The desktop finishes launching the program once its event loop runs, then hands over links.
+    const QList<QUrl> links = linksFromArguments(arguments);
+    scheduler.post([&desktop, links] {
+        desktop.application().finishLaunching();
+        if (!links.isEmpty())
+            desktop.application().openUrls(links);
+    });
 
     return app.exec();
 }

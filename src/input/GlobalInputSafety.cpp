@@ -39,6 +39,13 @@ void GlobalInputSafety::setEnabled(bool enabled)
     m_enabled = enabled;
 }
 
+bool GlobalInputSafety::setEnabledUnlessFailed(bool enabled)
+{
+    std::lock_guard guard(m_lock);
+    m_enabled = enabled && !m_failure;
+    return m_enabled;
+}
+
 std::optional<GlobalInputSafety::FailureReason> GlobalInputSafety::failure() const
 {
     std::lock_guard guard(m_lock);

@@ -42,6 +42,10 @@ public:
     bool isEnabled() const;
     /// Written true only by the shell when it lets global input run; written false by a trip.
     void setEnabled(bool enabled);
+    /// The shell's switch: stores `enabled`, but false when a failure is recorded, both under one
+    /// lock, so a trip that lands while the shell decides is never overwritten. Returns the value
+    /// stored.
+    bool setEnabledUnlessFailed(bool enabled);
 
     /// The recorded reason interception was suspended, if any.
     std::optional<FailureReason> failure() const;

@@ -3,6 +3,7 @@
 namespace quillora::platform {
 
 class Accessibility;
+class Application;
 class Displays;
 class HotKeys;
 class LoginItems;
@@ -11,6 +12,7 @@ class Permissions;
 class Pointer;
 class Processes;
 class Updater;
+class StatusItem;
 class UrlOpener;
 class WindowServer;
 class Workspace;
@@ -30,6 +32,8 @@ struct Platform {
     WindowServer* windowServer = nullptr;
     Accessibility* accessibility = nullptr;
     Updater* updater = nullptr;
+    Application* application = nullptr;
+    StatusItem* statusItem = nullptr;
 };
 
 } // namespace quillora::platform

@@ -4,6 +4,19 @@
 
 namespace quillora::platform {
 
+QString toString(ActivationPolicy policy)
+{
+    switch (policy) {
+    case ActivationPolicy::Regular:
+        return QStringLiteral("regular");
+    case ActivationPolicy::Accessory:
+        return QStringLiteral("accessory");
+    case ActivationPolicy::Prohibited:
+        return QStringLiteral("prohibited");
+    }
+    return {};
+}
+
 QString toString(ActivationOptions options)
 {
     QStringList parts;

@@ -13,6 +13,9 @@ using ProcessID = qint32;
 /// How a running application takes part in the desktop.
 enum class ActivationPolicy { Regular, Accessory, Prohibited };
 
+/// "regular", "accessory" or "prohibited" (for logs and the recorder).
+QString toString(ActivationPolicy policy);
+
 /// One running application as the workspace reports it.
 struct RunningApplication {
     ProcessID processID = 0;

@@ -153,6 +153,23 @@ private Q_SLOTS:
         QVERIFY(!f.safety.isEnabled()); // only the shell opens the gate again
     }
 
+    void theShellsSwitchNeverOpensAGateThatHoldsAFailure()
+    {
+        GateFixture f;
+        QVERIFY(f.safety.setEnabledUnlessFailed(true));
+        QVERIFY(f.safety.isEnabled());
+
+        QTest::ignoreMessage(QtCriticalMsg, "Input suspended: tap=Keymap reason=timeout");
+        f.safety.trip(kTimeout, QStringLiteral("Keymap"));
+        f.scheduler.runPending();
+        QVERIFY(!f.safety.setEnabledUnlessFailed(true));
+        QVERIFY(!f.safety.isEnabled());
+
+        QVERIFY(f.safety.resetFailure());
+        QVERIFY(!f.safety.setEnabledUnlessFailed(false));
+        QVERIFY(f.safety.setEnabledUnlessFailed(true));
+    }
+
     void tripsFromManyThreadsAnnounceOnceOnTheMainThread()
     {
         GateFixture f;

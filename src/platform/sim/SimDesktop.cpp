@@ -18,7 +18,9 @@ SimDesktop::SimDesktop()
       m_fileManager(m_recorder),
       m_windowServer(m_recorder, m_permissions),
       m_accessibility(m_recorder, m_permissions, m_workspace, m_windowServer),
-      m_updater(m_recorder)
+      m_updater(m_recorder),
+      m_application(m_recorder, m_workspace),
+      m_statusItem(m_recorder)
 {
     m_displays.setRecorder(&m_recorder);
     m_platform.workspace = &m_workspace;
@@ -33,6 +35,14 @@ SimDesktop::SimDesktop()
     m_platform.windowServer = &m_windowServer;
     m_platform.accessibility = &m_accessibility;
     m_platform.updater = &m_updater;
+    m_platform.application = &m_application;
+    m_platform.statusItem = &m_statusItem;
+}
+
+void SimDesktop::setMirrorsToHost(bool mirrors)
+{
+    m_application.setMirrorsToHost(mirrors);
+    m_statusItem.setMirrorsToHost(mirrors);
 }
 
 SimDesktop::~SimDesktop() = default;

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "platform/sim/SimAccessibility.h"
+#include "platform/sim/SimApplication.h"
 #include "platform/sim/SimDisplays.h"
 #include "platform/sim/SimHotKeys.h"
 #include "platform/sim/SimFileManager.h"
@@ -9,6 +10,7 @@
 #include "platform/sim/SimPermissions.h"
 #include "platform/sim/SimProcesses.h"
 #include "platform/sim/SimRecorder.h"
+#include "platform/sim/SimStatusItem.h"
 #include "platform/sim/SimUpdater.h"
 #include "platform/sim/SimUrlOpener.h"
 #include "platform/sim/SimWindowServer.h"
@@ -44,6 +46,11 @@ public:
     SimWindowServer& windowServer() { return m_windowServer; }
     SimAccessibility& accessibility() { return m_accessibility; }
     SimUpdater& updater() { return m_updater; }
+    SimApplication& application() { return m_application; }
+    SimStatusItem& statusItem() { return m_statusItem; }
+
+    /// Shows the program's status item and icon on the host desktop as well (the demo).
+    void setMirrorsToHost(bool mirrors);
 
     /// A desktop with one 1728 by 1117 built-in screen and the pointer in its middle.
     static void addStandardScreen(SimDisplays& displays);
@@ -71,6 +78,8 @@ private:
     SimWindowServer m_windowServer;
     SimAccessibility m_accessibility;
     SimUpdater m_updater;
+    SimApplication m_application;
+    SimStatusItem m_statusItem;
     platform::Platform m_platform;
 };
 

@@ -1,0 +1,41 @@
+#include "shell/AppDelegate.h"
+
+#include "platform/Application.h"
+#include "shell/AppState.h"
+#include "shell/ApplicationIcon.h"
+
+namespace quillora {
+
+AppDelegate::AppDelegate(platform::Application& application, QObject* parent)
+    : QObject(parent), m_application(application)
+{
+    connect(&application, &platform::Application::didFinishLaunching, this,
+            &AppDelegate::applicationDidFinishLaunching);
+    connect(&application, &platform::Application::reopenRequested, this,
+            &AppDelegate::applicationShouldHandleReopen);
+    connect(&application, &platform::Application::openUrlsRequested, this, &AppDelegate::applicationOpenUrls);
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    ApplicationIcon::apply(m_application);
+    if (appState)
+        appState->start();
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
+{
+    if (!hasVisibleWindows && appState)
+        appState->showSettings();
+    return true;
+}
+
+void AppDelegate::applicationOpenUrls(const QList<QUrl>& urls)
+{
+    for (const QUrl& url : urls) {
+        if (appState)
+            appState->handleDeepLink(url);
+    }
+}
+
+} // namespace quillora

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "base/NotificationCenter.h"
+#include "base/WorkQueue.h"
+#include "common/SetupPermissionPresentationState.h"
+#include "common/SetupPermissionSnapshot.h"
+#include "input/GlobalInputSafety.h"
+#include "shell/NoPermissionGuide.h"
+#include "shell/ShellEnvironment.h"
+
+#include <QLoggingCategory>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quillora {
+
+/// "Quillora.App": start-up, global input switching, the program's own windows.
+Q_DECLARE_LOGGING_CATEGORY(lcShell)
+
+class AppLocalization;
+class AppStore;
+class GlobalInputRecoveryController;
+class LoginItemController;
+class PlaceholderWindow;
+class SettingsStore;
+class SetupPermissionMonitor;
+
+/// The composition root: creates every feature object once, hands each its collaborators, keeps
+/// them for the life of the process and subscribes to their state so that the features act as
+/// one program. It owns the process-wide objects too (the input safety gate, the catalog's scan
+/// queue). Start-up and the one switch of all global input live here, as do the program's own
+/// windows, the activation policy, deep links and keeping the overlays apart.
+///
+/// Objects not needed before global input first runs, and the two windows, are created on first
+/// use. `creationLog` lists the fields in the order their objects were created.
+///
+/// Features still to come plug in at the places marked in AppState.cpp, each named after its
+/// field below: the Keymap (`keymapOverlayManager`, `keymapHotkeyMonitor`), the window switcher
+/// (`windowSwitcherOverlayManager`, `windowSwitcherHotkeyMonitor`, its recent-windows store), the
+/// browser tab switcher (`browserTabSwitcherOverlayManager`, `browserTabSwitcherHotkeyMonitor`),
+/// the trackpad gestures (`gestureManager`, `multitouchListener`), the keyboard controls
+/// (`keyboardControlsMonitor`) and the setup windows (`settingsWindowController`,
+/// `onboardingWindowController` and the permission guide, now plain placeholders).
+///
+/// Main thread only. Every closure it hands out holds it weakly and does nothing once it is gone.
+class AppState : public QObject {
+    Q_OBJECT
+public:
+    /// Creates the object graph in its fixed order and subscribes; starts nothing (no polling,
+    /// tap, timer or hot key exists until `start`).
+    AppState(const ShellEnvironment& environment, AppLocalization& localization, QObject* parent = nullptr);
+    ~AppState() override;
+
+    AppState(const AppState&) = delete;
+    AppState& operator=(const AppState&) = delete;
+
+    SettingsStore& settings() const { return *m_settings; }
+    AppStore& appStore() const { return *m_appStore; }
+    SetupPermissionMonitor& setupPermissions() const { return *m_setupPermissions; }
+    LoginItemController& loginItemController() const { return *m_loginItemController; }
+    /// The process-wide input safety gate every global input path reads.
+    GlobalInputSafety& globalInputSafety() { return m_globalInputSafety; }
+
+    /// Created on first use.
+    GlobalInputRecoveryController& globalInputRecovery();
+    /// The settings window (a placeholder until the settings form exists). Created on first use.
+    PlaceholderWindow& settingsWindowController();
+    /// The tour window (a placeholder until the tour exists). Created on first use.
+    PlaceholderWindow& onboardingWindowController();
+
+    /// Field names of the objects created so far, in creation order.
+    const QStringList& creationLog() const { return m_creationLog; }
+
+    bool didStart() const { return m_didStart; }
+    bool showingSettings() const { return m_showingSettings; }
+    bool showingOnboarding() const { return m_showingOnboarding; }
+    bool isGlobalInputRunning() const { return m_isGlobalInputRunning; }
+    SetupPermissionPresentationState permissionPresentationState() const { return m_permissionPresentationState; }
+
+    /// The launch sequence; later calls do nothing.
+    void start();
+
+    /// Whether global input may run now, apart from the safety gate. A missing argument is read
+    /// from the permission monitor.
+    bool allowsGlobalInputMonitoring(std::optional<SetupPermissionSnapshot> snapshot = std::nullopt,
+                                     std::optional<bool> isConfiguringPermissions = std::nullopt) const;
+    /// The one switch of global input: re-evaluates and, when the answer changed, starts or
+    /// stops every global input path as one unit. Nothing before `start`.
+    void updateGlobalInputMonitoring(std::optional<SetupPermissionSnapshot> snapshot = std::nullopt,
+                                     std::optional<bool> isConfiguringPermissions = std::nullopt);
+
+    /// Opens the settings window and makes the program a regular application while it shows.
+    void showSettings();
+    /// Opens the tour; global input stays off while it shows.
+    void showOnboarding();
+    /// Offers the settings window once per stretch of missing permissions (after start, and
+    /// not while the tour shows).
+    void presentSettingsForMissingPermissionsIfNeeded(const SetupPermissionSnapshot& snapshot);
+    /// Accessory exactly while the menu-bar icon is on and neither the settings window nor the
+    /// tour shows; otherwise regular. Set on every call.
+    void updateActivationPolicy();
+    /// Answers the "quillora" scheme: a settings target opens the settings window on the next
+    /// main-queue turn; every other URL is ignored.
+    void handleDeepLink(const QUrl& url);
+    /// Whether `url` is a "quillora" link to the settings (scheme compared case-insensitively;
+    /// host "settings", path "/settings" or the first "target" query item "settings").
+    static bool isSettingsDeepLink(const QUrl& url);
+
+    /// Overlay exclusion: each overlay announces itself and the others make way.
+    void launcherWillShow();
+    void windowSwitcherDidShow();
+    void keymapDidShow();
+    /// Runs inside the tab switcher's shortcut monitor, before the tab switcher shows.
+    void browserTabSwitcherWillShow();
+
+private:
+    void bindSettings();
+    void startGlobalInput();
+    void stopGlobalInput();
+    void didBecomeActive();
+    /// Runs `action` on a later main-queue turn unless this object is gone by then.
+    void postToMainQueue(std::function<void(AppState&)> action);
+
+    ShellEnvironment m_environment;
+    AppLocalization& m_localization;
+    GlobalInputSafety m_globalInputSafety;
+    WorkQueue m_catalogQueue;
+    NoPermissionGuide m_permissionGuide;
+    QStringList m_creationLog;
+
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<AppStore> m_appStore;
+    std::unique_ptr<SetupPermissionMonitor> m_setupPermissions;
+    std::unique_ptr<LoginItemController> m_loginItemController;
+    std::unique_ptr<GlobalInputRecoveryController> m_globalInputRecovery;
+    std::unique_ptr<PlaceholderWindow> m_settingsWindowController;
+    std::unique_ptr<PlaceholderWindow> m_onboardingWindowController;
+
+    std::vector<NotificationCenter::Observation> m_cancellables;
+    SetupPermissionSnapshot m_lastOfferedSnapshot;
+    bool m_lastRunAtLogin = false;
+
+    bool m_didStart = false;
+    bool m_showingSettings = false;
+    bool m_showingOnboarding = false;
+    bool m_isGlobalInputRunning = false;
+    SetupPermissionPresentationState m_permissionPresentationState;
+};
+
+} // namespace quillora

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QImage>
+
+namespace quillora {
+
+namespace platform {
+class Application;
+}
+
+/// The program's icon while it runs: the desktop's icon of the program, else the packaged
+/// artwork "AppIcon", clipped to the rounded square at 1024 by 1024.
+namespace ApplicationIcon {
+
+/// The edge of the applied icon, in pixels.
+inline constexpr int edge = 1024;
+
+/// The packaged "AppIcon" artwork at 1024 by 1024, drawn once (main thread); null when the
+/// artwork is missing.
+QImage packagedArtwork();
+
+/// Applies the icon to `application`: the image the desktop returns for the program, else the
+/// packaged artwork, clipped by `squircled`. With neither, the icon is left as it is.
+void apply(platform::Application& application);
+
+} // namespace ApplicationIcon
+} // namespace quillora

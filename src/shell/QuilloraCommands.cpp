@@ -1,0 +1,40 @@
+#include "shell/QuilloraCommands.h"
+
+#include "input/SettingsStore.h"
+
+#include <QAction>
+
+namespace quillora {
+
+QuilloraCommands::QuilloraCommands(SettingsStore& settings, std::function<void()> onShowOnboarding, QWidget* parent)
+    : KeyEquivalentMenu(QStringLiteral("Quillora"), parent),
+      m_settings(settings),
+      m_onShowOnboarding(std::move(onShowOnboarding))
+{
+    connect(addEntry(), &QAction::triggered, this, [this] {
+        if (m_onShowOnboarding)
+            m_onShowOnboarding();
+    });
+    addEntry(); // Show Window Switcher: wired with the window switcher
+    addEntry(); // Show Keymap: wired with the Keymap
+
+    connect(&m_settings, &SettingsStore::windowSwitcherShortcutChanged, this, &QuilloraCommands::refresh);
+    connect(&m_settings, &SettingsStore::keymapShortcutChanged, this, &QuilloraCommands::refresh);
+    connect(&m_settings, &SettingsStore::keymapEnabledChanged, this, &QuilloraCommands::refresh);
+    refresh();
+}
+
+void QuilloraCommands::refresh()
+{
+    // Until the window switcher and the Keymap exist there is nothing of theirs to show.
+    const bool hasWindowSwitcher = false;
+    const bool hasKeymap = false;
+
+    setEntry(static_cast<int>(Command::getStarted), QStringLiteral("Get Started…"), std::nullopt, true);
+    setEntry(static_cast<int>(Command::showWindowSwitcher), QStringLiteral("Show Window Switcher"),
+             MenuKeyEquivalent::forShortcut(m_settings.windowSwitcherShortcut()), hasWindowSwitcher);
+    setEntry(static_cast<int>(Command::showKeymap), QStringLiteral("Show Keymap"),
+             MenuKeyEquivalent::forShortcut(m_settings.keymapShortcut()), hasKeymap && m_settings.keymapEnabled());
+}
+
+} // namespace quillora

@@ -1,0 +1,538 @@
+#include "catalog/AppStore.h"
+#include "common/Notifications.h"
+#include "common/OnboardingProgress.h"
+#include "common/SetupPermissionMonitor.h"
+#include "input/GlobalInputRecoveryController.h"
+#include "input/KeyEventCodes.h"
+#include "input/SettingsStore.h"
+#include "shell/AppState.h"
+#include "shell/PlaceholderWindow.h"
+#include "support/ShellFixture.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace quillora;
+using test::ShellFixture;
+
+namespace {
+
+QString lastPolicy(ShellFixture& f)
+{
+    const QStringList policies = f.desktop.recorder().actionsWithPrefix(QStringLiteral("activation-policy "));
+    return policies.isEmpty() ? QString() : policies.last().section(u' ', 1);
+}
+
+bool windowShows(AppState& state, const QString& field, PlaceholderWindow& (AppState::*window)())
+{
+    return state.creationLog().contains(field) && (state.*window)().isVisible();
+}
+
+bool settingsShows(AppState& state)
+{
+    return windowShows(state, QStringLiteral("settingsWindowController"), &AppState::settingsWindowController);
+}
+
+bool tourShows(AppState& state)
+{
+    return windowShows(state, QStringLiteral("onboardingWindowController"), &AppState::onboardingWindowController);
+}
+
+} // namespace
+
+class TestAppState : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // MARK: - Construction
+
+    void createsItsObjectsInOrderAndTheRestOnFirstUse()
+    {
+        ShellFixture f;
+        AppState& state = f.makeState();
+        const QStringList constructed{"settings", "appStore", "setupPermissions", "loginItemController"};
+        QCOMPARE(state.creationLog(), constructed);
+        // Nothing runs before start: no permission polling, no global input.
+        QVERIFY(!state.setupPermissions().isStarted());
+        QVERIFY(!state.globalInputSafety().isEnabled());
+
+        state.start();
+        f.scheduler.runPending();
+        // The first evaluation after start creates the recovery controller; the tour window is
+        // made when the first launch opens it.
+        const QStringList afterStart = constructed + QStringList{"globalInputRecovery", "onboardingWindowController"};
+        QCOMPARE(state.creationLog(), afterStart);
+
+        state.showSettings();
+        state.showSettings();
+        state.globalInputRecovery();
+        QCOMPARE(state.creationLog(), afterStart + QStringList{"settingsWindowController"});
+    }
+
+    void appliesTheStoredLoginItemChoiceAtOnceAndOnlyItsChanges()
+    {
+        ShellFixture f;
+        f.defaults.setBool(QStringLiteral("runAtLogin"), false);
+        f.desktop.loginItems().setStatus(platform::LoginItemStatus::enabled);
+        AppState& state = f.makeState();
+        QCOMPARE(f.desktop.recorder().take(), QStringList{"login-item unregister"});
+
+        state.settings().setRunAtLogin(true);
+        state.settings().setRunAtLogin(true);
+        QCOMPARE(f.desktop.recorder().take(), QStringList{"login-item register"});
+    }
+
+    void settingsLanguageDrivesTheInterfaceLanguage()
+    {
+        ShellFixture f;
+        AppState& state = f.makeState();
+        state.settings().setLanguage(AppLanguage::German);
+        QCOMPARE(toString(f.localization.language()), QStringLiteral("de"));
+    }
+
+    // MARK: - Start-up
+
+    void launchDecidesBetweenTourAndSettings_data()
+    {
+        QTest::addColumn<bool>("offeredBefore");
+        QTest::addColumn<QString>("resumeStep");
+        QTest::addColumn<bool>("permissionMissing");
+        QTest::addColumn<bool>("expectTour");
+        QTest::addColumn<bool>("expectSettings");
+
+        QTest::newRow("first launch, all granted: tour") << false << QString() << false << true << false;
+        QTest::newRow("first launch, permission missing: tour only") << false << QString() << true << true << false;
+        QTest::newRow("later launch, permission missing: settings") << true << QString() << true << false << true;
+        QTest::newRow("later launch, all granted: nothing") << true << QString() << false << false << false;
+        QTest::newRow("later launch, tour unfinished: tour") << true << QStringLiteral("windows") << true << true << false;
+    }
+
+    void launchDecidesBetweenTourAndSettings()
+    {
+        QFETCH(bool, offeredBefore);
+        QFETCH(QString, resumeStep);
+        QFETCH(bool, permissionMissing);
+        QFETCH(bool, expectTour);
+        QFETCH(bool, expectSettings);
+
+        ShellFixture f;
+        if (offeredBefore)
+            f.tourAlreadyOffered();
+        if (!resumeStep.isEmpty())
+            f.defaults.setString(OnboardingProgress::resumeStepKey(), resumeStep);
+        f.desktop.permissions().setAccessibility(!permissionMissing);
+        AppState& state = f.makeState();
+
+        state.start();
+        QCOMPARE(f.defaults.boolValue(QStringLiteral("didPresentInitialOnboarding")), std::optional<bool>(true));
+        QCOMPARE(state.showingOnboarding(), expectTour);
+        QVERIFY(!settingsShows(state) && !tourShows(state)); // the windows open on the next turn
+
+        f.scheduler.runPending();
+        QCOMPARE(tourShows(state), expectTour);
+        QCOMPARE(settingsShows(state), expectSettings);
+        // Either way the stretch of missing permissions counts as presented.
+        QCOMPARE(state.permissionPresentationState().presentedCurrentIncompleteEpisode, permissionMissing);
+    }
+
+    void globalInputStaysOffUntilTheTourCloses()
+    {
+        ShellFixture f;
+        AppState& state = f.makeState();
+        state.start();
+        f.scheduler.runPending();
+        QVERIFY(tourShows(state));
+        QVERIFY(!state.isGlobalInputRunning());
+        QVERIFY(!state.globalInputSafety().isEnabled());
+
+        state.onboardingWindowController().close();
+        QVERIFY(!state.showingOnboarding());
+        QVERIFY(state.isGlobalInputRunning());
+        QVERIFY(state.globalInputSafety().isEnabled());
+    }
+
+    void startRunsOnce()
+    {
+        ShellFixture f;
+        f.tourAlreadyOffered();
+        f.desktop.permissions().setAccessibility(false);
+        AppState& state = f.makeState();
+        state.start();
+        f.scheduler.runPending();
+        QVERIFY(settingsShows(state));
+        state.settingsWindowController().close();
+        f.desktop.recorder().clear();
+
+        state.start();
+        f.scheduler.runPending();
+        QVERIFY(!settingsShows(state));
+        QCOMPARE(f.desktop.recorder().actions(), QStringList());
+    }
+
+    void settingsAreOfferedOncePerStretchOfMissingPermissions()
+    {
+        ShellFixture f;
+        f.desktop.permissions().setAccessibility(false);
+        AppState& state = f.startedState();
+        auto& permissions = f.desktop.permissions();
+        QVERIFY(settingsShows(state));
+        state.settingsWindowController().close();
+
+        // Still incomplete: not offered again, also after the window closed.
+        permissions.setInputMonitoring(false);
+        state.setupPermissions().refresh();
+        f.scheduler.runPending();
+        QVERIFY(!settingsShows(state));
+
+        // Complete once, then a permission lost: a new stretch, offered again.
+        permissions.setAll(true);
+        state.setupPermissions().refresh();
+        f.scheduler.runPending();
+        QVERIFY(!state.permissionPresentationState().presentedCurrentIncompleteEpisode);
+        permissions.setAccessibility(false);
+        state.setupPermissions().refresh();
+        QVERIFY(!settingsShows(state)); // delivered on the main queue
+        f.scheduler.runPending();
+        QVERIFY(settingsShows(state));
+    }
+
+    void permissionLostBeforeStartOrDuringTheTourOpensNoSettings()
+    {
+        ShellFixture f;
+        f.tourAlreadyOffered();
+        AppState& state = f.makeState();
+        f.desktop.permissions().setAccessibility(false);
+        state.setupPermissions().refresh();
+        f.scheduler.runPending();
+        QVERIFY(!settingsShows(state));
+        QVERIFY(state.permissionPresentationState().presentedCurrentIncompleteEpisode);
+
+        ShellFixture g;
+        AppState& touring = g.makeState(); // first launch: the tour opens
+        touring.start();
+        g.scheduler.runPending();
+        g.desktop.permissions().setScreenRecording(false);
+        touring.setupPermissions().refresh();
+        g.scheduler.runPending();
+        QVERIFY(tourShows(touring));
+        QVERIFY(!settingsShows(touring));
+        QVERIFY(touring.permissionPresentationState().presentedCurrentIncompleteEpisode);
+    }
+
+    // MARK: - Global input
+
+    void globalInputNeedsAccessibilityAndInputMonitoringOnly_data()
+    {
+        QTest::addColumn<bool>("accessibility");
+        QTest::addColumn<bool>("inputMonitoring");
+        QTest::addColumn<bool>("screenRecording");
+        QTest::addColumn<bool>("expectRunning");
+        QTest::newRow("all granted") << true << true << true << true;
+        QTest::newRow("screen recording denied") << true << true << false << true;
+        QTest::newRow("accessibility denied") << false << true << true << false;
+        QTest::newRow("input monitoring denied") << true << false << true << false;
+    }
+
+    void globalInputNeedsAccessibilityAndInputMonitoringOnly()
+    {
+        QFETCH(bool, accessibility);
+        QFETCH(bool, inputMonitoring);
+        QFETCH(bool, screenRecording);
+        QFETCH(bool, expectRunning);
+        ShellFixture f;
+        f.desktop.permissions().setAccessibility(accessibility);
+        f.desktop.permissions().setInputMonitoring(inputMonitoring);
+        f.desktop.permissions().setScreenRecording(screenRecording);
+        AppState& state = f.startedState();
+        if (settingsShows(state)) // the window of an incomplete launch plays no part
+            state.settingsWindowController().close();
+        state.updateGlobalInputMonitoring();
+        QCOMPARE(state.isGlobalInputRunning(), expectRunning);
+        QCOMPARE(state.globalInputSafety().isEnabled(), expectRunning);
+    }
+
+    void permissionInterfaceInFrontStopsGlobalInput_data()
+    {
+        QTest::addColumn<QString>("bundleIdentifier");
+        for (const char* id : {"com.apple.systempreferences", "com.apple.SecurityAgent",
+                               "com.apple.UserNotificationCenter", "com.apple.loginwindow",
+                               "com.apple.CoreServicesUIAgent"})
+            QTest::newRow(id) << QString::fromLatin1(id);
+        QTest::newRow("an application without a bundle identifier") << QString();
+    }
+
+    void permissionInterfaceInFrontStopsGlobalInput()
+    {
+        QFETCH(QString, bundleIdentifier);
+        ShellFixture f;
+        AppState& state = f.startedState();
+        QVERIFY(state.isGlobalInputRunning());
+
+        const auto pid = f.bringToFront(bundleIdentifier);
+        QVERIFY(!state.isGlobalInputRunning());
+        QVERIFY(!state.globalInputSafety().isEnabled());
+
+        f.desktop.workspace().terminate(pid);
+        f.bringToFront(QStringLiteral("com.apple.Safari"));
+        QVERIFY(state.isGlobalInputRunning());
+        QVERIFY(state.globalInputSafety().isEnabled());
+    }
+
+    void noFrontmostApplicationKeepsGlobalInputOff()
+    {
+        ShellFixture f;
+        f.desktop.workspace().setFrontmost(0);
+        AppState& state = f.startedState();
+        QVERIFY(!state.allowsGlobalInputMonitoring());
+        QVERIFY(!state.isGlobalInputRunning());
+    }
+
+    void configuringAPermissionStopsGlobalInputUntilTheUserReturns()
+    {
+        ShellFixture f;
+        AppState& state = f.startedState();
+        QVERIFY(state.isGlobalInputRunning());
+
+        f.notifications.post(Notifications::openPermissionSetupRequested(),
+                             Notifications::permissionKindObject(SetupPermissionKind::accessibility));
+        QVERIFY(state.setupPermissions().isConfiguringPermissions());
+        QVERIFY(!state.isGlobalInputRunning());
+        QCOMPARE(f.desktop.recorder().actionsWithPrefix(QStringLiteral("open-url")).size(), 1);
+
+        // System Settings comes forward, then the user comes back to the program.
+        f.bringToFront(QStringLiteral("com.apple.systempreferences"));
+        f.desktop.application().becomeActive();
+        f.scheduler.runPending();
+        QVERIFY(!state.setupPermissions().isConfiguringPermissions());
+        QVERIFY(state.isGlobalInputRunning());
+    }
+
+    void permissionRequestsNeedAPermissionKind_data()
+    {
+        QTest::addColumn<QVariant>("object");
+        QTest::newRow("no object") << QVariant();
+        QTest::newRow("a kind's raw text") << QVariant(QStringLiteral("accessibility"));
+        QTest::newRow("a number") << QVariant(2);
+    }
+
+    void permissionRequestsNeedAPermissionKind()
+    {
+        QFETCH(QVariant, object);
+        ShellFixture f;
+        AppState& state = f.startedState();
+        f.notifications.post(Notifications::openPermissionSetupRequested(), object);
+        QVERIFY(!state.setupPermissions().isConfiguringPermissions());
+        QCOMPARE(f.desktop.recorder().actionsWithPrefix(QStringLiteral("open-url")), QStringList());
+    }
+
+    void aTripStopsGlobalInputAndBecomingActiveStartsItAgain_data()
+    {
+        QTest::addColumn<quint32>("eventType");
+        QTest::addColumn<bool>("expectRecovery");
+        QTest::newRow("time-out") << KeyEventType::tapDisabledByTimeout << true;
+        QTest::newRow("user input") << KeyEventType::tapDisabledByUserInput << false;
+    }
+
+    void aTripStopsGlobalInputAndBecomingActiveStartsItAgain()
+    {
+        QFETCH(quint32, eventType);
+        QFETCH(bool, expectRecovery);
+        ShellFixture f;
+        AppState& state = f.startedState();
+        QVERIFY(state.isGlobalInputRunning());
+
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("Input suspended: tap=Launcher")));
+        state.globalInputSafety().trip(eventType, QStringLiteral("Launcher"));
+        QVERIFY(state.isGlobalInputRunning()); // the announcement comes on a later turn
+        f.scheduler.runPending();
+        QVERIFY(!state.isGlobalInputRunning());
+        QVERIFY(!state.globalInputSafety().isEnabled());
+        QCOMPARE(state.globalInputRecovery().hasPendingRecovery(), expectRecovery);
+
+        f.desktop.application().becomeActive();
+        QVERIFY(state.isGlobalInputRunning());
+        QVERIFY(state.globalInputSafety().isEnabled());
+        QCOMPARE(state.globalInputSafety().failure(), std::nullopt);
+        QVERIFY(!state.globalInputRecovery().hasPendingRecovery());
+    }
+
+    void aTimeOutRecoversByItselfWhileGlobalInputIsAllowed()
+    {
+        ShellFixture f;
+        AppState& state = f.startedState();
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("Input suspended")));
+        state.globalInputSafety().trip(KeyEventType::tapDisabledByTimeout, QStringLiteral("Keymap"));
+        f.scheduler.runPending();
+        QVERIFY(!state.isGlobalInputRunning());
+
+        QTest::ignoreMessage(QtInfoMsg, "Recovering global input after event-tap timeout");
+        f.scheduler.advance(1.0);
+        QVERIFY(state.isGlobalInputRunning());
+        QVERIFY(state.globalInputSafety().isEnabled());
+        QCOMPARE(state.globalInputRecovery().consecutiveAttempts(), 1);
+    }
+
+    void aTimeOutIsNotRecoveredWhileAPermissionInterfaceIsInFront()
+    {
+        ShellFixture f;
+        AppState& state = f.startedState();
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("Input suspended")));
+        state.globalInputSafety().trip(KeyEventType::tapDisabledByTimeout, QStringLiteral("Keymap"));
+        f.scheduler.runPending();
+        f.bringToFront(QStringLiteral("com.apple.SecurityAgent"));
+        QVERIFY(!state.globalInputRecovery().hasPendingRecovery());
+        f.scheduler.advance(40.0);
+        QVERIFY(!state.isGlobalInputRunning());
+        QCOMPARE(state.globalInputSafety().failure(), std::optional(GlobalInputSafety::FailureReason::timeout));
+    }
+
+    void anUnchangedEvaluationOnlyUpdatesRecovery()
+    {
+        ShellFixture f;
+        AppState& state = f.startedState();
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("Input suspended")));
+        state.globalInputSafety().trip(KeyEventType::tapDisabledByTimeout, QStringLiteral("Keymap"));
+        f.scheduler.runPending();
+        QVERIFY(state.globalInputRecovery().hasPendingRecovery());
+        f.desktop.recorder().clear();
+
+        // Still off, now also not allowed: the pending recovery goes, nothing else happens.
+        SetupPermissionSnapshot withoutAccessibility = state.setupPermissions().snapshot();
+        withoutAccessibility.accessibility = false;
+        state.updateGlobalInputMonitoring(withoutAccessibility, false);
+        QVERIFY(!state.isGlobalInputRunning());
+        QVERIFY(!state.globalInputRecovery().hasPendingRecovery());
+
+        // Allowed again but still failed: the recovery is scheduled again.
+        state.updateGlobalInputMonitoring();
+        QVERIFY(state.globalInputRecovery().hasPendingRecovery());
+        QCOMPARE(f.desktop.recorder().actions(), QStringList());
+    }
+
+    // MARK: - Own windows and the activation policy
+
+    void activationPolicyFollowsTheIconAndTheOwnWindows_data()
+    {
+        QTest::addColumn<bool>("showMenuBarIcon");
+        QTest::addColumn<bool>("settingsOpen");
+        QTest::addColumn<bool>("tourOpen");
+        QTest::addColumn<QString>("expected");
+        for (int row = 0; row < 8; ++row) {
+            const bool icon = row & 4, settings = row & 2, tour = row & 1;
+            const QString name = QStringLiteral("icon %1, settings %2, tour %3")
+                                     .arg(icon ? "on" : "off", settings ? "open" : "closed", tour ? "open" : "closed");
+            QTest::newRow(qPrintable(name)) << icon << settings << tour
+                                            << (icon && !settings && !tour ? QStringLiteral("accessory") : QStringLiteral("regular"));
+        }
+    }
+
+    void activationPolicyFollowsTheIconAndTheOwnWindows()
+    {
+        QFETCH(bool, showMenuBarIcon);
+        QFETCH(bool, settingsOpen);
+        QFETCH(bool, tourOpen);
+        QFETCH(QString, expected);
+        ShellFixture f;
+        AppState& state = f.startedState();
+        state.settings().setShowMenuBarIcon(showMenuBarIcon);
+        if (settingsOpen)
+            state.showSettings();
+        if (tourOpen)
+            state.showOnboarding();
+        f.scheduler.runPending();
+        QCOMPARE(lastPolicy(f), expected);
+
+        // Set on every call, changed or not.
+        f.desktop.recorder().clear();
+        state.updateActivationPolicy();
+        QCOMPARE(f.desktop.recorder().actions(), QStringList{"activation-policy " + expected});
+    }
+
+    void closingTheWindowsRestoresTheAccessoryPolicy()
+    {
+        ShellFixture f;
+        AppState& state = f.startedState();
+        QCOMPARE(lastPolicy(f), QStringLiteral("accessory"));
+        state.showSettings();
+        state.showOnboarding();
+        state.settingsWindowController().close();
+        QCOMPARE(lastPolicy(f), QStringLiteral("regular")); // the tour still shows
+        state.onboardingWindowController().close();
+        QCOMPARE(lastPolicy(f), QStringLiteral("accessory"));
+    }
+
+    void showSettingsAppliesTheIconAndBringsTheWindowForward()
+    {
+        ShellFixture f;
+        AppState& state = f.startedState();
+        f.desktop.recorder().clear();
+        state.showSettings();
+        QCOMPARE(f.desktop.recorder().actions(),
+                 (QStringList{"activation-policy regular", "application-icon 1024x1024",
+                              "activate-app ignoring-other-apps"}));
+        QVERIFY(state.showingSettings());
+        QVERIFY(settingsShows(state));
+        QVERIFY(f.desktop.application().isActive());
+        // The settings window leaves global input running.
+        QVERIFY(state.isGlobalInputRunning());
+    }
+
+    void programIconPrefersTheDesktopsIconOverThePackagedArtwork()
+    {
+        ShellFixture f;
+        AppState& state = f.startedState();
+        QImage bundleIcon(64, 32, QImage::Format_ARGB32_Premultiplied);
+        bundleIcon.fill(Qt::red);
+        f.desktop.application().setBundleIconImage(bundleIcon);
+        state.showSettings();
+        const QImage shown = f.desktop.application().shownIconImage();
+        QCOMPARE(shown.size(), QSize(1024, 1024));
+        QCOMPARE(QColor(shown.pixel(512, 512)), QColor(Qt::red));
+        QCOMPARE(qAlpha(shown.pixel(2, 2)), 0); // clipped to the rounded square
+    }
+
+    // MARK: - Deep links
+
+    void deepLinksOpenTheSettingsOnTheNextTurn_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("host, any capitalisation") << QStringLiteral("QUILLORA://Settings") << true;
+        QTest::newRow("path") << QStringLiteral("quillora:///settings") << true;
+        QTest::newRow("path, capitals") << QStringLiteral("quillora:///SETTINGS") << true;
+        QTest::newRow("first target is settings") << QStringLiteral("quillora://open?target=settings&target=x") << true;
+        QTest::newRow("target name and value in capitals") << QStringLiteral("quillora://open?TARGET=Settings") << true;
+        QTest::newRow("other host") << QStringLiteral("quillora://other") << false;
+        QTest::newRow("other target") << QStringLiteral("quillora://open?target=keymap") << false;
+        QTest::newRow("settings only as the second target") << QStringLiteral("quillora://open?target=x&target=settings") << false;
+        QTest::newRow("target without value") << QStringLiteral("quillora://open?target") << false;
+        QTest::newRow("other scheme") << QStringLiteral("https://settings/settings?target=settings") << false;
+        QTest::newRow("no scheme") << QStringLiteral("settings") << false;
+        QTest::newRow("any host with the settings path") << QStringLiteral("quillora://open/Settings") << true;
+        QTest::newRow("settings deeper in the path") << QStringLiteral("quillora://open/settings/more") << false;
+    }
+
+    void deepLinksOpenTheSettingsOnTheNextTurn()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, opens);
+        ShellFixture f;
+        AppState& state = f.startedState();
+        state.handleDeepLink(QUrl(url));
+        QVERIFY(!state.showingSettings());
+        f.scheduler.runPending();
+        QCOMPARE(state.showingSettings(), opens);
+    }
+
+    void featuresAskForTheSettingsThroughTheNotification()
+    {
+        ShellFixture f;
+        AppState& state = f.startedState();
+        f.notifications.post(Notifications::openSettingsRequested());
+        QVERIFY(!state.showingSettings());
+        f.scheduler.runPending();
+        QVERIFY(settingsShows(state));
+    }
+};
+
+QTEST_MAIN(TestAppState)
+#include "tst_appstate.moc"
