@@ -78,7 +78,18 @@ int main(int argc, char** argv)
     desktop.setMirrorsToHost(true);
     desktop.processes().setTerminateHandler([] { QCoreApplication::quit(); });
 
-    quillora::QuilloraApp quillora({desktop.platform(), scheduler, scheduler, notifications, defaults});
+    // The program runs from its build folder, not from an installed bundle: it has no update
+    // feed and never updates itself.
+    const QVariantMap bundleInfo{
+        {QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.dravo.quillora")},
+        {QStringLiteral("CFBundleShortVersionString"), QStringLiteral(QUILLORA_VERSION)},
+        {QStringLiteral("CFBundleVersion"), QStringLiteral(QUILLORA_VERSION)},
+        {QStringLiteral("QuilloraLocalDevelopment"), true},
+    };
+    QApplication::setApplicationVersion(QStringLiteral(QUILLORA_VERSION));
+
+    quillora::QuilloraApp quillora({desktop.platform(), scheduler, scheduler, notifications, defaults,
+                                    quillora::WorkQueue::Mode::Threads, bundleInfo});
 
     // The desktop finishes launching the program once its event loop runs, then hands over links.
     const QList<QUrl> links = linksFromArguments(arguments);

@@ -8,6 +8,7 @@
 #include "common/Notifications.h"
 #include "common/OnboardingProgress.h"
 #include "common/SetupPermissionMonitor.h"
+#include "common/UpdateController.h"
 #include "input/GlobalInputRecoveryController.h"
 #include "input/GlobalInputSafetyPolicy.h"
 #include "input/SettingsStore.h"
@@ -61,7 +62,9 @@ AppState::AppState(const ShellEnvironment& environment, AppLocalization& localiz
                                                                   std::move(permissionOptions));
     m_creationLog << QStringLiteral("setupPermissions");
 
-    // updateController plugs in here, with its plain initializer.
+    m_updateController = std::make_unique<UpdateController>(*platform.updater, UpdateController::isDebugBuildOfProgram(),
+                                                            m_environment.bundleInfo);
+    m_creationLog << QStringLiteral("updateController");
 
     m_loginItemController = std::make_unique<LoginItemController>(*platform.loginItems);
     m_creationLog << QStringLiteral("loginItemController");
@@ -79,6 +82,7 @@ AppState::~AppState()
     // Nothing below may call back into a half-destroyed root.
     m_cancellables.clear();
     disconnect();
+    m_updateController.reset();
     m_settingsWindowController.reset();
     m_onboardingWindowController.reset();
 }

@@ -30,6 +30,7 @@ class LoginItemController;
 class PlaceholderWindow;
 class SettingsStore;
 class SetupPermissionMonitor;
+class UpdateController;
 
 /// The composition root: creates every feature object once, hands each its collaborators, keeps
 /// them for the life of the process and subscribes to their state so that the features act as
@@ -63,6 +64,7 @@ public:
     SettingsStore& settings() const { return *m_settings; }
     AppStore& appStore() const { return *m_appStore; }
     SetupPermissionMonitor& setupPermissions() const { return *m_setupPermissions; }
+    UpdateController& updateController() const { return *m_updateController; }
     LoginItemController& loginItemController() const { return *m_loginItemController; }
     /// The process-wide input safety gate every global input path reads.
     GlobalInputSafety& globalInputSafety() { return m_globalInputSafety; }
@@ -137,6 +139,7 @@ private:
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<AppStore> m_appStore;
     std::unique_ptr<SetupPermissionMonitor> m_setupPermissions;
+    std::unique_ptr<UpdateController> m_updateController;
     std::unique_ptr<LoginItemController> m_loginItemController;
     std::unique_ptr<GlobalInputRecoveryController> m_globalInputRecovery;
     std::unique_ptr<PlaceholderWindow> m_settingsWindowController;

@@ -2,6 +2,8 @@
 
 #include "base/WorkQueue.h"
 
+#include <QVariantMap>
+
 namespace quillora {
 
 class Clock;
@@ -25,6 +27,9 @@ struct ShellEnvironment {
     UserDefaults& defaults;
     /// How the shell's background queues run; tests run them by hand.
     WorkQueue::Mode workQueueMode = WorkQueue::Mode::Threads;
+    /// The program's own bundle information (version, identifier, update feed); empty when the
+    /// program has none.
+    QVariantMap bundleInfo = {};
 };
 
 } // namespace quillora

@@ -49,7 +49,8 @@ private Q_SLOTS:
     {
         ShellFixture f;
         AppState& state = f.makeState();
-        const QStringList constructed{"settings", "appStore", "setupPermissions", "loginItemController"};
+        const QStringList constructed{"settings", "appStore", "setupPermissions", "updateController",
+                                      "loginItemController"};
         QCOMPARE(state.creationLog(), constructed);
         // Nothing runs before start: no permission polling, no global input.
         QVERIFY(!state.setupPermissions().isStarted());
