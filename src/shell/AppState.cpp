@@ -3,10 +3,13 @@
 #include "base/Scheduler.h"
 #include "base/UserDefaults.h"
 #include "catalog/AppStore.h"
+#include "catalog/ApplicationActivation.h"
 #include "common/AppLocalization.h"
 #include "common/LoginItemController.h"
 #include "common/Notifications.h"
 #include "common/OnboardingProgress.h"
+#include "common/PerformanceLogWriter.h"
+#include "common/PerformanceProfile.h"
 #include "common/SetupPermissionMonitor.h"
 #include "common/UpdateController.h"
 #include "input/GlobalInputRecoveryController.h"
@@ -17,6 +20,7 @@
 #include "platform/Workspace.h"
 #include "shell/ApplicationIcon.h"
 #include "shell/PlaceholderWindow.h"
+#include "windows/KeymapWindowProvider.h"
 
 #include <QPointer>
 #include <QUrlQuery>
@@ -88,6 +92,40 @@ AppState::~AppState()
 }
 
 // MARK: - Objects created on first use
+
+PerformanceProfile& AppState::performanceProfile()
+{
+    if (!m_performanceProfile) {
+        m_performanceLog = std::make_unique<PerformanceLogWriter>(PerformanceLogWriter::defaultLogFolder(),
+                                                                  m_environment.scheduler, m_environment.workQueueMode);
+        m_performanceProfile = std::make_unique<PerformanceProfile>(m_environment.scheduler, m_environment.clock,
+                                                                    *m_performanceLog);
+        m_creationLog << QStringLiteral("performanceProfile");
+    }
+    return *m_performanceProfile;
+}
+
+ApplicationActivation& AppState::applicationActivation()
+{
+    if (!m_applicationActivation) {
+        m_applicationActivation = std::make_unique<ApplicationActivation>(
+            *m_environment.platform.workspace, m_environment.scheduler, m_environment.clock);
+        m_creationLog << QStringLiteral("applicationActivation");
+    }
+    return *m_applicationActivation;
+}
+
+KeymapWindowProvider& AppState::windowProvider()
+{
+    if (!m_windowProvider) {
+        PerformanceProfile& profile = performanceProfile();
+        ApplicationActivation& activation = applicationActivation();
+        m_windowProvider = std::make_unique<KeymapWindowProvider>(m_environment.platform, m_environment.scheduler,
+                                                                  m_environment.clock, profile, activation);
+        m_creationLog << QStringLiteral("windowProvider");
+    }
+    return *m_windowProvider;
+}
 
 GlobalInputRecoveryController& AppState::globalInputRecovery()
 {

@@ -25,8 +25,12 @@ Q_DECLARE_LOGGING_CATEGORY(lcShell)
 
 class AppLocalization;
 class AppStore;
+class ApplicationActivation;
 class GlobalInputRecoveryController;
+class KeymapWindowProvider;
 class LoginItemController;
+class PerformanceLogWriter;
+class PerformanceProfile;
 class PlaceholderWindow;
 class SettingsStore;
 class SetupPermissionMonitor;
@@ -68,6 +72,13 @@ public:
     LoginItemController& loginItemController() const { return *m_loginItemController; }
     /// The process-wide input safety gate every global input path reads.
     GlobalInputSafety& globalInputSafety() { return m_globalInputSafety; }
+
+    /// The process-wide services the features share, created on first use: the Keymap session
+    /// recorder (writing to the user's log folder), bringing applications forward, and the
+    /// window service.
+    PerformanceProfile& performanceProfile();
+    ApplicationActivation& applicationActivation();
+    KeymapWindowProvider& windowProvider();
 
     /// Created on first use.
     GlobalInputRecoveryController& globalInputRecovery();
@@ -141,6 +152,10 @@ private:
     std::unique_ptr<SetupPermissionMonitor> m_setupPermissions;
     std::unique_ptr<UpdateController> m_updateController;
     std::unique_ptr<LoginItemController> m_loginItemController;
+    std::unique_ptr<PerformanceLogWriter> m_performanceLog;
+    std::unique_ptr<PerformanceProfile> m_performanceProfile;
+    std::unique_ptr<ApplicationActivation> m_applicationActivation;
+    std::unique_ptr<KeymapWindowProvider> m_windowProvider;
     std::unique_ptr<GlobalInputRecoveryController> m_globalInputRecovery;
     std::unique_ptr<PlaceholderWindow> m_settingsWindowController;
     std::unique_ptr<PlaceholderWindow> m_onboardingWindowController;
