@@ -2,6 +2,8 @@
 
 #include "input/KeyEventCodes.h"
 
+#include <bit>
+
 namespace quillora {
 
 using Kind = HotKeyToggleState::Decision::Kind;
@@ -85,6 +87,11 @@ Decision HotKeyToggleState::handle(quint32 type, quint16 keyCode, quint64 flags,
     const bool modifierOnly = shortcut->isModifierOnly();
 
     if (modifierOnly && type == KeyEventType::flagsChanged) {
+        // Only stray bits (Caps Lock, Function) beside fewer than two modifiers would leave a
+        // chord of nothing, held all the time, or of one modifier: neither is a shortcut anybody
+        // recorded, and either would take over ordinary typing. Such a value never presses.
+        if (std::popcount(m) < 2)
+            return {Kind::pass};
         const bool allHeld = (held & m) == m;
         if (allHeld) {
             if (consumingPrimary)

@@ -170,6 +170,21 @@ private Q_SLOTS:
             << std::optional(controlCommand) << true
             << Script{visible(true), flags(Control | Command, "pass"), flags(0, "hideAndPass")};
 
+        // Stored values may carry stray flag bits; what is left of such a chord after Caps Lock and
+        // Function are set aside must still be a chord, or ordinary typing would toggle or be
+        // taken for held keys.
+        QTest::newRow("on key up: stray bits beside one modifier never press")
+            << std::optional(modifierOnlyShortcut(Shift | CapsLock)) << true
+            << Script{flags(Shift, "pass"), down(K, Shift, "pass"), up(K, Shift, "pass"), flags(0, "pass"),
+                      flags(Shift | CapsLock, "pass"), flags(0, "pass")};
+        QTest::newRow("on key up: stray bits alone never press")
+            << std::optional(modifierOnlyShortcut(CapsLock | ModifierFlag::function)) << true
+            << Script{flags(0, "pass"), down(K, 0, "pass"), up(K, 0, "pass"), flags(Control, "pass"),
+                      flags(0, "pass")};
+        QTest::newRow("toggle on key down: stray bits beside one modifier never toggle")
+            << std::optional(modifierOnlyShortcut(Option | CapsLock)) << false
+            << Script{flags(Option, "pass"), flags(0, "pass"), flags(Option | CapsLock, "pass"), flags(0, "pass")};
+
         QTest::newRow("toggle on key down: keys of other events pass")
             << std::optional(optionCommandL) << false
             << Script{down(L, Option | Command, "showAndConsume"), down(K, Option | Command, "pass"),
