@@ -49,6 +49,10 @@ public:
     {
         std::lock_guard lock(m_mutex);
         removeLocked(key);
+        // Checked before anything is evicted: making room for it would empty the cache, and it
+        // would then go too.
+        if (m_costLimit > 0 && cost > m_costLimit)
+            return;
         m_entries.push_front(Entry{key, std::move(value), cost});
         m_index.insert(key, m_entries.begin());
         m_totalCost += cost;
