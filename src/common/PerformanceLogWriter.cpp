@@ -76,6 +76,13 @@ PerformanceLogWriter::PerformanceLogWriter(std::optional<QString> logFolder, Sch
         m_logFilePath = QDir(*logFolder).filePath(QStringLiteral("performance.jsonl"));
 }
 
+PerformanceLogWriter::~PerformanceLogWriter()
+{
+    // The queue drops what has not started when it goes; a manual queue runs only when told to.
+    if (m_queue.mode() == WorkQueue::Mode::Threads)
+        m_queue.waitForIdle();
+}
+
 std::optional<QString> PerformanceLogWriter::rotatedFilePath() const
 {
     if (!m_logFilePath)

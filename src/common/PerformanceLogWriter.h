@@ -28,6 +28,12 @@ public:
     /// `logFolder`: where "performance.jsonl" goes (created when missing); none switches logging off.
     PerformanceLogWriter(std::optional<QString> logFolder, Scheduler& scheduler,
                          WorkQueue::Mode mode = WorkQueue::Mode::Threads);
+    /// Writes the records still queued first: the last summary of a run is appended just before
+    /// the program ends.
+    ~PerformanceLogWriter();
+
+    PerformanceLogWriter(const PerformanceLogWriter&) = delete;
+    PerformanceLogWriter& operator=(const PerformanceLogWriter&) = delete;
 
     /// The log file's path; none when logging is off.
     std::optional<QString> logFilePath() const { return m_logFilePath; }

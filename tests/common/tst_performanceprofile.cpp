@@ -370,6 +370,26 @@ private Q_SLOTS:
         }
     }
 
+    void queuedRecordsAreWrittenBeforeTheWriterGoes()
+    {
+        // The program's last summary is queued as it quits; it must still reach the file.
+        ManualScheduler scheduler;
+        QTemporaryDir dir;
+        QString log;
+        constexpr int count = 200;
+        {
+            PerformanceLogWriter writer(dir.path(), scheduler, WorkQueue::Mode::Threads);
+            log = *writer.logFilePath();
+            for (int i = 0; i < count; ++i)
+                writer.append({{"event", "keymap_session_summary"}, {"n", i}});
+        }
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.size(), count + 1); // each line ends with a line feed
+        QCOMPARE(lines.at(count - 1), QByteArray("{\"event\":\"keymap_session_summary\",\"n\":199}"));
+    }
+
     void failedWriteIsLoggedAndDropped()
     {
         ManualScheduler scheduler;
