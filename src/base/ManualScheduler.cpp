@@ -12,7 +12,7 @@ ManualScheduler::ManualScheduler(double startUptime, double startWallTime)
 
 ScheduledHandle ManualScheduler::enqueue(double delay, double interval, Task task)
 {
-    auto cancelled = std::make_shared<bool>(false);
+    auto cancelled = std::make_shared<ScheduledHandle::Flag>(false);
     std::lock_guard lock(m_mutex);
     Item item;
     item.due = m_uptime + std::max(0.0, delay);
@@ -60,7 +60,7 @@ double ManualScheduler::wallTime() const
 bool ManualScheduler::takeNextDue(double limit, Item& out)
 {
     std::lock_guard lock(m_mutex);
-    m_items.erase(std::remove_if(m_items.begin(), m_items.end(), [](const Item& i) { return *i.cancelled; }),
+    m_items.erase(std::remove_if(m_items.begin(), m_items.end(), [](const Item& i) { return i.cancelled->load(); }),
                   m_items.end());
     auto best = m_items.end();
     for (auto it = m_items.begin(); it != m_items.end(); ++it) {
@@ -112,7 +112,7 @@ int ManualScheduler::runPending()
 int ManualScheduler::pendingCount() const
 {
     std::lock_guard lock(m_mutex);
-    return static_cast<int>(std::count_if(m_items.begin(), m_items.end(), [](const Item& i) { return !*i.cancelled; }));
+    return static_cast<int>(std::count_if(m_items.begin(), m_items.end(), [](const Item& i) { return !i.cancelled->load(); }));
 }
 
 double ManualScheduler::nextDueIn() const

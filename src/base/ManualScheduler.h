@@ -43,7 +43,7 @@ private:
         double due = 0;
         std::uint64_t sequence = 0;
         double interval = 0; // > 0 for repeating items
-        std::shared_ptr<bool> cancelled;
+        std::shared_ptr<ScheduledHandle::Flag> cancelled;
         Task task;
     };
 

@@ -34,7 +34,7 @@ void QtScheduler::post(Task task)
 
 ScheduledHandle QtScheduler::postAfter(double seconds, Task task)
 {
-    auto cancelled = std::make_shared<bool>(false);
+    auto cancelled = std::make_shared<ScheduledHandle::Flag>(false);
     const int ms = toMilliseconds(seconds);
     runOnOwnThread([this, ms, cancelled, task = std::move(task)]() mutable {
         if (*cancelled)
@@ -49,7 +49,7 @@ ScheduledHandle QtScheduler::postAfter(double seconds, Task task)
 
 ScheduledHandle QtScheduler::repeating(double interval, Task task)
 {
-    auto cancelled = std::make_shared<bool>(false);
+    auto cancelled = std::make_shared<ScheduledHandle::Flag>(false);
     const int ms = std::max(1, toMilliseconds(interval));
     runOnOwnThread([this, ms, cancelled, task = std::move(task)]() mutable {
         if (*cancelled)

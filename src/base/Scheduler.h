@@ -2,17 +2,21 @@
 
 #include <QtGlobal>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
 namespace quillora {
 
 /// A handle on scheduled work. Cancelling is idempotent and safe after the work ran.
-/// Copies share the same cancellation state.
+/// Copies share the same cancellation state. Work may be scheduled, and so cancelled, on any
+/// thread while the main thread looks at the flag, hence the atomic.
 class ScheduledHandle {
 public:
+    using Flag = std::atomic<bool>;
+
     ScheduledHandle() = default;
-    explicit ScheduledHandle(std::shared_ptr<bool> cancelled) : m_cancelled(std::move(cancelled)) {}
+    explicit ScheduledHandle(std::shared_ptr<Flag> cancelled) : m_cancelled(std::move(cancelled)) {}
 
     void cancel() const
     {
@@ -23,7 +27,7 @@ public:
     bool isCancelled() const { return m_cancelled && *m_cancelled; }
 
 private:
-    std::shared_ptr<bool> m_cancelled;
+    std::shared_ptr<Flag> m_cancelled;
 };
 
 /// The main queue of the program. Every delay, timer and hop back to the main thread goes
