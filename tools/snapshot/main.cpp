@@ -10,6 +10,8 @@
 #include "base/ManualScheduler.h"
 #include "base/UserDefaults.h"
 #include "base/WorkQueue.h"
+#include "catalog/AppIconCache.h"
+#include "catalog/AppIconView.h"
 #include "catalog/AppStore.h"
 #include "common/VisualEffectView.h"
 #include "launcher/LaunchpadGridView.h"
@@ -19,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -166,6 +169,42 @@ QImage launcherGridPanel()
     return backdrop.grab().toImage();
 }
 
+/// Launcher icon cells of the demo applications, 96 points, in 8 columns: the first two rows as
+/// usual (the second with the pointer over its first cell), the rest in delete mode.
+QImage appIconCellsPanel()
+{
+    using namespace quillora;
+    DemoDesktop demo;
+    AppIconCache icons(*demo.desktop.platform().workspace, demo.scheduler, WorkQueue::Mode::Manual);
+    const QList<ApplicationItem> apps = demo.store.apps();
+    for (const ApplicationItem& app : apps)
+        icons.loadIcon(app);
+    icons.queue().runAll();
+    demo.scheduler.runPending();
+
+    const double iconSize = 96;
+    const QSizeF cell = AppIconView::layout(iconSize).size;
+    constexpr int columns = 8;
+    const int rows = int((apps.size() + columns - 1) / columns);
+    QWidget panel;
+    applyAppearance(panel, true);
+    panel.resize(int(columns * (cell.width() + 16) + 32), int(rows * (cell.height() + 12) + 32));
+    for (qsizetype i = 0; i < apps.size(); ++i) {
+        auto* view = new AppIconView(icons, *demo.desktop.platform().workspace, demo.scheduler, demo.scheduler, &panel);
+        view->setIconSize(iconSize);
+        view->setApp(apps[i]);
+        view->setDeleteMode(i >= 2 * columns);
+        view->move(int(16 + (i % columns) * (cell.width() + 16)), int(16 + (i / columns) * (cell.height() + 12)));
+        view->resize(view->sizeHint());
+        if (i == columns) {
+            QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+            QCoreApplication::sendEvent(view, &enter);
+        }
+    }
+    demo.scheduler.advance(0.5); // the hover animation runs to its end
+    return panel.grab().toImage();
+}
+
 /// The search bar, empty with its placeholder and with a search typed.
 QImage searchBarPanel()
 {
@@ -196,6 +235,7 @@ int main(int argc, char** argv)
     ok &= save(keycapsPanel(false), dir, QStringLiteral("keycaps-light.png"));
     ok &= save(launcherGridPanel(), dir, QStringLiteral("launcher-grid.png"));
     ok &= save(searchBarPanel(), dir, QStringLiteral("launcher-search-bar.png"));
+    ok &= save(appIconCellsPanel(), dir, QStringLiteral("app-icon-cells.png"));
     ok &= save(keycapsPanel(true), dir, QStringLiteral("keycaps-dark.png"));
     ok &= save(updateButtonPanel(false), dir, QStringLiteral("update-button-light.png"));
     ok &= save(updateButtonPanel(true), dir, QStringLiteral("update-button-dark.png"));

@@ -1,0 +1,401 @@
+#include "catalog/AppIconView.h"
+
+#include "catalog/AppIconCache.h"
+#include "common/AppLocalization.h"
+#include "platform/Workspace.h"
+
+#include <QAbstractButton>
+#include <QContextMenuEvent>
+#include <QEasingCurve>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillora {
+
+namespace {
+
+constexpr double Spacing = 8;
+constexpr double LabelExtraWidth = 28;
+constexpr double LabelHeight = 32;
+constexpr double ShadowOpacity = 0.15;
+constexpr double ShadowRadius = 6;
+constexpr double ShadowOffsetY = 3;
+constexpr double FrameInterval = 1.0 / 60.0;
+
+// The red cross on a filled disc, drawn rather than taken from a system symbol set.
+class DeleteBadge final : public QAbstractButton {
+public:
+    explicit DeleteBadge(QWidget* parent) : QAbstractButton(parent)
+    {
+        setCursor(Qt::ArrowCursor);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(palette().color(QPalette::Base));
+        p.drawEllipse(r);
+        p.setBrush(QColor(0xFF, 0x3B, 0x30));
+        p.drawEllipse(r.adjusted(1.5, 1.5, -1.5, -1.5));
+        p.setPen(QPen(Qt::white, r.width() * 0.11, Qt::SolidLine, Qt::RoundCap));
+        const double inset = r.width() * 0.33;
+        const QRectF cross = r.adjusted(inset, inset, -inset, -inset);
+        p.drawLine(cross.topLeft(), cross.bottomRight());
+        p.drawLine(cross.topRight(), cross.bottomLeft());
+    }
+};
+
+// Three box blurs of the alpha channel: close enough to a Gaussian for a soft shadow.
+void blurAlpha(QImage& image, int radius)
+{
+    if (radius < 1)
+        return;
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<int> line(size_t(std::max(w, h)));
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < h; ++y) {
+            uchar* row = image.scanLine(y);
+            for (int x = 0; x < w; ++x)
+                line[size_t(x)] = row[x];
+            for (int x = 0; x < w; ++x) {
+                int sum = 0, count = 0;
+                for (int k = std::max(0, x - radius); k <= std::min(w - 1, x + radius); ++k, ++count)
+                    sum += line[size_t(k)];
+                row[x] = uchar(sum / count);
+            }
+        }
+        for (int x = 0; x < w; ++x) {
+            for (int y = 0; y < h; ++y)
+                line[size_t(y)] = image.scanLine(y)[x];
+            for (int y = 0; y < h; ++y) {
+                int sum = 0, count = 0;
+                for (int k = std::max(0, y - radius); k <= std::min(h - 1, y + radius); ++k, ++count)
+                    sum += line[size_t(k)];
+                image.scanLine(y)[x] = uchar(sum / count);
+            }
+        }
+    }
+}
+
+} // namespace
+
+AppIconView::Layout AppIconView::layout(double iconSize)
+{
+    Layout l;
+    const double width = iconSize + LabelExtraWidth;
+    l.size = QSizeF(width, BadgeOverflow + iconSize + Spacing + LabelHeight);
+    l.iconRect = QRectF((width - iconSize) / 2, BadgeOverflow, iconSize, iconSize);
+    l.badgeRect = QRectF(l.iconRect.right() + 8 - BadgeSize, l.iconRect.top() - 8, BadgeSize, BadgeSize);
+    l.labelRect = QRectF(0, l.iconRect.bottom() + Spacing, width, LabelHeight);
+    l.cornerRadius = cornerRadius(iconSize);
+    return l;
+}
+
+double AppIconView::cornerRadius(double iconSize)
+{
+    return std::max(iconSize * 0.223, 6.0);
+}
+
+QFont AppIconView::labelFont()
+{
+    // Sizes here are in points of the design, which are the widgets' logical pixels.
+    QFont font;
+    font.setPixelSize(12);
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+QStringList AppIconView::labelLines(const QString& name, const QFont& font, double width)
+{
+    // Line breaks and tabs in an outside name would break the layout; they read as spaces.
+    QString text = name;
+    for (QChar& c : text)
+        if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QList<QTextLine> lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines.append(line);
+    }
+    layout.endLayout();
+
+    QStringList out;
+    if (lines.isEmpty())
+        return out;
+    const QFontMetricsF metrics(font);
+    out << text.mid(lines[0].textStart(), lines[0].textLength()).trimmed();
+    if (lines.size() == 2)
+        out << text.mid(lines[1].textStart(), lines[1].textLength()).trimmed();
+    else if (lines.size() > 2)
+        out << metrics.elidedText(text.mid(lines[1].textStart()).trimmed(), Qt::ElideRight, width);
+    return out;
+}
+
+AppIconView::AppIconView(AppIconCache& icons, platform::Workspace& workspace, Scheduler& scheduler, Clock& clock,
+                         QWidget* parent)
+    : QWidget(parent), m_icons(icons), m_workspace(workspace), m_scheduler(scheduler), m_clock(clock)
+{
+    setAttribute(Qt::WA_Hover);
+    m_badge = new DeleteBadge(this);
+    m_badge->setAccessibleName(AppLocalization::localizedString(QStringLiteral("Move to Trash")));
+    connect(m_badge, &QAbstractButton::clicked, this, [this] {
+        if (onDelete)
+            onDelete();
+    });
+    updateGeometryOfParts();
+}
+
+AppIconView::~AppIconView()
+{
+    m_animation.cancel();
+}
+
+QSize AppIconView::sizeHint() const
+{
+    return layout(m_iconSize).size.toSize();
+}
+
+bool AppIconView::showsBadge() const
+{
+    return m_deleteMode && m_app.isDeletable;
+}
+
+void AppIconView::setApp(const ApplicationItem& app)
+{
+    const bool another = app.id != m_app.id;
+    m_app = app;
+    setAccessibleName(app.name);
+    if (another) {
+        // Never show the previous application's icon, not even for a moment.
+        m_icon.reset();
+        loadIcon();
+    }
+    updateGeometryOfParts();
+    update();
+}
+
+void AppIconView::setIconSize(double size)
+{
+    if (size == m_iconSize)
+        return;
+    m_iconSize = size;
+    updateGeometryOfParts();
+    updateGeometry();
+    update();
+}
+
+void AppIconView::setDeleteMode(bool on)
+{
+    if (on == m_deleteMode)
+        return;
+    m_deleteMode = on;
+    updateGeometryOfParts();
+}
+
+void AppIconView::updateGeometryOfParts()
+{
+    m_badge->setGeometry(layout(m_iconSize).badgeRect.toAlignedRect());
+    m_badge->setVisible(showsBadge());
+}
+
+void AppIconView::loadIcon()
+{
+    if (m_app.id.isEmpty())
+        return;
+    if (std::optional<QImage> hit = m_icons.cache().value(m_app.id)) {
+        m_icon = *hit;
+        return;
+    }
+    QPointer<AppIconView> self(this);
+    const QString id = m_app.id;
+    m_icons.loadIcon(m_app, [self, id](const QImage& icon) {
+        // A reused cell may show another application by the time a slow load finishes.
+        if (!self || self->m_app.id != id)
+            return;
+        self->m_icon = icon;
+        self->update();
+    });
+}
+
+void AppIconView::setHovering(bool hovering)
+{
+    if (hovering == m_hovering)
+        return;
+    m_hovering = hovering;
+    Q_EMIT isHoveringChanged(hovering);
+
+    m_animation.cancel();
+    m_animationFrom = m_hoverScale;
+    m_animationStart = m_clock.uptime();
+    const double target = hovering ? HoverScale : 1.0;
+    QPointer<AppIconView> self(this);
+    m_animation = m_scheduler.repeating(FrameInterval, [self, target] {
+        if (!self)
+            return;
+        const double t = std::clamp((self->m_clock.uptime() - self->m_animationStart) / HoverDuration, 0.0, 1.0);
+        const double eased = QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(t);
+        self->m_hoverScale = self->m_animationFrom + (target - self->m_animationFrom) * eased;
+        if (t >= 1.0)
+            self->m_animation.cancel();
+        self->update();
+    });
+}
+
+void AppIconView::enterEvent(QEnterEvent* event)
+{
+    setHovering(true);
+    QWidget::enterEvent(event);
+}
+
+void AppIconView::leaveEvent(QEvent* event)
+{
+    setHovering(false);
+    QWidget::leaveEvent(event);
+}
+
+void AppIconView::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void AppIconView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    if (click && onLaunch)
+        onLaunch();
+    event->accept();
+}
+
+void AppIconView::populateContextMenu(QMenu& menu)
+{
+    QPointer<AppIconView> self(this);
+    menu.addAction(AppLocalization::localizedString(QStringLiteral("Open")), this, [self] {
+        if (self && self->onLaunch)
+            self->onLaunch();
+    });
+    const QString path = m_app.bundlePath();
+    platform::Workspace* workspace = &m_workspace;
+    menu.addAction(AppLocalization::localizedString(QStringLiteral("Show in Finder")), this,
+                   [workspace, path] { workspace->activateFileViewerSelecting({path}); });
+    if (m_app.isDeletable) {
+        menu.addSeparator();
+        menu.addAction(AppLocalization::localizedString(QStringLiteral("Move to Trash")), this, [self] {
+            if (self && self->onDelete)
+                self->onDelete();
+        });
+    }
+}
+
+void AppIconView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    populateContextMenu(menu);
+    menu.exec(event->globalPos());
+}
+
+QRectF AppIconView::imageRect(const QImage& image) const
+{
+    const QRectF frame = layout(m_iconSize).iconRect;
+    QSizeF fitted = QSizeF(image.size()).scaled(frame.size(), Qt::KeepAspectRatio);
+    if (fitted.isEmpty())
+        fitted = frame.size();
+    return QRectF(frame.center().x() - fitted.width() / 2, frame.center().y() - fitted.height() / 2, fitted.width(),
+                  fitted.height());
+}
+
+const QImage& AppIconView::shadowOf(const QImage& image)
+{
+    // The shadow follows the artwork's own outline (icons leave a transparent margin), not the
+    // square it is drawn in; it only changes with the image or the size.
+    if (m_shadowKey == image.cacheKey() && m_shadowIconSize == m_iconSize && !m_shadow.isNull())
+        return m_shadow;
+    const Layout l = layout(m_iconSize);
+    const int margin = int(std::ceil(ShadowRadius * 2));
+    const int side = int(std::ceil(m_iconSize)) + margin * 2;
+    const QPointF offset(margin - l.iconRect.left(), margin - l.iconRect.top());
+    QImage art(side, side, QImage::Format_ARGB32_Premultiplied);
+    art.fill(Qt::transparent);
+    {
+        QPainter p(&art);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.translate(offset);
+        QPainterPath clip;
+        clip.addRoundedRect(l.iconRect, l.cornerRadius, l.cornerRadius);
+        p.setClipPath(clip);
+        p.drawImage(imageRect(image), image);
+    }
+    QImage mask(side, side, QImage::Format_Alpha8);
+    for (int y = 0; y < side; ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(art.constScanLine(y));
+        uchar* to = mask.scanLine(y);
+        for (int x = 0; x < side; ++x)
+            to[x] = uchar(qAlpha(from[x]) * ShadowOpacity);
+    }
+    blurAlpha(mask, int(ShadowRadius / 2));
+    m_shadow = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    m_shadowKey = image.cacheKey();
+    m_shadowIconSize = m_iconSize;
+    return m_shadow;
+}
+
+void AppIconView::paintEvent(QPaintEvent*)
+{
+    const Layout l = layout(m_iconSize);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+
+    p.save();
+    const QPointF centre = l.iconRect.center();
+    p.translate(centre);
+    p.scale(m_hoverScale, m_hoverScale);
+    p.translate(-centre);
+
+    const QImage& image = m_icon ? *m_icon : m_icons.placeholder();
+    const QImage& shade = shadowOf(image);
+    const double margin = (shade.width() - std::ceil(m_iconSize)) / 2;
+    p.drawImage(QPointF(l.iconRect.left() - margin, l.iconRect.top() - margin + ShadowOffsetY), shade);
+
+    QPainterPath clip;
+    clip.addRoundedRect(l.iconRect, l.cornerRadius, l.cornerRadius);
+    p.setClipPath(clip);
+    p.drawImage(imageRect(image), image);
+    p.restore();
+
+    // Outside text: drawn as plain text, never interpreted.
+    const QFont font = labelFont();
+    p.setFont(font);
+    p.setPen(palette().color(QPalette::WindowText));
+    const QFontMetricsF metrics(font);
+    double y = l.labelRect.top();
+    for (const QString& line : labelLines(m_app.name, font, l.labelRect.width())) {
+        const QRectF lineRect(l.labelRect.left(), y, l.labelRect.width(), metrics.height());
+        if (lineRect.bottom() > l.labelRect.bottom() + metrics.descent())
+            break;
+        p.drawText(lineRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, line);
+        y += metrics.height();
+    }
+}
+
+} // namespace quillora

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "base/Scheduler.h"
+#include "catalog/ApplicationItem.h"
+
+#include <QFont>
+#include <QImage>
+#include <QRectF>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+class QMenu;
+
+namespace quillora {
+
+class AppIconCache;
+
+namespace platform {
+class Workspace;
+}
+
+/// One cell of the launcher's grid: the application's icon with its name beneath, a slight
+/// enlargement under the pointer, a delete badge in delete mode, a click that opens the
+/// application and a context menu. The grid decides what opening and deleting mean; the cell
+/// only calls back.
+class AppIconView : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(bool isHovering READ isHovering NOTIFY isHoveringChanged)
+public:
+    /// Where the parts go, in the widget's coordinates. The cell proper (icon, 8 points, the
+    /// 32-point label frame) starts `BadgeOverflow` points down, so that the badge, which sits
+    /// 8 points up and right of the icon's corner, stays inside the widget.
+    struct Layout {
+        QSizeF size;
+        QRectF iconRect;
+        QRectF badgeRect;
+        QRectF labelRect;
+        double cornerRadius = 6;
+
+        bool operator==(const Layout&) const = default;
+    };
+
+    static constexpr double BadgeOverflow = 8;
+    static constexpr double BadgeSize = 22;
+    static constexpr double HoverScale = 1.04;
+    static constexpr double HoverDuration = 0.12;
+
+    static Layout layout(double iconSize);
+    /// max(iconSize × 0.223, 6): small icons keep visibly round corners.
+    static double cornerRadius(double iconSize);
+    /// The system font at 12 points (logical pixels), medium weight.
+    static QFont labelFont();
+    /// The name as drawn: at most two lines within `width`, the second cut at the tail with an
+    /// ellipsis when the name needs more.
+    static QStringList labelLines(const QString& name, const QFont& font, double width);
+
+    AppIconView(AppIconCache& icons, platform::Workspace& workspace, Scheduler& scheduler, Clock& clock,
+                QWidget* parent = nullptr);
+    ~AppIconView() override;
+
+    const ApplicationItem& app() const { return m_app; }
+    /// Another application (another id) clears the icon and loads the new one.
+    void setApp(const ApplicationItem& app);
+    double iconSize() const { return m_iconSize; }
+    void setIconSize(double size);
+    bool isDeleteMode() const { return m_deleteMode; }
+    void setDeleteMode(bool on);
+
+    bool isHovering() const { return m_hovering; }
+    /// The image's current scale (1 at rest, HoverScale under the pointer, between while moving).
+    double hoverScale() const { return m_hoverScale; }
+    /// The loaded icon; none while the placeholder shows.
+    const std::optional<QImage>& icon() const { return m_icon; }
+    /// Whether the delete badge shows (delete mode and a deletable application).
+    bool showsBadge() const;
+
+    /// Fills `menu` with "Open", "Show in Finder" and, for a deletable application, a divider
+    /// and "Move to Trash".
+    void populateContextMenu(QMenu& menu);
+
+    QSize sizeHint() const override;
+
+    std::function<void()> onLaunch;
+    std::function<void()> onDelete;
+
+Q_SIGNALS:
+    void isHoveringChanged(bool hovering);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void loadIcon();
+    void setHovering(bool hovering);
+    void updateGeometryOfParts();
+    QRectF imageRect(const QImage& image) const;
+    const QImage& shadowOf(const QImage& image);
+
+    AppIconCache& m_icons;
+    platform::Workspace& m_workspace;
+    Scheduler& m_scheduler;
+    Clock& m_clock;
+    ApplicationItem m_app;
+    double m_iconSize = 64;
+    bool m_deleteMode = false;
+    bool m_hovering = false;
+    bool m_pressed = false;
+    std::optional<QImage> m_icon;
+    double m_hoverScale = 1;
+    double m_animationFrom = 1;
+    double m_animationStart = 0;
+    ScheduledHandle m_animation;
+    QAbstractButton* m_badge = nullptr;
+    QImage m_shadow;
+    qint64 m_shadowKey = 0;
+    double m_shadowIconSize = 0;
+};
+
+} // namespace quillora

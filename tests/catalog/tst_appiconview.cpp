@@ -1,0 +1,269 @@
+#include "catalog/AppIconCache.h"
+#include "catalog/AppIconView.h"
+
+#include "support/BundleFixture.h"
+#include "support/SimFixture.h"
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QDir>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
+
+using namespace quillora;
+
+namespace {
+
+QByteArray png(QColor color)
+{
+    QImage image(256, 256, QImage::Format_ARGB32_Premultiplied);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+struct CellFixture {
+    ApplicationItem addApp(const QString& name, QColor color, bool deletable = true)
+    {
+        const QVariantMap info{{"CFBundleIdentifier", QString("com.x." + name)}, {"CFBundleIconFile", "Icon.png"}};
+        const QString path = tree.addBundle("Apps/" + name + ".app", info);
+        tree.addFile("Apps/" + name + ".app/Contents/Resources/Icon.png", png(color));
+        ApplicationItem app;
+        app.id = "com.x." + name;
+        app.name = name;
+        app.bundleIdentifier = app.id;
+        app.url = QUrl::fromLocalFile(path);
+        app.isDeletable = deletable;
+        return app;
+    }
+
+    void finishLoads()
+    {
+        icons.queue().runAll();
+        f.scheduler.runPending();
+    }
+
+    QColor iconCentre()
+    {
+        const auto l = AppIconView::layout(cell.iconSize());
+        return cell.grab().toImage().pixelColor(l.iconRect.center().toPoint());
+    }
+
+    test::SimFixture f;
+    test::BundleFixture tree;
+    AppIconCache icons{*f.platform().workspace, f.scheduler, WorkQueue::Mode::Manual};
+    AppIconView cell{icons, *f.platform().workspace, f.scheduler, f.scheduler};
+};
+
+// The placeholder is scaled to the cell, so its pixels may differ by a step of rounding.
+bool near(QColor a, QColor b)
+{
+    return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 && qAbs(a.blue() - b.blue()) <= 3;
+}
+
+QStringList menuTexts(AppIconView& cell)
+{
+    QMenu menu;
+    cell.populateContextMenu(menu);
+    QStringList texts;
+    for (QAction* action : menu.actions())
+        texts << (action->isSeparator() ? QString("—") : action->text());
+    return texts;
+}
+
+} // namespace
+
+class TestAppIconView : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void layoutAndCornerRadius_data()
+    {
+        QTest::addColumn<double>("iconSize");
+        QTest::addColumn<double>("radius");
+        QTest::newRow("floor") << 20.0 << 6.0;
+        QTest::newRow("proportional") << 100.0 << 22.3;
+    }
+
+    void layoutAndCornerRadius()
+    {
+        QFETCH(double, iconSize);
+        QFETCH(double, radius);
+        const auto l = AppIconView::layout(iconSize);
+        QCOMPARE(l.cornerRadius, radius);
+        QCOMPARE(l.size, QSizeF(iconSize + 28, 8 + iconSize + 8 + 32));
+        QCOMPARE(l.iconRect, QRectF(14, 8, iconSize, iconSize));
+        QCOMPARE(l.labelRect, QRectF(0, 8 + iconSize + 8, iconSize + 28, 32));
+        // The badge's corner sits 8 right of and 8 above the icon's corner.
+        QCOMPARE(l.badgeRect.topRight(), l.iconRect.topRight() + QPointF(8, -8));
+        QVERIFY(QRectF(QPointF(0, 0), l.size).contains(l.badgeRect));
+    }
+
+    void labelKeepsToTwoLines()
+    {
+        const QFont font = AppIconView::labelFont();
+        const double width = 100 + 28;
+        QCOMPARE(AppIconView::labelLines("Safari", font, width), QStringList{"Safari"});
+        const QStringList two = AppIconView::labelLines("Activity Monitor Helper", font, width);
+        QVERIFY(two.size() <= 2);
+        const QStringList cut = AppIconView::labelLines(
+            "A Remarkably Long Application Name That Goes On And On Beyond Two Lines", font, width);
+        QCOMPARE(cut.size(), 2);
+        QVERIFY(cut[1].endsWith(QChar(0x2026)));
+        for (const QString& line : cut)
+            QVERIFY(QFontMetricsF(font).horizontalAdvance(line) <= width + 0.5);
+        QCOMPARE(AppIconView::labelLines("", font, width), QStringList{""});
+        QCOMPARE(AppIconView::labelLines("Two\nLines", font, width), QStringList{"Two Lines"});
+    }
+
+    void placeholderUntilTheIconArrives()
+    {
+        CellFixture t;
+        t.cell.setIconSize(64);
+        t.cell.setApp(t.addApp("Blue", Qt::blue));
+        QVERIFY(!t.cell.icon());
+        const QColor placeholderCentre = t.iconCentre();
+        QVERIFY(near(placeholderCentre, t.icons.placeholder().pixelColor(64, 64)));
+        t.finishLoads();
+        QVERIFY(t.cell.icon());
+        QCOMPARE(t.iconCentre(), QColor(Qt::blue));
+    }
+
+    void cachedIconShowsOnTheFirstDrawing()
+    {
+        CellFixture t;
+        const ApplicationItem green = t.addApp("Green", Qt::green);
+        t.icons.loadIcon(green);
+        t.finishLoads();
+        t.cell.setApp(green);
+        QVERIFY(t.cell.icon());
+        QCOMPARE(t.iconCentre(), QColor(Qt::green));
+    }
+
+    void reusedCellNeverShowsThePreviousIcon()
+    {
+        CellFixture t;
+        const ApplicationItem red = t.addApp("Red", Qt::red);
+        const ApplicationItem green = t.addApp("Green", Qt::green);
+        t.cell.setApp(red);
+        t.icons.queue().runAll(); // Red's load has finished, its completion not yet delivered
+        t.cell.setApp(green);
+        t.f.scheduler.runPending(); // the late completion for Red arrives
+        QVERIFY(!t.cell.icon());
+        QVERIFY(near(t.iconCentre(), t.icons.placeholder().pixelColor(64, 64)));
+        t.finishLoads();
+        QCOMPARE(t.iconCentre(), QColor(Qt::green));
+    }
+
+    void badgeAndMenuFollowDeletability_data()
+    {
+        QTest::addColumn<bool>("deletable");
+        QTest::addColumn<bool>("deleteMode");
+        QTest::addColumn<bool>("badge");
+        QTest::addColumn<QStringList>("menu");
+        const QStringList full{"Open", "Show in Finder", "—", "Move to Trash"};
+        const QStringList short_{"Open", "Show in Finder"};
+        QTest::newRow("deletable, normal mode") << true << false << false << full;
+        QTest::newRow("deletable, delete mode") << true << true << true << full;
+        QTest::newRow("not deletable, delete mode") << false << true << false << short_;
+        QTest::newRow("not deletable, normal mode") << false << false << false << short_;
+    }
+
+    void badgeAndMenuFollowDeletability()
+    {
+        QFETCH(bool, deletable);
+        QFETCH(bool, deleteMode);
+        QFETCH(bool, badge);
+        QFETCH(QStringList, menu);
+        CellFixture t;
+        t.cell.setApp(t.addApp("Tool", Qt::gray, deletable));
+        t.cell.setDeleteMode(deleteMode);
+        QCOMPARE(t.cell.showsBadge(), badge);
+        QCOMPARE(t.cell.findChild<QAbstractButton*>()->isVisibleTo(&t.cell), badge);
+        QCOMPARE(menuTexts(t.cell), menu);
+    }
+
+    void actionsCallBack()
+    {
+        CellFixture t;
+        const ApplicationItem app = t.addApp("Tool", Qt::gray);
+        t.cell.setApp(app);
+        t.cell.setDeleteMode(true);
+        t.cell.resize(t.cell.sizeHint());
+        QStringList calls;
+        t.cell.onLaunch = [&] { calls << "launch"; };
+        t.cell.onDelete = [&] { calls << "delete"; };
+
+        QTest::mouseClick(&t.cell, Qt::LeftButton, {}, AppIconView::layout(t.cell.iconSize()).iconRect.center().toPoint());
+        QTest::mouseClick(t.cell.findChild<QAbstractButton*>(), Qt::LeftButton);
+        QCOMPARE(calls, (QStringList{"launch", "delete"}));
+
+        QMenu menu;
+        t.cell.populateContextMenu(menu);
+        t.f.desktop.recorder().clear();
+        for (QAction* action : menu.actions())
+            action->trigger();
+        QCOMPARE(calls, (QStringList{"launch", "delete", "launch", "delete"}));
+        QCOMPARE(t.f.desktop.recorder().actionsWithPrefix("reveal "), QStringList{"reveal " + app.bundlePath()});
+    }
+
+    void hoverEnlargesTheImageOverAShortAnimation()
+    {
+        CellFixture t;
+        t.cell.setApp(t.addApp("Tool", Qt::gray));
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+        QCoreApplication::sendEvent(&t.cell, &enter);
+        QVERIFY(t.cell.isHovering());
+        t.f.scheduler.advance(0.06);
+        QVERIFY(t.cell.hoverScale() > 1.0 && t.cell.hoverScale() < AppIconView::HoverScale);
+        t.f.scheduler.advance(0.1);
+        QCOMPARE(t.cell.hoverScale(), AppIconView::HoverScale);
+        QCOMPARE(t.f.scheduler.pendingCount(), 0); // the animation stopped
+
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&t.cell, &leave);
+        QVERIFY(!t.cell.isHovering());
+        t.f.scheduler.advance(0.2);
+        QCOMPARE(t.cell.hoverScale(), 1.0);
+    }
+
+    void rendersIconAndLabel()
+    {
+        CellFixture t;
+        t.cell.setIconSize(96);
+        t.cell.setApp(t.addApp("Safari", QColor(30, 120, 240)));
+        t.finishLoads();
+        QPalette palette = t.cell.palette();
+        palette.setColor(QPalette::WindowText, Qt::white);
+        t.cell.setPalette(palette);
+        t.cell.setDeleteMode(true);
+        t.cell.resize(t.cell.sizeHint());
+
+        QImage image(t.cell.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(40, 40, 48));
+        t.cell.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QString out = QDir::temp().filePath("quillora-appiconview.png");
+        image.save(out);
+        qInfo("cell rendered to %s", qPrintable(out));
+
+        const auto l = AppIconView::layout(96);
+        QCOMPARE(image.pixelColor(l.iconRect.center().toPoint()), QColor(30, 120, 240));
+        // The corner is cut round: the icon rectangle's very corner shows the background.
+        QCOMPARE(image.pixelColor(l.iconRect.topLeft().toPoint() + QPoint(1, 1)), QColor(40, 40, 48));
+        // Some light text pixels in the label's first line.
+        int light = 0;
+        for (int y = int(l.labelRect.top()); y < int(l.labelRect.top()) + 16; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                light += qGray(image.pixel(x, y)) > 160;
+        QVERIFY(light > 20);
+        // The badge's red disc.
+        const QColor badge = image.pixelColor(l.badgeRect.center().toPoint() + QPoint(-6, 0));
+        QVERIFY(badge.red() > 200 && badge.green() < 120);
+    }
+};
+
+QTEST_MAIN(TestAppIconView)
+#include "tst_appiconview.moc"
