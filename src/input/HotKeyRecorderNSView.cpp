@@ -213,7 +213,7 @@ void HotKeyRecorderNSView::handleKeyDown(const QKeyEvent& event)
     }
     const quint64 mods = (info->modifierFlags | m_recordedModifierFlags) & ModifierFlag::fourModifierMask;
     const HotKeyShortcut candidate{info->keyCode, mods, HotKeyShortcut::label(*info)};
-    if ((mods & ModifierFlag::controlOptionCommandMask) != 0 || candidate.isFunctionKey()) {
+    if (candidate.isValidKeyShortcut()) {
         if (onShortcut)
             onShortcut(candidate);
         return;

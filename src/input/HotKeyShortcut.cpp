@@ -102,11 +102,19 @@ bool HotKeyShortcut::isFunctionKey() const
     return keyCode <= 0xFFFF && functionKeyCodes().contains(quint16(keyCode));
 }
 
+bool HotKeyShortcut::hasCommandModifier() const
+{
+    return (modifierRawValue & ModifierFlag::controlOptionCommandMask) != 0;
+}
+
+bool HotKeyShortcut::isValidKeyShortcut() const
+{
+    return !isModifierOnly() && (hasCommandModifier() || isFunctionKey());
+}
+
 bool HotKeyShortcut::matchesWindowSwitcher(quint16 eventKeyCode, quint64 eventFlags) const
 {
-    if (isModifierOnly())
-        return false;
-    if ((modifierRawValue & ModifierFlag::controlOptionCommandMask) == 0)
+    if (isModifierOnly() || !hasCommandModifier())
         return false;
     if (eventKeyCode != keyCode)
         return false;

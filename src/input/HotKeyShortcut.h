@@ -44,6 +44,14 @@ struct HotKeyShortcut {
     /// Whether the key is one of F1 to F20. A modifier-only shortcut never is.
     bool isFunctionKey() const;
 
+    /// Whether Control, Option or Command is among the modifiers; Shift alone never makes a key
+    /// a shortcut.
+    bool hasCommandModifier() const;
+
+    /// Whether a key shortcut can stand as a global shortcut: it has Control, Option or Command,
+    /// or its key is a function key (with or without Shift). A modifier-only shortcut never is.
+    bool isValidKeyShortcut() const;
+
     /// Whether a key event is this shortcut as the window switcher reads it: same key, every
     /// modifier of the shortcut held, and nothing extra held but Shift (which reverses the
     /// direction). Caps Lock and other flags are ignored. A shortcut without Control, Option

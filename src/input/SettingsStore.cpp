@@ -80,18 +80,17 @@ bool isUsable(const HotKeyShortcut& shortcut)
 {
     if (shortcut.isModifierOnly())
         return std::popcount(shortcut.modifierRawValue) >= 2;
-    return (shortcut.modifierRawValue & ModifierFlag::controlOptionCommandMask) != 0 || shortcut.isFunctionKey();
+    return shortcut.isValidKeyShortcut();
 }
 
 bool hasKeyAndCommandModifier(const HotKeyShortcut& shortcut)
 {
-    return !shortcut.isModifierOnly() && (shortcut.modifierRawValue & ModifierFlag::controlOptionCommandMask) != 0;
+    return !shortcut.isModifierOnly() && shortcut.hasCommandModifier();
 }
 
 bool hasKeyAndCommandModifierOrFunctionKey(const HotKeyShortcut& shortcut)
 {
-    return !shortcut.isModifierOnly()
-           && ((shortcut.modifierRawValue & ModifierFlag::controlOptionCommandMask) != 0 || shortcut.isFunctionKey());
+    return shortcut.isValidKeyShortcut();
 }
 
 /// Reads a stored optional shortcut. A stored JSON null is a deliberate "no shortcut" and beats
