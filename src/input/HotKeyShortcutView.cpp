@@ -1,5 +1,7 @@
 #include "input/HotKeyShortcutView.h"
 
+#include "common/AppLocalization.h"
+
 #include <QFontDatabase>
 #include <QPainter>
 
@@ -11,6 +13,10 @@ HotKeyShortcutView::HotKeyShortcutView(const HotKeyShortcut& shortcut, QWidget* 
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setShortcut(shortcut);
+    // The spoken modifier words are in the interface language.
+    if (AppLocalization* localization = AppLocalization::shared())
+        connect(localization, &AppLocalization::languageChanged, this,
+                [this] { setAccessibleName(m_shortcut.accessibilityDescription()); });
 }
 
 void HotKeyShortcutView::setShortcut(const HotKeyShortcut& shortcut)

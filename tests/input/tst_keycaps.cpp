@@ -1,10 +1,15 @@
+#include "base/UserDefaults.h"
+#include "common/AppLocalization.h"
 #include "input/HotKeyCapView.h"
 #include "input/HotKeyShortcutView.h"
 #include "input/KeyEventCodes.h"
 #include "support/InputTestSupport.h"
 
 #include <QAccessible>
+#include <QDir>
+#include <QFile>
 #include <QFontMetricsF>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -138,6 +143,27 @@ private Q_SLOTS:
 
         view.setShortcut(HotKeyShortcut{96, Shift, QStringLiteral("F5")});
         QCOMPARE(element->text(QAccessible::Name), QStringLiteral("Shift F5"));
+    }
+
+    void spokenLabelFollowsALanguageChange()
+    {
+        QTemporaryDir bundle;
+        QVERIFY(QDir(bundle.path()).mkpath(QStringLiteral("de.lproj")));
+        QFile table(bundle.filePath(QStringLiteral("de.lproj/Localizable.strings")));
+        QVERIFY(table.open(QIODevice::WriteOnly));
+        table.write("\"Control\" = \"Strg\";\n");
+        table.close();
+        UserDefaults defaults;
+        AppLocalization::Options options;
+        options.resourceBundle = bundle.path();
+        options.preferredLanguages = QStringList{QStringLiteral("en")};
+        AppLocalization localization(defaults, options);
+        AppLocalization::setShared(&localization);
+
+        HotKeyShortcutView view(HotKeyShortcut{40, Control, QStringLiteral("K")});
+        QCOMPARE(view.accessibleName(), QStringLiteral("Control K"));
+        localization.setLanguage(AppLanguage::German);
+        QCOMPARE(view.accessibleName(), QStringLiteral("Strg K"));
     }
 };
 
