@@ -5,12 +5,14 @@ namespace quillora::platform {
 class Accessibility;
 class Application;
 class Displays;
+class EventTaps;
 class HotKeys;
 class LoginItems;
 class FileManager;
 class Permissions;
 class Pointer;
 class Processes;
+class SystemSound;
 class Updater;
 class StatusItem;
 class UrlOpener;
@@ -34,6 +36,8 @@ struct Platform {
     Updater* updater = nullptr;
     Application* application = nullptr;
     StatusItem* statusItem = nullptr;
+    EventTaps* eventTaps = nullptr;
+    SystemSound* systemSound = nullptr;
 };
 
 } // namespace quillora::platform

@@ -20,7 +20,9 @@ SimDesktop::SimDesktop()
       m_accessibility(m_recorder, m_permissions, m_workspace, m_windowServer),
       m_updater(m_recorder),
       m_application(m_recorder, m_workspace),
-      m_statusItem(m_recorder)
+      m_statusItem(m_recorder),
+      m_eventTaps(m_recorder, m_permissions),
+      m_systemSound(m_recorder)
 {
     m_displays.setRecorder(&m_recorder);
     m_platform.workspace = &m_workspace;
@@ -35,6 +37,8 @@ SimDesktop::SimDesktop()
     m_platform.windowServer = &m_windowServer;
     m_platform.accessibility = &m_accessibility;
     m_platform.updater = &m_updater;
+    m_platform.eventTaps = &m_eventTaps;
+    m_platform.systemSound = &m_systemSound;
     m_platform.application = &m_application;
     m_platform.statusItem = &m_statusItem;
 }

@@ -4,6 +4,7 @@
 #include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimApplication.h"
 #include "platform/sim/SimDisplays.h"
+#include "platform/sim/SimEventTaps.h"
 #include "platform/sim/SimHotKeys.h"
 #include "platform/sim/SimFileManager.h"
 #include "platform/sim/SimLoginItems.h"
@@ -11,6 +12,7 @@
 #include "platform/sim/SimProcesses.h"
 #include "platform/sim/SimRecorder.h"
 #include "platform/sim/SimStatusItem.h"
+#include "platform/sim/SimSystemSound.h"
 #include "platform/sim/SimUpdater.h"
 #include "platform/sim/SimUrlOpener.h"
 #include "platform/sim/SimWindowServer.h"
@@ -51,6 +53,8 @@ public:
 
     /// Shows the program's status item and icon on the host desktop as well (the demo).
     void setMirrorsToHost(bool mirrors);
+    SimEventTaps& eventTaps() { return m_eventTaps; }
+    SimSystemSound& systemSound() { return m_systemSound; }
 
     /// A desktop with one 1728 by 1117 built-in screen and the pointer in its middle.
     static void addStandardScreen(SimDisplays& displays);
@@ -80,6 +84,8 @@ private:
     SimUpdater m_updater;
     SimApplication m_application;
     SimStatusItem m_statusItem;
+    SimEventTaps m_eventTaps;
+    SimSystemSound m_systemSound;
     platform::Platform m_platform;
 };
 

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace quillora::platform {
+
+/// Event taps of the window server: a tap sees the keyboard events of the whole session before
+/// any application does and may swallow them. Taps are created with the events they want, are
+/// enabled once installed, can be switched off by the system (a callback that took too long, or
+/// user input), and are removed by their owner.
+///
+/// Creation fails without the Input Monitoring permission. Callbacks run on the main thread (the
+/// tap's source lives on the main run loop) and must decide at once.
+class EventTaps {
+public:
+    /// An installed tap; 0 is none.
+    using TapRef = quint64;
+
+    enum class Location { hid, session, annotatedSession };
+    enum class Placement { headInsert, tailAppend };
+    enum class Options { defaultTap, listenOnly };
+
+    /// Event types a callback sees: key down 10, key up 11, flags changed 12, and the two
+    /// notices that the system switched the tap off.
+    static constexpr quint32 keyDown = 10;
+    static constexpr quint32 keyUp = 11;
+    static constexpr quint32 flagsChanged = 12;
+    static constexpr quint32 tapDisabledByTimeout = 0xFFFFFFFE;
+    static constexpr quint32 tapDisabledByUserInput = 0xFFFFFFFF;
+
+    /// The bit of an event type in a tap's mask of events of interest.
+    static constexpr quint64 maskBit(quint32 type) { return type < 64 ? quint64(1) << type : 0; }
+    /// Key down, key up and flags changed: 0x1C00.
+    static constexpr quint64 keyboardMask = (quint64(1) << keyDown) | (quint64(1) << keyUp) | (quint64(1) << flagsChanged);
+
+    /// The fields of one keyboard event a callback reads. For the two tap-disabled notices every
+    /// field is empty.
+    struct Event {
+        /// Virtual key code (the keyboard key-code field).
+        quint16 keyCode = 0;
+        /// Event flags: the modifier-flag bits and the others the window server sets.
+        quint64 flags = 0;
+        bool isAutorepeat = false;
+
+        bool operator==(const Event&) const = default;
+    };
+
+    /// What a callback answers: let the event go on, or swallow it. A listen-only tap, and every
+    /// tap-disabled notice, lets everything go on whatever the answer.
+    enum class Verdict { pass, swallow };
+
+    /// A tap callback: the tap, the event type, the event and the user information given at
+    /// creation (not retained).
+    using Callback = Verdict (*)(TapRef tap, quint32 type, const Event& event, void* userInfo);
+
+    virtual ~EventTaps() = default;
+
+    /// Creates a tap for the event types in `eventsOfInterest` (see `maskBit`), installs it on
+    /// the main run loop and returns it, still disabled. Returns 0 when the system refuses (no
+    /// Input Monitoring permission) or the arguments are unusable.
+    virtual TapRef createTap(Location location, Placement placement, Options options, quint64 eventsOfInterest,
+                             Callback callback, void* userInfo) = 0;
+    /// Switches a tap on (also after the system switched it off) or off. Unknown taps are ignored.
+    virtual void enableTap(TapRef tap) = 0;
+    virtual void disableTap(TapRef tap) = 0;
+    virtual bool isTapEnabled(TapRef tap) const = 0;
+    /// Removes the tap from the run loop and invalidates it. Unknown taps are ignored.
+    virtual void removeTap(TapRef tap) = 0;
+};
+
+} // namespace quillora::platform

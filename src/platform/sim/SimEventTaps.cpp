@@ -1,0 +1,163 @@
+#include "platform/sim/SimEventTaps.h"
+
+#include "platform/sim/SimPermissions.h"
+#include "platform/sim/SimRecorder.h"
+
+namespace quillora::sim {
+
+namespace {
+
+QString tapName(platform::EventTaps::TapRef tap)
+{
+    return QStringLiteral("t") + QString::number(tap);
+}
+
+QString locationText(platform::EventTaps::Location location)
+{
+    switch (location) {
+    case platform::EventTaps::Location::hid:
+        return QStringLiteral("hid");
+    case platform::EventTaps::Location::session:
+        return QStringLiteral("session");
+    case platform::EventTaps::Location::annotatedSession:
+        return QStringLiteral("annotated-session");
+    }
+    return {};
+}
+
+} // namespace
+
+SimEventTaps::SimEventTaps(SimRecorder& recorder, const SimPermissions& permissions)
+    : m_recorder(recorder), m_permissions(permissions)
+{
+}
+
+SimEventTaps::Tap* SimEventTaps::find(TapRef tap)
+{
+    for (Tap& t : m_taps)
+        if (t.ref == tap)
+            return &t;
+    return nullptr;
+}
+
+const SimEventTaps::Tap* SimEventTaps::find(TapRef tap) const
+{
+    for (const Tap& t : m_taps)
+        if (t.ref == tap)
+            return &t;
+    return nullptr;
+}
+
+platform::EventTaps::TapRef SimEventTaps::createTap(Location location, Placement placement, Options options,
+                                                    quint64 eventsOfInterest, Callback callback, void* userInfo)
+{
+    if (!callback || !m_permissions.canListenToEvents()) {
+        m_recorder.record(QStringLiteral("create-tap refused"));
+        return 0;
+    }
+    Tap tap;
+    tap.ref = m_nextRef++;
+    tap.location = location;
+    tap.options = options;
+    tap.mask = eventsOfInterest;
+    tap.callback = callback;
+    tap.userInfo = userInfo;
+    if (placement == Placement::headInsert)
+        m_taps.prepend(tap);
+    else
+        m_taps.append(tap);
+    m_recorder.record(QStringLiteral("create-tap %1 %2 %3 %4 0x%5")
+                          .arg(tapName(tap.ref), locationText(location),
+                               placement == Placement::headInsert ? QStringLiteral("head") : QStringLiteral("tail"),
+                               options == Options::defaultTap ? QStringLiteral("default") : QStringLiteral("listen"),
+                               QString::number(eventsOfInterest, 16)));
+    return tap.ref;
+}
+
+void SimEventTaps::enableTap(TapRef tap)
+{
+    if (Tap* t = find(tap)) {
+        t->enabled = true;
+        m_recorder.record(QStringLiteral("enable-tap ") + tapName(tap));
+    }
+}
+
+void SimEventTaps::disableTap(TapRef tap)
+{
+    if (Tap* t = find(tap)) {
+        t->enabled = false;
+        m_recorder.record(QStringLiteral("disable-tap ") + tapName(tap));
+    }
+}
+
+bool SimEventTaps::isTapEnabled(TapRef tap) const
+{
+    const Tap* t = find(tap);
+    return t && t->enabled;
+}
+
+void SimEventTaps::removeTap(TapRef tap)
+{
+    for (qsizetype i = 0; i < m_taps.size(); ++i) {
+        if (m_taps[i].ref == tap) {
+            m_taps.removeAt(i);
+            m_recorder.record(QStringLiteral("remove-tap ") + tapName(tap));
+            return;
+        }
+    }
+}
+
+QList<platform::EventTaps::TapRef> SimEventTaps::taps() const
+{
+    QList<TapRef> refs;
+    for (const Tap& t : m_taps)
+        refs.append(t.ref);
+    return refs;
+}
+
+quint64 SimEventTaps::eventsOfInterest(TapRef tap) const
+{
+    const Tap* t = find(tap);
+    return t ? t->mask : 0;
+}
+
+platform::EventTaps::TapRef SimEventTaps::type(quint32 type, quint16 keyCode, quint64 flags, bool isAutorepeat)
+{
+    const Event event{keyCode, flags, isAutorepeat};
+    // A callback may install or remove taps; the event goes through the taps as they were.
+    const QList<Tap> taps = m_taps;
+    for (const Tap& tap : taps) {
+        const Tap* current = find(tap.ref);
+        if (!current || !current->enabled || !(current->mask & maskBit(type)))
+            continue;
+        const Verdict verdict = current->callback(tap.ref, type, event, current->userInfo);
+        if (verdict == Verdict::swallow && tap.options == Options::defaultTap)
+            return tap.ref;
+    }
+    return 0;
+}
+
+platform::EventTaps::Verdict SimEventTaps::switchOff(TapRef tap, quint32 notice)
+{
+    Tap* t = find(tap);
+    if (!t)
+        return Verdict::pass;
+    t->enabled = false;
+    m_recorder.record(QStringLiteral("tap-disabled ") + tapName(tap)
+                      + (notice == tapDisabledByTimeout ? QStringLiteral(" timeout") : QStringLiteral(" user-input")));
+    const Callback callback = t->callback;
+    void* userInfo = t->userInfo;
+    return callback(tap, notice, Event{}, userInfo);
+}
+
+platform::EventTaps::Verdict SimEventTaps::timeOut(TapRef tap)
+{
+    return switchOff(tap, tapDisabledByTimeout);
+}
+
+platform::EventTaps::Verdict SimEventTaps::disableByUserInput(TapRef tap)
+{
+    return switchOff(tap, tapDisabledByUserInput);
+}
+
+} // namespace quillora::sim

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/EventTaps.h"
+
+#include <QList>
+#include <QString>
+
+namespace quillora::sim {
+
+class SimPermissions;
+class SimRecorder;
+
+/// Event taps of the simulated desktop. Creating a tap is refused without Input Monitoring.
+/// Records "create-tap t<n> <location> <head|tail> <default|listen> 0x<mask>" (or
+/// "create-tap refused"), "enable-tap t<n>", "disable-tap t<n>" and "remove-tap t<n>".
+///
+/// The scenario API types keyboard events through the enabled taps in order (the latest
+/// head-inserted tap first), as the window server does: a tap that swallows an event keeps it
+/// from every later tap and from the front application. Main thread only; callbacks run on the
+/// calling thread.
+class SimEventTaps final : public platform::EventTaps {
+public:
+    SimEventTaps(SimRecorder& recorder, const SimPermissions& permissions);
+
+    TapRef createTap(Location location, Placement placement, Options options, quint64 eventsOfInterest,
+                     Callback callback, void* userInfo) override;
+    void enableTap(TapRef tap) override;
+    void disableTap(TapRef tap) override;
+    bool isTapEnabled(TapRef tap) const override;
+    void removeTap(TapRef tap) override;
+
+    // Scenario API.
+
+    /// The taps installed, in the order events pass through them.
+    QList<TapRef> taps() const;
+    /// The mask a tap was created with; 0 for unknown taps.
+    quint64 eventsOfInterest(TapRef tap) const;
+
+    /// The user presses or releases a key, or changes the modifiers. Returns the tap that
+    /// swallowed the event, or 0 when it reached the front application.
+    TapRef type(quint32 type, quint16 keyCode, quint64 flags, bool isAutorepeat = false);
+    TapRef keyDown(quint16 keyCode, quint64 flags = 0, bool isAutorepeat = false)
+    {
+        return type(platform::EventTaps::keyDown, keyCode, flags, isAutorepeat);
+    }
+    TapRef keyUp(quint16 keyCode, quint64 flags = 0) { return type(platform::EventTaps::keyUp, keyCode, flags); }
+    TapRef flagsChanged(quint64 flags, quint16 keyCode = 0)
+    {
+        return type(platform::EventTaps::flagsChanged, keyCode, flags);
+    }
+
+    /// The system switches the tap off because its callback was too slow (or because of user
+    /// input) and tells the callback so. Returns what the callback answered (the system lets
+    /// the notice go on whatever it is).
+    platform::EventTaps::Verdict timeOut(TapRef tap);
+    platform::EventTaps::Verdict disableByUserInput(TapRef tap);
+
+private:
+    struct Tap {
+        TapRef ref = 0;
+        Location location = Location::session;
+        Options options = Options::defaultTap;
+        quint64 mask = 0;
+        Callback callback = nullptr;
+        void* userInfo = nullptr;
+        bool enabled = false;
+    };
+
+    Tap* find(TapRef tap);
+    const Tap* find(TapRef tap) const;
+    platform::EventTaps::Verdict switchOff(TapRef tap, quint32 notice);
+
+    SimRecorder& m_recorder;
+    const SimPermissions& m_permissions;
+    QList<Tap> m_taps;
+    TapRef m_nextRef = 1;
+};
+
+} // namespace quillora::sim
