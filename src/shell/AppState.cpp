@@ -15,6 +15,8 @@
 #include "input/GlobalInputRecoveryController.h"
 #include "input/GlobalInputSafetyPolicy.h"
 #include "input/SettingsStore.h"
+#include "launcher/LaunchpadHotkeyMonitor.h"
+#include "launcher/OverlayManager.h"
 #include "platform/Application.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
@@ -77,6 +79,10 @@ AppState::AppState(const ShellEnvironment& environment, AppLocalization& localiz
     //   overlayManager (the launcher), keymapOverlayManager (also the update controller),
     //   windowSwitcherOverlayManager, browserTabSwitcherOverlayManager,
     //   then gestureManager (with the launcher's overlayManager).
+    m_overlayManager = std::make_unique<OverlayManager>(
+        *m_settings, *m_appStore,
+        OverlayManager::Services{platform, m_environment.scheduler, m_environment.clock, m_environment.notifications});
+    m_creationLog << QStringLiteral("overlayManager");
 
     bindSettings();
 }
@@ -86,6 +92,7 @@ AppState::~AppState()
     // Nothing below may call back into a half-destroyed root.
     m_cancellables.clear();
     disconnect();
+    m_launchpadHotkeyMonitor.reset();
     m_updateController.reset();
     m_settingsWindowController.reset();
     m_onboardingWindowController.reset();
@@ -147,6 +154,17 @@ GlobalInputRecoveryController& AppState::globalInputRecovery()
         m_creationLog << QStringLiteral("globalInputRecovery");
     }
     return *m_globalInputRecovery;
+}
+
+LaunchpadHotkeyMonitor& AppState::launchpadHotkeyMonitor()
+{
+    if (!m_launchpadHotkeyMonitor) {
+        m_launchpadHotkeyMonitor = std::make_unique<LaunchpadHotkeyMonitor>(
+            *m_settings, m_overlayManager.get(), m_globalInputSafety, m_environment.platform, m_environment.scheduler);
+        // hideKeymap: keymapOverlayManager.hide() (plugs in with the Keymap).
+        m_creationLog << QStringLiteral("launchpadHotkeyMonitor");
+    }
+    return *m_launchpadHotkeyMonitor;
 }
 
 PlaceholderWindow& AppState::settingsWindowController()
@@ -365,7 +383,7 @@ void AppState::startGlobalInput()
     // 1. keyboardControlsMonitor.start(permissions: setupPermissions)
     // 2. multitouchListener.start(); when the trackpad framework is missing, gestureManager.start()
     // 3. while the gate is still enabled: multitouchListener.windowSwitcherInputSuppressor.start()
-    // 4. launchpadHotkeyMonitor.start()
+    launchpadHotkeyMonitor().start();
     // 5. keymapHotkeyMonitor.start()
     // 6. windowSwitcherHotkeyMonitor.start()
     // 7. browserTabSwitcherHotkeyMonitor.start()
@@ -381,11 +399,14 @@ void AppState::stopGlobalInput()
     // 3. keyboardControlsMonitor: consumed keys emptied, then update(enabled: false)
     // 4. launchpadHotkeyMonitor.stop(), keymapHotkeyMonitor.stop(), windowSwitcherHotkeyMonitor.stop(),
     //    browserTabSwitcherHotkeyMonitor.stop()
+    if (m_launchpadHotkeyMonitor)
+        m_launchpadHotkeyMonitor->stop();
     // 5. windowSwitcherOverlayManager: quickSwitchPending false, primedDirection none, gesture progress none
     // 6. windowSwitcherOverlayManager.store.stopMonitoring()
     // 7. windowSwitcherOverlayManager.cancel(), then browserTabSwitcherOverlayManager.cancel()
     // 8. keymapOverlayManager.hide()
-    // 9. overlayManager.hide(), whether or not the launcher shows
+    // 9. Whether or not the launcher shows:
+    m_overlayManager->hide();
 }
 
 void AppState::didBecomeActive()

@@ -28,7 +28,9 @@ class AppStore;
 class ApplicationActivation;
 class GlobalInputRecoveryController;
 class KeymapWindowProvider;
+class LaunchpadHotkeyMonitor;
 class LoginItemController;
+class OverlayManager;
 class PerformanceLogWriter;
 class PerformanceProfile;
 class PlaceholderWindow;
@@ -46,7 +48,7 @@ class UpdateController;
 /// use. `creationLog` lists the fields in the order their objects were created.
 ///
 /// Features still to come plug in at the places marked in AppState.cpp, each named after its
-/// field below: the Keymap (`keymapOverlayManager`, `keymapHotkeyMonitor`), the window switcher
+/// field below (the launcher, `overlayManager` and `launchpadHotkeyMonitor`, is in): the Keymap (`keymapOverlayManager`, `keymapHotkeyMonitor`), the window switcher
 /// (`windowSwitcherOverlayManager`, `windowSwitcherHotkeyMonitor`, its recent-windows store), the
 /// browser tab switcher (`browserTabSwitcherOverlayManager`, `browserTabSwitcherHotkeyMonitor`),
 /// the trackpad gestures (`gestureManager`, `multitouchListener`), the keyboard controls
@@ -70,6 +72,8 @@ public:
     SetupPermissionMonitor& setupPermissions() const { return *m_setupPermissions; }
     UpdateController& updateController() const { return *m_updateController; }
     LoginItemController& loginItemController() const { return *m_loginItemController; }
+    /// The launcher.
+    OverlayManager& overlayManager() const { return *m_overlayManager; }
     /// The process-wide input safety gate every global input path reads.
     GlobalInputSafety& globalInputSafety() { return m_globalInputSafety; }
 
@@ -82,6 +86,8 @@ public:
 
     /// Created on first use.
     GlobalInputRecoveryController& globalInputRecovery();
+    /// The launcher's shortcut. Created on first use (when global input first starts).
+    LaunchpadHotkeyMonitor& launchpadHotkeyMonitor();
     /// The settings window (a placeholder until the settings form exists). Created on first use.
     PlaceholderWindow& settingsWindowController();
     /// The tour window (a placeholder until the tour exists). Created on first use.
@@ -152,6 +158,8 @@ private:
     std::unique_ptr<SetupPermissionMonitor> m_setupPermissions;
     std::unique_ptr<UpdateController> m_updateController;
     std::unique_ptr<LoginItemController> m_loginItemController;
+    std::unique_ptr<OverlayManager> m_overlayManager;
+    std::unique_ptr<LaunchpadHotkeyMonitor> m_launchpadHotkeyMonitor;
     std::unique_ptr<PerformanceLogWriter> m_performanceLog;
     std::unique_ptr<PerformanceProfile> m_performanceProfile;
     std::unique_ptr<ApplicationActivation> m_applicationActivation;

@@ -58,8 +58,8 @@ QuilloraApp::QuilloraApp(const ShellEnvironment& environment, QObject* parent)
         if (weakState)
             weakState->showSettings();
     };
-    m_menuBarMenu = std::make_unique<QuilloraMenuBarMenu>(m_appState->settings(), *platform.processes, showOnboarding,
-                                                          showSettings);
+    m_menuBarMenu = std::make_unique<QuilloraMenuBarMenu>(m_appState->settings(), m_appState->overlayManager(),
+                                                          *platform.processes, showOnboarding, showSettings);
     m_commands = std::make_unique<QuilloraCommands>(m_appState->settings(), showOnboarding);
 
     platform::StatusItem& statusItem = *platform.statusItem;

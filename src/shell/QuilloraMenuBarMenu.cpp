@@ -1,17 +1,19 @@
 #include "shell/QuilloraMenuBarMenu.h"
 
 #include "input/SettingsStore.h"
+#include "launcher/OverlayManager.h"
 #include "platform/Processes.h"
 
 #include <QAction>
 
 namespace quillora {
 
-QuilloraMenuBarMenu::QuilloraMenuBarMenu(SettingsStore& settings, platform::Processes& processes,
-                                         std::function<void()> onShowOnboarding,
+QuilloraMenuBarMenu::QuilloraMenuBarMenu(SettingsStore& settings, OverlayManager& overlayManager,
+                                         platform::Processes& processes, std::function<void()> onShowOnboarding,
                                          std::function<void()> onShowSettings, QWidget* parent)
     : KeyEquivalentMenu(QString(), parent),
       m_settings(settings),
+      m_overlayManager(overlayManager),
       m_processes(processes),
       m_onShowOnboarding(std::move(onShowOnboarding)),
       m_onShowSettings(std::move(onShowSettings))
@@ -22,8 +24,9 @@ QuilloraMenuBarMenu::QuilloraMenuBarMenu(SettingsStore& settings, platform::Proc
     addEntry(); // Show Keymap
     addEntry(); // Hide Keymap
     addSeparator();
-    addEntry(); // Show Launchpad
-    addEntry(); // Hide Launchpad
+    // The launcher on the screen under the pointer.
+    connect(addEntry(), &QAction::triggered, this, [this] { m_overlayManager.show(); });
+    connect(addEntry(), &QAction::triggered, this, [this] { m_overlayManager.hide(); });
     addSeparator();
     connect(addEntry(), &QAction::triggered, this, [this] {
         if (m_onShowOnboarding)
@@ -41,6 +44,7 @@ QuilloraMenuBarMenu::QuilloraMenuBarMenu(SettingsStore& settings, platform::Proc
     connect(&m_settings, &SettingsStore::keymapShortcutChanged, this, &QuilloraMenuBarMenu::refresh);
     connect(&m_settings, &SettingsStore::launchpadShortcutChanged, this, &QuilloraMenuBarMenu::refresh);
     connect(&m_settings, &SettingsStore::keymapEnabledChanged, this, &QuilloraMenuBarMenu::refresh);
+    connect(&m_overlayManager, &OverlayManager::isVisibleChanged, this, &QuilloraMenuBarMenu::refresh);
     refresh();
 }
 
@@ -57,8 +61,8 @@ void QuilloraMenuBarMenu::refresh()
         hasKeymap && m_settings.keymapEnabled());
     set(Entry::hideKeymap, QStringLiteral("Hide Keymap"), std::nullopt, false);
     set(Entry::showLaunchpad, QStringLiteral("Show Launchpad"),
-        MenuKeyEquivalent::forShortcut(m_settings.launchpadShortcut()), false);
-    set(Entry::hideLaunchpad, QStringLiteral("Hide Launchpad"), std::nullopt, false);
+        MenuKeyEquivalent::forShortcut(m_settings.launchpadShortcut()), true);
+    set(Entry::hideLaunchpad, QStringLiteral("Hide Launchpad"), std::nullopt, m_overlayManager.isVisible());
     set(Entry::getStarted, QStringLiteral("Get Started…"), std::nullopt, true);
     set(Entry::settings, QStringLiteral("Settings…"), std::nullopt, true);
     set(Entry::quit, QStringLiteral("Quit"), std::nullopt, true);

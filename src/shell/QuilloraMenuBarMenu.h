@@ -6,6 +6,7 @@
 
 namespace quillora {
 
+class OverlayManager;
 class SettingsStore;
 
 namespace platform {
@@ -34,7 +35,7 @@ public:
         quit,
     };
 
-    QuilloraMenuBarMenu(SettingsStore& settings, platform::Processes& processes,
+    QuilloraMenuBarMenu(SettingsStore& settings, OverlayManager& overlayManager, platform::Processes& processes,
                         std::function<void()> onShowOnboarding, std::function<void()> onShowSettings,
                         QWidget* parent = nullptr);
 
@@ -56,6 +57,7 @@ private:
     }
 
     SettingsStore& m_settings;
+    OverlayManager& m_overlayManager;
     platform::Processes& m_processes;
     std::function<void()> m_onShowOnboarding;
     std::function<void()> m_onShowSettings;

@@ -205,6 +205,23 @@ private Q_SLOTS:
         QCOMPARE(r.root->pageIndex(), 0);
     }
 
+    void pageKeysAndScrollsReachThePaging()
+    {
+        RootFixture r(RootFixture::numbered(90));
+        QCOMPARE(r.root->paging().gridWidth(), r.root->grid().width() * 1.0);
+        r.post(Notifications::overlayNavigatePage(), OverlayNavigatePagePayload{1}.toUserInfo());
+        QCOMPARE(r.root->pageIndex(), 1);
+        OverlayScrollWheelPayload wheel;
+        wheel.dx = -120;
+        wheel.phase = ScrollPhase::none;
+        r.post(Notifications::overlayScrollWheel(), wheel.toUserInfo());
+        QCOMPARE(r.root->pageIndex(), 2);
+        QCOMPARE(r.root->pageIndicator().current(), 2);
+        // The strip springs to the page shown.
+        r.launcher.f.scheduler.advance(2);
+        QCOMPARE(r.root->grid().displayedStripShift(), r.root->grid().gridLayout().stripShift(2, 0));
+    }
+
     void launchOpensThenHides()
     {
         RootFixture r({"Notes", "Maps"});

@@ -5,6 +5,8 @@
 #include "input/GlobalInputRecoveryController.h"
 #include "input/KeyEventCodes.h"
 #include "input/SettingsStore.h"
+#include "launcher/LaunchpadHotkeyMonitor.h"
+#include "launcher/OverlayManager.h"
 #include "shell/AppState.h"
 #include "shell/PlaceholderWindow.h"
 #include "support/ShellFixture.h"
@@ -50,7 +52,7 @@ private Q_SLOTS:
         ShellFixture f;
         AppState& state = f.makeState();
         const QStringList constructed{"settings", "appStore", "setupPermissions", "updateController",
-                                      "loginItemController"};
+                                      "loginItemController", "overlayManager"};
         QCOMPARE(state.creationLog(), constructed);
         // Nothing runs before start: no permission polling, no global input.
         QVERIFY(!state.setupPermissions().isStarted());
@@ -276,6 +278,33 @@ private Q_SLOTS:
         f.bringToFront(QStringLiteral("com.apple.Safari"));
         QVERIFY(state.isGlobalInputRunning());
         QVERIFY(state.globalInputSafety().isEnabled());
+    }
+
+    void theLauncherShortcutRunsWithGlobalInput()
+    {
+        ShellFixture f;
+        f.defaults.setData(QStringLiteral("launchpadShortcut"),
+                           HotKeyShortcut{KeyCode::space, ModifierFlag::option | ModifierFlag::command, "Space"}.toJson());
+        AppState& state = f.startedState();
+        QVERIFY(state.isGlobalInputRunning());
+        QVERIFY(state.creationLog().contains(QStringLiteral("launchpadHotkeyMonitor")));
+        QVERIFY(state.launchpadHotkeyMonitor().isHotKeyRegistered());
+        state.overlayManager().show();
+        QVERIFY(state.overlayManager().isVisible());
+
+        // Stopping global input removes the hot key and closes the launcher.
+        QStringList announced;
+        auto observation = f.notifications.observe(Notifications::overlayWillHide(), nullptr,
+                                                   [&](const Notification& n) { announced << n.name; });
+        const auto pid = f.bringToFront(QStringLiteral("com.apple.loginwindow"));
+        QVERIFY(!state.isGlobalInputRunning());
+        QVERIFY(!state.launchpadHotkeyMonitor().isHotKeyRegistered());
+        QVERIFY(!state.overlayManager().isVisible());
+        QCOMPARE(announced, QStringList{Notifications::overlayWillHide()});
+
+        f.desktop.workspace().terminate(pid);
+        f.bringToFront(QStringLiteral("com.apple.Safari"));
+        QVERIFY(state.launchpadHotkeyMonitor().isHotKeyRegistered());
     }
 
     void noFrontmostApplicationKeepsGlobalInputOff()

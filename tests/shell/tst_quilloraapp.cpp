@@ -2,6 +2,7 @@
 #include "common/MenuBarIcon.h"
 #include "input/KeyEventCodes.h"
 #include "input/SettingsStore.h"
+#include "launcher/OverlayManager.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppState.h"
 #include "shell/MenuKeyEquivalent.h"
@@ -213,6 +214,21 @@ private Q_SLOTS:
         app.appState().settings().setKeymapEnabled(false);
         QVERIFY(!app.menuBarMenu().action(Entry::showKeymap)->isEnabled());
         QVERIFY(!app.commands().action(Command::showKeymap)->isEnabled());
+    }
+
+    void menuShowsAndHidesTheLauncher()
+    {
+        AppFixture f;
+        QuilloraApp& app = f.launch();
+        OverlayManager& launcher = app.appState().overlayManager();
+        QVERIFY(app.menuBarMenu().action(Entry::showLaunchpad)->isEnabled());
+        QVERIFY(!app.menuBarMenu().action(Entry::hideLaunchpad)->isEnabled());
+        app.menuBarMenu().action(Entry::showLaunchpad)->trigger();
+        QVERIFY(launcher.isVisible());
+        QVERIFY(app.menuBarMenu().action(Entry::hideLaunchpad)->isEnabled());
+        app.menuBarMenu().action(Entry::hideLaunchpad)->trigger();
+        QVERIFY(!launcher.isVisible());
+        QVERIFY(!app.menuBarMenu().action(Entry::hideLaunchpad)->isEnabled());
     }
 
     void menuEntriesOpenTheTourTheSettingsAndQuit()

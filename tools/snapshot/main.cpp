@@ -8,6 +8,7 @@
 #include "input/HotKeyShortcutView.h"
 #include "input/KeyEventCodes.h"
 #include "base/ManualScheduler.h"
+#include "base/NotificationCenter.h"
 #include "base/UserDefaults.h"
 #include "base/WorkQueue.h"
 #include "catalog/AppIconCache.h"
@@ -16,6 +17,8 @@
 #include "common/VisualEffectView.h"
 #include "launcher/LaunchpadGridView.h"
 #include "launcher/LaunchpadPageState.h"
+#include "launcher/OverlayRootView.h"
+#include "input/SettingsStore.h"
 #include "launcher/SearchBarView.h"
 #include "platform/sim/SimDesktop.h"
 
@@ -146,8 +149,10 @@ struct DemoDesktop {
     }
 
     quillora::ManualScheduler scheduler;
+    quillora::NotificationCenter notifications{scheduler};
     quillora::sim::SimDesktop desktop;
     quillora::UserDefaults defaults;
+    quillora::SettingsStore settings{defaults};
     quillora::WorkQueue queue{QStringLiteral("Quillora.Snapshot"), 1, scheduler, quillora::WorkQueue::Mode::Manual};
     quillora::AppStore store{defaults, desktop.platform(), queue};
 };
@@ -205,6 +210,34 @@ QImage appIconCellsPanel()
     return panel.grab().toImage();
 }
 
+/// The whole launcher as it covers the built-in display, over a desktop picture: on `page`, or
+/// filtered by `search`.
+QImage launcherPanel(int page, const QString& search = {})
+{
+    using namespace quillora;
+    DemoDesktop demo;
+    OverlayRootView root(demo.settings, demo.store, {}, {demo.desktop.platform(), demo.scheduler, demo.scheduler,
+                                                         demo.notifications});
+    root.resize(1728, 1117);
+    root.show();
+    demo.scheduler.advance(0.05);
+    root.setSearchFocused(false);
+    root.setSearchText(search);
+    root.pageState().setPageIndex(page);
+    demo.scheduler.advance(2); // the strip comes to rest
+
+    QImage image(root.size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    QLinearGradient wallpaper(0, 0, image.width(), image.height());
+    wallpaper.setColorAt(0, QColor(38, 84, 124));
+    wallpaper.setColorAt(0.6, QColor(160, 92, 120));
+    wallpaper.setColorAt(1, QColor(232, 168, 96));
+    p.fillRect(image.rect(), wallpaper);
+    p.end();
+    root.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
 /// The search bar, empty with its placeholder and with a search typed.
 QImage searchBarPanel()
 {
@@ -235,6 +268,9 @@ int main(int argc, char** argv)
     ok &= save(keycapsPanel(false), dir, QStringLiteral("keycaps-light.png"));
     ok &= save(launcherGridPanel(), dir, QStringLiteral("launcher-grid.png"));
     ok &= save(searchBarPanel(), dir, QStringLiteral("launcher-search-bar.png"));
+    ok &= save(launcherPanel(0), dir, QStringLiteral("launcher-page-1.png"));
+    ok &= save(launcherPanel(1), dir, QStringLiteral("launcher-page-2.png"));
+    ok &= save(launcherPanel(0, QStringLiteral("no")), dir, QStringLiteral("launcher-search.png"));
     ok &= save(appIconCellsPanel(), dir, QStringLiteral("app-icon-cells.png"));
     ok &= save(keycapsPanel(true), dir, QStringLiteral("keycaps-dark.png"));
     ok &= save(updateButtonPanel(false), dir, QStringLiteral("update-button-light.png"));
