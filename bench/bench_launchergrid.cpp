@@ -1,6 +1,8 @@
 // Cost of painting one full launcher page (40 icons with their names) at 2560 by 1600 points,
 // as each frame of a page turn or a fade repaints it.
 #include "base/ManualScheduler.h"
+#include "catalog/AppIconCache.h"
+#include "platform/sim/SimDesktop.h"
 #include "launcher/LaunchpadGridView.h"
 #include "launcher/LaunchpadPageState.h"
 #include "support/LauncherApps.h"
@@ -55,11 +57,16 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     ManualScheduler scheduler;
+    sim::SimDesktop desktop;
+    AppIconCache icons(desktop.workspace(), scheduler, WorkQueue::Mode::Manual);
     LaunchpadPageState state;
-    LaunchpadGridView grid(state, scheduler, scheduler);
+    LaunchpadGridView grid(state, icons, desktop.workspace(), scheduler, scheduler);
     grid.resize(2560, 1600);
     grid.setApps(test::launcherApps(40));
     grid.show();
+    // Every icon loaded, as on a page that has been shown for a moment.
+    icons.queue().runAll();
+    scheduler.runPending();
     std::printf("icon size %.0f points\n", grid.gridLayout().iconSize);
     measure("one page, 2560x1600, scale 1", grid, 1.0);
     measure("one page, 2560x1600, scale 2 (Retina)", grid, 2.0);

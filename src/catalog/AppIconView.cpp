@@ -359,28 +359,67 @@ const QImage& AppIconView::shadowOf(const QImage& image)
     return m_shadow;
 }
 
-void AppIconView::paintEvent(QPaintEvent*)
+const QImage& AppIconView::artworkOf(const QImage& image, double pixelRatio, QPointF& origin)
 {
     const Layout l = layout(m_iconSize);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-
-    p.save();
-    const QPointF centre = l.iconRect.center();
-    p.translate(centre);
-    p.scale(m_hoverScale, m_hoverScale);
-    p.translate(-centre);
-
-    const QImage& image = m_icon ? *m_icon : m_icons.placeholder();
     const QImage& shade = shadowOf(image);
     const double margin = (shade.width() - std::ceil(m_iconSize)) / 2;
-    p.drawImage(QPointF(l.iconRect.left() - margin, l.iconRect.top() - margin + ShadowOffsetY), shade);
+    origin = QPointF(l.iconRect.left() - margin, l.iconRect.top() - margin);
+    if (m_artworkKey == image.cacheKey() && m_artworkIconSize == m_iconSize && m_artworkPixelRatio == pixelRatio
+        && !m_artwork.isNull())
+        return m_artwork;
 
+    const QSizeF size(shade.width(), shade.height() + ShadowOffsetY);
+    m_artwork = QImage((size * pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    m_artwork.setDevicePixelRatio(pixelRatio);
+    m_artwork.fill(Qt::transparent);
+    QPainter p(&m_artwork);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.translate(-origin);
+    p.drawImage(QPointF(l.iconRect.left() - margin, l.iconRect.top() - margin + ShadowOffsetY), shade);
     QPainterPath clip;
     clip.addRoundedRect(l.iconRect, l.cornerRadius, l.cornerRadius);
     p.setClipPath(clip);
     p.drawImage(imageRect(image), image);
+    p.end();
+    m_artworkKey = image.cacheKey();
+    m_artworkIconSize = m_iconSize;
+    m_artworkPixelRatio = pixelRatio;
+    return m_artwork;
+}
+
+const QStringList& AppIconView::labelLinesForPaint(const QFont& font, double width)
+{
+    if (m_labelName != m_app.name || m_labelWidth != width || m_labelLines.isEmpty()) {
+        m_labelLines = labelLines(m_app.name, font, width);
+        m_labelName = m_app.name;
+        m_labelWidth = width;
+    }
+    return m_labelLines;
+}
+
+void AppIconView::paintEvent(QPaintEvent*)
+{
+    const Layout l = layout(m_iconSize);
+    QPainter p(this);
+    // The pixels per point of wherever this paints (a Retina backing store, an image made at
+    // twice the size), so the artwork is drawn once at that density and then only copied.
+    const QTransform toDevice = p.deviceTransform();
+    const double pixelRatio = std::max(1.0, std::sqrt(std::abs(toDevice.determinant())));
+
+    p.save();
+    if (m_hoverScale != 1) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QPointF centre = l.iconRect.center();
+        p.translate(centre);
+        p.scale(m_hoverScale, m_hoverScale);
+        p.translate(-centre);
+    }
+    const QImage& image = m_icon ? *m_icon : m_icons.placeholder();
+    QPointF origin;
+    const QImage& artwork = artworkOf(image, pixelRatio, origin);
+    p.drawImage(origin, artwork);
     p.restore();
 
     // Outside text: drawn as plain text, never interpreted.
@@ -389,7 +428,7 @@ void AppIconView::paintEvent(QPaintEvent*)
     p.setPen(palette().color(QPalette::WindowText));
     const QFontMetricsF metrics(font);
     double y = l.labelRect.top();
-    for (const QString& line : labelLines(m_app.name, font, l.labelRect.width())) {
+    for (const QString& line : labelLinesForPaint(font, l.labelRect.width())) {
         const QRectF lineRect(l.labelRect.left(), y, l.labelRect.width(), metrics.height());
         if (lineRect.bottom() > l.labelRect.bottom() + metrics.descent())
             break;

@@ -104,6 +104,10 @@ private:
     void updateGeometryOfParts();
     QRectF imageRect(const QImage& image) const;
     const QImage& shadowOf(const QImage& image);
+    /// The shadow and the clipped icon drawn once into one bitmap at the display's pixel ratio;
+    /// `origin` receives where its top-left corner goes in the widget.
+    const QImage& artworkOf(const QImage& image, double pixelRatio, QPointF& origin);
+    const QStringList& labelLinesForPaint(const QFont& font, double width);
 
     AppIconCache& m_icons;
     platform::Workspace& m_workspace;
@@ -123,6 +127,15 @@ private:
     QImage m_shadow;
     qint64 m_shadowKey = 0;
     double m_shadowIconSize = 0;
+    // Painting a page repaints every cell; what only changes with the icon, the size or the
+    // name is kept between paints.
+    QImage m_artwork;
+    qint64 m_artworkKey = 0;
+    double m_artworkIconSize = 0;
+    double m_artworkPixelRatio = 0;
+    QStringList m_labelLines;
+    QString m_labelName;
+    double m_labelWidth = -1;
 };
 
 } // namespace quillora

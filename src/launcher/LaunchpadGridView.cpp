@@ -1,195 +1,17 @@
 #include "launcher/LaunchpadGridView.h"
 
 #include "base/Scheduler.h"
+#include "catalog/AppIconCache.h"
+#include "catalog/AppIconView.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
 
 namespace quillora {
-
-namespace {
-// A cell's widget reaches this far beyond its cell, so that the hover enlargement and the delete
-// badge (which sticks out above the icon's corner) are not cut off.
-constexpr int cellOutset = 10;
-} // namespace
-
-// A stand-in icon cell: the application's initial on a rounded square and its name beneath.
-// It keeps the cell's contract (click opens, badge deletes) so the grid can be built and
-// exercised before the shared icon cell exists.
-class LaunchpadGridView::Cell : public QWidget {
-public:
-    Cell(const ApplicationItem& app, QWidget* parent) : QWidget(parent), m_app(app)
-    {
-        setAttribute(Qt::WA_Hover);
-        setAttribute(Qt::WA_OpaquePaintEvent, false);
-    }
-
-    const ApplicationItem& app() const { return m_app; }
-    void setApp(const ApplicationItem& app)
-    {
-        if (app.id == m_app.id && app.name == m_app.name && app.isDeletable == m_app.isDeletable)
-            return;
-        m_app = app;
-        m_lines.clear();
-        update();
-    }
-    void setIconSize(double size)
-    {
-        if (m_iconSize == size)
-            return;
-        m_iconSize = size;
-        m_lines.clear();
-        update();
-    }
-    void setDeleteMode(bool on)
-    {
-        if (m_deleteMode == on)
-            return;
-        m_deleteMode = on;
-        update();
-    }
-
-    std::function<void()> onLaunch;
-    std::function<void()> onDelete;
-
-protected:
-    void enterEvent(QEnterEvent*) override
-    {
-        m_hovering = true;
-        update();
-    }
-    void leaveEvent(QEvent*) override
-    {
-        m_hovering = false;
-        update();
-    }
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        event->setAccepted(event->button() == Qt::LeftButton);
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
-            return;
-        // The badge may stick out of the cell; everything else must be a click inside it.
-        if (!(showsBadge() && badgeRect().contains(event->position())) && !cellRect().contains(event->position()))
-            return;
-        if (showsBadge() && badgeRect().contains(event->position())) {
-            if (onDelete)
-                onDelete();
-        } else if (onLaunch) {
-            onLaunch();
-        }
-    }
-
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF icon = iconRect();
-        p.save();
-        if (m_hovering) {
-            p.translate(icon.center());
-            p.scale(1.04, 1.04);
-            p.translate(-icon.center());
-        }
-        const double radius = std::max(m_iconSize * 0.223, 6.0);
-        const QColor base = QColor::fromHsv(int(qHash(m_app.id) % 360), 120, 200);
-        p.setPen(Qt::NoPen);
-        p.setBrush(base);
-        p.drawRoundedRect(icon, radius, radius);
-        p.setPen(Qt::white);
-        QFont initialFont = font();
-        initialFont.setPixelSize(std::max(8, int(m_iconSize * 0.45)));
-        initialFont.setWeight(QFont::DemiBold);
-        p.setFont(initialFont);
-        p.drawText(icon, Qt::AlignCenter, m_app.name.left(1).toUpper());
-        p.restore();
-
-        ensureLines();
-        p.setFont(labelFont());
-        p.setPen(QColor(255, 255, 255, 235));
-        const QRectF cell = cellRect();
-        const QRectF label(cell.left(), cell.top() + m_iconSize + 8, cell.width(), 32);
-        const QFontMetricsF metrics(labelFont());
-        double y = label.top() + metrics.ascent();
-        for (const QString& line : std::as_const(m_lines)) {
-            const double w = metrics.horizontalAdvance(line);
-            p.drawText(QPointF(label.left() + (label.width() - w) / 2, y), line);
-            y += metrics.lineSpacing();
-        }
-
-        if (showsBadge()) {
-            const QRectF badge = badgeRect();
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(236, 236, 236));
-            p.drawEllipse(badge);
-            p.setBrush(QColor(235, 64, 52));
-            p.drawEllipse(badge.adjusted(1.5, 1.5, -1.5, -1.5));
-            p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
-            const QRectF x = badge.adjusted(7, 7, -7, -7);
-            p.drawLine(x.topLeft(), x.bottomRight());
-            p.drawLine(x.topRight(), x.bottomLeft());
-        }
-    }
-
-private:
-    bool showsBadge() const { return m_deleteMode && m_app.isDeletable; }
-    QRectF cellRect() const { return QRectF(rect()).adjusted(cellOutset, cellOutset, -cellOutset, -cellOutset); }
-    QRectF iconRect() const
-    {
-        const QRectF cell = cellRect();
-        return QRectF(cell.left() + (cell.width() - m_iconSize) / 2, cell.top(), m_iconSize, m_iconSize);
-    }
-    QRectF badgeRect() const
-    {
-        const QRectF icon = iconRect();
-        return QRectF(icon.right() - 22 + 8, icon.top() - 8 + 2, 22, 22);
-    }
-    QFont labelFont() const
-    {
-        QFont f = font();
-        f.setPixelSize(12);
-        f.setWeight(QFont::Medium);
-        return f;
-    }
-    // The name in at most two centred lines, the second cut with an ellipsis.
-    void ensureLines()
-    {
-        if (!m_lines.isEmpty() || m_app.name.isEmpty())
-            return;
-        const QFont f = labelFont();
-        const QFontMetricsF metrics(f);
-        const double w = cellRect().width();
-        QTextLayout layout(m_app.name, f);
-        layout.beginLayout();
-        QTextLine first = layout.createLine();
-        if (!first.isValid()) {
-            layout.endLayout();
-            return;
-        }
-        first.setLineWidth(w);
-        QTextLine second = layout.createLine();
-        layout.endLayout();
-        m_lines.append(m_app.name.mid(first.textStart(), first.textLength()).trimmed());
-        if (second.isValid()) {
-            const QString rest = m_app.name.mid(second.textStart()).trimmed();
-            m_lines.append(metrics.elidedText(rest, Qt::ElideRight, w));
-        }
-    }
-
-    ApplicationItem m_app;
-    double m_iconSize = 32;
-    bool m_deleteMode = false;
-    bool m_hovering = false;
-    QStringList m_lines;
-};
 
 namespace {
 
@@ -219,9 +41,15 @@ constexpr double velocityWindow = 0.1;
 
 } // namespace
 
-LaunchpadGridView::LaunchpadGridView(LaunchpadPageState& state, Scheduler& scheduler, const Clock& clock,
-                                     QWidget* parent)
-    : QWidget(parent), m_state(state), m_scheduler(scheduler), m_clock(clock), m_shift(scheduler, clock)
+LaunchpadGridView::LaunchpadGridView(LaunchpadPageState& state, AppIconCache& icons, platform::Workspace& workspace,
+                                     Scheduler& scheduler, Clock& clock, QWidget* parent)
+    : QWidget(parent),
+      m_state(state),
+      m_icons(icons),
+      m_workspace(workspace),
+      m_scheduler(scheduler),
+      m_clock(clock),
+      m_shift(scheduler, clock)
 {
     setLayoutDirection(Qt::LeftToRight); // page 0 is always the leftmost page
     m_strip = new QWidget(this);
@@ -401,24 +229,28 @@ void LaunchpadGridView::updateLiveCells()
             wanted.insert(app.id);
             Cell* cell = m_cells.value(app.id, nullptr);
             if (!cell) {
-                cell = new Cell(app, m_strip);
+                cell = new Cell(m_icons, m_workspace, m_scheduler, m_clock, m_strip);
                 cell->installEventFilter(this);
                 cell->setDeleteMode(m_deleteMode);
+                // A cell keeps its application's id for its life; the record may be refreshed.
+                const QString id = app.id;
+                cell->onLaunch = [this, id] {
+                    if (const ApplicationItem* a = appWithID(id); a && onLaunch)
+                        onLaunch(*a);
+                };
+                cell->onDelete = [this, id] {
+                    if (const ApplicationItem* a = appWithID(id); a && onDelete)
+                        onDelete(*a);
+                };
                 m_cells.insert(app.id, cell);
             }
-            const QString id = app.id;
-            cell->onLaunch = [this, id] {
-                if (const ApplicationItem* a = appWithID(id); a && onLaunch)
-                    onLaunch(*a);
-            };
-            cell->onDelete = [this, id] {
-                if (const ApplicationItem* a = appWithID(id); a && onDelete)
-                    onDelete(*a);
-            };
             cell->setApp(app);
             cell->setIconSize(m_layout.iconSize);
-            cell->setGeometry(
-                m_layout.cellRect(page, i).toAlignedRect().adjusted(-cellOutset, -cellOutset, cellOutset, cellOutset));
+            // The cell's widget reaches above the cell, where the delete badge sticks out.
+            const QRectF rect = m_layout.cellRect(page, i);
+            cell->setGeometry(QRectF(rect.x(), rect.y() - AppIconView::BadgeOverflow, rect.width(),
+                                     rect.height() + AppIconView::BadgeOverflow)
+                                  .toAlignedRect());
             if (!cell->isVisible())
                 cell->show();
         }
@@ -438,11 +270,11 @@ void LaunchpadGridView::updateLiveCells()
 void LaunchpadGridView::prefetchAround(int pageIndex)
 {
     const auto range = prefetchPageRange(pageIndex, m_pages.size());
-    if (!range || !onPrefetchIcon)
+    if (!range)
         return;
     for (int page = range->first; page <= range->second; ++page)
         for (const ApplicationItem& app : std::as_const(m_pages[page]))
-            onPrefetchIcon(app);
+            m_icons.loadIcon(app); // a load already running is joined, a cached icon is left alone
 }
 
 // Background drag ----------------------------------------------------------------------------
@@ -523,7 +355,7 @@ double LaunchpadGridView::releaseVelocity() const
 
 bool LaunchpadGridView::eventFilter(QObject* watched, QEvent* event)
 {
-    auto* cell = dynamic_cast<Cell*>(watched);
+    auto* cell = qobject_cast<Cell*>(watched);
     if (!cell || !m_cells.contains(cell->app().id))
         return QWidget::eventFilter(watched, event);
 

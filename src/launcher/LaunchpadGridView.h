@@ -16,8 +16,14 @@
 
 namespace quillora {
 
+class AppIconCache;
+class AppIconView;
 class Clock;
 class Scheduler;
+
+namespace platform {
+class Workspace;
+}
 
 /// The launcher's applications as pages of a fixed grid, side by side in one horizontal strip of
 /// which exactly one page fits the view. The page shown, the strip's drag offset and the icon
@@ -30,8 +36,9 @@ class Scheduler;
 class LaunchpadGridView : public QWidget {
     Q_OBJECT
 public:
-    LaunchpadGridView(LaunchpadPageState& state, Scheduler& scheduler, const Clock& clock,
-                      QWidget* parent = nullptr);
+    /// Icons come from `icons`; the cells reveal bundles through `workspace`.
+    LaunchpadGridView(LaunchpadPageState& state, AppIconCache& icons, platform::Workspace& workspace,
+                      Scheduler& scheduler, Clock& clock, QWidget* parent = nullptr);
     ~LaunchpadGridView() override;
 
     /// The applications to show, already filtered and in display order.
@@ -62,8 +69,6 @@ public:
     std::function<void(int)> onPageCountChange;
     /// A click on the empty background.
     std::function<void()> onDismiss;
-    /// Loads an application's icon ahead of need (no completion).
-    std::function<void(const ApplicationItem&)> onPrefetchIcon;
 
     int pageCount() const { return m_pages.size(); }
     LaunchpadGridLayout gridLayout() const { return m_layout; }
@@ -86,7 +91,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class Cell;
+    using Cell = AppIconView;
 
     void relayout();
     void stripTargetChanged(StripTransition transition);
@@ -107,8 +112,10 @@ private:
     double releaseVelocity() const;
 
     LaunchpadPageState& m_state;
+    AppIconCache& m_icons;
+    platform::Workspace& m_workspace;
     Scheduler& m_scheduler;
-    const Clock& m_clock;
+    Clock& m_clock;
     LaunchpadGridMetrics m_metrics;
     LaunchpadGridLayout m_layout;
     QList<ApplicationItem> m_apps;

@@ -1,6 +1,7 @@
 #include "launcher/OverlayManager.h"
 
 #include "base/NotificationCenter.h"
+#include "catalog/AppIconCache.h"
 #include "catalog/AppStore.h"
 #include "common/Notifications.h"
 #include "launcher/OverlayWindow.h"
@@ -46,13 +47,12 @@ OverlayWindowController& OverlayManager::windowController()
     m_windowController = std::make_unique<OverlayWindowController>(m_rootView, m_settings, m_services.platform,
                                                                    m_services.scheduler, m_services.clock,
                                                                    m_services.notifications);
-    std::function<void()>* panelClosed = &onPanelClosed;
-    m_windowController->onClose = [self, panelClosed] {
-        if (!self)
-            return;
-        self->setIsVisible(false);
-        if (*panelClosed)
-            (*panelClosed)();
+    AppIconCache* icons = &m_services.icons;
+    m_windowController->onClose = [self, icons] {
+        if (self)
+            self->setIsVisible(false);
+        // The icons are loaded again at the next show; a closed launcher keeps none in memory.
+        icons->removeAll();
     };
     return *m_windowController;
 }

@@ -17,8 +17,8 @@ class SettingsStore;
 /// The launcher's owner and its one public face: everything that opens, fades or closes the
 /// launcher goes through it. It publishes whether the launcher is presented (its own record, set
 /// and cleared by its operations and cleared again when the panel reports its close), builds the
-/// panel and its root view on first use, refreshes the catalog at every show and lets go of the
-/// cached icons whenever the panel has faded out. Main thread only.
+/// panel and its root view on first use, refreshes the catalog at every show and empties the
+/// process's icon cache whenever the panel has faded out. Main thread only.
 ///
 /// Every assignment of `isVisible` is published, also one that leaves it as it was: the pinch
 /// that fades the launcher step by step relies on hearing each of them.
@@ -45,10 +45,6 @@ public:
     /// the panel out (which reports the close and posts "Quillora.overlayDidHide" when it was on
     /// screen).
     void hide();
-
-    /// Called after every completed fade-out, after the manager's own bookkeeping: the place
-    /// where the process's icon cache is emptied.
-    std::function<void()> onPanelClosed;
 
     /// The panel controller, when it has been built.
     OverlayWindowController* existingWindowController() const { return m_windowController.get(); }

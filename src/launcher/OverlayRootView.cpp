@@ -74,7 +74,8 @@ OverlayRootView::OverlayRootView(SettingsStore& settings, AppStore& appStore, st
                                       this);
     m_searchBar = new SearchBarView(this);
     m_indicator = new OverlayPageIndicator(this);
-    m_grid = new LaunchpadGridView(m_pageState, services.scheduler, services.clock, this);
+    m_grid = new LaunchpadGridView(m_pageState, services.icons, *services.platform.workspace, services.scheduler,
+                                   services.clock, this);
 
     m_grid->onMove = [this](const QString& from, const QString& to) { m_appStore.move(from, to); };
     m_grid->onLaunch = [this](const ApplicationItem& app) { launch(app); };
@@ -257,11 +258,6 @@ void OverlayRootView::relayout()
     m_indicator->setGeometry(layout.indicator.toAlignedRect());
     m_grid->setGeometry(layout.gridArea.toAlignedRect());
     m_paging.setGridWidth(layout.gridArea.width());
-}
-
-void OverlayRootView::setPrefetchIcon(std::function<void(const ApplicationItem&)> prefetch)
-{
-    m_grid->onPrefetchIcon = std::move(prefetch);
 }
 
 void OverlayRootView::launch(const ApplicationItem& app)

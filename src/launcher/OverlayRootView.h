@@ -19,6 +19,7 @@
 
 namespace quillora {
 
+class AppIconCache;
 class AppStore;
 class Clock;
 class LaunchpadGridView;
@@ -51,8 +52,10 @@ public:
     struct Services {
         platform::Platform& platform;
         Scheduler& scheduler;
-        const Clock& clock;
+        Clock& clock;
         NotificationCenter& notifications;
+        /// The process's icon cache.
+        AppIconCache& icons;
     };
 
     OverlayRootView(SettingsStore& settings, AppStore& appStore, std::function<void()> onHideRequest,
@@ -85,9 +88,6 @@ public:
     SearchBarView& searchBar() const { return *m_searchBar; }
     OverlayPageIndicator& pageIndicator() const { return *m_indicator; }
     DeleteModeController& deleteMode() { return m_deleteMode; }
-
-    /// The applications' icons are loaded ahead through this (no completion).
-    void setPrefetchIcon(std::function<void(const ApplicationItem&)> prefetch);
 
     // What the grid's callbacks do.
     void launch(const ApplicationItem& app);

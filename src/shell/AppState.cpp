@@ -2,6 +2,7 @@
 
 #include "base/Scheduler.h"
 #include "base/UserDefaults.h"
+#include "catalog/AppIconCache.h"
 #include "catalog/AppStore.h"
 #include "catalog/ApplicationActivation.h"
 #include "common/AppLocalization.h"
@@ -79,9 +80,14 @@ AppState::AppState(const ShellEnvironment& environment, AppLocalization& localiz
     //   overlayManager (the launcher), keymapOverlayManager (also the update controller),
     //   windowSwitcherOverlayManager, browserTabSwitcherOverlayManager,
     //   then gestureManager (with the launcher's overlayManager).
-    m_overlayManager = std::make_unique<OverlayManager>(
-        *m_settings, *m_appStore,
-        OverlayManager::Services{platform, m_environment.scheduler, m_environment.clock, m_environment.notifications});
+    // The process-wide icon cache, like the catalog's queue, belongs to no one feature.
+    m_iconCache = std::make_unique<AppIconCache>(*platform.workspace, m_environment.scheduler,
+                                                 m_environment.workQueueMode);
+    m_overlayManager = std::make_unique<OverlayManager>(*m_settings, *m_appStore,
+                                                        OverlayManager::Services{platform, m_environment.scheduler,
+                                                                                 m_environment.clock,
+                                                                                 m_environment.notifications,
+                                                                                 *m_iconCache});
     m_creationLog << QStringLiteral("overlayManager");
 
     bindSettings();

@@ -23,6 +23,7 @@ namespace quillora {
 /// "Quillora.App": start-up, global input switching, the program's own windows.
 Q_DECLARE_LOGGING_CATEGORY(lcShell)
 
+class AppIconCache;
 class AppLocalization;
 class AppStore;
 class ApplicationActivation;
@@ -74,6 +75,8 @@ public:
     LoginItemController& loginItemController() const { return *m_loginItemController; }
     /// The launcher.
     OverlayManager& overlayManager() const { return *m_overlayManager; }
+    /// The process's icon cache (the launcher, the Keymap and the switchers draw from it).
+    AppIconCache& iconCache() const { return *m_iconCache; }
     /// The process-wide input safety gate every global input path reads.
     GlobalInputSafety& globalInputSafety() { return m_globalInputSafety; }
 
@@ -158,6 +161,7 @@ private:
     std::unique_ptr<SetupPermissionMonitor> m_setupPermissions;
     std::unique_ptr<UpdateController> m_updateController;
     std::unique_ptr<LoginItemController> m_loginItemController;
+    std::unique_ptr<AppIconCache> m_iconCache;
     std::unique_ptr<OverlayManager> m_overlayManager;
     std::unique_ptr<LaunchpadHotkeyMonitor> m_launchpadHotkeyMonitor;
     std::unique_ptr<PerformanceLogWriter> m_performanceLog;

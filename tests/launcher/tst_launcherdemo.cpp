@@ -1,4 +1,5 @@
 #include "base/WorkQueue.h"
+#include "catalog/AppIconCache.h"
 #include "catalog/AppStore.h"
 #include "common/Notifications.h"
 #include "input/SettingsStore.h"
@@ -25,7 +26,8 @@ private Q_SLOTS:
         SettingsStore settings(f.defaults);
         WorkQueue queue(QStringLiteral("Quillora.AppStore"), 2, f.scheduler, WorkQueue::Mode::Manual);
         AppStore store(f.defaults, f.platform(), queue);
-        OverlayManager launcher(settings, store, {f.platform(), f.scheduler, f.scheduler, f.notifications});
+        AppIconCache icons(f.desktop.workspace(), f.scheduler, WorkQueue::Mode::Manual);
+        OverlayManager launcher(settings, store, {f.platform(), f.scheduler, f.scheduler, f.notifications, icons});
 
         launcher.show();
         queue.runAll();

@@ -1,3 +1,4 @@
+#include "catalog/AppIconCache.h"
 #include "launcher/LaunchpadGridLayout.h"
 #include "launcher/LaunchpadGridView.h"
 #include "launcher/LaunchpadPageState.h"
@@ -17,13 +18,12 @@ struct GridFixture {
     explicit GridFixture(int appCount, int pageIndex = 0)
     {
         state.setPageIndex(pageIndex);
-        grid = std::make_unique<LaunchpadGridView>(state, f.scheduler, f.scheduler);
+        grid = std::make_unique<LaunchpadGridView>(state, icons, f.desktop.workspace(), f.scheduler, f.scheduler);
         grid->resize(1000, 700);
         grid->onPageCountChange = [this](int n) { reportedCounts.append(n); };
         grid->onDismiss = [this] { ++dismissals; };
         grid->onLaunch = [this](const ApplicationItem& app) { launched.append(app.id); };
         grid->onDelete = [this](const ApplicationItem& app) { deleted.append(app.id); };
-        grid->onPrefetchIcon = [this](const ApplicationItem& app) { prefetched.append(app.id); };
         grid->onMove = [this](const QString& from, const QString& to) {
             moves.append(from + QStringLiteral(">") + to);
             // The owner moves the application into the hovered one's place at once.
@@ -59,13 +59,26 @@ struct GridFixture {
         QTest::mouseRelease(grid.get(), Qt::LeftButton, {}, from + QPoint(dx, 0));
     }
 
+    // The icons loaded so far (after running the loads asked for), as application numbers.
+    QList<int> loadedIcons()
+    {
+        icons.queue().runAll();
+        f.scheduler.runPending();
+        QList<int> numbers;
+        for (const QString& action : f.desktop.recorder().actionsWithPrefix(QStringLiteral("icon /Applications/App ")))
+            numbers.append(action.section(u' ', 2).section(u'.', 0, 0).toInt());
+        std::sort(numbers.begin(), numbers.end());
+        return numbers;
+    }
+
     test::SimFixture f;
+    AppIconCache icons{f.desktop.workspace(), f.scheduler, WorkQueue::Mode::Manual};
     LaunchpadPageState state;
     std::unique_ptr<LaunchpadGridView> grid;
     QList<ApplicationItem> apps;
     QList<int> reportedCounts;
     int dismissals = 0;
-    QStringList launched, deleted, prefetched, moves;
+    QStringList launched, deleted, moves;
 };
 
 } // namespace
@@ -229,17 +242,14 @@ private Q_SLOTS:
         QCOMPARE(g.reportedCounts, QList<int>{2});
         QCOMPARE(g.state.pageIndex(), 1);
 
-        // The list shrinks below the page shown: the index falls back, no prefetch goes astray.
+        // The list shrinks below the page shown: the index falls back, no load goes astray.
         g.apps = test::launcherApps(100);
         g.grid->setApps(g.apps);
         g.state.setPageIndex(2);
-        g.prefetched.clear();
         g.grid->setApps(test::launcherApps(30));
         QCOMPARE(g.reportedCounts, (QList<int>{2, 3, 1}));
         QCOMPARE(g.state.pageIndex(), 0);
-        const QStringList remaining = test::launcherIDs(test::launcherApps(30));
-        QCOMPARE(QSet<QString>(g.prefetched.begin(), g.prefetched.end()),
-                 QSet<QString>(remaining.begin(), remaining.end()));
+        QCOMPARE(g.loadedIcons().last(), 100);
 
         g.grid->setApps({});
         QCOMPARE(g.reportedCounts.last(), 0);
@@ -248,12 +258,15 @@ private Q_SLOTS:
 
     void prefetchesThePageShownAndItsNeighbours()
     {
-        GridFixture g(130); // four pages
-        const QStringList all = test::launcherIDs(g.apps);
-        QCOMPARE(g.prefetched.mid(0, 80), all.mid(0, 80)); // shown: pages 0 and 1
-        g.prefetched.clear();
+        GridFixture g(170); // five pages
+        QList<int> expected;
+        for (int i = 1; i <= 80; ++i)
+            expected.append(i);
+        QCOMPARE(g.loadedIcons(), expected); // shown: pages 0 and 1, each icon loaded once
         g.state.setPageIndex(2);
-        QCOMPARE(g.prefetched, all.mid(40, 90)); // pages 1, 2 and 3
+        for (int i = 81; i <= 160; ++i)
+            expected.append(i);
+        QCOMPARE(g.loadedIcons(), expected); // pages 1, 2 and 3 (counted from 0); nothing of page 4
     }
 
     void clickOnTheBackgroundDismisses()

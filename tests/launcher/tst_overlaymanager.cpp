@@ -19,7 +19,6 @@ struct ManagerFixture {
         QObject::connect(manager.get(), &OverlayManager::isVisibleChanged, [this](bool visible) {
             log << QStringLiteral("isVisible %1%2").arg(visible ? "true" : "false", panelState());
         });
-        manager->onPanelClosed = [this] { log << QStringLiteral("icons emptied"); };
         for (const QString& name : {Notifications::overlayWillShow(), Notifications::overlayWillHide(),
                                     Notifications::overlayDidHide()}) {
             observations.push_back(launcher.f.notifications.observe(name, nullptr, [this](const Notification& n) {
@@ -80,11 +79,13 @@ private Q_SLOTS:
         m.launcher.settle();
         m.launcher.f.scheduler.advance(0.22);
         m.log.clear();
+        QVERIFY(m.launcher.icons.cache().contains(QStringLiteral("com.example.1"))); // loaded for the grid
         m.manager->hide();
         QCOMPARE(m.log, (QStringList{"overlayWillHide panel", "isVisible false panel"}));
         m.launcher.f.scheduler.advance(0.22);
         QCOMPARE(m.log, (QStringList{"overlayWillHide panel", "isVisible false panel", "isVisible false",
-                                     "icons emptied", "overlayDidHide"}));
+                                     "overlayDidHide"}));
+        QVERIFY(!m.launcher.icons.cache().contains(QStringLiteral("com.example.1"))); // emptied at the close
 
         // Hidden already: announced and marked, but the panel says nothing more.
         m.log.clear();

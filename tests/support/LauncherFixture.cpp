@@ -42,6 +42,7 @@ void LauncherFixture::refreshCatalog()
 void LauncherFixture::settle()
 {
     queue.runAll();
+    icons.queue().runAll();
     f.scheduler.runPending();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/WorkQueue.h"
+#include "catalog/AppIconCache.h"
 #include "catalog/AppScanner.h"
 #include "catalog/AppStore.h"
 #include "input/SettingsStore.h"
@@ -14,7 +15,8 @@ namespace quillora::test {
 
 /// A desktop whose only application folder holds the named applications (ids
 /// "com.example.<n>" in the order given, n from 1), with a Trash folder, the settings and a
-/// catalog on a manual queue. `settle` runs the scans and their deliveries.
+/// catalog and an icon cache on manual queues. `settle` runs the scans, the icon loads and their
+/// deliveries.
 struct LauncherFixture {
     explicit LauncherFixture(const QStringList& names = {});
 
@@ -26,7 +28,7 @@ struct LauncherFixture {
     void refreshCatalog();
     void settle();
 
-    OverlayRootView::Services services() { return {f.platform(), f.scheduler, f.scheduler, f.notifications}; }
+    OverlayRootView::Services services() { return {f.platform(), f.scheduler, f.scheduler, f.notifications, icons}; }
     QStringList names(const QList<ApplicationItem>& apps) const;
 
     SimFixture f;
@@ -34,6 +36,8 @@ struct LauncherFixture {
     SettingsStore settings{f.defaults};
     WorkQueue queue{QStringLiteral("Quillora.AppStore"), 2, f.scheduler, WorkQueue::Mode::Manual};
     AppStore store;
+    /// Loads on a manual queue: `settle` runs them too.
+    AppIconCache icons{f.desktop.workspace(), f.scheduler, WorkQueue::Mode::Manual};
 
 private:
     static AppScanner scanner(const BundleFixture& tree);

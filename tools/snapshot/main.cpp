@@ -155,6 +155,14 @@ struct DemoDesktop {
     quillora::SettingsStore settings{defaults};
     quillora::WorkQueue queue{QStringLiteral("Quillora.Snapshot"), 1, scheduler, quillora::WorkQueue::Mode::Manual};
     quillora::AppStore store{defaults, desktop.platform(), queue};
+    quillora::AppIconCache icons{*desktop.platform().workspace, scheduler, quillora::WorkQueue::Mode::Manual};
+
+    /// Runs the icon loads asked for so far and hands their icons to the views.
+    void loadIcons()
+    {
+        icons.queue().runAll();
+        scheduler.runPending();
+    }
 };
 
 /// The launcher grid with the demo applications over the launcher's backdrop, at the size the
@@ -165,12 +173,17 @@ QImage launcherGridPanel()
     DemoDesktop demo;
     VisualEffectView backdrop(VisualEffectView::Material::HudWindow);
     backdrop.resize(1656, 916);
+    QPalette dark = backdrop.palette();
+    dark.setColor(QPalette::WindowText, Qt::white); // the launcher is always drawn dark
+    backdrop.setPalette(dark);
     LaunchpadPageState state;
-    auto* grid = new LaunchpadGridView(state, demo.scheduler, demo.scheduler, &backdrop);
+    auto* grid = new LaunchpadGridView(state, demo.icons, *demo.desktop.platform().workspace, demo.scheduler,
+                                       demo.scheduler, &backdrop);
     grid->resize(backdrop.size());
     grid->setApps(demo.store.apps());
     grid->setDeleteMode(true);
     backdrop.show();
+    demo.loadIcons();
     return backdrop.grab().toImage();
 }
 
@@ -216,14 +229,15 @@ QImage launcherPanel(int page, const QString& search = {})
 {
     using namespace quillora;
     DemoDesktop demo;
-    OverlayRootView root(demo.settings, demo.store, {}, {demo.desktop.platform(), demo.scheduler, demo.scheduler,
-                                                         demo.notifications});
+    OverlayRootView root(demo.settings, demo.store, {},
+                         {demo.desktop.platform(), demo.scheduler, demo.scheduler, demo.notifications, demo.icons});
     root.resize(1728, 1117);
     root.show();
     demo.scheduler.advance(0.05);
     root.setSearchFocused(false);
     root.setSearchText(search);
     root.pageState().setPageIndex(page);
+    demo.loadIcons();
     demo.scheduler.advance(2); // the strip comes to rest
 
     QImage image(root.size(), QImage::Format_ARGB32_Premultiplied);
