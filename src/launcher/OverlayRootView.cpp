@@ -13,6 +13,7 @@
 #include "launcher/OverlayRootLayout.h"
 #include "launcher/OverlayWindow.h"
 #include "launcher/SearchBarView.h"
+#include "launcher/TypedText.h"
 #include "platform/Platform.h"
 #include "platform/SystemSound.h"
 #include "platform/UrlOpener.h"
@@ -24,33 +25,6 @@
 
 namespace quillora {
 
-namespace {
-
-bool isNewline(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == 0x0A || u == 0x0B || u == 0x0C || u == 0x0D || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
-
-QString trimmedOfNewlines(const QString& text)
-{
-    qsizetype start = 0, end = text.size();
-    while (start < end && isNewline(text[start]))
-        ++start;
-    while (end > start && isNewline(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
-bool hasControlCharacter(const QString& text)
-{
-    for (const char32_t c : text.toUcs4())
-        if (QChar::category(c) == QChar::Other_Control)
-            return true;
-    return false;
-}
-
-} // namespace
 
 OverlayRootView::OverlayRootView(SettingsStore& settings, AppStore& appStore, std::function<void()> onHideRequest,
                                  const Services& services, QWidget* parent)
@@ -156,8 +130,8 @@ void OverlayRootView::typed(const OverlayKeyDownPayload& payload)
             setSearchText(clusters.join(QString()));
         }
     } else {
-        const QString text = trimmedOfNewlines(payload.characters);
-        if (text.isEmpty() || hasControlCharacter(text))
+        const QString text = TypedText::trimmedOfNewlines(payload.characters);
+        if (text.isEmpty() || TypedText::hasControlCharacter(text))
             return;
         setSearchText(m_searchText + text);
     }

@@ -8,6 +8,7 @@
 #include "input/QtKeyTranslation.h"
 #include "input/SettingsStore.h"
 #include "launcher/OverlayWindow.h"
+#include "launcher/TypedText.h"
 #include "platform/Displays.h"
 #include "platform/Platform.h"
 #include "platform/Pointer.h"
@@ -37,21 +38,6 @@ bool frameContains(const QRectF& frame, const QPointF& point)
         && point.y() < frame.bottom();
 }
 
-bool isPrivateUse(char32_t c)
-{
-    return (c >= 0xE000 && c <= 0xF8FF) || (c >= 0xF0000 && c <= 0xFFFFD) || (c >= 0x100000 && c <= 0x10FFFD);
-}
-
-bool isNewline(char32_t c)
-{
-    return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
-bool isControl(char32_t c)
-{
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
-}
-
 quint64 phaseBits(Qt::ScrollPhase phase)
 {
     switch (phase) {
@@ -70,14 +56,6 @@ quint64 phaseBits(Qt::ScrollPhase phase)
 
 } // namespace
 
-bool OverlayWindowController::isPrintable(const QString& characters)
-{
-    for (const char32_t c : characters.toUcs4())
-        if (isPrivateUse(c) || isControl(c) || isNewline(c))
-            return false;
-    return true;
-}
-
 OverlayWindowController::KeyAction OverlayWindowController::keyAction(const KeyDown& key)
 {
     if (key.keyCode == KeyCode::escape && key.isInPanel)
@@ -93,7 +71,7 @@ OverlayWindowController::KeyAction OverlayWindowController::keyAction(const KeyD
         return KeyAction::pass;
     if (!key.rootViewHasFocus)
         return KeyAction::pass;
-    if (!key.characters.isEmpty() && isPrintable(key.characters))
+    if (!key.characters.isEmpty() && TypedText::isPrintable(key.characters))
         return KeyAction::postKeyDown;
     if (key.keyCode == KeyCode::deleteKey)
         return KeyAction::postKeyDown;

@@ -71,9 +71,6 @@ public:
 
     /// The key monitor's rules, in their order.
     static KeyAction keyAction(const KeyDown& key);
-    /// Whether every character of `characters` may be typed into the launcher: none is
-    /// private-use (the function keys), a control character or a newline.
-    static bool isPrintable(const QString& characters);
 
     /// The launcher panel around `rootView`, ordered out at alpha 0 on the main screen, with its
     /// two monitors installed. The settings' "animationDuration" is read at every fade.
