@@ -503,8 +503,10 @@ void AppState::launcherWillShow()
 
 void AppState::windowSwitcherDidShow()
 {
-    // If the launcher shows: overlayManager.hide(). Then keymapOverlayManager.hide();
-    // browserTabSwitcherOverlayManager.cancel().
+    if (m_overlayManager->isVisible())
+        m_overlayManager->hide();
+    // keymapOverlayManager.hide(); browserTabSwitcherOverlayManager.cancel() (plug in with those
+    // overlays).
 }
 
 void AppState::keymapDidShow()
@@ -515,8 +517,10 @@ void AppState::keymapDidShow()
 
 void AppState::browserTabSwitcherWillShow()
 {
-    // If the launcher shows: overlayManager.hide(). Then keymapOverlayManager.hide();
-    // windowSwitcherOverlayManager.cancel().
+    if (m_overlayManager->isVisible())
+        m_overlayManager->hide();
+    // keymapOverlayManager.hide(); windowSwitcherOverlayManager.cancel() (plug in with those
+    // overlays).
 }
 
 } // namespace quillora

@@ -48,8 +48,9 @@ class UpdateController;
 /// Objects not needed before global input first runs, and the two windows, are created on first
 /// use. `creationLog` lists the fields in the order their objects were created.
 ///
-/// Features still to come plug in at the places marked in AppState.cpp, each named after its
-/// field below (the launcher, `overlayManager` and `launchpadHotkeyMonitor`, is in): the Keymap (`keymapOverlayManager`, `keymapHotkeyMonitor`), the window switcher
+/// The launcher (`overlayManager`, `launchpadHotkeyMonitor`) is wired. Features still to come plug
+/// in at the places marked in AppState.cpp, each named after its field: the Keymap
+/// (`keymapOverlayManager`, `keymapHotkeyMonitor`), the window switcher
 /// (`windowSwitcherOverlayManager`, `windowSwitcherHotkeyMonitor`, its recent-windows store), the
 /// browser tab switcher (`browserTabSwitcherOverlayManager`, `browserTabSwitcherHotkeyMonitor`),
 /// the trackpad gestures (`gestureManager`, `multitouchListener`), the keyboard controls
@@ -134,7 +135,8 @@ public:
     /// host "settings", path "/settings" or the first "target" query item "settings").
     static bool isSettingsDeepLink(const QUrl& url);
 
-    /// Overlay exclusion: each overlay announces itself and the others make way.
+    /// Overlay exclusion: each overlay announces itself and the others make way. The launcher
+    /// is closed only through its manager's `hide()`, and only while it shows.
     void launcherWillShow();
     void windowSwitcherDidShow();
     void keymapDidShow();

@@ -35,6 +35,36 @@ bool settingsShows(AppState& state)
     return windowShows(state, QStringLiteral("settingsWindowController"), &AppState::settingsWindowController);
 }
 
+HotKeyShortcut optionCommandSpace()
+{
+    return HotKeyShortcut{KeyCode::space, ModifierFlag::option | ModifierFlag::command, QStringLiteral("Space")};
+}
+
+/// Records the launcher's announcements into the desktop's recorder, so that they fall into
+/// place among the desktop actions ("post Quillora.overlayWillHide").
+std::vector<NotificationCenter::Observation> recordAnnouncements(ShellFixture& f)
+{
+    std::vector<NotificationCenter::Observation> observations;
+    for (const QString& name : {Notifications::overlayWillShow(), Notifications::overlayWillHide(),
+                                Notifications::overlayDidHide()}) {
+        observations.push_back(f.notifications.observe(name, nullptr, [&f](const Notification& note) {
+            f.desktop.recorder().record(QStringLiteral("post ") + note.name);
+        }));
+    }
+    return observations;
+}
+
+/// The recorded actions without the desktop's handle numbers ("unregister-hotkey k2" reads
+/// "unregister-hotkey").
+QStringList withoutHandles(const QStringList& actions)
+{
+    static const QRegularExpression handle(QStringLiteral(" [a-z][0-9]+(?= |$)"));
+    QStringList result;
+    for (QString action : actions)
+        result << action.remove(handle);
+    return result;
+}
+
 bool tourShows(AppState& state)
 {
     return windowShows(state, QStringLiteral("onboardingWindowController"), &AppState::onboardingWindowController);
@@ -267,17 +297,26 @@ private Q_SLOTS:
     {
         QFETCH(QString, bundleIdentifier);
         ShellFixture f;
+        f.defaults.setData(QStringLiteral("launchpadShortcut"), optionCommandSpace().toJson());
         AppState& state = f.startedState();
         QVERIFY(state.isGlobalInputRunning());
+        state.overlayManager().show();
+        auto announcements = recordAnnouncements(f);
+        f.desktop.recorder().clear();
 
+        // Stopped in order: the shortcut monitors, then the overlays, the launcher last.
         const auto pid = f.bringToFront(bundleIdentifier);
         QVERIFY(!state.isGlobalInputRunning());
         QVERIFY(!state.globalInputSafety().isEnabled());
+        QVERIFY(!state.overlayManager().isVisible());
+        QCOMPARE(withoutHandles(f.desktop.recorder().take()),
+                 (QStringList{"unregister-hotkey", "remove-hotkey-handler", "post Quillora.overlayWillHide"}));
 
         f.desktop.workspace().terminate(pid);
         f.bringToFront(QStringLiteral("com.apple.Safari"));
         QVERIFY(state.isGlobalInputRunning());
         QVERIFY(state.globalInputSafety().isEnabled());
+        QVERIFY(state.launchpadHotkeyMonitor().isHotKeyRegistered());
     }
 
     void theLauncherShortcutRunsWithGlobalInput()
@@ -518,6 +557,44 @@ private Q_SLOTS:
         QCOMPARE(shown.size(), QSize(1024, 1024));
         QCOMPARE(QColor(shown.pixel(512, 512)), QColor(Qt::red));
         QCOMPARE(qAlpha(shown.pixel(2, 2)), 0); // clipped to the rounded square
+    }
+
+    // MARK: - Overlay exclusion
+
+    void overlaysMakeWayForEachOther_data()
+    {
+        QTest::addColumn<int>("reaction");
+        QTest::addColumn<bool>("closesTheLauncher");
+        QTest::newRow("window switcher shown") << 0 << true;
+        QTest::newRow("tab switcher about to show") << 1 << true;
+        QTest::newRow("Keymap shown (its own monitor closes the launcher)") << 2 << false;
+        QTest::newRow("launcher about to show") << 3 << false;
+    }
+
+    void overlaysMakeWayForEachOther()
+    {
+        QFETCH(int, reaction);
+        QFETCH(bool, closesTheLauncher);
+        void (AppState::*reactions[])() = {&AppState::windowSwitcherDidShow, &AppState::browserTabSwitcherWillShow,
+                                           &AppState::keymapDidShow, &AppState::launcherWillShow};
+        ShellFixture f;
+        AppState& state = f.startedState();
+        auto announcements = recordAnnouncements(f);
+        state.overlayManager().show();
+        f.desktop.recorder().clear();
+
+        (state.*reactions[reaction])();
+        QCOMPARE(state.overlayManager().isVisible(), !closesTheLauncher);
+        // Closed through its manager: announced at once.
+        QCOMPARE(f.desktop.recorder().take(),
+                 closesTheLauncher ? QStringList{"post Quillora.overlayWillHide"} : QStringList());
+
+        // A launcher that does not show is left alone: nothing is announced.
+        state.overlayManager().hide();
+        f.scheduler.advance(1);
+        f.desktop.recorder().clear();
+        (state.*reactions[reaction])();
+        QCOMPARE(f.desktop.recorder().take(), QStringList());
     }
 
     // MARK: - Deep links
