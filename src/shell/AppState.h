@@ -42,7 +42,7 @@ class UpdateController;
 /// The composition root: creates every feature object once, hands each its collaborators, keeps
 /// them for the life of the process and subscribes to their state so that the features act as
 /// one program. It owns the process-wide objects too (the input safety gate, the catalog's scan
-/// queue). Start-up and the one switch of all global input live here, as do the program's own
+/// queue, the icon cache and the services below). Start-up and the one switch of all global input live here, as do the program's own
 /// windows, the activation policy, deep links and keeping the overlays apart.
 ///
 /// Objects not needed before global input first runs, and the two windows, are created on first
