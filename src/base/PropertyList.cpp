@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QVariantList>
 
 #include <plist/plist.h>
@@ -9,13 +10,27 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace quillora {
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcPropertyList, "Quillora.PropertyList")
+
 constexpr int MaximumDepth = 64;
 constexpr qint64 MaximumFileSize = 8 * 1024 * 1024;
+
+// The system's libplist walks a binary list by recursion, one level of its own stack per level of
+// nesting, and it frees every tree the same way (also on its own error path, half-way through a
+// broken XML list); it also builds a node afresh for every reference of a binary list, so a list
+// of a hundred bytes whose objects refer twice to the next one expands into gigabytes. Outside
+// files are therefore measured on their raw bytes before libplist sees them. No bundle's list
+// comes anywhere near these limits.
+constexpr quint64 MaximumParseDepth = 512;            // binary: levels of nesting once expanded
+constexpr quint64 MaximumParsedNodes = 1 << 18;       // binary: nodes once expanded
+constexpr quint64 MaximumParsedBytes = 32 * 1024 * 1024; // binary: text and data once expanded
+constexpr qsizetype MaximumXmlContainers = 8192;      // XML: "<dict" and "<array" tags
 
 // Seconds between 1970-01-01 and 2001-01-01, the epoch of property-list dates.
 constexpr qint64 ReferenceDateOffset = 978307200;
@@ -104,12 +119,164 @@ QVariant toVariant(plist_t node, int depth)
     }
 }
 
+quint64 bigEndian(const uchar* bytes, int size)
+{
+    quint64 value = 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+// Whether a binary list stays within the limits once every reference is expanded, as libplist
+// expands it: the depth, the node count and the bytes of text and data, each object measured once
+// (a depth-first walk with the results of finished objects kept). Anything malformed, a cycle
+// included, fails: libplist would give nothing for it either.
+bool binaryWithinLimits(const QByteArray& bytes)
+{
+    constexpr quint64 HeaderSize = 8;
+    constexpr quint64 TrailerSize = 32;
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const quint64 length = quint64(bytes.size());
+    if (length < HeaderSize + TrailerSize)
+        return false;
+    const uchar* trailer = data + length - TrailerSize;
+    const int offsetSize = trailer[6];
+    const int referenceSize = trailer[7];
+    const quint64 objectCount = bigEndian(trailer + 8, 8);
+    const quint64 root = bigEndian(trailer + 16, 8);
+    const quint64 table = bigEndian(trailer + 24, 8);
+    const quint64 objectsEnd = length - TrailerSize;
+    if (offsetSize < 1 || offsetSize > 8 || referenceSize < 1 || referenceSize > 8 || objectCount == 0
+        || objectCount > MaximumParsedNodes || root >= objectCount || table < HeaderSize || table >= objectsEnd
+        || objectCount * quint64(offsetSize) > objectsEnd - table)
+        return false;
+
+    struct Object {
+        quint64 references = 0; // where its references start
+        quint64 referenceCount = 0;
+        quint64 payload = 0; // bytes of text or data
+    };
+    // The object at `index`, read from its marker; false when it lies outside the list.
+    auto read = [&](quint64 index, Object& object) {
+        const quint64 offset = bigEndian(data + table + index * quint64(offsetSize), offsetSize);
+        if (offset < HeaderSize || offset >= table)
+            return false;
+        const int type = data[offset] >> 4;
+        quint64 count = data[offset] & 0x0F;
+        quint64 position = offset + 1;
+        const bool sized = type == 0x4 || type == 0x5 || type == 0x6 || type == 0x7 || (type >= 0xA && type <= 0xD);
+        if (!sized) {
+            object = {};
+            return true;
+        }
+        if (count == 0x0F) {
+            if (position >= table || (data[position] >> 4) != 0x1 || (data[position] & 0x0F) > 3)
+                return false;
+            const int size = 1 << (data[position] & 0x0F);
+            ++position;
+            if (position + quint64(size) > table)
+                return false;
+            count = bigEndian(data + position, size);
+            position += quint64(size);
+        }
+        object = {};
+        if (type < 0xA) {
+            object.payload = type == 0x6 ? count * 2 : count;
+            return count <= MaximumParsedBytes;
+        }
+        const quint64 references = type == 0xD ? count * 2 : count;
+        if (count > objectsEnd || references > (table - position) / quint64(referenceSize))
+            return false;
+        object.references = position;
+        object.referenceCount = references;
+        return true;
+    };
+
+    enum State : quint8 { Unseen, OnPath, Measured };
+    std::vector<quint8> state(objectCount, Unseen);
+    std::vector<quint16> heightOf(objectCount, 0);
+    std::vector<quint32> nodesOf(objectCount, 0);
+    std::vector<quint32> bytesOf(objectCount, 0);
+    struct Frame {
+        quint64 index = 0;
+        Object object;
+        quint64 next = 0;
+        quint64 height = 1;
+        quint64 nodes = 1;
+        quint64 payload = 0;
+    };
+    std::vector<Frame> path;
+    auto enter = [&](quint64 index) {
+        Frame frame;
+        frame.index = index;
+        if (path.size() >= MaximumParseDepth || !read(index, frame.object))
+            return false;
+        frame.payload = frame.object.payload;
+        state[index] = OnPath;
+        path.push_back(frame);
+        return true;
+    };
+    // Adds a measured child to the frame on top; false once a limit is passed.
+    auto add = [&](quint64 height, quint64 nodes, quint64 payload) {
+        Frame& parent = path.back();
+        parent.height = std::max(parent.height, height + 1);
+        parent.nodes += nodes;
+        parent.payload += payload;
+        return path.size() - 1 + parent.height <= MaximumParseDepth && parent.nodes <= MaximumParsedNodes
+            && parent.payload <= MaximumParsedBytes;
+    };
+
+    if (!enter(root))
+        return false;
+    while (!path.empty()) {
+        Frame& frame = path.back();
+        if (frame.next < frame.object.referenceCount) {
+            const quint64 child = bigEndian(data + frame.object.references + frame.next * quint64(referenceSize),
+                                            referenceSize);
+            ++frame.next;
+            if (child >= objectCount || state[child] == OnPath)
+                return false;
+            if (state[child] == Measured) {
+                if (!add(heightOf[child], nodesOf[child], bytesOf[child]))
+                    return false;
+            } else if (!enter(child)) {
+                return false;
+            }
+            continue;
+        }
+        const Frame done = frame;
+        path.pop_back();
+        state[done.index] = Measured;
+        heightOf[done.index] = quint16(done.height);
+        nodesOf[done.index] = quint32(done.nodes);
+        bytesOf[done.index] = quint32(done.payload);
+        if (!path.empty() && !add(done.height, done.nodes, done.payload))
+            return false;
+    }
+    return true;
+}
+
+// Whether libplist may be given these bytes. An XML list cannot nest deeper than it has container
+// tags (libplist makes a dictionary or an array only for a tag spelled so), which is counted
+// without having to understand the text the way libplist does.
+bool withinParseLimits(const QByteArray& data)
+{
+    if (data.startsWith("bplist00"))
+        return binaryWithinLimits(data);
+    return data.count("<dict") + data.count("<array") <= MaximumXmlContainers;
+}
+
 } // namespace
 
 std::optional<QVariantMap> PropertyList::dictionaryFromData(const QByteArray& data)
 {
     if (data.isEmpty() || data.size() > MaximumFileSize)
         return std::nullopt;
+    if (!withinParseLimits(data)) {
+        qCInfo(lcPropertyList) << "refusing a property list of" << data.size()
+                               << "bytes that is malformed or nests or repeats itself beyond reason";
+        return std::nullopt;
+    }
     plist_t root = nullptr;
     plist_from_memory(data.constData(), static_cast<uint32_t>(data.size()), &root);
     const PlistHandle handle(root);
