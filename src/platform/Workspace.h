@@ -20,6 +20,9 @@ class Workspace : public QObject {
 public:
     using QObject::QObject;
 
+    // The four reads below may be made from any thread: the window listing, which runs on the
+    // switchers' work queues, asks whether an application is hidden, terminated or in front.
+
     virtual QList<RunningApplication> runningApplications() const = 0;
     /// The application that receives key events; none while the desktop has no front application.
     virtual std::optional<RunningApplication> frontmostApplication() const = 0;

@@ -4,6 +4,9 @@
 
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
 using namespace quillora;
 using platform::AccessibilityError;
 using Spec = sim::SimAccessibility::WindowSpec;
@@ -429,6 +432,39 @@ private Q_SLOTS:
         const auto windows = s.provider.windows(mail, item);
         QCOMPARE(titles(windows), (QStringList{QString::fromUtf8("Inbox – 3 unread"), "Re: Quarterly planning", "Drafts"}));
         QVERIFY(windows[2].id.startsWith("window-server-"));
+    }
+
+    void listsOnAWorkQueueWhileApplicationsComeAndGo()
+    {
+        // The switchers list windows on their work queues while the desktop changes on the main
+        // thread; the listing reads the running applications (hidden? terminated? in front?) as
+        // it goes, and must always see a whole list. Built with a thread sanitizer, this shows
+        // any read of the desktop's state that is not guarded.
+        test::WindowServiceFixture s;
+        for (int i = 0; i < 200; ++i)
+            s.scenario.launch(QStringLiteral("Background %1").arg(i));
+        const auto app = s.scenario.launch(QStringLiteral("Preview"));
+        for (int i = 0; i < 3; ++i)
+            s.scenario.open(app, QStringLiteral("Window %1").arg(i));
+        std::atomic<bool> stop{false};
+        std::atomic<int> listings{0};
+        std::atomic<int> wrong{0};
+        std::thread queue([&] {
+            while (!stop.load()) {
+                if (s.provider.windows(app.running, app.item).size() != 3)
+                    ++wrong;
+                ++listings;
+            }
+        });
+        for (int round = 0; listings.load() < 300 || round < 300; ++round) {
+            const auto other = s.scenario.launch(QStringLiteral("Other %1").arg(round));
+            s.scenario.activate(other);
+            s.f.desktop.workspace().setHidden(other.pid(), true);
+            s.f.desktop.workspace().terminate(other.pid());
+        }
+        stop = true;
+        queue.join();
+        QCOMPARE(wrong.load(), 0);
     }
 
     void frontmostWindowFindsApplicationsWithoutIdentifierByPath()

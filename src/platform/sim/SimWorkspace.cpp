@@ -27,19 +27,32 @@ SimWorkspace::SimWorkspace(SimRecorder& recorder, QObject* parent) : platform::W
 
 QList<platform::RunningApplication> SimWorkspace::runningApplications() const
 {
+    QMutexLocker lock(&m_mutex);
     return m_apps;
 }
 
 std::optional<platform::RunningApplication> SimWorkspace::frontmostApplication() const
 {
+    QMutexLocker lock(&m_mutex);
+    return frontmostLocked();
+}
+
+std::optional<platform::RunningApplication> SimWorkspace::frontmostLocked() const
+{
     if (m_frontmost == 0)
         return std::nullopt;
     if (m_frontmost == m_current.processID)
         return m_current;
-    return runningApplication(m_frontmost);
+    return runningLocked(m_frontmost);
 }
 
 std::optional<platform::RunningApplication> SimWorkspace::runningApplication(platform::ProcessID pid) const
+{
+    QMutexLocker lock(&m_mutex);
+    return runningLocked(pid);
+}
+
+std::optional<platform::RunningApplication> SimWorkspace::runningLocked(platform::ProcessID pid) const
 {
     for (const auto& app : m_apps)
         if (app.processID == pid)
@@ -51,47 +64,63 @@ std::optional<platform::RunningApplication> SimWorkspace::runningApplication(pla
 
 platform::RunningApplication SimWorkspace::currentApplication() const
 {
+    QMutexLocker lock(&m_mutex);
     return m_current;
 }
 
 platform::ProcessID SimWorkspace::launch(platform::RunningApplication app)
 {
-    if (app.processID == 0)
-        app.processID = m_nextPid++;
-    m_nextPid = std::max(m_nextPid, app.processID + 1);
-    m_apps.append(app);
+    {
+        QMutexLocker lock(&m_mutex);
+        if (app.processID == 0)
+            app.processID = m_nextPid++;
+        m_nextPid = std::max(m_nextPid, app.processID + 1);
+        m_apps.append(app);
+    }
     Q_EMIT didLaunchApplication(app);
     return app.processID;
 }
 
 void SimWorkspace::terminate(platform::ProcessID pid)
 {
-    for (int i = 0; i < m_apps.size(); ++i) {
-        if (m_apps[i].processID != pid)
-            continue;
-        auto app = m_apps.takeAt(i);
-        app.isTerminated = true;
-        if (m_frontmost == pid)
-            m_frontmost = 0;
-        Q_EMIT didTerminateApplication(app);
-        return;
+    std::optional<platform::RunningApplication> gone;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (int i = 0; i < m_apps.size(); ++i) {
+            if (m_apps[i].processID != pid)
+                continue;
+            gone = m_apps.takeAt(i);
+            gone->isTerminated = true;
+            if (m_frontmost == pid)
+                m_frontmost = 0;
+            break;
+        }
     }
+    if (gone)
+        Q_EMIT didTerminateApplication(*gone);
 }
 
 void SimWorkspace::setFrontmost(platform::ProcessID pid)
 {
-    m_frontmost = pid;
-    if (auto app = frontmostApplication())
-        Q_EMIT didActivateApplication(*app);
+    std::optional<platform::RunningApplication> front;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_frontmost = pid;
+        front = frontmostLocked();
+    }
+    if (front)
+        Q_EMIT didActivateApplication(*front);
 }
 
 void SimWorkspace::setCurrentApplication(const platform::RunningApplication& app)
 {
+    QMutexLocker lock(&m_mutex);
     m_current = app;
 }
 
 void SimWorkspace::setHidden(platform::ProcessID pid, bool hidden)
 {
+    QMutexLocker lock(&m_mutex);
     for (auto& app : m_apps)
         if (app.processID == pid)
             app.isHidden = hidden;
@@ -180,11 +209,14 @@ bool SimWorkspace::activateApplicationFrom(platform::ProcessID target, platform:
                                            platform::ActivationOptions options)
 {
     m_recorder.record(QStringLiteral("activate-from %1 %2 %3").arg(target).arg(source).arg(platform::toString(options)));
-    // The desktop honours a cooperative request only from the program that is in front.
-    if (!m_cooperative || m_frontmost != source || m_refusedCooperativeActivation.contains(target))
-        return false;
-    if (!runningApplication(target))
-        return false;
+    {
+        QMutexLocker lock(&m_mutex);
+        // The desktop honours a cooperative request only from the program that is in front.
+        if (!m_cooperative || m_frontmost != source || m_refusedCooperativeActivation.contains(target))
+            return false;
+        if (!runningLocked(target))
+            return false;
+    }
     setFrontmost(target);
     return true;
 }
@@ -192,8 +224,11 @@ bool SimWorkspace::activateApplicationFrom(platform::ProcessID target, platform:
 bool SimWorkspace::activateApplication(platform::ProcessID target, platform::ActivationOptions options)
 {
     m_recorder.record(QStringLiteral("activate %1 %2").arg(target).arg(platform::toString(options)));
-    if (m_refusedActivation.contains(target) || !runningApplication(target))
-        return false;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_refusedActivation.contains(target) || !runningLocked(target))
+            return false;
+    }
     setFrontmost(target);
     return true;
 }
@@ -207,17 +242,27 @@ void SimWorkspace::openApplication(const QString& bundlePath, const platform::Op
         if (completion)
             completion(std::move(error));
     };
-    if (const auto failure = m_openFailures.constFind(clean); failure != m_openFailures.cend())
+    std::optional<platform::FileError> failure;
+    std::optional<platform::ProcessID> running;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (const auto it = m_openFailures.constFind(clean); it != m_openFailures.cend())
+            failure = *it;
+        else
+            failure.reset();
+        if (!configuration.createsNewApplicationInstance)
+            for (const auto& app : std::as_const(m_apps))
+                if (!app.bundlePath.isEmpty() && cleanBundlePath(app.bundlePath) == clean) {
+                    running = app.processID;
+                    break;
+                }
+    }
+    if (failure)
         return finish(*failure);
-
-    if (!configuration.createsNewApplicationInstance) {
-        for (const auto& app : std::as_const(m_apps)) {
-            if (!app.bundlePath.isEmpty() && cleanBundlePath(app.bundlePath) == clean) {
-                if (configuration.activates)
-                    setFrontmost(app.processID);
-                return finish(std::nullopt);
-            }
-        }
+    if (running) {
+        if (configuration.activates)
+            setFrontmost(*running);
+        return finish(std::nullopt);
     }
     if (!QFileInfo(clean).isDir())
         return finish(platform::FileError{ENOENT, QString::fromLocal8Bit(std::strerror(ENOENT))});
@@ -274,6 +319,7 @@ QImage SimWorkspace::genericApplicationIcon() const
 
 void SimWorkspace::refuseActivation(platform::ProcessID pid, bool refused)
 {
+    QMutexLocker lock(&m_mutex);
     if (refused)
         m_refusedActivation.insert(pid);
     else
@@ -282,6 +328,7 @@ void SimWorkspace::refuseActivation(platform::ProcessID pid, bool refused)
 
 void SimWorkspace::refuseCooperativeActivation(platform::ProcessID pid, bool refused)
 {
+    QMutexLocker lock(&m_mutex);
     if (refused)
         m_refusedCooperativeActivation.insert(pid);
     else
@@ -290,6 +337,7 @@ void SimWorkspace::refuseCooperativeActivation(platform::ProcessID pid, bool ref
 
 void SimWorkspace::failOpening(const QString& bundlePath, const platform::FileError& error)
 {
+    QMutexLocker lock(&m_mutex);
     m_openFailures.insert(cleanBundlePath(bundlePath), error);
 }
 

@@ -3,7 +3,10 @@
 #include "platform/Workspace.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QSet>
+
+#include <atomic>
 
 namespace quillora::sim {
 
@@ -14,6 +17,10 @@ class SimRecorder;
 /// ("activate 512 all-windows", "activate-from 512 100 all-windows", "yield-activation 512",
 /// "activate-self", "open-application <path> <options>", "reveal <path>", "icon <path>").
 /// An open completes before `openApplication` returns.
+///
+/// The running applications are read from any thread (the window listing runs on the
+/// switchers' work queues, and the simulated Accessibility asks here on whichever thread calls
+/// it), so the state sits behind a lock; signals are emitted with the lock released.
 class SimWorkspace final : public platform::Workspace {
     Q_OBJECT
 public:
@@ -24,7 +31,7 @@ public:
     std::optional<platform::RunningApplication> runningApplication(platform::ProcessID pid) const override;
     platform::RunningApplication currentApplication() const override;
 
-    bool supportsCooperativeActivation() const override { return m_cooperative; }
+    bool supportsCooperativeActivation() const override { return m_cooperative.load(); }
     void activateCurrentApplication() override;
     void yieldActivation(platform::ProcessID target) override;
     bool activateApplicationFrom(platform::ProcessID target, platform::ProcessID source,
@@ -54,12 +61,16 @@ public:
     void failOpening(const QString& bundlePath, const platform::FileError& error);
 
 private:
+    std::optional<platform::RunningApplication> frontmostLocked() const;
+    std::optional<platform::RunningApplication> runningLocked(platform::ProcessID pid) const;
+
     SimRecorder& m_recorder;
+    mutable QMutex m_mutex; // guards everything below but m_cooperative
     QList<platform::RunningApplication> m_apps;
     platform::ProcessID m_frontmost = 0;
     platform::ProcessID m_nextPid = 500;
     platform::RunningApplication m_current;
-    bool m_cooperative = true;
+    std::atomic<bool> m_cooperative{true};
     QSet<platform::ProcessID> m_refusedActivation;
     QSet<platform::ProcessID> m_refusedCooperativeActivation;
     QHash<QString, platform::FileError> m_openFailures;
