@@ -1,6 +1,6 @@
 #include "windows/AccessibilityWindowPolicy.h"
 
-#include "base/TextServices.h"
+#include "windows/WindowTitleMatcher.h"
 
 #include <QUrl>
 
@@ -11,10 +11,7 @@ namespace {
 // Trimmed, folded and lower-cased, for the title words of the music client's error window.
 QString titleKey(const QString& title)
 {
-    return TextServices::fold(TextServices::trimmed(title), TextServices::CaseInsensitive
-                                                                | TextServices::DiacriticInsensitive
-                                                                | TextServices::WidthInsensitive)
-        .toLower();
+    return WindowTitleMatcher::foldedKey(title).toLower();
 }
 
 bool isMusicClient(const std::optional<QString>& bundleIdentifier)

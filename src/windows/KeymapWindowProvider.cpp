@@ -16,8 +16,6 @@
 #include "windows/WindowTitleMatcher.h"
 
 #include <QColorSpace>
-#include <QDir>
-#include <QFileInfo>
 #include <QPainter>
 #include <QSet>
 
@@ -73,12 +71,6 @@ const NormalizedCandidate* bestCandidate(const QString& normalizedTitle, const s
         }
     }
     return best;
-}
-
-QString resolvedPath(const QString& path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
 }
 
 // A window-server list holds each number once; should one repeat a number, its first entry
@@ -300,8 +292,8 @@ std::optional<RunningApplication> KeymapWindowProvider::runningApplication(const
         if (candidate.bundlePath.isEmpty() || app.url.isEmpty())
             continue;
         if (!resolvedAppPath)
-            resolvedAppPath = resolvedPath(app.bundlePath());
-        if (resolvedPath(candidate.bundlePath) == *resolvedAppPath)
+            resolvedAppPath = ApplicationItem::resolvedPath(app.bundlePath());
+        if (ApplicationItem::resolvedPath(candidate.bundlePath) == *resolvedAppPath)
             return candidate;
     }
     return std::nullopt;

@@ -1,26 +1,18 @@
 #include "windows/WindowMenuActivationPolicy.h"
 
-#include "base/TextServices.h"
 #include "windows/WindowTitleMatcher.h"
+
+#include <algorithm>
 
 namespace quillora::WindowMenuActivationPolicy {
 
-namespace {
-
-QString titleKey(const QString& title)
-{
-    return TextServices::fold(TextServices::trimmed(title), TextServices::CaseInsensitive
-                                                                | TextServices::DiacriticInsensitive
-                                                                | TextServices::WidthInsensitive);
-}
-
-} // namespace
+using WindowTitleMatcher::foldedKey;
 
 std::optional<WindowMenuItemSelection> selection(const QString& targetTitle,
                                                  const std::optional<QString>& currentWindowTitle,
                                                  const QList<QList<WindowMenuItemDescriptor>>& menuItemsByGroup)
 {
-    const QString target = titleKey(targetTitle);
+    const QString target = foldedKey(targetTitle);
     if (target.isEmpty())
         return std::nullopt;
 
@@ -31,7 +23,7 @@ std::optional<WindowMenuItemSelection> selection(const QString& targetTitle,
         int count = 0;
         const auto& items = menuItemsByGroup[group];
         for (int item = 0; item < items.size(); ++item)
-            if (titleKey(items[item].title) == target) {
+            if (foldedKey(items[item].title) == target) {
                 found = item;
                 ++count;
             }
@@ -53,7 +45,7 @@ std::optional<WindowMenuItemSelection> selection(const QString& targetTitle,
         return std::nullopt;
 
     if (currentWindowTitle) {
-        const QString current = titleKey(*currentWindowTitle);
+        const QString current = foldedKey(*currentWindowTitle);
         if (!current.isEmpty()) {
             const QString normalizedCurrent = WindowTitleMatcher::normalized(current);
             QList<WindowMenuItemSelection> contextual;

@@ -39,6 +39,13 @@ bool hasAtLeastCharacters(const QString& s, qsizetype count)
 
 } // namespace
 
+QString foldedKey(const QString& title)
+{
+    return TextServices::fold(TextServices::trimmed(title), TextServices::CaseInsensitive
+                                                                | TextServices::DiacriticInsensitive
+                                                                | TextServices::WidthInsensitive);
+}
+
 bool isTrailingPlaybackIndicator(char32_t c)
 {
     return c >= 0x1F507 && c <= 0x1F50A;

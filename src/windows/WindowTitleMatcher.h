@@ -13,6 +13,10 @@ inline constexpr int ContainmentPenalty = 250;
 inline constexpr int ElidedPenalty = 500;
 inline constexpr int NoMatchPenalty = 10000;
 
+/// Trimmed of whitespace and newlines, then folded (case, diacritics, width) in the current
+/// locale: the form in which titles are compared as words (menu entries, error windows).
+QString foldedKey(const QString& title);
+
 /// Whether `c` is one of the speaker symbols that may trail a title (U+1F507 to U+1F50A).
 bool isTrailingPlaybackIndicator(char32_t c);
 
