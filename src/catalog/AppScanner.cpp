@@ -154,9 +154,7 @@ void AppScanner::appendApplication(const QString& path, Scan& scan) const
     app.url = QUrl::fromLocalFile(path);
 
     // The flags describe the bundle itself, so a link is judged by its target.
-    QString resolved = QFileInfo(path).canonicalFilePath();
-    if (resolved.isEmpty())
-        resolved = path;
+    const QString resolved = ApplicationItem::resolvedPath(path);
     app.isSystemApp = ApplicationItem::isSystemPath(resolved);
     app.isDeletable = ApplicationItem::isDeletablePath(resolved);
     scan.apps.append(app);

@@ -6,7 +6,6 @@
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QSet>
@@ -122,10 +121,7 @@ void AppStore::move(const QString& fromID, const QString& toID)
 std::optional<platform::FileError> AppStore::deleteApp(const ApplicationItem& app)
 {
     const QString path = app.bundlePath();
-    QString resolved = QFileInfo(path).canonicalFilePath();
-    if (resolved.isEmpty())
-        resolved = path;
-    if (!app.isDeletable || !ApplicationItem::isDeletablePath(resolved)) {
+    if (!app.isDeletable || !ApplicationItem::isDeletablePath(ApplicationItem::resolvedPath(path))) {
         qCInfo(lcAppStore) << "refusing to trash" << path << "(system application or not writable)";
         return platform::FileError{EACCES, QString::fromLocal8Bit(std::strerror(EACCES))};
     }

@@ -14,6 +14,12 @@ QString ApplicationItem::fileNameWithoutExtension(const QString& path)
     return QFileInfo(QDir::cleanPath(path)).completeBaseName();
 }
 
+QString ApplicationItem::resolvedPath(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
+
 bool ApplicationItem::isSystemPath(const QString& path)
 {
     return path.startsWith(QLatin1String("/System/"));

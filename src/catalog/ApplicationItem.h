@@ -54,6 +54,9 @@ struct ApplicationItem {
 
     /// The bundle's file name without its extension ("/Applications/Foo.app" -> "Foo").
     static QString fileNameWithoutExtension(const QString& path);
+    /// `path` with its symbolic links resolved; cleaned but unresolved when it cannot be resolved
+    /// (nothing there, or a link that leads nowhere).
+    static QString resolvedPath(const QString& path);
     /// True when `path` lies under "/System/".
     static bool isSystemPath(const QString& path);
     /// True when `path` is not a system path and the file system reports it writable.
