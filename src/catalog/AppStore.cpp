@@ -2,6 +2,8 @@
 
 #include "base/UserDefaults.h"
 #include "base/WorkQueue.h"
+#include "catalog/PinyinKey.h"
+#include "catalog/SearchTextMatcher.h"
 #include "platform/FileManager.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
@@ -40,7 +42,17 @@ void AppStore::refresh()
     const QList<platform::RunningApplication> running = m_workspace.runningApplications();
     const AppScanner scanner = m_scanner;
     m_queue.run<QList<ApplicationItem>>(
-        [scanner, folders, running] { return scanner.scanApplications(folders, running); }, this,
+        [scanner, folders, running] {
+            QList<ApplicationItem> apps = scanner.scanApplications(folders, running);
+            // The launcher matches Latin search text against Chinese names by their pinyin. The
+            // first transliteration on a thread costs about a tenth of a second, so the keys are
+            // made here rather than on the main thread at the first keystroke.
+            for (const ApplicationItem& app : std::as_const(apps))
+                if (SearchTextMatcher::containsHan(app.name))
+                    PinyinKey::make(app.name);
+            return apps;
+        },
+        this,
         [this, generation](QList<ApplicationItem> scanned) { deliverScan(generation, std::move(scanned)); });
 }
 

@@ -93,6 +93,11 @@ PinyinKey PinyinKey::make(const QString& name)
     return key;
 }
 
+bool PinyinKey::isCached(const QString& name)
+{
+    return keyCache().contains(name);
+}
+
 PinyinKey PinyinKey::build(const QString& name)
 {
     // The transliterator joins the syllables of words it knows ("zhongguo"); a query may stop

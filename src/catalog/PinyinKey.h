@@ -29,6 +29,8 @@ public:
 
     /// The name's key, from the cache or built and cached.
     static PinyinKey make(const QString& name);
+    /// Whether the name's key is in the cache at the moment (a warm-up's effect).
+    static bool isCached(const QString& name);
 
     /// Whether the query characters run through consecutive syllables, starting at any one,
     /// each syllable giving either its whole form or only its first letter; the query may end

@@ -1,4 +1,5 @@
 #include "catalog/AppStore.h"
+#include "catalog/PinyinKey.h"
 
 #include "base/WorkQueue.h"
 #include "support/BundleFixture.h"
@@ -167,6 +168,21 @@ private Q_SLOTS:
         c.f.scheduler.runPending();
         QCOMPARE(c.ids(), (QStringList{"id.x", "id.y", "id.w", "id.z"}));
         QCOMPARE(c.stored().toStringList(), c.ids());
+    }
+
+    void refreshMakesThePinyinKeysOfChineseNames()
+    {
+        // So that the first keystroke in the launcher does not pay for the transliterator on
+        // the main thread: the scan's work makes the keys, before anything is delivered.
+        CatalogFixture c;
+        c.addApp("com.x.chat", QString::fromUtf8("企鹅聊天"));
+        c.addApp("com.x.mail", "Post");
+        QVERIFY(!PinyinKey::isCached(QString::fromUtf8("企鹅聊天")));
+        c.store.refresh();
+        c.queue.runAll();
+        QVERIFY(PinyinKey::isCached(QString::fromUtf8("企鹅聊天")));
+        QVERIFY(!PinyinKey::isCached("Post"));
+        QVERIFY(c.store.apps().isEmpty()); // not delivered yet
     }
 
     void deleteMovesToTheTrashAndRefreshes()
