@@ -119,8 +119,13 @@ QFont AppIconView::labelFont()
 
 QStringList AppIconView::labelLines(const QString& name, const QFont& font, double width)
 {
+    // Three lines tell all that is drawn: two, and whether there is more; no visible character
+    // is narrower than a quarter of a point, which bounds what three lines can hold. A bundle may declare a name of megabytes, which would take seconds to lay out.
+    const qsizetype limit = qsizetype(std::clamp(width, 64.0, 4096.0) * 4 * 3);
+    QString text = name.left(limit);
+    if (text.size() < name.size() && text.back().isHighSurrogate())
+        text.chop(1);
     // Line breaks and tabs in an outside name would break the layout; they read as spaces.
-    QString text = name;
     for (QChar& c : text)
         if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
             c = u' ';
@@ -131,7 +136,7 @@ QStringList AppIconView::labelLines(const QString& name, const QFont& font, doub
     layout.setTextOption(option);
     QList<QTextLine> lines;
     layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < 3; line = layout.createLine()) {
         line.setLineWidth(width);
         lines.append(line);
     }
@@ -142,10 +147,14 @@ QStringList AppIconView::labelLines(const QString& name, const QFont& font, doub
         return out;
     const QFontMetricsF metrics(font);
     out << text.mid(lines[0].textStart(), lines[0].textLength()).trimmed();
-    if (lines.size() == 2)
+    if (lines.size() == 2) {
         out << text.mid(lines[1].textStart(), lines[1].textLength()).trimmed();
-    else if (lines.size() > 2)
-        out << metrics.elidedText(text.mid(lines[1].textStart()).trimmed(), Qt::ElideRight, width);
+    } else if (lines.size() > 2) {
+        // The second and third lines overflow one line's width already, so they elide to the
+        // same text as the whole rest would.
+        const QString rest = text.mid(lines[1].textStart(), lines[1].textLength() + lines[2].textLength());
+        out << metrics.elidedText(rest.trimmed(), Qt::ElideRight, width);
+    }
     return out;
 }
 

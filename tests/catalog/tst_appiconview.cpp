@@ -117,6 +117,13 @@ private Q_SLOTS:
             QVERIFY(QFontMetricsF(font).horizontalAdvance(line) <= width + 0.5);
         QCOMPARE(AppIconView::labelLines("", font, width), QStringList{""});
         QCOMPARE(AppIconView::labelLines("Two\nLines", font, width), QStringList{"Two Lines"});
+
+        // A name of a megabyte, as a bundle may declare, is drawn as any overlong name is (and
+        // only its beginning is laid out).
+        const QString huge = QString("Word ").repeated(200000);
+        const QStringList hugeLines = AppIconView::labelLines(huge, font, width);
+        QCOMPARE(hugeLines, AppIconView::labelLines(huge.left(60), font, width));
+        QVERIFY(hugeLines[1].endsWith(QChar(0x2026)));
     }
 
     void placeholderUntilTheIconArrives()
