@@ -4,6 +4,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QVariant>
 #include <QtGlobal>
 
 namespace quillora::platform {
@@ -76,5 +77,10 @@ struct Screen {
 
     bool operator==(const Screen&) const = default;
 };
+
+/// Whether a value that came through the layer (a window-list entry, an Accessibility attribute)
+/// is what the system calls a number: a Boolean or any integer or floating-point type, as the
+/// system's number objects hold Booleans too. Text that looks like a number is not one.
+bool isNumberValue(const QVariant& value);
 
 } // namespace quillora::platform

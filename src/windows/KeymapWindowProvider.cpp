@@ -141,22 +141,11 @@ std::optional<QVariant> KeymapWindowProvider::copyAttribute(const QString& attri
 template <>
 std::optional<bool> KeymapWindowProvider::attribute<bool>(const QString& name, const AccessibilityElement& element) const
 {
+    // A Boolean, or a number read as one.
     const auto value = copyAttribute(name, element);
-    if (!value)
+    if (!value || !platform::isNumberValue(*value))
         return std::nullopt;
-    switch (value->typeId()) {
-    case QMetaType::Bool:
-        return value->toBool();
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return value->toDouble() != 0;
-    default:
-        return std::nullopt;
-    }
+    return value->typeId() == QMetaType::Bool ? value->toBool() : value->toDouble() != 0;
 }
 
 template <>

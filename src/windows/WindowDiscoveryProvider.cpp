@@ -12,30 +12,7 @@ namespace quillora {
 
 namespace {
 
-// What the list calls a number (booleans included, as the system's boolean objects are
-// numbers too). Text that looks like a number is not one.
-bool isNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
+using platform::isNumberValue;
 
 bool isFloatingPoint(const QVariant& value)
 {
@@ -46,7 +23,7 @@ bool isFloatingPoint(const QVariant& value)
 // list is outside input and such a value must not reach an integer conversion.
 std::optional<qint64> integerValue(const QVariant& value)
 {
-    if (!isNumber(value))
+    if (!isNumberValue(value))
         return std::nullopt;
     if (isFloatingPoint(value)) {
         const double d = value.toDouble();
@@ -62,7 +39,7 @@ std::optional<qint64> integerValue(const QVariant& value)
 
 std::optional<double> finiteValue(const QVariant& value)
 {
-    if (!isNumber(value))
+    if (!isNumberValue(value))
         return std::nullopt;
     const double d = value.toDouble();
     if (!std::isfinite(d))
@@ -121,7 +98,7 @@ std::optional<DiscoveredWindow> WindowDiscoveryProvider::discoveredWindow(const 
     window.frame = *frame;
 
     const QVariant alpha = entry.value(QStringLiteral("kCGWindowAlpha"));
-    if (isNumber(alpha) && !(alpha.toDouble() > MinimumAlpha))
+    if (isNumberValue(alpha) && !(alpha.toDouble() > MinimumAlpha))
         return std::nullopt;
 
     if (window.frame.width() < MinimumWidth || window.frame.height() < MinimumHeight)
@@ -132,7 +109,7 @@ std::optional<DiscoveredWindow> WindowDiscoveryProvider::discoveredWindow(const 
         window.title = TextServices::trimmed(name.toString());
 
     const QVariant onscreen = entry.value(QStringLiteral("kCGWindowIsOnscreen"));
-    window.isOnscreen = isNumber(onscreen) && onscreen.toDouble() != 0;
+    window.isOnscreen = isNumberValue(onscreen) && onscreen.toDouble() != 0;
     return window;
 }
 
