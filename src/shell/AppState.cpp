@@ -76,10 +76,9 @@ AppState::AppState(const ShellEnvironment& environment, AppLocalization& localiz
     m_loginItemController = std::make_unique<LoginItemController>(*platform.loginItems);
     m_creationLog << QStringLiteral("loginItemController");
 
-    // The overlays, in this order, each with the settings and the catalog:
-    //   overlayManager (the launcher), keymapOverlayManager (also the update controller),
-    //   windowSwitcherOverlayManager, browserTabSwitcherOverlayManager,
-    //   then gestureManager (with the launcher's overlayManager).
+    // The overlays are made after the stores they read. The Keymap's manager joins after the
+    // launcher's (it also takes the update controller), then the window switcher's and the tab
+    // switcher's; the gesture manager comes last because it drives the launcher's manager.
     // The process-wide icon cache, like the catalog's queue, belongs to no one feature.
     m_iconCache = std::make_unique<AppIconCache>(*platform.workspace, m_environment.scheduler,
                                                  m_environment.workQueueMode);
@@ -104,7 +103,7 @@ AppState::~AppState()
     m_onboardingWindowController.reset();
 }
 
-// MARK: - Objects created on first use
+// Objects created on first use.
 
 PerformanceProfile& AppState::performanceProfile()
 {
@@ -167,7 +166,7 @@ LaunchpadHotkeyMonitor& AppState::launchpadHotkeyMonitor()
     if (!m_launchpadHotkeyMonitor) {
         m_launchpadHotkeyMonitor = std::make_unique<LaunchpadHotkeyMonitor>(
             *m_settings, m_overlayManager.get(), m_globalInputSafety, m_environment.platform, m_environment.scheduler);
-        // hideKeymap: keymapOverlayManager.hide() (plugs in with the Keymap).
+        // The Keymap's manager is handed in here so that the launcher's shortcut can close it.
         m_creationLog << QStringLiteral("launchpadHotkeyMonitor");
     }
     return *m_launchpadHotkeyMonitor;
@@ -211,7 +210,7 @@ PlaceholderWindow& AppState::onboardingWindowController()
     return *m_onboardingWindowController;
 }
 
-// MARK: - Subscriptions
+// Subscriptions.
 
 void AppState::postToMainQueue(std::function<void(AppState&)> action)
 {
@@ -228,7 +227,8 @@ void AppState::bindSettings()
     NotificationCenter& notifications = m_environment.notifications;
     SetupPermissionMonitor* permissions = m_setupPermissions.get();
 
-    // 1. The permission snapshot with the configuring flag, at once, with the delivered values.
+    // Global input follows the permissions and the configuring flag at once, using the values
+    // delivered with the change (the monitor's own fields may not hold them yet).
     connect(permissions, &SetupPermissionMonitor::snapshotChanged, this,
             [this](const SetupPermissionSnapshot& snapshot) {
                 updateGlobalInputMonitoring(snapshot, m_setupPermissions->isConfiguringPermissions());
@@ -238,25 +238,23 @@ void AppState::bindSettings()
     });
     updateGlobalInputMonitoring(permissions->snapshot(), permissions->isConfiguringPermissions());
 
-    // 2. Another application came to the front: re-evaluate on the main queue.
+    // Another application came to the front; it may be a permission dialog.
     connect(platform.workspace, &platform::Workspace::didActivateApplication, this,
             [this] { postToMainQueue([](AppState& state) { state.updateGlobalInputMonitoring(); }); });
 
-    // 3. The safety gate tripped.
     m_cancellables.push_back(notifications.observe(Notifications::globalInputSafetyDidTrip(), this,
                                                    [this](const Notification&) { updateGlobalInputMonitoring(); }));
 
-    // 4. This program became active.
     connect(platform.application, &platform::Application::didBecomeActive, this, &AppState::didBecomeActive);
 
-    // 5. A feature asks for a permission to be set up; only a permission kind counts.
+    // A feature asks for a permission to be set up; any object but a permission kind is ignored.
     m_cancellables.push_back(
         notifications.observe(Notifications::openPermissionSetupRequested(), this, [this](const Notification& note) {
             if (const auto kind = Notifications::permissionKind(note.object))
                 m_setupPermissions->request(*kind);
         }));
 
-    // 6. Each new permission snapshot after the current one, on the main queue.
+    // Each later change of the permissions may offer the settings window, once per change.
     m_lastOfferedSnapshot = permissions->snapshot();
     connect(permissions, &SetupPermissionMonitor::snapshotChanged, this,
             [this](const SetupPermissionSnapshot& snapshot) {
@@ -268,29 +266,25 @@ void AppState::bindSettings()
                 });
             });
 
-    // 7. A feature asks for the settings window.
     m_cancellables.push_back(notifications.observe(Notifications::openSettingsRequested(), this,
                                                    [this](const Notification&) {
                                                        postToMainQueue(&AppState::showSettings);
                                                    }));
 
-    // 8. The launcher is about to show.
     m_cancellables.push_back(notifications.observe(Notifications::overlayWillShow(), this,
                                                    [this](const Notification&) {
                                                        postToMainQueue(&AppState::launcherWillShow);
                                                    }));
 
-    // 9. windowSwitcherOverlayManager.isVisible, true values only, on the main queue:
-    //    windowSwitcherDidShow (plugs in with the window switcher).
-    // 10. keymapOverlayManager.isVisible, true values only, on the main queue: keymapDidShow
-    //    (plugs in with the Keymap).
+    // The window switcher's and the Keymap's managers report here when they show, so that
+    // windowSwitcherDidShow and keymapDidShow close the other overlays on the next turn.
 
-    // 11. The menu-bar icon setting, its current value included, on the main queue.
+    // The menu-bar icon setting decides the activation policy, its current value included.
     connect(m_settings.get(), &SettingsStore::showMenuBarIconChanged, this,
             [this] { postToMainQueue(&AppState::updateActivationPolicy); });
     postToMainQueue(&AppState::updateActivationPolicy);
 
-    // 12. Start at login, at once and without repeats; the stored value is applied now.
+    // Start at login: the stored value is applied now, later changes only when they differ.
     m_lastRunAtLogin = m_settings->runAtLogin();
     m_loginItemController->setEnabled(m_lastRunAtLogin);
     connect(m_settings.get(), &SettingsStore::runAtLoginChanged, this, [this](bool enabled) {
@@ -300,11 +294,11 @@ void AppState::bindSettings()
         m_loginItemController->setEnabled(enabled);
     });
 
-    // 13. keymapEnabled, without repeats, its current value included, on the main queue: warm
-    //    the Keymap when true (plugs in with the Keymap).
+    // The Keymap's enabled setting is followed here, its current value included: turning it on
+    // warms the Keymap.
 }
 
-// MARK: - Start-up
+// Start-up.
 
 void AppState::start()
 {
@@ -332,18 +326,18 @@ void AppState::start()
         m_showingOnboarding = true;
     updateGlobalInputMonitoring();
 
-    // 9. The Keymap is warmed on the next turn (plugs in with the Keymap).
+    // The Keymap is warmed here on the next turn, once the catalog refresh has begun.
 
     if (showTour || offerSettings) {
         // The tour takes precedence: with both, only the tour opens.
         postToMainQueue([showTour](AppState& state) { showTour ? state.showOnboarding() : state.showSettings(); });
     }
 
-    // 11. The Keymap is warmed again 0.6 s from now, and
-    // 12. once more when the catalog first publishes a non-empty list (plug in with the Keymap).
+    // The Keymap is warmed again here a little later, and once more when the catalog first
+    // publishes a non-empty list, so its first showing finds icons and windows ready.
 }
 
-// MARK: - Global input
+// Global input.
 
 bool AppState::allowsGlobalInputMonitoring(std::optional<SetupPermissionSnapshot> snapshot,
                                            std::optional<bool> isConfiguringPermissions) const
@@ -385,33 +379,26 @@ void AppState::updateGlobalInputMonitoring(std::optional<SetupPermissionSnapshot
 void AppState::startGlobalInput()
 {
     qCInfo(lcShell, "Global input starts");
-    // In this order, as each feature plugs in:
-    // 1. keyboardControlsMonitor.start(permissions: setupPermissions)
-    // 2. multitouchListener.start(); when the trackpad framework is missing, gestureManager.start()
-    // 3. while the gate is still enabled: multitouchListener.windowSwitcherInputSuppressor.start()
+    // Taps that consume input start before the shortcut monitors, so that no key reaches a
+    // shortcut that a tap would have taken. The keyboard controls and the trackpad listener
+    // (with the switcher's input suppressor, while the gate is still open) start here.
     launchpadHotkeyMonitor().start();
-    // 5. keymapHotkeyMonitor.start()
-    // 6. windowSwitcherHotkeyMonitor.start()
-    // 7. browserTabSwitcherHotkeyMonitor.start()
-    // 8. windowSwitcherOverlayManager.store.startMonitoring()
+    // The Keymap's, the window switcher's and the tab switcher's shortcut monitors start here,
+    // after the launcher's, and then the switcher's recent-windows monitoring.
 }
 
 void AppState::stopGlobalInput()
 {
     qCInfo(lcShell, "Global input stops");
-    // In this order, as each feature plugs in:
-    // 1. multitouchListener.suspendInputMonitoring()
-    // 2. gestureManager.stop()
-    // 3. keyboardControlsMonitor: consumed keys emptied, then update(enabled: false)
-    // 4. launchpadHotkeyMonitor.stop(), keymapHotkeyMonitor.stop(), windowSwitcherHotkeyMonitor.stop(),
-    //    browserTabSwitcherHotkeyMonitor.stop()
+    // Input sources go first so that nothing new arrives while the overlays close: the trackpad
+    // listener and the gesture manager, then the keyboard controls (its consumed keys emptied),
+    // stop here.
     if (m_launchpadHotkeyMonitor)
         m_launchpadHotkeyMonitor->stop();
-    // 5. windowSwitcherOverlayManager: quickSwitchPending false, primedDirection none, gesture progress none
-    // 6. windowSwitcherOverlayManager.store.stopMonitoring()
-    // 7. windowSwitcherOverlayManager.cancel(), then browserTabSwitcherOverlayManager.cancel()
-    // 8. keymapOverlayManager.hide()
-    // 9. Whether or not the launcher shows:
+    // The other shortcut monitors stop here with the launcher's. Then the window switcher drops
+    // its pending quick switch and gesture, stops its recent-windows monitoring and cancels, the
+    // tab switcher cancels and the Keymap hides.
+    // The launcher is told to hide whether or not it shows.
     m_overlayManager->hide();
 }
 
@@ -424,12 +411,11 @@ void AppState::didBecomeActive()
     updateGlobalInputMonitoring();
 }
 
-// MARK: - Own windows and the activation policy
+// The program's own windows and the activation policy.
 
 void AppState::showSettings()
 {
-    // windowSwitcherOverlayManager.cancel(), then browserTabSwitcherOverlayManager.cancel()
-    // (plug in with the switchers).
+    // The switchers are cancelled here, so that no overlay covers the window.
     m_showingSettings = true;
     updateActivationPolicy();
     ApplicationIcon::apply(*m_environment.platform.application);
@@ -439,8 +425,7 @@ void AppState::showSettings()
 
 void AppState::showOnboarding()
 {
-    // windowSwitcherOverlayManager.cancel(), then browserTabSwitcherOverlayManager.cancel()
-    // (plug in with the switchers).
+    // The switchers are cancelled here, so that no overlay covers the tour.
     m_showingOnboarding = true;
     updateGlobalInputMonitoring();
     updateActivationPolicy();
@@ -464,7 +449,7 @@ void AppState::updateActivationPolicy()
                                                                        : platform::ActivationPolicy::Regular);
 }
 
-// MARK: - Deep links
+// Links of the program's own scheme.
 
 bool AppState::isSettingsDeepLink(const QUrl& url)
 {
@@ -493,34 +478,30 @@ void AppState::handleDeepLink(const QUrl& url)
         postToMainQueue(&AppState::showSettings);
 }
 
-// MARK: - Overlay exclusion
+// Keeping the overlays apart.
 
 void AppState::launcherWillShow()
 {
-    // keymapOverlayManager.hide(); windowSwitcherOverlayManager.cancel();
-    // browserTabSwitcherOverlayManager.cancel() (plug in with those overlays).
+    // The Keymap hides and both switchers cancel here.
 }
 
 void AppState::windowSwitcherDidShow()
 {
     if (m_overlayManager->isVisible())
         m_overlayManager->hide();
-    // keymapOverlayManager.hide(); browserTabSwitcherOverlayManager.cancel() (plug in with those
-    // overlays).
+    // The Keymap hides and the tab switcher cancels here.
 }
 
 void AppState::keymapDidShow()
 {
-    // windowSwitcherOverlayManager.cancel(); browserTabSwitcherOverlayManager.cancel().
-    // The Keymap's own shortcut monitor hides the launcher.
+    // Both switchers cancel here. The Keymap's own shortcut monitor hides the launcher.
 }
 
 void AppState::browserTabSwitcherWillShow()
 {
     if (m_overlayManager->isVisible())
         m_overlayManager->hide();
-    // keymapOverlayManager.hide(); windowSwitcherOverlayManager.cancel() (plug in with those
-    // overlays).
+    // The Keymap hides and the window switcher cancels here.
 }
 
 } // namespace quillora

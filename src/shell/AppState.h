@@ -42,20 +42,19 @@ class UpdateController;
 /// The composition root: creates every feature object once, hands each its collaborators, keeps
 /// them for the life of the process and subscribes to their state so that the features act as
 /// one program. It owns the process-wide objects too (the input safety gate, the catalog's scan
-/// queue, the icon cache and the services below). Start-up and the one switch of all global input live here, as do the program's own
-/// windows, the activation policy, deep links and keeping the overlays apart.
+/// queue, the icon cache and the services below). Start-up and the one switch of all global
+/// input live here, as do the program's own windows, the activation policy, deep links and
+/// keeping the overlays apart.
 ///
 /// Objects not needed before global input first runs, and the two windows, are created on first
 /// use. `creationLog` lists the fields in the order their objects were created.
 ///
-/// The launcher (`overlayManager`, `launchpadHotkeyMonitor`) is wired. Features still to come plug
-/// in at the places marked in AppState.cpp, each named after its field: the Keymap
-/// (`keymapOverlayManager`, `keymapHotkeyMonitor`), the window switcher
-/// (`windowSwitcherOverlayManager`, `windowSwitcherHotkeyMonitor`, its recent-windows store), the
-/// browser tab switcher (`browserTabSwitcherOverlayManager`, `browserTabSwitcherHotkeyMonitor`),
-/// the trackpad gestures (`gestureManager`, `multitouchListener`), the keyboard controls
-/// (`keyboardControlsMonitor`) and the setup windows (`settingsWindowController`,
-/// `onboardingWindowController` and the permission guide, now plain placeholders).
+/// The launcher (its overlay manager and shortcut monitor) is wired. The features still to come
+/// join at the places marked in AppState.cpp: the Keymap's overlay manager and shortcut monitor,
+/// the window switcher's overlay manager, shortcut monitor and recent-windows store, the tab
+/// switcher's overlay manager and shortcut monitor, the gesture manager and trackpad listener,
+/// the keyboard controls monitor, and the setup windows (the settings and tour windows and the
+/// permission guide, plain placeholders for now).
 ///
 /// Main thread only. Every closure it hands out holds it weakly and does nothing once it is gone.
 class AppState : public QObject {

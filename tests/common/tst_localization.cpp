@@ -346,17 +346,17 @@ private Q_SLOTS:
         expectedFolders.sort();
         QCOMPARE(shipped, expectedFolders);
 
-        QStringList keys;
+        // The German table is the reference: every other table translates each of its texts, so a
+        // text added to one table and forgotten in another is caught here.
+        QStringList keys = StringsTable::load(bundle.filePath(QStringLiteral("de.lproj/Localizable.strings")))
+                               .entries()
+                               .keys();
+        keys.sort();
         for (const AppLanguage language : allAppLanguages())
-            keys << displayNameKey(language);
-        keys << QStringLiteral("Show Window Switcher") << QStringLiteral("Hide Window Switcher")
-             << QStringLiteral("Show Keymap") << QStringLiteral("Hide Keymap")
-             << QStringLiteral("Show Launchpad") << QStringLiteral("Hide Launchpad")
-             << QStringLiteral("Get Started…") << QStringLiteral("Settings…") << QStringLiteral("Quit")
-             << QStringLiteral("Step %lld of %lld") << QStringLiteral("Search")
-             << QStringLiteral("Move “%@” to Trash?") << QStringLiteral("This will remove the app from your Mac.")
-             << QStringLiteral("Move to Trash") << QStringLiteral("Cancel") << QStringLiteral("Update")
-             << QStringLiteral("Installing…");
+            QVERIFY2(keys.contains(displayNameKey(language)), qPrintable(displayNameKey(language)));
+        for (const char* text : {"Quit", "Step %lld of %lld", "Command", "Hyper", "Show in Finder",
+                                 "Install Quillora %@ and relaunch"})
+            QVERIFY2(keys.contains(QLatin1String(text)), text);
 
         for (const QString& id : kFixedLanguageIdentifiers) {
             const StringsTable table = StringsTable::load(
@@ -364,6 +364,7 @@ private Q_SLOTS:
             QVERIFY2(table.skippedEntries() == 0, qPrintable(id));
             if (id == QLatin1String("en"))
                 continue;
+            QCOMPARE(table.size(), keys.size());
             for (const QString& key : keys) {
                 const auto value = table.value(key);
                 QVERIFY2(value && !value->isEmpty(), qPrintable(id + QStringLiteral(": ") + key));

@@ -75,7 +75,7 @@ bool tourShows(AppState& state)
 class TestAppState : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // MARK: - Construction
+    // Construction
 
     void createsItsObjectsInOrderAndTheRestOnFirstUse()
     {
@@ -122,7 +122,7 @@ private Q_SLOTS:
         QCOMPARE(toString(f.localization.language()), QStringLiteral("de"));
     }
 
-    // MARK: - Start-up
+    // Start-up
 
     void launchDecidesBetweenTourAndSettings_data()
     {
@@ -251,7 +251,7 @@ private Q_SLOTS:
         QVERIFY(touring.permissionPresentationState().presentedCurrentIncompleteEpisode);
     }
 
-    // MARK: - Global input
+    // Global input
 
     void globalInputNeedsAccessibilityAndInputMonitoringOnly_data()
     {
@@ -477,7 +477,7 @@ private Q_SLOTS:
         QCOMPARE(f.desktop.recorder().actions(), QStringList());
     }
 
-    // MARK: - Own windows and the activation policy
+    // Own windows and the activation policy
 
     void activationPolicyFollowsTheIconAndTheOwnWindows_data()
     {
@@ -559,7 +559,7 @@ private Q_SLOTS:
         QCOMPARE(qAlpha(shown.pixel(2, 2)), 0); // clipped to the rounded square
     }
 
-    // MARK: - Overlay exclusion
+    // Overlay exclusion
 
     void overlaysMakeWayForEachOther_data()
     {
@@ -597,7 +597,7 @@ private Q_SLOTS:
         QCOMPARE(f.desktop.recorder().take(), QStringList());
     }
 
-    // MARK: - Deep links
+    // Deep links
 
     void deepLinksOpenTheSettingsOnTheNextTurn_data()
     {

@@ -63,7 +63,7 @@ Q_DECLARE_METATYPE(std::optional<MenuKeyEquivalent>)
 class TestQuilloraApp : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // MARK: - Entry and delegate
+    // Entry and delegate
 
     void startRunsOnceWhicheverCallComesFirst_data()
     {
@@ -153,7 +153,7 @@ private Q_SLOTS:
         QVERIFY(!QDir(home.path()).exists(QStringLiteral("config/Quillora")));
     }
 
-    // MARK: - Menu-bar extra
+    // Menu-bar extra
 
     void theMenuBarExtraShowsTheMenuWithTheTemplateIcon()
     {
@@ -280,7 +280,7 @@ private Q_SLOTS:
         QVERIFY(drawn.width() > metrics.horizontalAdvance(QStringLiteral("Show Window Switcher  ⌥⇥")));
     }
 
-    // MARK: - Menu-bar icon switch
+    // Menu-bar icon switch
 
     void turningTheIconOffMakesARegularApplication()
     {
@@ -323,7 +323,7 @@ private Q_SLOTS:
         QCOMPARE(platform::toString(f.desktop.application().activationPolicy()), QStringLiteral("regular"));
     }
 
-    // MARK: - Key equivalents
+    // Key equivalents
 
     void keyEquivalentOfAShortcut_data()
     {
