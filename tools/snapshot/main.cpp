@@ -57,6 +57,20 @@ bool save(const QImage& image, const QDir& dir, const QString& name)
     return ok;
 }
 
+/// The shared menu-bar icon as a tray in `palette` shows it: on a strip of the tray's colour.
+QImage menuBarIconPanel(const QPalette& palette)
+{
+    const QPalette before = QGuiApplication::palette();
+    QGuiApplication::setPalette(palette);
+    QImage image(96, 48, QImage::Format_ARGB32_Premultiplied);
+    image.fill(palette.color(QPalette::Window));
+    QPainter p(&image);
+    quillora::MenuBarIcon::image().paint(&p, QRect(24, 0, 48, 48));
+    p.end();
+    QGuiApplication::setPalette(before);
+    return image;
+}
+
 /// A panel in the light or dark appearance.
 void applyAppearance(QWidget& panel, bool dark)
 {
@@ -277,7 +291,14 @@ int main(int argc, char** argv)
     dir.setPath(out);
 
     bool ok = true;
-    ok &= save(quillora::MenuBarIcon::render(64), dir, QStringLiteral("menubar-icon.png"));
+    QPalette lightTray = app.palette();
+    lightTray.setColor(QPalette::Window, QColor(236, 236, 236));
+    lightTray.setColor(QPalette::WindowText, QColor(20, 20, 22));
+    QPalette darkTray = app.palette();
+    darkTray.setColor(QPalette::Window, QColor(30, 30, 32));
+    darkTray.setColor(QPalette::WindowText, QColor(235, 235, 240));
+    ok &= save(menuBarIconPanel(lightTray), dir, QStringLiteral("menubar-icon.png"));
+    ok &= save(menuBarIconPanel(darkTray), dir, QStringLiteral("menubar-icon-dark.png"));
     ok &= save(quillora::squircled(sampleArtwork(1024, 512), QSize(256, 256)), dir, QStringLiteral("squircled-icon.png"));
     ok &= save(keycapsPanel(false), dir, QStringLiteral("keycaps-light.png"));
     ok &= save(launcherGridPanel(), dir, QStringLiteral("launcher-grid.png"));
