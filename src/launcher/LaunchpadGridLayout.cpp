@@ -1,5 +1,7 @@
 #include "launcher/LaunchpadGridLayout.h"
 
+#include "catalog/AppIconView.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,7 +21,8 @@ LaunchpadGridLayout LaunchpadGridLayout::make(const QSizeF& size, const Launchpa
     const int rows = std::max(metrics.rowsCount, 1);
     const double w = size.width(), h = size.height();
     const double byWidth = (w - (columns - 1) * metrics.itemSpacing) / columns - labelExtraWidth;
-    const double byHeight = (h - (rows - 1) * metrics.itemSpacing) / rows - (metrics.labelHeight + labelGap);
+    const double byHeight =
+        (h - topInset() - (rows - 1) * metrics.itemSpacing) / rows - (metrics.labelHeight + labelGap);
     double icon = std::min(byWidth, byHeight);
     if (!std::isfinite(icon))
         icon = smallestIcon;
@@ -28,8 +31,14 @@ LaunchpadGridLayout LaunchpadGridLayout::make(const QSizeF& size, const Launchpa
     layout.cellHeight = layout.iconSize + metrics.labelHeight + labelGap;
     layout.horizontalMargin =
         std::max(0.0, (w - ((columns - 1) * metrics.itemSpacing + columns * layout.cellWidth)) / 2);
-    layout.verticalMargin = std::max(0.0, (h - ((rows - 1) * metrics.itemSpacing + rows * layout.cellHeight)) / 2);
+    layout.verticalMargin =
+        std::max(topInset(), (h - ((rows - 1) * metrics.itemSpacing + rows * layout.cellHeight)) / 2);
     return layout;
+}
+
+double LaunchpadGridLayout::topInset()
+{
+    return AppIconView::BadgeOverflow;
 }
 
 double LaunchpadGridLayout::pageWidth() const

@@ -26,7 +26,8 @@ struct LaunchpadGridMetrics {
 };
 
 /// Where everything of the grid lies for one size of the area it is given. Pages sit side by side
-/// in one horizontal strip, `pageStride` apart; exactly one page fits the area.
+/// in one horizontal strip, `pageStride` apart; exactly one page fits the area. The first row
+/// starts at least `topInset` down, where the delete badges stick out above their icons.
 struct LaunchpadGridLayout {
     QSizeF size;
     LaunchpadGridMetrics metrics;
@@ -43,6 +44,9 @@ struct LaunchpadGridLayout {
     static constexpr double labelExtraWidth = 28;
     /// Between the icon and its label.
     static constexpr double labelGap = 8;
+
+    /// The room kept above the first row: what a cell's delete badge reaches above the cell.
+    static double topInset();
 
     static LaunchpadGridLayout make(const QSizeF& size, const LaunchpadGridMetrics& metrics = {});
 

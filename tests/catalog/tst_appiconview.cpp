@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTest>
+#include <QTextLayout>
 
 using namespace quillora;
 
@@ -235,6 +238,57 @@ private Q_SLOTS:
         QVERIFY(!t.cell.isHovering());
         t.f.scheduler.advance(0.2);
         QCOMPARE(t.cell.hoverScale(), 1.0);
+    }
+
+    // Without a font that has Han characters a Chinese name is drawn as a row of missing-glyph
+    // boxes: the label's font must fall back to one that has them.
+    void chineseNamesAreDrawnInAFontThatHasThem()
+    {
+        const QString name = QStringLiteral("计算器");
+        const QString unassigned = QString::fromUcs4(U"\U0010FFFD\U0010FFFD\U0010FFFD");
+        const QFont font = AppIconView::labelFont();
+        const QFontMetricsF metrics(font);
+        QVERIFY(!metrics.inFontUcs4(0x10FFFD)); // the check can fail
+        for (const QChar c : name)
+            QVERIFY(metrics.inFontUcs4(c.unicode()));
+
+        // The font the text actually resolves to has every character.
+        QTextLayout text(name, font);
+        text.beginLayout();
+        text.createLine();
+        text.endLayout();
+        const QList<QGlyphRun> runs = text.glyphRuns();
+        QVERIFY(!runs.isEmpty());
+        for (const QGlyphRun& run : runs) {
+            const QRawFont resolved = run.rawFont();
+            for (const QChar c : name)
+                QVERIFY2(resolved.supportsCharacter(c), qPrintable(resolved.familyName()));
+            for (const quint32 glyph : run.glyphIndexes())
+                QVERIFY(glyph != 0); // glyph 0 is the missing-glyph box
+        }
+
+        // Drawn in the cell, the name is not what unassigned characters look like.
+        const auto drawnLabel = [](const QString& appName) {
+            CellFixture t;
+            t.cell.setIconSize(96);
+            t.cell.setApp(t.addApp(appName, QColor(30, 120, 240)));
+            QPalette palette = t.cell.palette();
+            palette.setColor(QPalette::WindowText, Qt::white);
+            t.cell.setPalette(palette);
+            t.cell.resize(t.cell.sizeHint());
+            QImage image(t.cell.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::black);
+            t.cell.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image.copy(AppIconView::layout(96).labelRect.toRect());
+        };
+        const QImage chinese = drawnLabel(name);
+        const QImage missing = drawnLabel(unassigned);
+        int lit = 0;
+        for (int y = 0; y < chinese.height(); ++y)
+            for (int x = 0; x < chinese.width(); ++x)
+                lit += qGray(chinese.pixel(x, y)) > 128;
+        QVERIFY(lit > 30);
+        QVERIFY(chinese != missing);
     }
 
     void rendersIconAndLabel()

@@ -1,6 +1,8 @@
 #include "common/MenuBarIcon.h"
 #include "common/Squircle.h"
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <QTest>
 
 using namespace quillora;
@@ -57,9 +59,43 @@ private Q_SLOTS:
         const QIcon& b = MenuBarIcon::image();
         QCOMPARE(&a, &b);
         QVERIFY(a.isMask());
-        const QImage drawn = MenuBarIcon::render(36);
+        const QImage drawn = MenuBarIcon::render(36, Qt::black);
         QVERIFY(qAlpha(drawn.pixel(7, 7)) > 200);   // the top-left square
         QCOMPARE(qAlpha(drawn.pixel(12, 7)), 0);    // the gap between squares
+    }
+
+    // A black template vanishes on a dark tray: the shared icon is drawn in the palette's text
+    // colour, whichever palette is current when it is painted.
+    void menuBarIconTakesThePalettesTextColour_data()
+    {
+        QTest::addColumn<QColor>("text");
+        QTest::newRow("dark tray, light text") << QColor(235, 235, 240);
+        QTest::newRow("light tray, dark text") << QColor(20, 20, 22);
+        QTest::newRow("another dark tray after the light one") << QColor(250, 250, 250);
+    }
+
+    void menuBarIconTakesThePalettesTextColour()
+    {
+        QFETCH(QColor, text);
+        const QPalette before = QGuiApplication::palette();
+        QPalette palette = before;
+        palette.setColor(QPalette::WindowText, text);
+        QGuiApplication::setPalette(palette);
+        const QImage drawn = MenuBarIcon::image().pixmap(QSize(36, 36), 1.0).toImage();
+        QGuiApplication::setPalette(before);
+
+        QCOMPARE(drawn.size(), QSize(36, 36));
+        int opaque = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor pixel = drawn.pixelColor(x, y);
+                if (pixel.alpha() < 250)
+                    continue;
+                ++opaque;
+                QCOMPARE(pixel.rgb(), text.rgb());
+            }
+        }
+        QVERIFY(opaque > 36 * 36 / 4); // the squares, not a stray pixel
     }
 };
 

@@ -31,16 +31,42 @@ QImage render(QWidget& view)
     return image;
 }
 
-/// How many pixels of a rectangle are nearly opaque black: the text drawn in the primary colour.
+/// A nearly opaque black pixel: the text drawn in the primary colour, not the keycap's fill.
+bool isInk(QRgb pixel)
+{
+    return qAlpha(pixel) > 150 && qRed(pixel) < 90;
+}
+
+/// How many pixels of a rectangle are ink.
 int inkIn(const QImage& image, const QRect& rect)
 {
     int ink = 0;
     for (int x = rect.left(); x <= rect.right(); ++x)
-        for (int y = rect.top(); y <= rect.bottom(); ++y) {
-            const QRgb pixel = image.pixel(x, y);
-            ink += qAlpha(pixel) > 150 && qRed(pixel) < 90 ? 1 : 0;
-        }
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            ink += isInk(image.pixel(x, y)) ? 1 : 0;
     return ink;
+}
+
+/// The smallest rectangle around the ink of `image`, looked for `margin` pixels in
+/// from its edges so that the keycap's outline does not count.
+QRect inkBounds(const QImage& image, int margin)
+{
+    QRect bounds;
+    for (int x = margin; x < image.width() - margin; ++x)
+        for (int y = margin; y < image.height() - margin; ++y)
+            if (isInk(image.pixel(x, y)))
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+/// A keycap view of `component` in `style`, drawn in black.
+QImage renderCap(const QString& component, const HotKeyCapView::Style& style)
+{
+    HotKeyCapView cap(component, style);
+    QPalette palette = cap.palette();
+    palette.setColor(QPalette::WindowText, Qt::black);
+    cap.setPalette(palette);
+    return render(cap);
 }
 
 } // namespace
@@ -52,7 +78,6 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("component");
         QTest::newRow("one letter keeps the minimum") << "K";
-        QTest::newRow("the star") << "✦";
         QTest::newRow("a long label grows") << "Page Down";
         QTest::newRow("empty label") << "";
     }
@@ -67,6 +92,47 @@ private Q_SLOTS:
         const QSizeF size = HotKeyCapView::capSize(component, style);
         QCOMPARE(size.width(), std::max(metrics.horizontalAdvance(component) + 12, 24.0));
         QCOMPARE(size.height(), std::max(metrics.height(), 22.0));
+    }
+
+    // The fonts at hand draw the modifier symbols a fraction of a letter's size, the command
+    // sign as a blot: a symbol must be about as large as a capital, where the capitals are.
+    void symbolsAreAsLargeAsLetters_data()
+    {
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<bool>("hollow"); // the middle of the drawing is open
+        QTest::newRow("control") << "⌃" << false;
+        QTest::newRow("option") << "⌥" << false;
+        QTest::newRow("shift") << "⇧" << true;
+        QTest::newRow("command") << "⌘" << true;
+        QTest::newRow("hyper") << "✦" << false;
+        QTest::newRow("left arrow") << "←" << false;
+        QTest::newRow("right arrow") << "→" << false;
+        QTest::newRow("up arrow") << "↑" << false;
+        QTest::newRow("down arrow") << "↓" << false;
+    }
+
+    void symbolsAreAsLargeAsLetters()
+    {
+        QFETCH(QString, symbol);
+        QFETCH(bool, hollow);
+        const HotKeyCapView::Style caption = HotKeyShortcutView::capStyle();
+        QCOMPARE(HotKeyCapView::capSize(symbol, caption), HotKeyCapView::capSize(QStringLiteral("K"), caption));
+        HotKeyCapView::Style large = caption;
+        large.font.setPointSizeF(24);
+        for (const HotKeyCapView::Style& style : {caption, large}) {
+            const QRect letter = inkBounds(renderCap(QStringLiteral("K"), style), 2);
+            const QImage drawn = renderCap(symbol, style);
+            const QRect ink = inkBounds(drawn, 2);
+            QVERIFY2(!ink.isEmpty(), "a keycap without its symbol");
+            const double extent = std::max(ink.width(), ink.height());
+            QVERIFY2(extent >= 0.8 * letter.height() && extent <= 1.4 * letter.height(),
+                     qPrintable(QStringLiteral("symbol %1 px, letter %2 px").arg(extent).arg(letter.height())));
+            const int slack = int(std::ceil(0.2 * letter.height()));
+            QVERIFY2(ink.top() >= letter.top() - slack && ink.bottom() <= letter.bottom() + slack,
+                     "the symbol is not where the letters are");
+            if (hollow)
+                QVERIFY2(!isInk(drawn.pixel(ink.center())), "the symbol is a blot");
+        }
     }
 
     void rowGeometry()

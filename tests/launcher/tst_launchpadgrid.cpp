@@ -5,6 +5,7 @@
 #include "support/LauncherApps.h"
 #include "support/SimFixture.h"
 
+#include <QAbstractButton>
 #include <QTest>
 
 #include <memory>
@@ -94,10 +95,11 @@ private Q_SLOTS:
         QTest::addColumn<double>("horizontalMargin");
         QTest::addColumn<double>("verticalMargin");
 
-        QTest::newRow("laptop area, height binds") << QSizeF(1368, 700) << 84.0 << 112.0 << 166.0 << 0.0;
+        // Where the height binds, the first row keeps 8 points above it for the delete badges.
+        QTest::newRow("laptop area, height binds") << QSizeF(1368, 700) << 82.4 << 110.4 << 172.4 << 8.0;
         QTest::newRow("large area, icon at its maximum") << QSizeF(2000, 1200) << 128.0 << 156.0 << 306.0 << 140.0;
-        QTest::newRow("tiny area, icon at its minimum, overflowing") << QSizeF(300, 200) << 32.0 << 60.0 << 0.0 << 0.0;
-        QTest::newRow("empty area") << QSizeF(0, 0) << 32.0 << 60.0 << 0.0 << 0.0;
+        QTest::newRow("tiny area, icon at its minimum, overflowing") << QSizeF(300, 200) << 32.0 << 60.0 << 0.0 << 8.0;
+        QTest::newRow("empty area") << QSizeF(0, 0) << 32.0 << 60.0 << 0.0 << 8.0;
     }
     void layoutFitsTheIconsToTheArea()
     {
@@ -428,6 +430,39 @@ private Q_SLOTS:
         QTest::mouseRelease(cell, Qt::LeftButton, {}, cell->mapFrom(g.grid.get(), g.cellCenter(2)));
         QCOMPARE(g.state.draggingID(), std::optional<QString>());
         QVERIFY(g.moves.isEmpty());
+    }
+
+    // A delete badge sticks out above its icon; on the first row it must still show whole,
+    // whether the height or the width decides the icons' size.
+    void firstRowBadgesShowWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("laptop area, height binds") << QSize(1368, 700);
+        QTest::newRow("built-in display, height binds") << QSize(1656, 916);
+        QTest::newRow("tall area, width binds") << QSize(1000, 1400);
+        QTest::newRow("low area, icons at their minimum") << QSize(700, 300);
+    }
+
+    void firstRowBadgesShowWhole()
+    {
+        QFETCH(QSize, size);
+        GridFixture g(41);
+        g.grid->resize(size);
+        g.grid->setDeleteMode(true);
+        int badges = 0;
+        for (int i = 0; i < g.grid->metrics().columnsCount; ++i) {
+            QWidget* cell = g.grid->cellWidget(g.apps[i].id);
+            QVERIFY(cell);
+            for (QAbstractButton* badge : cell->findChildren<QAbstractButton*>()) {
+                if (!badge->isVisibleTo(cell))
+                    continue;
+                ++badges;
+                const QRect inGrid(badge->mapTo(g.grid.get(), QPoint(0, 0)), badge->size());
+                QVERIFY2(g.grid->rect().contains(inGrid),
+                         qPrintable(QStringLiteral("badge at y %1").arg(inGrid.top())));
+            }
+        }
+        QCOMPARE(badges, 4); // the deletable half of the first row
     }
 
     void rendersAPageOfIcons()

@@ -1,5 +1,5 @@
 // Development aid: renders each panel the program has on the simulated desktop to PNG files.
-// Usage: quillora-snapshot [output folder]
+// Usage: quillora-snapshot [output folder]. Files named @2x are drawn at two pixels per point.
 #include "common/MenuBarIcon.h"
 #include "common/QuilloraUpdateButton.h"
 #include "common/Squircle.h"
@@ -57,6 +57,31 @@ bool save(const QImage& image, const QDir& dir, const QString& name)
     return ok;
 }
 
+/// `widget` drawn at `ratio` device pixels per point (2 on the Retina displays the demo has), for
+/// judging blur and hairlines.
+QImage rendered(QWidget& widget, qreal ratio)
+{
+    QImage image((QSizeF(widget.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    widget.render(&image);
+    return image;
+}
+
+/// The shared menu-bar icon as a tray in `palette` shows it: on a strip of the tray's colour.
+QImage menuBarIconPanel(const QPalette& palette)
+{
+    const QPalette before = QGuiApplication::palette();
+    QGuiApplication::setPalette(palette);
+    QImage image(96, 48, QImage::Format_ARGB32_Premultiplied);
+    image.fill(palette.color(QPalette::Window));
+    QPainter p(&image);
+    quillora::MenuBarIcon::image().paint(&p, QRect(24, 0, 48, 48));
+    p.end();
+    QGuiApplication::setPalette(before);
+    return image;
+}
+
 /// A panel in the light or dark appearance.
 void applyAppearance(QWidget& panel, bool dark)
 {
@@ -69,7 +94,7 @@ void applyAppearance(QWidget& panel, bool dark)
 }
 
 /// The keycap rows of a few shortcuts (the settings form's and the tour's view of them).
-QImage keycapsPanel(bool dark)
+QImage keycapsPanel(bool dark, qreal ratio = 1)
 {
     using namespace quillora;
     const HotKeyShortcut shortcuts[] = {
@@ -107,7 +132,7 @@ QImage keycapsPanel(bool dark)
     caps->addStretch();
     column->addLayout(caps);
     panel.adjustSize();
-    return panel.grab().toImage();
+    return rendered(panel, ratio);
 }
 
 /// The update button while an update waits and while it installs.
@@ -225,7 +250,7 @@ QImage appIconCellsPanel()
 
 /// The whole launcher as it covers the built-in display, over a desktop picture: on `page`, or
 /// filtered by `search`.
-QImage launcherPanel(int page, const QString& search = {})
+QImage launcherPanel(int page, const QString& search = {}, qreal ratio = 1)
 {
     using namespace quillora;
     DemoDesktop demo;
@@ -240,20 +265,21 @@ QImage launcherPanel(int page, const QString& search = {})
     demo.loadIcons();
     demo.scheduler.advance(2); // the strip comes to rest
 
-    QImage image(root.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image((QSizeF(root.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     QPainter p(&image);
-    QLinearGradient wallpaper(0, 0, image.width(), image.height());
+    QLinearGradient wallpaper(0, 0, root.width(), root.height());
     wallpaper.setColorAt(0, QColor(38, 84, 124));
     wallpaper.setColorAt(0.6, QColor(160, 92, 120));
     wallpaper.setColorAt(1, QColor(232, 168, 96));
-    p.fillRect(image.rect(), wallpaper);
+    p.fillRect(root.rect(), wallpaper);
     p.end();
     root.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
 }
 
 /// The search bar, empty with its placeholder and with a search typed.
-QImage searchBarPanel()
+QImage searchBarPanel(qreal ratio = 1)
 {
     using namespace quillora;
     VisualEffectView backdrop(VisualEffectView::Material::HudWindow);
@@ -263,7 +289,7 @@ QImage searchBarPanel()
     auto* typed = new SearchBarView(&backdrop);
     typed->setGeometry(24, 68, 372, typed->sizeHint().height());
     typed->setText(QStringLiteral("no"));
-    return backdrop.grab().toImage();
+    return rendered(backdrop, ratio);
 }
 
 } // namespace
@@ -277,16 +303,29 @@ int main(int argc, char** argv)
     dir.setPath(out);
 
     bool ok = true;
-    ok &= save(quillora::MenuBarIcon::render(64), dir, QStringLiteral("menubar-icon.png"));
+    QPalette lightTray = app.palette();
+    lightTray.setColor(QPalette::Window, QColor(236, 236, 236));
+    lightTray.setColor(QPalette::WindowText, QColor(20, 20, 22));
+    QPalette darkTray = app.palette();
+    darkTray.setColor(QPalette::Window, QColor(30, 30, 32));
+    darkTray.setColor(QPalette::WindowText, QColor(235, 235, 240));
+    ok &= save(menuBarIconPanel(lightTray), dir, QStringLiteral("menubar-icon.png"));
+    ok &= save(menuBarIconPanel(darkTray), dir, QStringLiteral("menubar-icon-dark.png"));
     ok &= save(quillora::squircled(sampleArtwork(1024, 512), QSize(256, 256)), dir, QStringLiteral("squircled-icon.png"));
     ok &= save(keycapsPanel(false), dir, QStringLiteral("keycaps-light.png"));
+    ok &= save(keycapsPanel(false, 2), dir, QStringLiteral("keycaps-light@2x.png"));
     ok &= save(launcherGridPanel(), dir, QStringLiteral("launcher-grid.png"));
     ok &= save(searchBarPanel(), dir, QStringLiteral("launcher-search-bar.png"));
+    ok &= save(searchBarPanel(2), dir, QStringLiteral("launcher-search-bar@2x.png"));
     ok &= save(launcherPanel(0), dir, QStringLiteral("launcher-page-1.png"));
+    ok &= save(launcherPanel(0, {}, 2), dir, QStringLiteral("launcher-page-1@2x.png"));
     ok &= save(launcherPanel(1), dir, QStringLiteral("launcher-page-2.png"));
+    ok &= save(launcherPanel(1, {}, 2), dir, QStringLiteral("launcher-page-2@2x.png"));
     ok &= save(launcherPanel(0, QStringLiteral("no")), dir, QStringLiteral("launcher-search.png"));
+    ok &= save(launcherPanel(0, QStringLiteral("no"), 2), dir, QStringLiteral("launcher-search@2x.png"));
     ok &= save(appIconCellsPanel(), dir, QStringLiteral("app-icon-cells.png"));
     ok &= save(keycapsPanel(true), dir, QStringLiteral("keycaps-dark.png"));
+    ok &= save(keycapsPanel(true, 2), dir, QStringLiteral("keycaps-dark@2x.png"));
     ok &= save(updateButtonPanel(false), dir, QStringLiteral("update-button-light.png"));
     ok &= save(updateButtonPanel(true), dir, QStringLiteral("update-button-dark.png"));
     return ok ? 0 : 1;
