@@ -506,6 +506,11 @@ QString TextServices::upper(const QString& s, const QLocale& locale)
     return toQString(u);
 }
 
+bool TextServices::equalsIgnoringCase(const QString& a, const QString& b)
+{
+    return a == b || fold(a, CaseInsensitive) == fold(b, CaseInsensitive);
+}
+
 bool TextServices::isWhitespace(char32_t c)
 {
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
@@ -514,6 +519,12 @@ bool TextServices::isWhitespace(char32_t c)
 bool TextServices::isAlphanumeric(char32_t c)
 {
     constexpr uint32_t categories = U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK;
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & categories) != 0;
+}
+
+bool TextServices::isLetter(char32_t c)
+{
+    constexpr uint32_t categories = U_GC_L_MASK | U_GC_M_MASK;
     return (U_GET_GC_MASK(static_cast<UChar32>(c)) & categories) != 0;
 }
 
@@ -536,6 +547,34 @@ QString TextServices::trimmed(const QString& s)
         ++start;
     while (end > start && isWhitespace(s.at(end - 1).unicode()))
         --end;
+    if (start == 0 && end == s.size())
+        return s;
+    return s.mid(start, end - start);
+}
+
+QString TextServices::trimmedControlCharacters(const QString& s)
+{
+    // Format characters reach beyond the BMP (tags, musical formatting), so whole code points are
+    // tested, not UTF-16 units.
+    const auto isControlOrFormat = [](char32_t c) {
+        return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_CC_MASK | U_GC_CF_MASK)) != 0;
+    };
+    qsizetype start = 0;
+    qsizetype end = s.size();
+    while (start < end) {
+        const bool pair = start + 1 < end && s.at(start).isHighSurrogate() && s.at(start + 1).isLowSurrogate();
+        const char32_t c = pair ? QChar::surrogateToUcs4(s.at(start), s.at(start + 1)) : s.at(start).unicode();
+        if (!isControlOrFormat(c))
+            break;
+        start += pair ? 2 : 1;
+    }
+    while (end > start) {
+        const bool pair = end - 2 >= start && s.at(end - 1).isLowSurrogate() && s.at(end - 2).isHighSurrogate();
+        const char32_t c = pair ? QChar::surrogateToUcs4(s.at(end - 2), s.at(end - 1)) : s.at(end - 1).unicode();
+        if (!isControlOrFormat(c))
+            break;
+        end -= pair ? 2 : 1;
+    }
     if (start == 0 && end == s.size())
         return s;
     return s.mid(start, end - start);

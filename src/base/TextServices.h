@@ -77,10 +77,17 @@ public:
     /// Full upper-case mapping for the locale ("straße" -> "STRASSE").
     static QString upper(const QString& s, const QLocale& locale = QLocale());
 
+    /// Whether a and b are the same text when case is ignored (full case folding, canonically
+    /// equivalent forms equal; no locale, no other folding): "é" equals "É", "ß" equals "SS".
+    static bool equalsIgnoringCase(const QString& a, const QString& b);
+
     /// Unicode White_Space.
     static bool isWhitespace(char32_t c);
     /// Letters, marks and numbers (general categories L*, M*, N*).
     static bool isAlphanumeric(char32_t c);
+    /// Letters as the system's letter set counts them: general categories L* and M* (marks
+    /// included, digits not).
+    static bool isLetter(char32_t c);
     /// General category Cc.
     static bool isControl(char32_t c);
     /// General category Co.
@@ -88,6 +95,9 @@ public:
 
     /// s without Unicode White_Space (line and paragraph separators included) at either end.
     static QString trimmed(const QString& s);
+    /// s without control and format characters (general categories Cc and Cf, the system's
+    /// control-character set) at either end.
+    static QString trimmedControlCharacters(const QString& s);
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TextServices::FoldOptions)

@@ -7,6 +7,7 @@ class Application;
 class Displays;
 class EventTaps;
 class HotKeys;
+class InputSources;
 class LoginItems;
 class FileManager;
 class Permissions;
@@ -38,6 +39,7 @@ struct Platform {
     StatusItem* statusItem = nullptr;
     EventTaps* eventTaps = nullptr;
     SystemSound* systemSound = nullptr;
+    InputSources* inputSources = nullptr;
 };
 
 } // namespace quillora::platform

@@ -62,6 +62,8 @@ private Q_SLOTS:
     void graphemeClusters();
     void upper_data();
     void upper();
+    void equalsIgnoringCase_data();
+    void equalsIgnoringCase();
     void characterClasses_data();
     void characterClasses();
     void trimmed_data();
@@ -333,6 +335,30 @@ void TestTextServices::upper()
     QCOMPARE(TextServices::upper(input, localeNamed(locale)), expected);
 }
 
+void TestTextServices::equalsIgnoringCase_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("equal");
+
+    QTest::newRow("ASCII letter") << u"a"_s << u"A"_s << true;
+    QTest::newRow("accented letter") << u"ü"_s << u"Ü"_s << true;
+    QTest::newRow("decomposed form") << u"é"_s << u"E\u0301"_s << true;
+    QTest::newRow("sharp s folds fully") << u"ß"_s << u"SS"_s << true;
+    QTest::newRow("accent is not case") << u"a"_s << u"å"_s << false;
+    QTest::newRow("digit and its shifted symbol") << u"1"_s << u"!"_s << false;
+    QTest::newRow("empty and letter") << QString() << u"a"_s << false;
+}
+
+void TestTextServices::equalsIgnoringCase()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, equal);
+    QCOMPARE(TextServices::equalsIgnoringCase(a, b), equal);
+    QCOMPARE(TextServices::equalsIgnoringCase(b, a), equal);
+}
+
 void TestTextServices::characterClasses_data()
 {
     QTest::addColumn<uint>("codePoint");
@@ -340,24 +366,25 @@ void TestTextServices::characterClasses_data()
     QTest::addColumn<bool>("alphanumeric");
     QTest::addColumn<bool>("control");
     QTest::addColumn<bool>("privateUse");
+    QTest::addColumn<bool>("letter");
 
-    QTest::newRow("space") << 0x20u << true << false << false << false;
-    QTest::newRow("tab") << 0x09u << true << false << true << false;
-    QTest::newRow("no-break space") << 0xA0u << true << false << false << false;
-    QTest::newRow("ideographic space") << 0x3000u << true << false << false << false;
-    QTest::newRow("line separator") << 0x2028u << true << false << false << false;
-    QTest::newRow("zero-width space") << 0x200Bu << false << false << false << false;
-    QTest::newRow("zero-width joiner (format)") << 0x200Du << false << false << false << false;
-    QTest::newRow("delete") << 0x7Fu << false << false << true << false;
-    QTest::newRow("latin letter") << uint('a') << false << true << false << false;
-    QTest::newRow("combining mark") << 0x0301u << false << true << false << false;
-    QTest::newRow("Arabic-Indic digit") << 0x0663u << false << true << false << false;
-    QTest::newRow("Roman numeral") << 0x216Bu << false << true << false << false;
-    QTest::newRow("Han") << 0x5FAEu << false << true << false << false;
-    QTest::newRow("underscore") << uint('_') << false << false << false << false;
-    QTest::newRow("emoji") << 0x1F600u << false << false << false << false;
-    QTest::newRow("private use") << 0xE000u << false << false << false << true;
-    QTest::newRow("supplementary private use") << 0xF0000u << false << false << false << true;
+    QTest::newRow("space") << 0x20u << true << false << false << false << false;
+    QTest::newRow("tab") << 0x09u << true << false << true << false << false;
+    QTest::newRow("no-break space") << 0xA0u << true << false << false << false << false;
+    QTest::newRow("ideographic space") << 0x3000u << true << false << false << false << false;
+    QTest::newRow("line separator") << 0x2028u << true << false << false << false << false;
+    QTest::newRow("zero-width space") << 0x200Bu << false << false << false << false << false;
+    QTest::newRow("zero-width joiner (format)") << 0x200Du << false << false << false << false << false;
+    QTest::newRow("delete") << 0x7Fu << false << false << true << false << false;
+    QTest::newRow("latin letter") << uint('a') << false << true << false << false << true;
+    QTest::newRow("combining mark") << 0x0301u << false << true << false << false << true;
+    QTest::newRow("Arabic-Indic digit") << 0x0663u << false << true << false << false << false;
+    QTest::newRow("Roman numeral") << 0x216Bu << false << true << false << false << false;
+    QTest::newRow("Han") << 0x5FAEu << false << true << false << false << true;
+    QTest::newRow("underscore") << uint('_') << false << false << false << false << false;
+    QTest::newRow("emoji") << 0x1F600u << false << false << false << false << false;
+    QTest::newRow("private use") << 0xE000u << false << false << false << true << false;
+    QTest::newRow("supplementary private use") << 0xF0000u << false << false << false << true << false;
 }
 
 void TestTextServices::characterClasses()
@@ -367,32 +394,43 @@ void TestTextServices::characterClasses()
     QFETCH(bool, alphanumeric);
     QFETCH(bool, control);
     QFETCH(bool, privateUse);
+    QFETCH(bool, letter);
     const char32_t c = codePoint;
     QCOMPARE(TextServices::isWhitespace(c), whitespace);
     QCOMPARE(TextServices::isAlphanumeric(c), alphanumeric);
     QCOMPARE(TextServices::isControl(c), control);
     QCOMPARE(TextServices::isPrivateUse(c), privateUse);
+    QCOMPARE(TextServices::isLetter(c), letter);
 }
 
 void TestTextServices::trimmed_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("withoutControls");
 
-    QTest::newRow("spaces") << u"  a b  "_s << u"a b"_s;
-    QTest::newRow("tabs and newlines") << u"\n\tx\r\n"_s << u"x"_s;
-    QTest::newRow("ideographic and no-break space") << u"\u3000名前\u00A0"_s << u"名前"_s;
-    QTest::newRow("line and paragraph separators") << u"\u2028x\u2029"_s << u"x"_s;
-    QTest::newRow("zero-width space is kept") << u"\u200Bx"_s << u"\u200Bx"_s;
-    QTest::newRow("only whitespace") << u" \u3000\n"_s << QString();
-    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("spaces") << u"  a b  "_s << u"a b"_s << u"  a b  "_s;
+    QTest::newRow("tabs and newlines") << u"\n\tx\r\n"_s << u"x"_s << u"x"_s;
+    QTest::newRow("ideographic and no-break space")
+        << u"\u3000名前\u00A0"_s << u"名前"_s << u"\u3000名前\u00A0"_s;
+    QTest::newRow("line and paragraph separators") << u"\u2028x\u2029"_s << u"x"_s << u"\u2028x\u2029"_s;
+    QTest::newRow("zero-width space is a format character") << u"\u200Bx"_s << u"\u200Bx"_s << u"x"_s;
+    QTest::newRow("only whitespace") << u" \u3000\n"_s << QString() << u" \u3000"_s;
+    QTest::newRow("empty") << QString() << QString() << QString();
+    QTest::newRow("format characters at both ends, kept inside")
+        << u"\u200Ex\u200Dy\uFEFF"_s << u"\u200Ex\u200Dy\uFEFF"_s << u"x\u200Dy"_s;
+    QTest::newRow("supplementary format character (tag)") << u"\U000E0041a\U000E007F"_s
+                                                           << u"\U000E0041a\U000E007F"_s << u"a"_s;
+    QTest::newRow("only controls") << u"\r\x1b\x7f"_s << u"\x1b\x7f"_s << QString();
 }
 
 void TestTextServices::trimmed()
 {
     QFETCH(QString, input);
     QFETCH(QString, expected);
+    QFETCH(QString, withoutControls);
     QCOMPARE(TextServices::trimmed(input), expected);
+    QCOMPARE(TextServices::trimmedControlCharacters(input), withoutControls);
 }
 
 // The per-thread ICU objects and the shared syllable cache must give every thread the answers a

@@ -39,6 +39,7 @@ SimDesktop::SimDesktop()
     m_platform.updater = &m_updater;
     m_platform.eventTaps = &m_eventTaps;
     m_platform.systemSound = &m_systemSound;
+    m_platform.inputSources = &m_inputSources;
     m_platform.application = &m_application;
     m_platform.statusItem = &m_statusItem;
 }

@@ -6,6 +6,7 @@
 #include "platform/sim/SimDisplays.h"
 #include "platform/sim/SimEventTaps.h"
 #include "platform/sim/SimHotKeys.h"
+#include "platform/sim/SimInputSources.h"
 #include "platform/sim/SimFileManager.h"
 #include "platform/sim/SimLoginItems.h"
 #include "platform/sim/SimPermissions.h"
@@ -55,6 +56,7 @@ public:
     void setMirrorsToHost(bool mirrors);
     SimEventTaps& eventTaps() { return m_eventTaps; }
     SimSystemSound& systemSound() { return m_systemSound; }
+    SimInputSources& inputSources() { return m_inputSources; }
 
     /// A desktop with one 1728 by 1117 built-in screen and the pointer in its middle.
     static void addStandardScreen(SimDisplays& displays);
@@ -86,6 +88,7 @@ private:
     SimStatusItem m_statusItem;
     SimEventTaps m_eventTaps;
     SimSystemSound m_systemSound;
+    SimInputSources m_inputSources;
     platform::Platform m_platform;
 };
 
