@@ -21,7 +21,7 @@ namespace quillora {
 /// made), and the reader notes which applications let their last call run out of time: callers
 /// ask `hasStoppedAnswering` and end what they are doing rather than wait once more.
 ///
-/// Reads are re-entrant and may run on any thread.
+/// Re-entrant; any thread.
 class AccessibilityReader {
 public:
     /// Seconds an Accessibility call waits for an application's answer.

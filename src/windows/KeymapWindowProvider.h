@@ -131,8 +131,7 @@ public:
     }
 
 private:
-    // In the order they depend on each other: each part is made after those it uses and goes
-    // before them, so that a retry step that comes due after its part is gone does nothing.
+    // Each part is made after the parts it uses, and so goes before them.
     AccessibilityReader m_reader;
     RunningApplicationState m_applications;
     WindowDiscoveryProvider m_discovery;
