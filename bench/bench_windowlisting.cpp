@@ -3,6 +3,7 @@
 // list, split per process) and the way a caller without a list does (each application reads
 // it). Prints the time per full listing of all 40 applications.
 #include "support/WindowServiceFixture.h"
+#include "windows/KeymapWindowProvider.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,6 +19,8 @@ constexpr int Applications = 40;
 constexpr int WindowsPerApplication = 5;
 
 struct Desktop : test::WindowServiceFixture {
+    // The entry other code lists windows through.
+    KeymapWindowProvider provider{f.platform(), f.scheduler, f.scheduler, profile, activation};
     QList<test::ScenarioApp> apps;
 
     explicit Desktop(bool numberLookup)

@@ -9,7 +9,13 @@ WindowServiceFixture::WindowServiceFixture()
     : writer(logDir.path(), f.scheduler, WorkQueue::Mode::Manual),
       profile(f.scheduler, f.scheduler, writer, PerformanceProfile::BuildInfo{}),
       activation(f.desktop.workspace(), f.scheduler, f.scheduler),
-      provider(f.platform(), f.scheduler, f.scheduler, profile, activation)
+      reader(*f.platform().accessibility),
+      applications(*f.platform().workspace),
+      discovery(*f.platform().windowServer),
+      capture(*f.platform().permissions, *f.platform().windowServer, f.scheduler, profile),
+      listing(reader, applications, discovery, capture),
+      pointerCentring(reader, applications, discovery, *f.platform().displays, *f.platform().pointer, f.scheduler),
+      windowActivation(reader, applications, listing, pointerCentring, activation, f.scheduler)
 {
 }
 

@@ -5,7 +5,13 @@
 #include "common/PerformanceProfile.h"
 #include "support/SimFixture.h"
 #include "support/WindowScenario.h"
-#include "windows/KeymapWindowProvider.h"
+#include "windows/AccessibilityReader.h"
+#include "windows/PointerCentring.h"
+#include "windows/RunningApplicationState.h"
+#include "windows/WindowActivation.h"
+#include "windows/WindowCapture.h"
+#include "windows/WindowDiscoveryProvider.h"
+#include "windows/WindowListing.h"
 
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -13,7 +19,8 @@
 namespace quillora::test {
 
 /// The window service on a simulated desktop: a scenario builder, a performance profile that
-/// logs to a temporary folder, application activation, and the provider.
+/// logs to a temporary folder, application activation, and the parts of the window service,
+/// wired to each other as `KeymapWindowProvider` wires them.
 struct WindowServiceFixture {
     WindowServiceFixture();
 
@@ -26,7 +33,13 @@ struct WindowServiceFixture {
     PerformanceLogWriter writer;
     PerformanceProfile profile;
     ApplicationActivation activation;
-    KeymapWindowProvider provider;
+    AccessibilityReader reader;
+    RunningApplicationState applications;
+    WindowDiscoveryProvider discovery;
+    WindowCapture capture;
+    WindowListing listing;
+    PointerCentring pointerCentring;
+    WindowActivation windowActivation;
 };
 
 } // namespace quillora::test

@@ -86,7 +86,7 @@ private Q_SLOTS:
         Centring c;
         c.scenario.activate(c.notes);
         c.scenario.open(c.notes, QStringLiteral("Ideas"), QRectF(100, 100, 800, 600));
-        c.provider.centerPointerOnFrontmostWindow(c.notes.running, KeymapWindowProvider::PointerCentringAttempts);
+        c.pointerCentring.centerPointerOnFrontmostWindow(c.notes.running, PointerCentring::Attempts);
         QCOMPARE(c.runToEnd(), 0.10); // one step finds the window, the next measures it
         QCOMPARE(c.f.desktop.recorder().actions(), (QStringList{"warp-pointer 500,400", "post-mouse-moved 500,400"}));
     }
@@ -99,7 +99,7 @@ private Q_SLOTS:
         c.ax().setFocusedWindow(c.notes.pid(), 0);
         c.ax().setMainWindow(c.notes.pid(), 0);
         c.f.scheduler.postAfter(0.52, [&] { c.ax().setFocusedWindow(c.notes.pid(), window.element); });
-        c.provider.centerPointerOnFrontmostWindow(c.notes.running, KeymapWindowProvider::PointerCentringAttempts);
+        c.pointerCentring.centerPointerOnFrontmostWindow(c.notes.running, PointerCentring::Attempts);
         c.f.scheduler.advance(0.57);
         QVERIFY(c.moves().isEmpty()); // found at 0.55; measured at the next step
         c.f.scheduler.advance(0.05);
@@ -140,7 +140,7 @@ private Q_SLOTS:
         if (situation == "nothing")
             ax.setMainWindow(c.notes.pid(), 0);
 
-        c.provider.centerPointerOnFrontmostWindow(c.notes.running, KeymapWindowProvider::PointerCentringAttempts);
+        c.pointerCentring.centerPointerOnFrontmostWindow(c.notes.running, PointerCentring::Attempts);
         // Finding the window takes one step and waiting for it 40 (about 2 s); without a
         // window, the 40 steps go into looking for one.
         QCOMPARE(c.runToEnd(), situation == "nothing" ? 2.0 : 2.05);
@@ -157,7 +157,7 @@ private Q_SLOTS:
         second.frame = QRectF(1728, 0, 2560, 1440);
         c.f.desktop.displays().addScreen(second);
         c.scenario.open(c.notes, QStringLiteral("Far"), QRectF(-3000, 2000, 800, 600));
-        c.provider.centerPointerOnFrontmostWindow(c.notes.running, 40);
+        c.pointerCentring.centerPointerOnFrontmostWindow(c.notes.running, 40);
         c.runToEnd();
         QCOMPARE(c.moves(), (QStringList{"warp-pointer 0,1116.9999999999998"}));
     }
@@ -165,17 +165,15 @@ private Q_SLOTS:
     void waitsForTheRequestedWindow()
     {
         Centring c;
+        c.scenario.activate(c.notes);
         const auto inbox = c.scenario.open(c.notes, QStringLiteral("Inbox"), QRectF(0, 100, 800, 600));
         const auto drafts = c.scenario.open(c.notes, QStringLiteral("Drafts"), QRectF(900, 100, 600, 400));
-        KeymapWindow target;
-        for (const auto& w : c.provider.windows(c.notes.running, c.notes.item))
-            if (w.title == "Drafts")
-                target = w;
-        c.provider.activate(target, c.notes.running, true);
-        QCOMPARE(c.ax().focusedWindow(c.notes.pid()), drafts.element);
+        QCOMPARE(c.ax().focusedWindow(c.notes.pid()), inbox.element);
 
-        // The user brings Inbox back before the pointer moves: the pointer waits for Drafts.
-        c.ax().setFocusedWindow(c.notes.pid(), inbox.element);
+        // Inbox is in front while the pointer is to go to Drafts (the user brought Inbox back
+        // after Drafts was raised): the pointer waits for Drafts.
+        c.pointerCentring.centerPointerWhenReady(c.ax().element(drafts.element), drafts.number, c.notes.running,
+                                                 PointerCentring::Attempts);
         c.f.scheduler.advance(0.52);
         QVERIFY(c.moves().isEmpty());
         c.ax().setFocusedWindow(c.notes.pid(), drafts.element);
@@ -189,7 +187,7 @@ private Q_SLOTS:
         c.scenario.activate(c.notes);
         c.scenario.open(c.notes, QStringLiteral("Ideas"), QRectF(100, 100, 800, 600));
         c.f.desktop.displays().setMouseEventsUnavailable(true);
-        c.provider.centerPointerOnFrontmostWindow(c.notes.running, 40);
+        c.pointerCentring.centerPointerOnFrontmostWindow(c.notes.running, 40);
         c.runToEnd();
         QCOMPARE(c.f.desktop.recorder().actions(), (QStringList{"warp-pointer 500,400"}));
     }
@@ -200,7 +198,7 @@ private Q_SLOTS:
         c.scenario.activate(c.notes);
         const auto window = c.scenario.open(c.notes, QStringLiteral("Ideas"));
         c.ax().setAttribute(window.element, QStringLiteral("AXMinimized"), true);
-        c.provider.centerPointerOnFrontmostWindow(c.notes.running, 40);
+        c.pointerCentring.centerPointerOnFrontmostWindow(c.notes.running, 40);
         c.f.scheduler.advance(0.2);
         c.f.desktop.workspace().terminate(c.notes.pid());
         QCOMPARE(c.runToEnd(), 0.05);
@@ -210,9 +208,9 @@ private Q_SLOTS:
         hung.scenario.open(hung.notes, QStringLiteral("Ideas"));
         hung.ax().setResponseDelay(hung.notes.pid(), 60);
         hung.ax().resetBlockedSeconds();
-        hung.provider.centerPointerOnFrontmostWindow(hung.notes.running, 40);
+        hung.pointerCentring.centerPointerOnFrontmostWindow(hung.notes.running, 40);
         QCOMPARE(hung.runToEnd(), 0.05);
-        QCOMPARE(hung.ax().blockedSeconds(), double(KeymapWindowProvider::AccessibilityMessagingTimeout));
+        QCOMPARE(hung.ax().blockedSeconds(), double(AccessibilityReader::MessagingTimeout));
     }
 };
 

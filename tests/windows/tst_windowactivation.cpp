@@ -41,7 +41,7 @@ struct Road : test::WindowServiceFixture {
 
     KeymapWindow listed(const QString& title)
     {
-        for (const auto& w : provider.windows(mail.running, mail.item))
+        for (const auto& w : listing.windows(mail.running, mail.item))
             if (w.title == title)
                 return w;
         return {};
@@ -92,7 +92,7 @@ private Q_SLOTS:
         Road r;
         const KeymapWindow inbox = r.listed("Inbox");
         const platform::ProcessID self = r.f.desktop.workspace().currentApplication().processID;
-        r.provider.activate(inbox, r.mail.running, false);
+        r.windowActivation.activate(inbox, r.mail.running, false);
 
         const QStringList expected = QStringList{QStringLiteral("yield-activation %1").arg(r.mail.pid()),
                                                  QStringLiteral("activate-from %1 %2 all-windows").arg(r.mail.pid()).arg(self)}
@@ -105,7 +105,7 @@ private Q_SLOTS:
     void anotherWindowIsRaisedAndThePointerCentred()
     {
         Road r;
-        r.provider.activate(r.listed("Drafts"), r.mail.running, true);
+        r.windowActivation.activate(r.listed("Drafts"), r.mail.running, true);
         QCOMPARE(r.ax().focusedWindow(r.mail.pid()), r.drafts.element);
         QCOMPARE(r.actions().mid(2), r.raiseSteps(r.drafts.number));
 
@@ -121,7 +121,7 @@ private Q_SLOTS:
         Road r;
         r.ax().setMinimized(r.drafts.element, true);
         QVERIFY(!r.f.desktop.windowServer().window(r.drafts.number)->isOnscreen.value());
-        r.provider.activate(r.listed("Drafts"), r.mail.running, false);
+        r.windowActivation.activate(r.listed("Drafts"), r.mail.running, false);
         QVERIFY(!r.ax().isMinimized(r.drafts.element));
         QVERIFY(r.f.desktop.windowServer().window(r.drafts.number)->isOnscreen.value());
         QCOMPARE(r.ax().focusedWindow(r.mail.pid()), r.drafts.element);
@@ -132,7 +132,7 @@ private Q_SLOTS:
     {
         Road r;
         r.ax().setFocusDelay(r.mail.pid(), 0.12);
-        r.provider.activate(r.listed("Drafts"), r.mail.running, false);
+        r.windowActivation.activate(r.listed("Drafts"), r.mail.running, false);
         QCOMPARE(r.ax().focusedWindow(r.mail.pid()), r.inbox.element);
         // Retries at 0.05 and 0.10 find Inbox still focused; the one at 0.15 finds Drafts.
         QCOMPARE(r.runToEnd(), 0.15);
@@ -146,7 +146,7 @@ private Q_SLOTS:
         Road r;
         const KeymapWindow drafts = r.listed("Drafts");
         const auto renewed = r.ax().renewElement(r.drafts.element);
-        r.provider.activate(drafts, r.mail.running, false);
+        r.windowActivation.activate(drafts, r.mail.running, false);
         QCOMPARE(r.actions().mid(2), (QStringList{"stale-element AXMinimized false", "stale-element AXMain true",
                                                   "stale-element AXFocused true", "stale-element AXRaise"}));
         r.runToEnd();
@@ -170,7 +170,7 @@ private Q_SLOTS:
         QCOMPARE(fallback.id, QStringLiteral("window-server-%1").arg(archive.number));
         QVERIFY(!fallback.accessibilityElement);
 
-        r.provider.activate(fallback, r.mail.running, false);
+        r.windowActivation.activate(fallback, r.mail.running, false);
         QCOMPARE(r.actions().mid(2), (QStringList{"menu-item \"Archive\" AXPress"}));
         QVERIFY(!r.ax().isOnAnotherSpace(archive.element));
         // The retry finds the window's element by its number and raises it; the press is not
@@ -204,7 +204,7 @@ private Q_SLOTS:
         if (!pressWorks)
             r.ax().setActionError(entry, QStringLiteral("AXPress"), AccessibilityError::CannotComplete);
 
-        r.provider.activate(r.listed("Ghost"), r.mail.running, true);
+        r.windowActivation.activate(r.listed("Ghost"), r.mail.running, true);
         QCOMPARE(r.runToEnd(), 0.75);
         QCOMPARE(r.count("ax-action menu-item \"Ghost\" AXPress"), presses);
         QCOMPARE(r.count("warp-pointer"), 0);
@@ -221,7 +221,7 @@ private Q_SLOTS:
         r.ax().addMenuItem(menu, QStringLiteral("Drafts"), QStringLiteral("makeKeyAndOrderFront:"), true, r.drafts.element);
         r.ax().setActionError(r.drafts.element, QStringLiteral("AXRaise"), AccessibilityError::Failure);
 
-        r.provider.activate(r.listed("Drafts"), r.mail.running, false);
+        r.windowActivation.activate(r.listed("Drafts"), r.mail.running, false);
         r.runToEnd();
         QVERIFY(!r.isActive());
         QCOMPARE(r.count("ax-action window " + QString::number(r.drafts.number) + " AXRaise"), 16);
@@ -236,7 +236,7 @@ private Q_SLOTS:
         r.ax().setActionError(r.drafts.element, QStringLiteral("AXRaise"), AccessibilityError::Failure);
         r.ax().setRefusesFocus(r.drafts.element, true);
 
-        r.provider.activate(r.listed("Drafts"), r.mail.running, false);
+        r.windowActivation.activate(r.listed("Drafts"), r.mail.running, false);
         const QStringList expected = r.raiseSteps(r.drafts.number) + QStringList{"menu-item \"Drafts\" AXPress"};
         QCOMPARE(r.actions().mid(2), expected);
         QCOMPARE(r.ax().focusedWindow(r.mail.pid()), r.drafts.element);
@@ -284,7 +284,7 @@ private Q_SLOTS:
         ax.setActionError(r.drafts.element, QStringLiteral("AXRaise"), AccessibilityError::Failure);
         ax.setRefusesFocus(r.drafts.element, true);
 
-        r.provider.activate(r.listed("Drafts"), r.mail.running, false);
+        r.windowActivation.activate(r.listed("Drafts"), r.mail.running, false);
         r.runToEnd();
         QCOMPARE(r.count("ax-action menu-item \"Drafts\" AXPress"), pressed ? 1 : 0);
     }
@@ -293,7 +293,7 @@ private Q_SLOTS:
     {
         Road r;
         r.ax().setFocusDelay(r.mail.pid(), 10);
-        r.provider.activate(r.listed("Drafts"), r.mail.running, false);
+        r.windowActivation.activate(r.listed("Drafts"), r.mail.running, false);
         QCOMPARE(r.f.scheduler.pendingCount(), 1);
         r.f.desktop.workspace().terminate(r.mail.pid());
         r.f.desktop.recorder().clear();
@@ -301,7 +301,7 @@ private Q_SLOTS:
         QVERIFY(r.f.desktop.recorder().actions().isEmpty());
 
         // Nor does anything start for an application that is gone.
-        r.provider.activate(r.listed("Drafts"), r.mail.running, true);
+        r.windowActivation.activate(r.listed("Drafts"), r.mail.running, true);
         QVERIFY(r.f.desktop.recorder().actions().isEmpty());
         QCOMPARE(r.f.scheduler.pendingCount(), 0);
     }
@@ -312,8 +312,8 @@ private Q_SLOTS:
         const KeymapWindow drafts = r.listed("Drafts");
         r.ax().setResponseDelay(r.mail.pid(), 60);
         r.ax().resetBlockedSeconds();
-        r.provider.activate(drafts, r.mail.running, true);
-        QCOMPARE(r.ax().blockedSeconds(), double(KeymapWindowProvider::AccessibilityMessagingTimeout));
+        r.windowActivation.activate(drafts, r.mail.running, true);
+        QCOMPARE(r.ax().blockedSeconds(), double(AccessibilityReader::MessagingTimeout));
         QCOMPARE(r.f.scheduler.pendingCount(), 0);
         QVERIFY(r.isActive()); // the application itself was still brought forward
     }

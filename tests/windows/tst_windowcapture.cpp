@@ -1,5 +1,4 @@
 #include "support/WindowServiceFixture.h"
-#include "windows/KeymapWindowProvider.h"
 
 #include <QTest>
 
@@ -40,7 +39,7 @@ private Q_SLOTS:
         QFETCH(QSizeF, maximum);
         QFETCH(QSize, expected);
         const QImage source = filled(image.width(), image.height());
-        const QImage shrunk = KeymapWindowProvider::downsamplePreview(source, maximum);
+        const QImage shrunk = WindowCapture::downsamplePreview(source, maximum);
         QCOMPARE(shrunk.size(), expected);
         if (expected == image)
             QCOMPARE(shrunk.cacheKey(), source.cacheKey()); // returned as it was, not copied
@@ -52,7 +51,7 @@ private Q_SLOTS:
     {
         test::WindowServiceFixture s;
         auto& f = s.f;
-        auto& provider = s.provider;
+        auto& capture = s.capture;
         const auto app = s.scenario.launch(QStringLiteral("Notes"));
         s.profile.beginKeymapShow(true);
         const auto plain = s.scenario.open(app, QStringLiteral("Plain"), QRectF(0, 0, 900, 600));
@@ -60,11 +59,11 @@ private Q_SLOTS:
         f.desktop.windowServer().setImage(large.number, filled(2880, 1800));
 
         // The window's own bounds at one pixel per point: no shadow margin, no doubling.
-        const auto image = provider.previewImage(plain.number, QSizeF(4000, 4000));
+        const auto image = capture.previewImage(plain.number, QSizeF(4000, 4000));
         QVERIFY(image);
         QCOMPARE(image->size(), QSize(900, 600));
 
-        const auto card = provider.previewImage(large.number, QSizeF(760, 480));
+        const auto card = capture.previewImage(large.number, QSizeF(760, 480));
         QVERIFY(card);
         QCOMPARE(card->size(), QSize(760, 475));
         QCOMPARE(f.desktop.recorder().actionsWithPrefix("capture-window"),
@@ -81,21 +80,21 @@ private Q_SLOTS:
     {
         test::WindowServiceFixture s;
         auto& f = s.f;
-        auto& provider = s.provider;
+        auto& capture = s.capture;
         const auto app = s.scenario.launch(QStringLiteral("Notes"));
         const auto window = s.scenario.open(app, QStringLiteral("Plain"));
         s.profile.beginKeymapShow(true);
 
-        QVERIFY(!provider.previewImage(9999, QSizeF(760, 480)));
+        QVERIFY(!capture.previewImage(9999, QSizeF(760, 480)));
 
         // Without Screen Recording the window server is not even asked, and nothing asks for
         // the permission.
         f.desktop.recorder().clear();
         f.desktop.permissions().setScreenRecording(false);
-        QVERIFY(!provider.previewImage(window.number, QSizeF(760, 480)));
-        QVERIFY(!provider.previewImage(window.number, KeymapWindowProvider::CapturableTestSize));
+        QVERIFY(!capture.previewImage(window.number, QSizeF(760, 480)));
+        QVERIFY(!capture.previewImage(window.number, WindowListing::CapturableTestSize));
         QVERIFY(f.desktop.recorder().actions().isEmpty());
-        QVERIFY(!provider.didRequestScreenCaptureAccess());
+        QVERIFY(!capture.didRequestScreenCaptureAccess());
 
         const QJsonObject summary = s.endProfileSession();
         QCOMPARE(summary.value("preview_capture_failure_count").toInt(), 3);

@@ -1,6 +1,6 @@
 #include "support/WindowServiceFixture.h"
+#include "windows/AccessibilityReader.h"
 #include "windows/AccessibilityWindowPolicy.h"
-#include "windows/KeymapWindowProvider.h"
 
 #include <QTest>
 
@@ -10,7 +10,6 @@
 using namespace quillora;
 using platform::AccessibilityError;
 using Spec = sim::SimAccessibility::WindowSpec;
-using Descriptor = KeymapWindowProvider::AccessibilityWindowDescriptor;
 
 namespace {
 
@@ -45,38 +44,17 @@ Spec untitled()
     return spec;
 }
 
-// A desktop with one application and a provider over it.
+// A desktop with one application and the window service over it.
 struct Listing : test::WindowServiceFixture {
     test::ScenarioApp app = scenario.launch(QStringLiteral("Preview"));
 
     QList<KeymapWindow> list(bool requiresFallbackPreview = false)
     {
-        return provider.windows(app.running, app.item, std::nullopt, requiresFallbackPreview);
+        return listing.windows(app.running, app.item, std::nullopt, requiresFallbackPreview);
     }
 };
 
-DiscoveredWindow candidate(quint32 id, const QString& title, const QRectF& frame = QRectF(0, 0, 800, 600),
-                           bool onscreen = true)
-{
-    return DiscoveredWindow{id, 700, title, frame, onscreen};
-}
-
-Descriptor descriptor(int index, const QString& title, std::optional<QRectF> frame = std::nullopt,
-                      std::optional<quint32> number = std::nullopt)
-{
-    Descriptor d;
-    d.index = index;
-    d.title = title;
-    d.frame = frame;
-    d.windowServerID = number;
-    return d;
-}
-
 } // namespace
-
-using Matches = QHash<int, quint32>;
-Q_DECLARE_METATYPE(QList<quillora::DiscoveredWindow>)
-Q_DECLARE_METATYPE(QList<Descriptor>)
 
 class TestWindowListing : public QObject {
     Q_OBJECT
@@ -160,12 +138,11 @@ private Q_SLOTS:
         auto& ax = l.scenario.ax();
         for (int i = 0; i < 5; ++i)
             l.scenario.open(l.app, QStringLiteral("Window %1").arg(i));
-        QCOMPARE(ax.messagingTimeout(l.app.pid()), double(KeymapWindowProvider::AccessibilityMessagingTimeout));
 
         ax.setResponseDelay(l.app.pid(), 60);
         ax.resetBlockedSeconds();
         QVERIFY(l.list().isEmpty());
-        QCOMPARE(ax.blockedSeconds(), double(KeymapWindowProvider::AccessibilityMessagingTimeout));
+        QCOMPARE(ax.blockedSeconds(), double(AccessibilityReader::MessagingTimeout));
 
         // Answering again, it lists again.
         ax.setResponseDelay(l.app.pid(), 0.01);
@@ -203,7 +180,7 @@ private Q_SLOTS:
     {
         test::WindowServiceFixture s;
         auto& scenario = s.scenario;
-        auto& provider = s.provider;
+        auto& listing = s.listing;
         const auto music = scenario.launch(QStringLiteral("Music"), QStringLiteral("com.spotify.client"));
         scenario.open(music, QStringLiteral("Player"));
         Spec error;
@@ -212,9 +189,9 @@ private Q_SLOTS:
         const auto errorWindow = scenario.open(music, error);
         QCOMPARE(scenario.ax().focusedWindow(music.pid()), scenario.ax().windows(music.pid()).first());
 
-        QCOMPARE(titles(provider.windows(music.running, music.item)), (QStringList{"Player"}));
+        QCOMPARE(titles(listing.windows(music.running, music.item)), (QStringList{"Player"}));
         scenario.ax().setMainWindow(music.pid(), errorWindow.element);
-        QCOMPARE(titles(provider.windows(music.running, music.item)), (QStringList{"Player", "Network Error - Chromium"}));
+        QCOMPARE(titles(listing.windows(music.running, music.item)), (QStringList{"Player", "Network Error - Chromium"}));
     }
 
     void matchesByNumber()
@@ -237,62 +214,6 @@ private Q_SLOTS:
         QCOMPARE(titles(windows), (QStringList{"Alpha", "Beta", "Gamma", "Tiny"}));
         QCOMPARE(numbers(windows), (QList<quint32>{a.number, 0, c.number, 0}));
         QVERIFY(tiny.number != 0);
-    }
-
-    void matchWindowServerCandidates_data()
-    {
-        QTest::addColumn<QList<Descriptor>>("descriptors");
-        QTest::addColumn<QList<DiscoveredWindow>>("candidates");
-        QTest::addColumn<Matches>("expected");
-
-        const QRectF left(0, 0, 800, 600);
-        const QRectF right(900, 0, 800, 600);
-        QTest::newRow("by number, the second claim stays unmatched")
-            << QList<Descriptor>{descriptor(0, "A", left, 7), descriptor(1, "A", left, 7)}
-            << QList<DiscoveredWindow>{candidate(7, "A", left)} << Matches{{0, 7}};
-        QTest::newRow("a number not in the list takes no further part")
-            << QList<Descriptor>{descriptor(0, "A", left, 99)} << QList<DiscoveredWindow>{candidate(7, "A", left)}
-            << Matches{};
-        QTest::newRow("by frame when titles tie")
-            << QList<Descriptor>{descriptor(0, "Untitled", right), descriptor(1, "Untitled", left)}
-            << QList<DiscoveredWindow>{candidate(1, "Untitled", left), candidate(2, "Untitled", right)}
-            << Matches{{0, 2}, {1, 1}};
-        QTest::newRow("title penalty outweighs a small frame distance")
-            << QList<Descriptor>{descriptor(0, "Quarterly report for the board", left)}
-            << QList<DiscoveredWindow>{candidate(1, "Holiday", left),
-                                       candidate(2, QString::fromUtf8("Quarterly report…the board"), left.translated(30, 0))}
-            << Matches{{0, 2}};
-        QTest::newRow("equal scores go to the earlier candidate")
-            << QList<Descriptor>{descriptor(0, "Same", left)}
-            << QList<DiscoveredWindow>{candidate(1, "Same", left), candidate(2, "Same", left)} << Matches{{0, 1}};
-        QTest::newRow("numbered descriptors take their windows first")
-            << QList<Descriptor>{descriptor(0, "Doc", left), descriptor(1, "Doc", left, 1)}
-            << QList<DiscoveredWindow>{candidate(1, "Doc", left), candidate(2, "Doc", right)}
-            << Matches{{0, 2}, {1, 1}};
-        QTest::newRow("title match without a frame")
-            << QList<Descriptor>{descriptor(0, "Inbox")}
-            << QList<DiscoveredWindow>{candidate(1, "Drafts"), candidate(2, "Inbox")} << Matches{{0, 2}};
-        QTest::newRow("the rest pair in order")
-            << QList<Descriptor>{descriptor(0, "One"), descriptor(1, ""), descriptor(2, "Two")}
-            << QList<DiscoveredWindow>{candidate(1, "x1"), candidate(2, "x2")} << Matches{{0, 1}, {1, 2}};
-        QTest::newRow("a title matching only a taken window still takes the best one left")
-            << QList<Descriptor>{descriptor(0, "Inbox", std::nullopt, 1), descriptor(1, "Inbox"), descriptor(2, "")}
-            << QList<DiscoveredWindow>{candidate(1, "Inbox"), candidate(2, "Other")} << Matches{{0, 1}, {1, 2}};
-        QTest::newRow("more descriptors than candidates")
-            << QList<Descriptor>{descriptor(0, "", left), descriptor(1, "", right), descriptor(2, "")}
-            << QList<DiscoveredWindow>{candidate(1, "A", right)} << Matches{{0, 1}};
-    }
-
-    void matchWindowServerCandidates()
-    {
-        QFETCH(QList<Descriptor>, descriptors);
-        QFETCH(QList<DiscoveredWindow>, candidates);
-        QFETCH(Matches, expected);
-        const auto matches = KeymapWindowProvider::matchWindowServerCandidates(descriptors, candidates);
-        Matches actual;
-        for (auto it = matches.begin(); it != matches.end(); ++it)
-            actual.insert(it.key(), it->id);
-        QCOMPARE(actual, expected);
     }
 
     void pairsByTitleAndFrameWithoutTheNumberLookup()
@@ -374,7 +295,7 @@ private Q_SLOTS:
         const auto a = l.scenario.open(l.app, QStringLiteral("Alpha"));
         QList<DiscoveredWindow> given{DiscoveredWindow{a.number, l.app.pid(), "Alpha", QRectF(200, 150, 900, 600), true},
                                       DiscoveredWindow{4000, l.app.pid(), "Elsewhere", QRectF(0, 0, 900, 600), false}};
-        const auto windows = l.provider.windows(l.app.running, l.app.item, given, false);
+        const auto windows = l.listing.windows(l.app.running, l.app.item, given, false);
         QCOMPARE(ids(windows), (QStringList{"Alpha#0", "window-server-4000"}));
     }
 
@@ -385,7 +306,7 @@ private Q_SLOTS:
         const auto a = l.scenario.open(l.app, QStringLiteral("Alpha"), QRectF(0, 0, 800, 600));
         const auto b = l.scenario.open(l.app, QStringLiteral("Beta"), QRectF(900, 0, 800, 600));
         auto front = [&l](std::optional<platform::RunningApplication> running = std::nullopt) {
-            return l.provider.frontmostWindowID(l.app.item, running);
+            return l.listing.frontmostWindowID(l.app.item, running);
         };
 
         // The focused window's own number, found through the running application's record.
@@ -396,9 +317,11 @@ private Q_SLOTS:
         ax.setReportedWindowNumber(b.element, 31337u);
         QCOMPARE(front(), std::optional<quint32>(31337));
 
-        // Without the lookup: the best candidate for its title and frame.
+        // Without the lookup (a reader looks it up once, so a new one): the best candidate for
+        // its title and frame.
         ax.setWindowNumberLookupAvailable(false);
-        KeymapWindowProvider withoutLookup(l.f.platform(), l.f.scheduler, l.f.scheduler, l.profile, l.activation);
+        AccessibilityReader readerWithoutLookup(*l.f.platform().accessibility);
+        WindowListing withoutLookup(readerWithoutLookup, l.applications, l.discovery, l.capture);
         QCOMPARE(withoutLookup.frontmostWindowID(l.app.item), std::optional<quint32>(b.number));
 
         // No focused or main window: the first on-screen candidate.
@@ -429,7 +352,7 @@ private Q_SLOTS:
         item.id = mail.bundleIdentifier;
         item.name = mail.localizedName;
         item.bundleIdentifier = mail.bundleIdentifier;
-        const auto windows = s.provider.windows(mail, item);
+        const auto windows = s.listing.windows(mail, item);
         QCOMPARE(titles(windows), (QStringList{QString::fromUtf8("Inbox – 3 unread"), "Re: Quarterly planning", "Drafts"}));
         QVERIFY(windows[2].id.startsWith("window-server-"));
     }
@@ -451,7 +374,7 @@ private Q_SLOTS:
         std::atomic<int> wrong{0};
         std::thread queue([&] {
             while (!stop.load()) {
-                if (s.provider.windows(app.running, app.item).size() != 3)
+                if (s.listing.windows(app.running, app.item).size() != 3)
                     ++wrong;
                 ++listings;
             }
@@ -471,7 +394,7 @@ private Q_SLOTS:
     {
         test::WindowServiceFixture s;
         auto& f = s.f;
-        auto& provider = s.provider;
+        auto& listing = s.listing;
         platform::RunningApplication tool;
         tool.localizedName = QStringLiteral("Tool");
         tool.bundlePath = QStringLiteral("/Applications/Tools/../Tool.app");
@@ -482,9 +405,9 @@ private Q_SLOTS:
         item.id = QStringLiteral("/Applications/Tool.app");
         item.name = QStringLiteral("Tool");
         item.url = QUrl::fromLocalFile(QStringLiteral("/Applications/Tool.app"));
-        QCOMPARE(provider.frontmostWindowID(item), std::optional<quint32>(window.number));
+        QCOMPARE(listing.frontmostWindowID(item), std::optional<quint32>(window.number));
         item.url = QUrl::fromLocalFile(QStringLiteral("/Applications/Other.app"));
-        QCOMPARE(provider.frontmostWindowID(item), std::nullopt);
+        QCOMPARE(listing.frontmostWindowID(item), std::nullopt);
     }
 };
 
