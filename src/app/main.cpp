@@ -1,4 +1,5 @@
-// The program's entry: reads the command line, answers the Screen Recording probe, then builds the main queue, the simulated desktop, the standard user
+// The program's entry: reads the command line, answers the Screen Recording probe, hands links to
+// a copy that runs already, then builds the main queue, the simulated desktop, the standard user
 // defaults and the shell, and runs the event loop.
 #include "base/NotificationCenter.h"
 #include "base/QtScheduler.h"
@@ -9,12 +10,14 @@
 #include "shell/AppState.h"
 #include "shell/CommandLine.h"
 #include "shell/QuilloraApp.h"
+#include "shell/SingleInstance.h"
 
 #include <QApplication>
 #include <QMutex>
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -83,6 +86,35 @@ void passHeldMessagesOn()
     g_heldMessages.clear();
 }
 
+// A later start ends once the running copy took its links; it fails when that copy does not answer.
+std::optional<int> statusWhenAnotherCopyRuns(const quillora::SingleInstance& instance,
+                                             quillora::SingleInstance::Handover handover)
+{
+    switch (handover) {
+    case quillora::SingleInstance::Handover::Delivered:
+        qCInfo(quillora::lcShell, "Quillora is running already: the running copy took over.");
+        return 0;
+    case quillora::SingleInstance::Handover::NotAnswered:
+        fail(QStringLiteral("Quillora is running already but did not answer on %1.").arg(instance.serverName()));
+        return 1;
+    case quillora::SingleInstance::Handover::NoRunningCopy:
+        break;
+    }
+    return std::nullopt;
+}
+
+// Whether a window of the program is on screen, as the desktop tells a reopened application. The
+// tray's icon window does not count: the tray host places it, not the window manager.
+bool showsAWindow()
+{
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    return std::any_of(widgets.cbegin(), widgets.cend(), [](const QWidget* widget) {
+        const Qt::WindowType type = widget->windowType();
+        return widget->isVisible() && !widget->isMinimized() && (type == Qt::Window || type == Qt::Dialog)
+            && !widget->windowFlags().testFlag(Qt::BypassWindowManagerHint);
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -128,6 +160,11 @@ int main(int argc, char** argv)
     for (const QString& link : commandLine.invalidLinks)
         qCWarning(quillora::lcShell, "Ignored the link %s: it is not a valid link.", qPrintable(link));
 
+    // One copy runs per user: a later start hands its links, or a request to come forward, to it.
+    quillora::SingleInstance singleInstance;
+    if (const auto status = statusWhenAnotherCopyRuns(singleInstance, singleInstance.handOver(commandLine.links)))
+        return *status;
+
     if (const auto problem = missingDisplay()) {
         fail(*problem);
         return kNoDisplayStatus;
@@ -137,6 +174,9 @@ int main(int argc, char** argv)
     passHeldMessagesOn();
     // The program lives in its status item; closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    if (const auto status = statusWhenAnotherCopyRuns(singleInstance, singleInstance.becomeRunningCopy(commandLine.links)))
+        return *status;
 
     quillora::QtScheduler scheduler;
     quillora::NotificationCenter notifications(scheduler);
@@ -161,11 +201,18 @@ int main(int argc, char** argv)
     quillora::QuilloraApp quillora({desktop.platform(), scheduler, scheduler, notifications, defaults,
                                     quillora::WorkQueue::Mode::Threads, bundleInfo});
 
-    // The desktop finishes launching the program once its event loop runs, then hands over links.
+    // The desktop finishes launching the program once its event loop runs, then hands over links;
+    // later starts hand theirs over the same way.
     const QList<QUrl> links = commandLine.links;
     scheduler.post([&desktop, links] {
         desktop.application().finishLaunching();
         if (!links.isEmpty())
+            desktop.application().openUrls(links);
+    });
+    QObject::connect(&singleInstance, &quillora::SingleInstance::handedOver, &app, [&desktop](const QList<QUrl>& links) {
+        if (links.isEmpty())
+            desktop.application().reopen(showsAWindow());
+        else
             desktop.application().openUrls(links);
     });
 
