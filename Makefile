@@ -27,8 +27,13 @@ test: build
 snapshot: build
 	QT_QPA_PLATFORM=offscreen $(BUILD)/tools/snapshot/quillora-snapshot snapshots
 
+# Every benchmark program (the build folder also holds their *_autogen folders); fails when one does.
 bench: build
-	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; QT_QPA_PLATFORM=offscreen $$b; done
+	@status=0; for b in $(BUILD)/bench/bench_*; do \
+	  if [ -f "$$b" ] && [ -x "$$b" ]; then \
+	    echo "== $$b"; QT_QPA_PLATFORM=offscreen "$$b" || { echo "$$b failed"; status=1; }; \
+	  fi; \
+	done; exit $$status
 
 clean:
 	rm -rf $(BUILD)

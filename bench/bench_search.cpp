@@ -3,7 +3,8 @@
 // the same run times `fzf --filter` on the corpus and on ten copies of it; fzf's cost per
 // 10,000 names is the difference divided by nine, so its start-up does not count.
 //
-// Usage: bench_search [folder with names-10k.txt and queries.txt] [--ours-only]
+// Usage: bench_search [FOLDER] [--ours-only]
+//   FOLDER holds names-10k.txt and queries.txt; by default bench/data in the source tree.
 #include "catalog/SearchTextMatcher.h"
 
 #include <QCoreApplication>
@@ -35,17 +36,16 @@ QStringList readLines(const QString& path, bool keepEmpty)
     return lines;
 }
 
-QString findBenchFolder(int argc, char** argv)
+const char* const kUsage = "usage: bench_search [FOLDER] [--ours-only]\n"
+                           "  FOLDER holds names-10k.txt and queries.txt (default: bench/data in the source tree, "
+                           QUILLORA_SOURCE_DIR "/bench/data)\n";
+
+// The corpus ships with the sources, so a fresh clone runs the benchmark as it is.
+QString benchFolder(int argc, char** argv)
 {
-    QStringList candidates;
     if (argc > 1 && argv[1][0] != '-')
-        candidates << QString::fromLocal8Bit(argv[1]);
-    candidates << QStringLiteral(QUILLORA_SOURCE_DIR "/../shared/bench") << QStringLiteral(QUILLORA_SOURCE_DIR "/../../shared/bench")
-               << QStringLiteral("/work/shared/bench");
-    for (const QString& c : candidates)
-        if (QFile::exists(c + QStringLiteral("/names-10k.txt")))
-            return QDir(c).absolutePath();
-    return {};
+        return QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    return QStringLiteral(QUILLORA_SOURCE_DIR "/bench/data");
 }
 
 double median(std::vector<double> v)
@@ -73,13 +73,17 @@ double timeFzf(const QString& fzf, const QString& query, const QString& file)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QString folder = findBenchFolder(argc, argv);
-    if (folder.isEmpty()) {
-        std::fprintf(stderr, "names-10k.txt not found; pass its folder\n");
-        return 1;
+    if (QCoreApplication::arguments().contains(QStringLiteral("--help"))) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
+    const QString folder = benchFolder(argc, argv);
     const QStringList names = readLines(folder + QStringLiteral("/names-10k.txt"), false);
     const QStringList queries = readLines(folder + QStringLiteral("/queries.txt"), false);
+    if (names.isEmpty() || queries.isEmpty()) {
+        std::fprintf(stderr, "bench_search: no names-10k.txt or queries.txt with lines in %s\n%s", qPrintable(folder), kUsage);
+        return 2;
+    }
     std::printf("corpus: %lld names, %lld queries (%s)\n", static_cast<long long>(names.size()),
                 static_cast<long long>(queries.size()), qPrintable(folder));
 

@@ -33,6 +33,11 @@ bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
 void AppDelegate::applicationOpenUrls(const QList<QUrl>& urls)
 {
     for (const QUrl& url : urls) {
+        if (!AppState::isSettingsDeepLink(url)) {
+            qCInfo(lcShell, "Ignored the link %s: it names nothing the program opens.",
+                   qPrintable(url.toDisplayString()));
+            continue;
+        }
         if (appState)
             appState->handleDeepLink(url);
     }

@@ -27,7 +27,8 @@ public:
     void applicationDidFinishLaunching();
     /// Without a visible window of the program, opens the settings window. Always true.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
-    /// Hands each URL, in order, to the root's deep-link handling.
+    /// Hands each URL, in order, to the root's deep-link handling; logs one that names nothing
+    /// the program opens and drops it.
     void applicationOpenUrls(const QList<QUrl>& urls);
 
 private:
