@@ -2,6 +2,7 @@
 
 #include "catalog/AppIconCache.h"
 #include "common/AppLocalization.h"
+#include "common/DropShadow.h"
 #include "platform/Workspace.h"
 
 #include <QAbstractButton>
@@ -55,39 +56,6 @@ protected:
         p.drawLine(cross.topRight(), cross.bottomLeft());
     }
 };
-
-// Three box blurs of the alpha channel: close enough to a Gaussian for a soft shadow.
-void blurAlpha(QImage& image, int radius)
-{
-    if (radius < 1)
-        return;
-    const int w = image.width();
-    const int h = image.height();
-    std::vector<int> line(size_t(std::max(w, h)));
-    for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < h; ++y) {
-            uchar* row = image.scanLine(y);
-            for (int x = 0; x < w; ++x)
-                line[size_t(x)] = row[x];
-            for (int x = 0; x < w; ++x) {
-                int sum = 0, count = 0;
-                for (int k = std::max(0, x - radius); k <= std::min(w - 1, x + radius); ++k, ++count)
-                    sum += line[size_t(k)];
-                row[x] = uchar(sum / count);
-            }
-        }
-        for (int x = 0; x < w; ++x) {
-            for (int y = 0; y < h; ++y)
-                line[size_t(y)] = image.scanLine(y)[x];
-            for (int y = 0; y < h; ++y) {
-                int sum = 0, count = 0;
-                for (int k = std::max(0, y - radius); k <= std::min(h - 1, y + radius); ++k, ++count)
-                    sum += line[size_t(k)];
-                image.scanLine(y)[x] = uchar(sum / count);
-            }
-        }
-    }
-}
 
 } // namespace
 

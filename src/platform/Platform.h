@@ -10,6 +10,7 @@ class HotKeys;
 class InputSources;
 class LoginItems;
 class FileManager;
+class HardwareInfo;
 class Permissions;
 class Pointer;
 class Processes;
@@ -40,6 +41,7 @@ struct Platform {
     EventTaps* eventTaps = nullptr;
     SystemSound* systemSound = nullptr;
     InputSources* inputSources = nullptr;
+    HardwareInfo* hardwareInfo = nullptr;
 };
 
 } // namespace quillora::platform

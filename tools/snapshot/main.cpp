@@ -20,6 +20,9 @@
 #include "launcher/OverlayRootView.h"
 #include "input/SettingsStore.h"
 #include "launcher/SearchBarView.h"
+#include "keymap/KeyboardChassisView.h"
+#include "keymap/KeyboardKeyBase.h"
+#include "keymap/KeyboardKeyShadowCache.h"
 #include "platform/sim/SimDesktop.h"
 
 #include <QApplication>
@@ -65,6 +68,23 @@ QImage rendered(QWidget& widget, qreal ratio)
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     widget.render(&image);
+    return image;
+}
+
+/// `widget` drawn at `ratio` device pixels per point over a desktop picture, as the overlays
+/// are seen.
+QImage overWallpaper(QWidget& widget, qreal ratio)
+{
+    QImage image((QSizeF(widget.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    QPainter p(&image);
+    QLinearGradient wallpaper(0, 0, widget.width(), widget.height());
+    wallpaper.setColorAt(0, QColor(38, 84, 124));
+    wallpaper.setColorAt(0.6, QColor(160, 92, 120));
+    wallpaper.setColorAt(1, QColor(232, 168, 96));
+    p.fillRect(QRect(QPoint(), widget.size()), wallpaper);
+    p.end();
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
 }
 
@@ -265,17 +285,7 @@ QImage launcherPanel(int page, const QString& search = {}, qreal ratio = 1)
     demo.loadIcons();
     demo.scheduler.advance(2); // the strip comes to rest
 
-    QImage image((QSizeF(root.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    QPainter p(&image);
-    QLinearGradient wallpaper(0, 0, root.width(), root.height());
-    wallpaper.setColorAt(0, QColor(38, 84, 124));
-    wallpaper.setColorAt(0.6, QColor(160, 92, 120));
-    wallpaper.setColorAt(1, QColor(232, 168, 96));
-    p.fillRect(root.rect(), wallpaper);
-    p.end();
-    root.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
+    return overWallpaper(root, ratio);
 }
 
 /// The search bar, empty with its placeholder and with a search typed.
@@ -290,6 +300,86 @@ QImage searchBarPanel(qreal ratio = 1)
     typed->setGeometry(24, 68, 372, typed->sizeHint().height());
     typed->setText(QStringLiteral("no"));
     return rendered(backdrop, ratio);
+}
+
+
+/// One key cap as the Keymap draws it, with room around it for its rims, shadow and press.
+class KeyCapSample : public QWidget {
+public:
+    static constexpr int Room = 8;
+
+    KeyCapSample(const quillora::KeyboardKeyBase& key, QSizeF size, quillora::KeyboardKeyShadowCache& shadows,
+                 QWidget* parent)
+        : QWidget(parent), m_key(key), m_size(size), m_shadows(shadows)
+    {
+        resize((size + QSizeF(2 * Room, 2 * Room)).toSize());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        m_key.paint(p, QRectF(QPointF(Room, Room), m_size), &m_shadows);
+    }
+
+private:
+    quillora::KeyboardKeyBase m_key;
+    QSizeF m_size;
+    quillora::KeyboardKeyShadowCache& m_shadows;
+};
+
+/// The keyboard's case in every finish, each with a row of keys (plain, hovered, assigned,
+/// pressed) and the ISO return, over a desktop picture; automatic on a Mac guessed as starlight.
+QImage keyboardFinishesPanel(qreal ratio = 1)
+{
+    using namespace quillora;
+    sim::SimHardwareInfo hardware;
+    hardware.setModelIdentifier(QStringLiteral("Mac15,13"));
+    hardware.setModelNumber(platform::RegistryProperty::fromData(QByteArrayLiteral("MXCU3LL/A STARLIGHT\n")));
+
+    constexpr double scale = 0.35; // of the 3635-unit board: a 1272-point keyboard
+    const QSizeF key(219 * scale, 219 * scale);
+    const QSizeF isoReturn(243.5 * scale, 461 * scale);
+    constexpr int gap = 14;
+    constexpr int padding = 18;
+    const QSize outline(padding * 2 + 4 * (int(key.width()) + gap) + int(isoReturn.width()),
+                        padding * 2 + int(isoReturn.height()));
+    const QMargins overhang = KeyboardChassisView::overhang();
+    const QSize cell(outline.width() + overhang.left() + overhang.right(), outline.height() + 28 + overhang.bottom());
+
+    KeyboardKeyShadowCache shadows;
+    QWidget panel;
+    const QList<KeyboardFinish>& finishes = allKeyboardFinishes();
+    panel.resize(2 * cell.width() + 48, int((finishes.size() + 1) / 2) * cell.height() + 48);
+    for (qsizetype i = 0; i < finishes.size(); ++i) {
+        const KeyboardFinish finish = finishes[i];
+        const QPoint origin(int(24 + (i % 2) * cell.width() + overhang.left()), int(24 + (i / 2) * cell.height() + 28));
+        auto* name = new QLabel(displayName(finish), &panel);
+        QPalette white = name->palette();
+        white.setColor(QPalette::WindowText, Qt::white);
+        name->setPalette(white);
+        name->move(origin + QPoint(0, -24));
+        auto* chassis = new KeyboardChassisView(hardware, &panel);
+        chassis->setFinish(finish);
+        chassis->setCornerRadius(KeyboardChassisView::cornerRadius(3635 * scale));
+        chassis->setOutlineGeometry(QRect(origin, outline));
+        const KeyboardKeyBase states[] = {
+            {false, false, false, false, finish}, // plain
+            {false, true, false, false, finish},  // hovered
+            {false, false, true, false, finish},  // assigned
+            {false, false, false, true, finish},  // pressed
+        };
+        QPoint at = origin + QPoint(padding, padding);
+        for (const KeyboardKeyBase& state : states) {
+            auto* sample = new KeyCapSample(state, key, shadows, &panel);
+            sample->move(at - QPoint(KeyCapSample::Room, KeyCapSample::Room));
+            at.rx() += int(key.width()) + gap;
+        }
+        auto* iso = new KeyCapSample({true, false, false, false, finish}, isoReturn, shadows, &panel);
+        iso->move(at - QPoint(KeyCapSample::Room, KeyCapSample::Room));
+    }
+
+    return overWallpaper(panel, ratio);
 }
 
 } // namespace
@@ -328,5 +418,7 @@ int main(int argc, char** argv)
     ok &= save(keycapsPanel(true, 2), dir, QStringLiteral("keycaps-dark@2x.png"));
     ok &= save(updateButtonPanel(false), dir, QStringLiteral("update-button-light.png"));
     ok &= save(updateButtonPanel(true), dir, QStringLiteral("update-button-dark.png"));
+    ok &= save(keyboardFinishesPanel(), dir, QStringLiteral("keyboard-finishes.png"));
+    ok &= save(keyboardFinishesPanel(2), dir, QStringLiteral("keyboard-finishes@2x.png"));
     return ok ? 0 : 1;
 }

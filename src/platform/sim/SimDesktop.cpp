@@ -40,6 +40,7 @@ SimDesktop::SimDesktop()
     m_platform.eventTaps = &m_eventTaps;
     m_platform.systemSound = &m_systemSound;
     m_platform.inputSources = &m_inputSources;
+    m_platform.hardwareInfo = &m_hardwareInfo;
     m_platform.application = &m_application;
     m_platform.statusItem = &m_statusItem;
 }

@@ -5,6 +5,7 @@
 #include "platform/sim/SimApplication.h"
 #include "platform/sim/SimDisplays.h"
 #include "platform/sim/SimEventTaps.h"
+#include "platform/sim/SimHardwareInfo.h"
 #include "platform/sim/SimHotKeys.h"
 #include "platform/sim/SimInputSources.h"
 #include "platform/sim/SimFileManager.h"
@@ -57,6 +58,7 @@ public:
     SimEventTaps& eventTaps() { return m_eventTaps; }
     SimSystemSound& systemSound() { return m_systemSound; }
     SimInputSources& inputSources() { return m_inputSources; }
+    SimHardwareInfo& hardwareInfo() { return m_hardwareInfo; }
 
     /// A desktop with one 1728 by 1117 built-in screen and the pointer in its middle.
     static void addStandardScreen(SimDisplays& displays);
@@ -89,6 +91,7 @@ private:
     SimEventTaps m_eventTaps;
     SimSystemSound m_systemSound;
     SimInputSources m_inputSources;
+    SimHardwareInfo m_hardwareInfo;
     platform::Platform m_platform;
 };
 

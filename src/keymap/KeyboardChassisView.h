@@ -1,0 +1,87 @@
+#pragma once
+
+#include "common/DropShadow.h"
+#include "common/RoundedRectShadow.h"
+#include "common/KeyboardFinish.h"
+#include "keymap/MacEnclosureColor.h"
+#include "keymap/MacEnclosureColorDetector.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <optional>
+
+namespace quillora {
+
+namespace platform {
+class HardwareInfo;
+}
+
+/// The keyboard's case behind all keys: a rounded outline in the colour of the finish, with a
+/// shadow below it (none on glass) and a thin edge. Clicks on the case are swallowed, so they
+/// never reach what lies behind the keyboard.
+///
+/// The shadow reaches beyond the case, so the view is larger than the case by `overhang()` on
+/// each side: place it with `setOutlineGeometry`. Clicks on that margin are not taken. With the
+/// automatic finish the Mac's colour is guessed again at every repaint. Main thread.
+class KeyboardChassisView : public QWidget {
+    Q_OBJECT
+public:
+    /// Everything the case is drawn with.
+    struct Appearance {
+        QColor fill;
+        std::optional<DropShadow> shadow;
+        QColor stroke;
+        double strokeWidth = 1;
+
+        bool operator==(const Appearance&) const = default;
+    };
+
+    /// The case of a board `boardWidth` points wide (3635 board units across): 22 board units,
+    /// at least 7 points.
+    static double cornerRadius(double boardWidth);
+
+    /// The case in `finish` on a Mac whose colour is `resolved` (the finish resolved by the
+    /// detector; none for glass).
+    static Appearance appearance(KeyboardFinish finish, std::optional<MacEnclosureColor> resolved);
+
+    /// How far the view reaches beyond the case on each side, for the largest shadow and the
+    /// outer half of the edge; whole points.
+    static QMargins overhang();
+
+    KeyboardChassisView(platform::HardwareInfo& hardware, QWidget* parent = nullptr);
+
+    KeyboardFinish finish() const { return m_finish; }
+    void setFinish(KeyboardFinish finish);
+
+    double chassisCornerRadius() const { return m_cornerRadius; }
+    void setCornerRadius(double radius);
+
+    /// Places the view so that the case fills `outline` (parent coordinates).
+    void setOutlineGeometry(const QRect& outline);
+
+    /// The case within the view.
+    QRectF outlineRect() const;
+
+    /// The case as drawn now (the automatic finish asks the detector).
+    Appearance currentAppearance() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void swallowOnCase(QMouseEvent* event);
+    QPainterPath outline() const;
+
+    MacEnclosureColorDetector m_detector;
+    KeyboardFinish m_finish = KeyboardFinish::automatic;
+    double m_cornerRadius = 7;
+
+    // Kept while the shadow, the corners and the resolution stay the same.
+    std::optional<RoundedRectShadow> m_shadow;
+};
+
+} // namespace quillora

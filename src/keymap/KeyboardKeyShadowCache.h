@@ -1,0 +1,52 @@
+#pragma once
+
+#include "base/LruCache.h"
+#include "common/DropShadow.h"
+
+#include <QHashFunctions>
+#include <QSizeF>
+
+#include <functional>
+
+namespace quillora {
+
+struct KeyboardKeyBase;
+
+/// Rendered shadows of drawn keys, for the keys of a board to share. A key's shadow depends only
+/// on its outline, its size, its state and the resolution, so the few dozen of a board are
+/// rendered once; blurring one costs many times more than drawing the key. Main thread.
+class KeyboardKeyShadowCache {
+public:
+    /// Keeps up to `byteLimit` bytes of shadow images (the least recently used leave first).
+    explicit KeyboardKeyShadowCache(qint64 byteLimit = 24 * 1024 * 1024);
+
+    /// The shadow of `key` drawn `size` points large at `pixelRatio` pixels per point, placed
+    /// for a frame whose top-left corner is the origin; made by `render` when not kept yet.
+    DropShadow::Image shadow(const KeyboardKeyBase& key, QSizeF size, double pixelRatio,
+                             const std::function<DropShadow::Image()>& render);
+
+    qsizetype count() const { return m_shadows.count(); }
+
+private:
+    // Sizes and resolutions in 1/64ths, so that a size computed again finds its shadow.
+    struct Key {
+        bool isISOReversedReturn = false;
+        bool isHovered = false;
+        bool hasAssignment = false;
+        bool isPressed = false;
+        qint64 width = 0;
+        qint64 height = 0;
+        qint64 pixelRatio = 0;
+
+        bool operator==(const Key&) const = default;
+        friend size_t qHash(const Key& k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.isISOReversedReturn, k.isHovered, k.hasAssignment, k.isPressed, k.width,
+                              k.height, k.pixelRatio);
+        }
+    };
+
+    LruCache<Key, DropShadow::Image> m_shadows;
+};
+
+} // namespace quillora
