@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 namespace quillora::platform {
 
 class Accessibility;
@@ -39,5 +41,10 @@ struct Platform {
     EventTaps* eventTaps = nullptr;
     SystemSound* systemSound = nullptr;
 };
+
+/// The names of the members of `platform` left unset, in declaration order; empty when complete.
+/// The composition root refuses an incomplete bundle at once, rather than failing at the first
+/// call into the missing service.
+QStringList missingMembers(const Platform& platform);
 
 } // namespace quillora::platform
