@@ -88,10 +88,20 @@ function(quillora_test source)
   set(_target ${_folder}_${_name})
   add_executable(${_target} ${source})
   target_link_libraries(${_target} PRIVATE quillora_test_support Qt6::Test)
+  # The test's QObject lives in its source, which includes the moc output (tst_<topic>.moc):
+  # running moc on that one file directly spares each test an automoc step. The moc step is a
+  # target of its own, which waits for nothing, so that the test compiles alongside the libraries.
+  set(_moc_dir ${CMAKE_CURRENT_BINARY_DIR}/${_target}_moc)
+  qt_generate_moc(${source} ${_moc_dir}/${_name}.moc TARGET ${_target})
+  add_custom_target(${_target}_moc DEPENDS ${_moc_dir}/${_name}.moc)
+  add_dependencies(${_target} ${_target}_moc)
+  set_target_properties(${_target} PROPERTIES AUTOMOC OFF)
+  target_include_directories(${_target} PRIVATE ${_moc_dir})
   target_compile_options(${_target} PRIVATE ${QUILLORA_TEST_COMPILE_OPTIONS})
   quillora_precompiled_headers(${_target} quillora_test_support)
-  # Tests may run the program itself (its probe mode), so it is built first.
-  add_dependencies(${_target} quillora)
+  # Tests may run the program itself (its probe mode), so it is built before the test is linked
+  # (a dependency of the link alone, so that the test's source compiles alongside the libraries).
+  set_property(TARGET ${_target} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:quillora>)
   add_test(NAME ${_folder}/${_name} COMMAND ${_target})
   set_tests_properties(${_folder}/${_name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUILLORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILLORA_EXECUTABLE=$<TARGET_FILE:quillora>"
