@@ -4,14 +4,13 @@
 # Precompiled headers: the Qt and standard headers most files include are parsed once per kind of
 # target instead of once per file. The libraries and programs share one precompiled header (made
 # by the first layer); the tests, compiled with other flags and with QtTest, share another (made
-# by the test support library). Turning it off shows a file that misses an include of its own.
+# by the test support library). Every file loads the whole of it, so it holds only what most
+# files use: a larger one made the libraries slower to build. Turning it off shows a file that
+# misses an include of its own.
 option(QUILLORA_PRECOMPILED_HEADERS "Precompile the Qt and standard headers most files include" ON)
 set(QUILLORA_PCH_HEADERS
-    <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QJsonDocument>
-    <QJsonObject> <QList> <QLocale> <QLoggingCategory> <QMetaType> <QMutex> <QObject> <QPointer>
-    <QSet> <QString> <QStringList> <QStringView> <QThread> <QUrl> <QVariant> <QVariantMap>
-    <QAction> <QIcon> <QImage> <QKeyEvent> <QMouseEvent> <QPainter> <QPainterPath> <QMenu> <QWidget>
-    <algorithm> <array> <atomic> <cmath> <functional> <limits> <memory> <mutex> <optional> <vector>)
+    <QHash> <QList> <QObject> <QPainter> <QPointer> <QString> <QStringList> <QVariant> <QWidget>
+    <algorithm> <functional> <memory> <optional> <vector>)
 set(QUILLORA_TEST_PCH_HEADERS ${QUILLORA_PCH_HEADERS} <QSignalSpy> <QTemporaryDir> <QTest>)
 
 # Test code itself needs no optimising: -Og takes half the time of -O2 to compile a test, and the
