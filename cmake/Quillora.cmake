@@ -1,6 +1,46 @@
 # Library and test helpers. Sources are found by folder so that adding a file never touches a
 # CMakeLists.txt.
 
+# Precompiled headers: the Qt and standard headers most files include are parsed once per kind of
+# target instead of once per file. The libraries and programs share one precompiled header (made
+# by the first layer); the tests, compiled with other flags and with QtTest, share another (made
+# by the test support library). Every file loads the whole of it, so it holds only what most
+# files use: a larger one made the libraries slower to build. Turning it off shows a file that
+# misses an include of its own.
+option(QUILLORA_PRECOMPILED_HEADERS "Precompile the Qt and standard headers most files include" ON)
+set(QUILLORA_PCH_HEADERS
+    <QHash> <QList> <QObject> <QPainter> <QPointer> <QString> <QStringList> <QVariant> <QWidget>
+    <algorithm> <functional> <memory> <optional> <vector>)
+set(QUILLORA_TEST_PCH_HEADERS ${QUILLORA_PCH_HEADERS} <QSignalSpy> <QTemporaryDir> <QTest>)
+
+# Test code itself needs no optimising: -Og takes half the time of -O2 to compile a test, and the
+# code under test keeps the build type's flags in its libraries.
+set(QUILLORA_TEST_COMPILE_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-Og>)
+
+# quillora_precompiled_headers(target owner [headers...]): `target` uses the headers precompiled
+# for `owner`; the owner itself precompiles `headers`.
+function(quillora_precompiled_headers target owner)
+  if(NOT QUILLORA_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  if(target STREQUAL owner)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  else()
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  endif()
+  # A program's moc output is included by its own source, which leaves the target's collection
+  # file of moc outputs empty: loading the precompiled header would cost more than compiling it.
+  get_target_property(_type ${target} TYPE)
+  if(_type STREQUAL "EXECUTABLE")
+    quillora_no_pch_for_moc_collection(${target})
+  endif()
+endfunction()
+
+macro(quillora_no_pch_for_moc_collection target)
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                              PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endmacro()
+
 # quillora_layer(name): builds src/<name>/*.cpp into quillora_<name>, linked to the layer before it.
 # A folder without sources yet is skipped; the chain goes on from the last library made.
 macro(quillora_layer name)
@@ -22,7 +62,9 @@ macro(quillora_layer name)
     else()
       target_link_libraries(quillora_${name} PUBLIC
         Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Svg Qt6::Network ICU::uc ICU::i18n PkgConfig::PLIST)
+      set(QUILLORA_PCH_OWNER quillora_${name})
     endif()
+    quillora_precompiled_headers(quillora_${name} ${QUILLORA_PCH_OWNER} ${QUILLORA_PCH_HEADERS})
     set(QUILLORA_PREVIOUS quillora_${name})
     set(QUILLORA_TOP quillora_${name})
   endif()
@@ -34,6 +76,7 @@ macro(quillora_sim_layer)
        ${PROJECT_SOURCE_DIR}/src/platform/sim/*.cpp ${PROJECT_SOURCE_DIR}/src/platform/sim/*.h)
   add_library(quillora_sim STATIC ${_sim})
   target_link_libraries(quillora_sim PUBLIC quillora_platform)
+  quillora_precompiled_headers(quillora_sim ${QUILLORA_PCH_OWNER})
 endmacro()
 
 # quillora_test(file): one executable per tst_<topic>.cpp, registered with CTest, run offscreen.
@@ -44,8 +87,20 @@ function(quillora_test source)
   set(_target ${_folder}_${_name})
   add_executable(${_target} ${source})
   target_link_libraries(${_target} PRIVATE quillora_test_support Qt6::Test)
-  # Tests may run the program itself (its probe mode), so it is built first.
-  add_dependencies(${_target} quillora)
+  # The test's QObject lives in its source, which includes the moc output (tst_<topic>.moc):
+  # running moc on that one file directly spares each test an automoc step. The moc step is a
+  # target of its own, which waits for nothing, so that the test compiles alongside the libraries.
+  set(_moc_dir ${CMAKE_CURRENT_BINARY_DIR}/${_target}_moc)
+  qt_generate_moc(${source} ${_moc_dir}/${_name}.moc TARGET ${_target})
+  add_custom_target(${_target}_moc DEPENDS ${_moc_dir}/${_name}.moc)
+  add_dependencies(${_target} ${_target}_moc)
+  set_target_properties(${_target} PROPERTIES AUTOMOC OFF)
+  target_include_directories(${_target} PRIVATE ${_moc_dir})
+  target_compile_options(${_target} PRIVATE ${QUILLORA_TEST_COMPILE_OPTIONS})
+  quillora_precompiled_headers(${_target} quillora_test_support)
+  # Tests may run the program itself (its probe mode), so it is built before the test is linked
+  # (a dependency of the link alone, so that the test's source compiles alongside the libraries).
+  set_property(TARGET ${_target} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:quillora>)
   add_test(NAME ${_folder}/${_name} COMMAND ${_target})
   set_tests_properties(${_folder}/${_name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUILLORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILLORA_EXECUTABLE=$<TARGET_FILE:quillora>"

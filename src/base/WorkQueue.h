@@ -1,12 +1,12 @@
 #pragma once
 
+#include "base/CancellationToken.h"
 #include "base/Scheduler.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -16,17 +16,6 @@
 class QThreadPool;
 
 namespace quillora {
-
-/// Shared cancellation flag for background work. Default-constructed tokens are never cancelled.
-class CancellationToken {
-public:
-    CancellationToken() : m_flag(std::make_shared<std::atomic<bool>>(false)) {}
-    void cancel() const { m_flag->store(true); }
-    bool isCancelled() const { return m_flag->load(); }
-
-private:
-    std::shared_ptr<std::atomic<bool>> m_flag;
-};
 
 /// A named queue of background work with a fixed width (1 = serial). Results come back on the
 /// main thread through the scheduler, to a context object that may be gone by then (the result

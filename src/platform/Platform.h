@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 namespace quillora::platform {
 
 class Accessibility;
@@ -43,5 +45,10 @@ struct Platform {
     InputSources* inputSources = nullptr;
     HardwareInfo* hardwareInfo = nullptr;
 };
+
+/// The names of the members of `platform` left unset, in declaration order; empty when complete.
+/// The composition root refuses an incomplete bundle at once, rather than failing at the first
+/// call into the missing service.
+QStringList missingMembers(const Platform& platform);
 
 } // namespace quillora::platform

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/WorkQueue.h"
+#include "base/CancellationToken.h"
 
 #include <QByteArray>
 #include <QString>

@@ -28,6 +28,8 @@
 #include <QPointer>
 #include <QUrlQuery>
 
+#include <stdexcept>
+
 namespace quillora {
 
 Q_LOGGING_CATEGORY(lcShell, "Quillora.App")
@@ -36,11 +38,22 @@ namespace {
 
 const QString kDidPresentInitialOnboarding = QStringLiteral("didPresentInitialOnboarding");
 
+// A service left out of the bundle would otherwise show only when a feature first calls it, far
+// from the entry that forgot it.
+const ShellEnvironment& withCompletePlatform(const ShellEnvironment& environment)
+{
+    const QStringList missing = platform::missingMembers(environment.platform);
+    if (!missing.isEmpty())
+        throw std::logic_error("AppState: the platform bundle has no "
+                               + missing.join(QLatin1String(", ")).toStdString());
+    return environment;
+}
+
 } // namespace
 
 AppState::AppState(const ShellEnvironment& environment, AppLocalization& localization, QObject* parent)
     : QObject(parent),
-      m_environment(environment),
+      m_environment(withCompletePlatform(environment)),
       m_localization(localization),
       m_globalInputSafety(environment.scheduler, environment.notifications),
       // The scans of the catalog; overlapping refreshes may each scan.

@@ -61,7 +61,8 @@ class AppState : public QObject {
     Q_OBJECT
 public:
     /// Creates the object graph in its fixed order and subscribes; starts nothing (no polling,
-    /// tap, timer or hot key exists until `start`).
+    /// tap, timer or hot key exists until `start`). Throws `std::logic_error` naming the members
+    /// of the environment's platform bundle left unset, before creating anything.
     AppState(const ShellEnvironment& environment, AppLocalization& localization, QObject* parent = nullptr);
     ~AppState() override;
 

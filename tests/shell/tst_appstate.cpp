@@ -7,12 +7,16 @@
 #include "input/SettingsStore.h"
 #include "launcher/LaunchpadHotkeyMonitor.h"
 #include "launcher/OverlayManager.h"
+#include "platform/Platform.h"
 #include "shell/AppState.h"
 #include "shell/PlaceholderWindow.h"
 #include "support/ShellFixture.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
+
+#include <stdexcept>
 
 using namespace quillora;
 using test::ShellFixture;
@@ -112,6 +116,29 @@ private Q_SLOTS:
         state.settings().setRunAtLogin(true);
         state.settings().setRunAtLogin(true);
         QCOMPARE(f.desktop.recorder().take(), QStringList{"login-item register"});
+    }
+
+    void anIncompletePlatformIsRefusedBeforeAnythingIsCreated()
+    {
+        ShellFixture f;
+        QCOMPARE(platform::missingMembers(f.platform()), QStringList());
+        // Every member is a pointer: an empty bundle names each of them, once.
+        const QStringList all = platform::missingMembers(platform::Platform{});
+        QCOMPARE(all.size(), int(sizeof(platform::Platform) / sizeof(void*)));
+        QCOMPARE(QSet<QString>(all.begin(), all.end()).size(), all.size());
+
+        platform::Platform incomplete = f.platform();
+        incomplete.processes = nullptr;
+        incomplete.eventTaps = nullptr;
+        const ShellEnvironment environment{incomplete, f.scheduler, f.scheduler, f.notifications, f.defaults,
+                                           WorkQueue::Mode::Manual};
+        QString message;
+        try {
+            AppState state(environment, f.localization);
+        } catch (const std::logic_error& error) {
+            message = QString::fromUtf8(error.what());
+        }
+        QCOMPARE(message, QStringLiteral("AppState: the platform bundle has no processes, eventTaps"));
     }
 
     void settingsLanguageDrivesTheInterfaceLanguage()

@@ -1,0 +1,31 @@
+#include "platform/Platform.h"
+
+namespace quillora::platform {
+
+QStringList missingMembers(const Platform& platform)
+{
+    QStringList missing;
+    const auto check = [&missing](const void* member, const char* name) {
+        if (!member)
+            missing.append(QLatin1String(name));
+    };
+    check(platform.workspace, "workspace");
+    check(platform.displays, "displays");
+    check(platform.pointer, "pointer");
+    check(platform.permissions, "permissions");
+    check(platform.urlOpener, "urlOpener");
+    check(platform.loginItems, "loginItems");
+    check(platform.processes, "processes");
+    check(platform.hotKeys, "hotKeys");
+    check(platform.fileManager, "fileManager");
+    check(platform.windowServer, "windowServer");
+    check(platform.accessibility, "accessibility");
+    check(platform.updater, "updater");
+    check(platform.application, "application");
+    check(platform.statusItem, "statusItem");
+    check(platform.eventTaps, "eventTaps");
+    check(platform.systemSound, "systemSound");
+    return missing;
+}
+
+} // namespace quillora::platform
