@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <functional>
+
 using namespace quillora;
 using test::ShellFixture;
 
@@ -575,15 +577,19 @@ private Q_SLOTS:
     {
         QFETCH(int, reaction);
         QFETCH(bool, closesTheLauncher);
-        void (AppState::*reactions[])() = {&AppState::windowSwitcherDidShow, &AppState::browserTabSwitcherWillShow,
-                                           &AppState::keymapDidShow, &AppState::launcherWillShow};
+        const std::function<void(AppState&)> reactions[] = {
+            [](AppState& s) { s.windowSwitcherDidShow(); },
+            [](AppState& s) { s.browserTabSwitcherWillShow(); },
+            [](AppState& s) { s.keymapDidShow(); },
+            [](AppState& s) { s.launcherWillShow(); },
+        };
         ShellFixture f;
         AppState& state = f.startedState();
         auto announcements = recordAnnouncements(f);
         state.overlayManager().show();
         f.desktop.recorder().clear();
 
-        (state.*reactions[reaction])();
+        reactions[reaction](state);
         QCOMPARE(state.overlayManager().isVisible(), !closesTheLauncher);
         // Closed through its manager: announced at once.
         QCOMPARE(f.desktop.recorder().take(),
@@ -593,7 +599,7 @@ private Q_SLOTS:
         state.overlayManager().hide();
         f.scheduler.advance(1);
         f.desktop.recorder().clear();
-        (state.*reactions[reaction])();
+        reactions[reaction](state);
         QCOMPARE(f.desktop.recorder().take(), QStringList());
     }
 
