@@ -7,7 +7,9 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -19,21 +21,32 @@ namespace {
 Q_LOGGING_CATEGORY(lcPropertyList, "Quillora.PropertyList")
 
 constexpr int MaximumDepth = 64;
-constexpr qint64 MaximumFileSize = 8 * 1024 * 1024;
+constexpr qint64 MaximumFileSize = 2 * 1024 * 1024;
 
 // The system's libplist walks a binary list by recursion, one level of its own stack per level of
 // nesting, and it frees every tree the same way (also on its own error path, half-way through a
 // broken XML list); it also builds a node afresh for every reference of a binary list, so a list
 // of a hundred bytes whose objects refer twice to the next one expands into gigabytes. Outside
-// files are therefore measured on their raw bytes before libplist sees them. No bundle's list
-// comes anywhere near these limits.
+// files are therefore measured on their raw bytes before libplist sees them. Its XML reader also
+// slows down more than linearly with the keys of a dictionary, and it decodes each entity ("&amp;")
+// by moving the rest of its text along. No bundle's list comes anywhere near these limits; with
+// them and the file size, one list costs the scan some tens of milliseconds at most.
 constexpr quint64 MaximumParseDepth = 512;            // binary: levels of nesting once expanded
-constexpr quint64 MaximumParsedNodes = 1 << 18;       // binary: nodes once expanded
-constexpr quint64 MaximumParsedBytes = 32 * 1024 * 1024; // binary: text and data once expanded
+constexpr quint64 MaximumParsedNodes = 1 << 14;       // binary: nodes once expanded; XML: elements
+constexpr quint64 MaximumParsedBytes = 4 * 1024 * 1024; // binary: text and data once expanded
 constexpr qsizetype MaximumXmlContainers = 8192;      // XML: "<dict" and "<array" tags
+constexpr quint64 MaximumXmlEntityWork = 1 << 27;     // XML: entities times the length of their text
 
 // Seconds between 1970-01-01 and 2001-01-01, the epoch of property-list dates.
 constexpr qint64 ReferenceDateOffset = 978307200;
+// libplist keeps a date as a double and hands it over as 32-bit seconds, converting without a
+// check (undefined for a date before 1932-12-13 or from 2069-01-19 on). Lists with dates outside
+// the years 1934 to 2060 are refused instead: for an XML date, read by libplist field by field,
+// no month, day or time of two digits can then carry it beyond what converts.
+constexpr int EarliestDateYear = 1934;
+constexpr int LatestDateYear = 2060;
+constexpr double EarliestDateSeconds = -2114380800.0; // 1934-01-01
+constexpr double EndOfDatesSeconds = 1893456000.0;    // 2061-01-01
 
 struct PlistDeleter {
     void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
@@ -105,11 +118,21 @@ QVariant toVariant(plist_t node, int depth)
         return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
     }
     case PLIST_ARRAY: {
+        // Walked with an iterator: libplist finds an item by its index from the front each time.
         QVariantList list;
-        const uint32_t size = plist_array_get_size(node);
-        list.reserve(size);
-        for (uint32_t i = 0; i < size; ++i)
-            list.append(toVariant(plist_array_get_item(node, i), depth + 1));
+        list.reserve(plist_array_get_size(node));
+        plist_array_iter iter = nullptr;
+        plist_array_new_iter(node, &iter);
+        if (!iter)
+            return list;
+        for (;;) {
+            plist_t item = nullptr;
+            plist_array_next_item(node, iter, &item);
+            if (!item)
+                break;
+            list.append(toVariant(item, depth + 1));
+        }
+        std::free(iter);
         return list;
     }
     case PLIST_DICT:
@@ -127,10 +150,17 @@ quint64 bigEndian(const uchar* bytes, int size)
     return value;
 }
 
+bool dateWithinRange(double seconds)
+{
+    return seconds >= EarliestDateSeconds && seconds < EndOfDatesSeconds; // false for NaN
+}
+
 // Whether a binary list stays within the limits once every reference is expanded, as libplist
 // expands it: the depth, the node count and the bytes of text and data, each object measured once
 // (a depth-first walk with the results of finished objects kept). Anything malformed, a cycle
-// included, fails: libplist would give nothing for it either.
+// included, fails: libplist would give nothing for it either. So do a date libplist cannot hand
+// over and a dictionary key of UTF-16 text holding U+0000 (libplist asserts that a key's length
+// is its C string length, which stops the program).
 bool binaryWithinLimits(const QByteArray& bytes)
 {
     constexpr quint64 HeaderSize = 8;
@@ -154,8 +184,10 @@ bool binaryWithinLimits(const QByteArray& bytes)
     struct Object {
         quint64 references = 0; // where its references start
         quint64 referenceCount = 0;
+        quint64 keyCount = 0; // a dictionary's first references are its keys
         quint64 payload = 0; // bytes of text or data
     };
+    std::vector<bool> holdsNul(objectCount, false); // UTF-16 text with U+0000 in it
     // The object at `index`, read from its marker; false when it lies outside the list.
     auto read = [&](quint64 index, Object& object) {
         const quint64 offset = bigEndian(data + table + index * quint64(offsetSize), offsetSize);
@@ -164,6 +196,15 @@ bool binaryWithinLimits(const QByteArray& bytes)
         const int type = data[offset] >> 4;
         quint64 count = data[offset] & 0x0F;
         quint64 position = offset + 1;
+        if (type == 0x3) { // a date: a big-endian double of seconds since 2001
+            if (count != 3 || position + 8 > length)
+                return false;
+            const quint64 bits = bigEndian(data + position, 8);
+            double seconds = 0;
+            std::memcpy(&seconds, &bits, sizeof seconds);
+            if (!dateWithinRange(seconds))
+                return false;
+        }
         const bool sized = type == 0x4 || type == 0x5 || type == 0x6 || type == 0x7 || (type >= 0xA && type <= 0xD);
         if (!sized) {
             object = {};
@@ -181,14 +222,27 @@ bool binaryWithinLimits(const QByteArray& bytes)
         }
         object = {};
         if (type < 0xA) {
+            if (count > MaximumParsedBytes)
+                return false;
             object.payload = type == 0x6 ? count * 2 : count;
-            return count <= MaximumParsedBytes;
+            if (type == 0x6) {
+                if (position + object.payload > length)
+                    return false;
+                for (quint64 unit = position; unit < position + object.payload; unit += 2) {
+                    if (data[unit] == 0 && data[unit + 1] == 0) {
+                        holdsNul[index] = true;
+                        break;
+                    }
+                }
+            }
+            return true;
         }
         const quint64 references = type == 0xD ? count * 2 : count;
         if (count > objectsEnd || references > (table - position) / quint64(referenceSize))
             return false;
         object.references = position;
         object.referenceCount = references;
+        object.keyCount = type == 0xD ? count : 0;
         return true;
     };
 
@@ -231,6 +285,7 @@ bool binaryWithinLimits(const QByteArray& bytes)
     while (!path.empty()) {
         Frame& frame = path.back();
         if (frame.next < frame.object.referenceCount) {
+            const bool isKey = frame.next < frame.object.keyCount;
             const quint64 child = bigEndian(data + frame.object.references + frame.next * quint64(referenceSize),
                                             referenceSize);
             ++frame.next;
@@ -242,6 +297,8 @@ bool binaryWithinLimits(const QByteArray& bytes)
             } else if (!enter(child)) {
                 return false;
             }
+            if (isKey && holdsNul[child])
+                return false;
             continue;
         }
         const Frame done = frame;
@@ -256,14 +313,68 @@ bool binaryWithinLimits(const QByteArray& bytes)
     return true;
 }
 
-// Whether libplist may be given these bytes. An XML list cannot nest deeper than it has container
-// tags (libplist makes a dictionary or an array only for a tag spelled so), which is counted
-// without having to understand the text the way libplist does.
+// Whether every "<date" tag of an XML list is "<date/>" or "<date>" followed by a plain
+// "YYYY-MM-DDTHH:MM:SS" of a year in range. Anything else there (another spelling, an entity, a
+// comment) is refused rather than guessed at.
+bool xmlDatesWithinRange(const QByteArray& data)
+{
+    const QByteArrayView tag("<date");
+    for (qsizetype at = data.indexOf(tag); at >= 0; at = data.indexOf(tag, at + tag.size())) {
+        QByteArrayView rest = QByteArrayView(data).sliced(at + tag.size());
+        if (rest.startsWith("/>"))
+            continue;
+        if (!rest.startsWith('>'))
+            return false;
+        rest = rest.sliced(1).trimmed();
+        constexpr char Pattern[] = "0000-00-00T00:00:00";
+        constexpr qsizetype PatternLength = sizeof Pattern - 1;
+        if (rest.size() < PatternLength)
+            return false;
+        for (qsizetype i = 0; i < PatternLength; ++i) {
+            const bool digit = rest[i] >= '0' && rest[i] <= '9';
+            if (Pattern[i] == '0' ? !digit : rest[i] != Pattern[i])
+                return false;
+        }
+        const int year = rest.first(4).toInt();
+        if (year < EarliestDateYear || year > LatestDateYear)
+            return false;
+    }
+    return true;
+}
+
+// Whether libplist may be given XML bytes. Every node libplist makes comes from a start tag (a
+// "<" not followed by "/"), a list cannot nest deeper than it has container tags (libplist makes
+// a dictionary or an array only for a tag spelled so), and the text between two tags is where
+// entities are decoded; all three are measured without having to understand the text the way
+// libplist does.
+bool xmlWithinLimits(const QByteArray& data)
+{
+    if (data.count("<dict") + data.count("<array") > MaximumXmlContainers)
+        return false;
+    quint64 startTags = 0;
+    quint64 entityWork = 0;
+    qsizetype textStart = 0;
+    for (;;) {
+        const qsizetype at = data.indexOf('<', textStart);
+        const auto text = QByteArrayView(data).sliced(textStart, (at < 0 ? data.size() : at) - textStart);
+        entityWork += quint64(std::count(text.begin(), text.end(), '&')) * quint64(text.size());
+        if (entityWork > MaximumXmlEntityWork)
+            return false;
+        if (at < 0)
+            break;
+        if ((at + 1 == data.size() || data[at + 1] != '/') && ++startTags > MaximumParsedNodes)
+            return false;
+        textStart = at + 1;
+    }
+    return xmlDatesWithinRange(data);
+}
+
+// Whether libplist may be given these bytes.
 bool withinParseLimits(const QByteArray& data)
 {
     if (data.startsWith("bplist00"))
         return binaryWithinLimits(data);
-    return data.count("<dict") + data.count("<array") <= MaximumXmlContainers;
+    return xmlWithinLimits(data);
 }
 
 } // namespace

@@ -14,7 +14,9 @@ namespace quillora {
 ///
 /// Property lists come from other programs' bundles, so every function accepts any bytes:
 /// what does not parse gives nothing, and nesting deeper than 64 levels is cut off (the deeper
-/// values read as invalid QVariants) rather than risking the stack. Safe on any thread.
+/// values read as invalid QVariants) rather than risking the stack. Lists that would take the
+/// system's property-list library too long, or that it cannot read safely (among them dates
+/// outside the years 1934 to 2060), give nothing too. Safe on any thread.
 class PropertyList {
 public:
     PropertyList() = delete;
@@ -24,7 +26,7 @@ public:
     static std::optional<QVariantMap> dictionaryFromData(const QByteArray& data);
 
     /// The top-level dictionary of the file at `path`; nothing when the file cannot be read,
-    /// is larger than 8 MiB or does not hold a dictionary.
+    /// is larger than 2 MiB or does not hold a dictionary.
     static std::optional<QVariantMap> readDictionary(const QString& path);
 
     /// The information dictionary of the bundle folder at `bundlePath` (Contents/Info.plist).

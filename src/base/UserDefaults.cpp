@@ -2,6 +2,7 @@
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QCborStreamWriter>
 #include <QCborValue>
 #include <QDateTime>
 #include <QDir>
@@ -20,50 +21,69 @@ namespace {
 constexpr char kMagic[] = "QLDF1\n";
 
 // CBOR keeps integers, doubles, text and bytes apart, which the store's typed reads rely on.
-QCborValue encode(const QVariant& v);
-
-QCborValue encodeMap(const QVariantMap& map)
-{
-    QCborMap m;
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        m.insert(it.key(), encode(it.value()));
-    return m;
-}
-
-QCborValue encode(const QVariant& v)
+// Values are written straight out, one entry after the other: a QCborMap looks up each key it is
+// given, which made writing a file of many keys (every setting change writes the whole file)
+// quadratic in their number.
+void write(QCborStreamWriter& out, const QVariant& v)
 {
     switch (v.typeId()) {
     case QMetaType::Bool:
-        return QCborValue(v.toBool());
+        out.append(v.toBool());
+        return;
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::Long:
-        return QCborValue(v.toLongLong());
+        out.append(v.toLongLong());
+        return;
     case QMetaType::Double:
     case QMetaType::Float:
-        return QCborValue(v.toDouble());
+        out.append(v.toDouble());
+        return;
     case QMetaType::QString:
-        return QCborValue(v.toString());
+        out.append(QStringView(v.toString()));
+        return;
     case QMetaType::QByteArray:
-        return QCborValue(v.toByteArray());
+        out.append(v.toByteArray());
+        return;
     case QMetaType::QStringList: {
-        QCborArray a;
-        for (const auto& s : v.toStringList())
-            a.append(s);
-        return a;
+        const QStringList list = v.toStringList();
+        out.startArray(quint64(list.size()));
+        for (const QString& s : list)
+            out.append(QStringView(s));
+        out.endArray();
+        return;
     }
     case QMetaType::QVariantList: {
-        QCborArray a;
-        for (const auto& item : v.toList())
-            a.append(encode(item));
-        return a;
+        const QVariantList list = v.toList();
+        out.startArray(quint64(list.size()));
+        for (const QVariant& item : list)
+            write(out, item);
+        out.endArray();
+        return;
     }
-    case QMetaType::QVariantMap:
-        return encodeMap(v.toMap());
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = v.toMap();
+        out.startMap(quint64(map.size()));
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            out.append(QStringView(it.key()));
+            write(out, it.value());
+        }
+        out.endMap();
+        return;
+    }
     default:
-        return QCborValue(QCborValue::Null);
+        out.appendNull();
+        return;
     }
+}
+
+QByteArray toCbor(const QVariant& v)
+{
+    QByteArray bytes;
+    QCborStreamWriter out(&bytes);
+    write(out, v);
+    return bytes;
 }
 
 QVariant decode(const QCborValue& c)
@@ -108,7 +128,7 @@ QVariant normalized(const QVariant& v)
 {
     // One representation per type so that equality and typed reads do not depend on how a value
     // was put in.
-    return decode(encode(v));
+    return decode(QCborValue::fromCbor(toCbor(v)));
 }
 
 } // namespace
@@ -173,7 +193,7 @@ bool UserDefaults::flush()
         return false;
     }
     file.write(kMagic);
-    file.write(encodeMap(m_values).toCbor());
+    file.write(toCbor(m_values));
     if (!file.commit()) {
         qCWarning(lcDefaults) << "cannot write settings:" << file.errorString();
         return false;

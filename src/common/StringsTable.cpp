@@ -4,6 +4,8 @@
 #include <QLoggingCategory>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace quillora {
 
 Q_LOGGING_CATEGORY(lcStringsTable, "Quillora.Localization")
@@ -25,9 +27,11 @@ public:
             } else {
                 ++skipped;
                 // Resume on the line after the one the bad entry started on: a stray quote then
-                // costs that line, not the rest of the file.
+                // costs that line, not the rest of the file. A comment the entry ran into is
+                // comment to its end, though, and is not read again: that keeps comment text out
+                // of the entries, and reading linear when a comment spans many lines.
                 const qsizetype newline = m_s.indexOf(u'\n', start);
-                m_i = newline < 0 ? m_s.size() : newline + 1;
+                m_i = std::max(newline < 0 ? m_s.size() : newline + 1, m_commentEnd);
             }
         }
     }
@@ -49,9 +53,11 @@ private:
             } else if (c == u'/' && peek(1) == u'*') {
                 const qsizetype end = m_s.indexOf(u"*/", m_i + 2);
                 m_i = end < 0 ? m_s.size() : end + 2; // an open comment runs to the end
+                m_commentEnd = m_i;
             } else if (c == u'/' && peek(1) == u'/') {
                 const qsizetype end = m_s.indexOf(u'\n', m_i + 2);
                 m_i = end < 0 ? m_s.size() : end + 1;
+                m_commentEnd = m_i;
             } else {
                 return true;
             }
@@ -167,6 +173,7 @@ private:
 
     QStringView m_s;
     qsizetype m_i = 0;
+    qsizetype m_commentEnd = 0; // where the last comment skipped ended
 };
 
 } // namespace

@@ -15,7 +15,8 @@ namespace quillora {
 ///
 /// The tables are data shipped with the program, but a damaged one must never take the
 /// interface down: an entry that cannot be read is skipped up to the end of the line it started
-/// on and reading goes on from there. A later entry for the same key replaces an earlier one.
+/// on, or of a comment it ran into when that ends later, and reading goes on from there. A later
+/// entry for the same key replaces an earlier one. Reading takes time linear in the text.
 class StringsTable {
 public:
     /// Files larger than this are not read at all (no real table comes near it).

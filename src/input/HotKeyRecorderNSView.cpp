@@ -27,6 +27,14 @@ QWindow* windowOf(QObject* receiver)
 
 } // namespace
 
+template <typename Callback, typename... Args>
+void HotKeyRecorderNSView::callOwner(const Callback& callback, const Args&... args)
+{
+    // Removing the recorder destroys the callback being run (and what it captured): a copy runs.
+    if (const Callback copy = callback)
+        copy(args...);
+}
+
 HotKeyRecorderNSView::HotKeyRecorderNSView(Scheduler& scheduler, QWidget* parent)
     : QWidget(parent), m_scheduler(scheduler)
 {
@@ -143,8 +151,7 @@ void HotKeyRecorderNSView::cancel()
     if (m_isCancelling)
         return;
     m_isCancelling = true;
-    if (onCancel)
-        onCancel();
+    callOwner(onCancel);
 }
 
 bool HotKeyRecorderNSView::handleKeyMonitorEvent(QEvent* event)
@@ -179,8 +186,8 @@ void HotKeyRecorderNSView::handleFlagsChanged(quint64 held)
     if ((m_recordedModifierFlags & held) != m_recordedModifierFlags)
         return; // part of the chord was released: keep the chord at its largest
     m_recordedModifierFlags = held;
-    if (std::popcount(held) >= 2 && onShortcut)
-        onShortcut(HotKeyShortcut{HotKeyShortcut::modifierOnlyKeyCode, held, QString()});
+    if (std::popcount(held) >= 2)
+        callOwner(onShortcut, HotKeyShortcut{HotKeyShortcut::modifierOnlyKeyCode, held, QString()});
 }
 
 void HotKeyRecorderNSView::handleKeyDown(const QKeyEvent& event)
@@ -190,20 +197,17 @@ void HotKeyRecorderNSView::handleKeyDown(const QKeyEvent& event)
     const auto info = QtKeyTranslation::keyEventInfo(event);
     if (!info) {
         // A key the Mac keyboard does not have cannot be a shortcut.
-        if (onInvalid)
-            onInvalid();
+        callOwner(onInvalid);
         return;
     }
     switch (info->keyCode) {
     case KeyCode::returnKey:
     case KeyCode::keypadEnter:
-        if (onConfirm)
-            onConfirm();
+        callOwner(onConfirm);
         return;
     case KeyCode::deleteKey:
     case KeyCode::forwardDelete:
-        if (onClear)
-            onClear();
+        callOwner(onClear);
         return;
     case KeyCode::escape:
         cancel();
@@ -214,12 +218,10 @@ void HotKeyRecorderNSView::handleKeyDown(const QKeyEvent& event)
     const quint64 mods = (info->modifierFlags | m_recordedModifierFlags) & ModifierFlag::fourModifierMask;
     const HotKeyShortcut candidate{info->keyCode, mods, HotKeyShortcut::label(*info)};
     if (candidate.isValidKeyShortcut()) {
-        if (onShortcut)
-            onShortcut(candidate);
+        callOwner(onShortcut, candidate);
         return;
     }
-    if (onInvalid)
-        onInvalid();
+    callOwner(onInvalid);
 }
 
 void HotKeyRecorderNSView::handleMouseDown(QObject* receiver, const QMouseEvent& event)

@@ -64,6 +64,10 @@ private:
     void willLeaveWindow();
     void didEnterWindow();
     void cancel();
+    /// Runs one of the owner's callbacks (none: nothing). The owner may remove the recorder from
+    /// it, so every call is the last thing a handler does with the recorder.
+    template <typename Callback, typename... Args>
+    void callOwner(const Callback& callback, const Args&... args);
     bool handleKeyMonitorEvent(QEvent* event);
     void handleFlagsChanged(quint64 held);
     void handleKeyDown(const QKeyEvent& event);

@@ -1,6 +1,7 @@
 #include "input/LocalEventMonitor.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 namespace quillora {
 
@@ -33,7 +34,10 @@ bool LocalEventMonitor::eventFilter(QObject* receiver, QEvent* event)
         return false;
     // A copy, because the handler may destroy this monitor and with it `m_handler`.
     const Handler handler = m_handler;
-    if (!handler(receiver, event))
+    // It may also destroy the receiver (a recorder its owner removes when a chord completes it):
+    // Qt would then deliver the event to the deleted object, so the event ends here.
+    const QPointer<QObject> target(receiver);
+    if (!handler(receiver, event) && target)
         return false;
     // A swallowed event counts as handled: otherwise Qt offers an unaccepted key, wheel or
     // mouse event to the receiver's parents, and the monitor would see it again.

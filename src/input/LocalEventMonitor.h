@@ -12,7 +12,8 @@ namespace quillora {
 /// to any object of the program on the main thread, before the object does, and may swallow
 /// it. Installed on construction, removed on destruction. Main thread only.
 ///
-/// The handler may destroy the monitor (for instance by ending the recording it serves).
+/// The handler may destroy the monitor (for instance by ending the recording it serves), and
+/// the receiver too: an event whose receiver is gone goes no further.
 class LocalEventMonitor final : public QObject {
     Q_OBJECT
 public:

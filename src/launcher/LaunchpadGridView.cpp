@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -101,8 +102,14 @@ void LaunchpadGridView::reportPageCount()
 {
     const int count = m_pages.size();
     m_reportedPageCount = count;
-    if (onPageCountChange)
-        onPageCountChange(count);
+    if (onPageCountChange) {
+        // The owner's callback may remove the grid; then there is no page to keep in range.
+        const QPointer<LaunchpadGridView> self(this);
+        const auto callback = onPageCountChange;
+        callback(count);
+        if (!self)
+            return;
+    }
     m_state.setPageIndex(clampedPageIndex(m_state.pageIndex(), count));
 }
 

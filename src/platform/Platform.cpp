@@ -25,6 +25,8 @@ QStringList missingMembers(const Platform& platform)
     check(platform.statusItem, "statusItem");
     check(platform.eventTaps, "eventTaps");
     check(platform.systemSound, "systemSound");
+    check(platform.inputSources, "inputSources");
+    check(platform.hardwareInfo, "hardwareInfo");
     return missing;
 }
 

@@ -1,6 +1,9 @@
 #include "base/UserDefaults.h"
 
+#include <QCborMap>
+#include <QCborValue>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,6 +97,38 @@ private Q_SLOTS:
         changed.sort();
         QCOMPARE(changed, (QStringList{"a", "b"}));
         QCOMPARE(d.doubleValue("b"), std::optional<double>(2.5));
+    }
+
+    // Every change writes the whole file, on the main thread. Keys the program does not know
+    // (another version's, or written by hand) are kept, and many of them must not make a change
+    // slow: 200,000 of them took 84 s to write when each key was looked up on insertion, and take
+    // a tenth of a second now (the bound leaves room for a loaded machine and a sanitizer build).
+    void manyUnknownKeysAreKeptAndWrittenQuickly()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("defaults.cbor");
+        QVariantMap unknown;
+        for (int i = 0; i < 200000; ++i)
+            unknown.insert(QString("other.key.%1").arg(i), i);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("QLDF1\n");
+            file.write(QCborValue(QCborMap::fromVariantMap(unknown)).toCbor());
+        }
+
+        UserDefaults d(path);
+        QCOMPARE(d.keys().size(), 200000);
+        QElapsedTimer timer;
+        timer.start();
+        d.setBool("showMenuBarIcon", false);
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+
+        const UserDefaults reloaded(path);
+        QCOMPARE(reloaded.keys().size(), 200001);
+        QCOMPARE(reloaded.integerValue("other.key.0"), std::optional<qint64>(0));
+        QCOMPARE(reloaded.integerValue("other.key.199999"), std::optional<qint64>(199999));
+        QCOMPARE(reloaded.boolValue("showMenuBarIcon"), std::optional<bool>(false));
     }
 };
 

@@ -118,6 +118,14 @@ private Q_SLOTS:
         QTest::newRow("empty identifier") << encodePropertyList({{"CFBundleIdentifier", ""}}) << true << "My.Tool" << true;
         QTest::newRow("no Info.plist") << QByteArray() << false << "My.Tool" << true;
         QTest::newRow("garbage Info.plist") << QByteArray("\x00\xffgarbage", 9) << true << "My.Tool" << true;
+        // The system's property-list library stops the program on such a key; the bundle is
+        // listed as one whose Info.plist does not read, and the scan goes on.
+        test::BinaryPropertyList nulKey;
+        const quint32 id = nulKey.add(test::BinaryPropertyList::ascii("com.x.a"));
+        const quint32 idKey = nulKey.add(test::BinaryPropertyList::ascii("CFBundleIdentifier"));
+        const quint32 badKey = nulKey.add(test::BinaryPropertyList::utf16("CFBundle" + QString(QChar(0)) + "Name"));
+        QTest::newRow("Info.plist with U+0000 in a key")
+            << nulKey.encoded(nulKey.add(test::BinaryPropertyList::dict({idKey, badKey}, {id, id}))) << true << "My.Tool" << true;
     }
 
     void namesAndIds()

@@ -1,5 +1,6 @@
 #include "common/StringsTable.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -46,6 +47,9 @@ private Q_SLOTS:
         QTest::newRow("open comment runs to the end")
             << QByteArray("\"a\" = \"1\"; /* \"b\" = \"2\";")
             << Entries{{"a", "1"}} << 0;
+        QTest::newRow("a bad entry's comment is not read as entries")
+            << QByteArray("x /* note\n\"a\" = \"1\";\n*/\n\"b\" = \"2\";")
+            << Entries{{"b", "2"}} << 1;
         QTest::newRow("backslash at the very end") << QByteArray("\"a\" = \"1\\") << Entries{} << 1;
         QTest::newRow("empty file") << QByteArray() << Entries{} << 0;
         QTest::newRow("UTF-8 with byte-order mark")
@@ -65,6 +69,32 @@ private Q_SLOTS:
         const StringsTable table = StringsTable::parse(source);
         QCOMPARE(table.entries(), expected);
         QCOMPARE(table.skippedEntries(), skipped);
+    }
+
+    // A comment opened on a line whose entry does not read used to be searched to its end again
+    // from every following line: 256 KiB of such lines took 7 s.
+    void commentsSpanningManyLinesAreReadInLinearTime_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<Entries>("expected");
+
+        const QByteArray openLines = QByteArray("a /*\n").repeated(256 * 1024 / 5);
+        QTest::newRow("a comment opened on every line") << openLines << Entries{};
+        QTest::newRow("closed at the very end") << openLines + "*/\n\"k\" = \"v\";" << Entries{{"k", "v"}};
+        QTest::newRow("closed before a long line comment")
+            << openLines + "*/ // " + QByteArray(256 * 1024, 'x') + "\n\"k\" = \"v\";" << Entries{{"k", "v"}};
+    }
+
+    void commentsSpanningManyLinesAreReadInLinearTime()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(Entries, expected);
+        QElapsedTimer timer;
+        timer.start();
+        const StringsTable table = StringsTable::parse(source);
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+        QCOMPARE(table.entries(), expected);
+        QCOMPARE(table.skippedEntries(), 1);
     }
 
     void arbitraryBytesNeverDerailTheParser()

@@ -379,16 +379,58 @@ private Q_SLOTS:
         QCOMPARE(scene.log, QStringList());
     }
 
+    // Every callback may end the recording by removing the recorder (and with it the callback
+    // being run); nothing of it is touched afterwards. The sanitizer build shows any slip.
+    void anOwnerMayRemoveTheRecorderFromACallback_data()
+    {
+        QTest::addColumn<QString>("script"); // keys as for play(), or "click elsewhere", "deactivate"
+        QTest::addColumn<QString>("callback");
+        QTest::newRow("cancel by a click elsewhere") << "click elsewhere" << "cancel";
+        QTest::newRow("cancel as the window stops being active") << "deactivate" << "cancel";
+        QTest::newRow("cancel by Escape") << "Escape" << "cancel";
+        QTest::newRow("a shortcut") << "+Control K" << "shortcut";
+        QTest::newRow("a modifier chord") << "+Control +Shift" << "shortcut";
+        QTest::newRow("confirm") << "Return" << "confirm";
+        QTest::newRow("clear") << "Delete" << "clear";
+        QTest::newRow("an invalid key") << "K" << "invalid";
+    }
+
     void anOwnerMayRemoveTheRecorderFromACallback()
     {
+        QFETCH(QString, script);
+        QFETCH(QString, callback);
+        QWidget other;
+        other.setAttribute(Qt::WA_ShowWithoutActivating);
+        other.show();
         RecorderScene scene;
+        QStringList called;
+        // The owner's state lives in the callback itself, as a capture read after the removal.
+        auto remove = [&scene, &called](const QString& name) {
+            delete scene.view;
+            scene.view = nullptr;
+            called << name;
+        };
         HotKeyRecorderView::Callbacks callbacks;
-        callbacks.onCancel = [&] { delete scene.view; scene.view = nullptr; };
-        callbacks.onShortcut = [&](const HotKeyShortcut&) { delete scene.view; scene.view = nullptr; };
+        callbacks.onCancel = [remove] { remove(QStringLiteral("cancel")); };
+        callbacks.onShortcut = [remove](const HotKeyShortcut&) { remove(QStringLiteral("shortcut")); };
+        callbacks.onConfirm = [remove] { remove(QStringLiteral("confirm")); };
+        callbacks.onClear = [remove] { remove(QStringLiteral("clear")); };
+        callbacks.onInvalid = [remove] { remove(QStringLiteral("invalid")); };
         scene.view->updateRecorder(scene.view->focusID(), callbacks);
-        QTest::mouseClick(scene.field, Qt::LeftButton);
+
+        if (script == QLatin1String("click elsewhere")) {
+            QTest::mouseClick(scene.field, Qt::LeftButton);
+            QVERIFY(scene.field->hasFocus()); // the click went on to its target
+        } else if (script == QLatin1String("deactivate")) {
+            activate(other);
+        } else {
+            play(scene, script);
+        }
         QVERIFY(!scene.view);
-        QCOMPARE(scene.field->hasFocus(), true); // the click went on to its target
+        QCOMPARE(called, QStringList{callback});
+        // Typing goes where it would without a recorder.
+        QTest::keyClicks(scene.field, QStringLiteral("ok"));
+        QCOMPARE(scene.field->text(), QStringLiteral("ok"));
     }
 
     void updatesCopyTheCallbacks()

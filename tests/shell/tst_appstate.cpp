@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QTest>
 
+#include <functional>
 #include <stdexcept>
 
 using namespace quillora;
@@ -602,15 +603,19 @@ private Q_SLOTS:
     {
         QFETCH(int, reaction);
         QFETCH(bool, closesTheLauncher);
-        void (AppState::*reactions[])() = {&AppState::windowSwitcherDidShow, &AppState::browserTabSwitcherWillShow,
-                                           &AppState::keymapDidShow, &AppState::launcherWillShow};
+        const std::function<void(AppState&)> reactions[] = {
+            [](AppState& s) { s.windowSwitcherDidShow(); },
+            [](AppState& s) { s.browserTabSwitcherWillShow(); },
+            [](AppState& s) { s.keymapDidShow(); },
+            [](AppState& s) { s.launcherWillShow(); },
+        };
         ShellFixture f;
         AppState& state = f.startedState();
         auto announcements = recordAnnouncements(f);
         state.overlayManager().show();
         f.desktop.recorder().clear();
 
-        (state.*reactions[reaction])();
+        reactions[reaction](state);
         QCOMPARE(state.overlayManager().isVisible(), !closesTheLauncher);
         // Closed through its manager: announced at once.
         QCOMPARE(f.desktop.recorder().take(),
@@ -620,7 +625,7 @@ private Q_SLOTS:
         state.overlayManager().hide();
         f.scheduler.advance(1);
         f.desktop.recorder().clear();
-        (state.*reactions[reaction])();
+        reactions[reaction](state);
         QCOMPARE(f.desktop.recorder().take(), QStringList());
     }
 

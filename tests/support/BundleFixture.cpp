@@ -7,6 +7,7 @@
 #include <plist/plist.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace quillora::test {
 
@@ -47,7 +48,83 @@ plist_t toNode(const QVariant& value)
     }
 }
 
+QByteArray bigEndian(quint64 value, int size)
+{
+    QByteArray out(size, '\0');
+    for (int i = size - 1; i >= 0; --i, value >>= 8)
+        out[i] = char(value & 0xFF);
+    return out;
+}
+
+// An object marker with its count, inline or as a following integer.
+QByteArray sized(int type, quint64 count)
+{
+    if (count < 15)
+        return QByteArray(1, char(type | int(count)));
+    return QByteArray(1, char(type | 0x0F)) + char(0x13) + bigEndian(count, 8);
+}
+
+QByteArray references(const QList<quint32>& objects)
+{
+    QByteArray out;
+    for (quint32 object : objects)
+        out += bigEndian(object, 4);
+    return out;
+}
+
 } // namespace
+
+QByteArray BinaryPropertyList::ascii(const QByteArray& text)
+{
+    return sized(0x50, quint64(text.size())) + text;
+}
+
+QByteArray BinaryPropertyList::utf16(const QString& text)
+{
+    QByteArray out = sized(0x60, quint64(text.size()));
+    for (QChar c : text)
+        out += bigEndian(c.unicode(), 2);
+    return out;
+}
+
+QByteArray BinaryPropertyList::date(double secondsSince2001)
+{
+    quint64 bits = 0;
+    std::memcpy(&bits, &secondsSince2001, sizeof bits);
+    return QByteArray(1, char(0x33)) + bigEndian(bits, 8);
+}
+
+QByteArray BinaryPropertyList::array(const QList<quint32>& objects)
+{
+    return sized(0xA0, quint64(objects.size())) + references(objects);
+}
+
+QByteArray BinaryPropertyList::dict(const QList<quint32>& keys, const QList<quint32>& values)
+{
+    return sized(0xD0, quint64(keys.size())) + references(keys) + references(values);
+}
+
+quint32 BinaryPropertyList::add(const QByteArray& object)
+{
+    m_objects.append(object);
+    return quint32(m_objects.size() - 1);
+}
+
+QByteArray BinaryPropertyList::encoded(quint32 root) const
+{
+    QByteArray out = "bplist00";
+    QList<quint64> offsets;
+    for (const QByteArray& object : m_objects) {
+        offsets.append(quint64(out.size()));
+        out += object;
+    }
+    const quint64 table = quint64(out.size());
+    for (quint64 offset : offsets)
+        out += bigEndian(offset, 4);
+    out += QByteArray(6, '\0') + char(4) + char(4);
+    out += bigEndian(quint64(m_objects.size()), 8) + bigEndian(root, 8) + bigEndian(table, 8);
+    return out;
+}
 
 QByteArray encodePropertyList(const QVariantMap& values, PlistFormat format)
 {
