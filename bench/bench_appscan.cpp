@@ -32,7 +32,8 @@ int main(int argc, char** argv)
             info.insert(QStringLiteral("CFBundleDisplayName"), QString(name + QStringLiteral(" Pro")));
         const QString bundle = folder + name + QStringLiteral(".app");
         tree.addBundle(bundle, info, i % 2 ? test::PlistFormat::Binary : test::PlistFormat::Xml);
-        tree.addApp(bundle + QStringLiteral("/Contents/Library/Helper.app"), QStringLiteral("com.bench.helper%1").arg(i));
+        tree.addApp(bundle + QStringLiteral("/Contents/Library/Helper.app"),
+                    QStringLiteral("com.bench.helper%1").arg(i));
     }
     std::printf("built %d bundles in %lld ms\n", BundleCount, static_cast<long long>(build.elapsed()));
 

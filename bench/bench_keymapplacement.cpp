@@ -87,8 +87,8 @@ int main(int argc, char** argv)
     std::printf("1920x1080 panel region in board units: (%.3f, %.3f, %.3f x %.3f)\n\n", panel.x(), panel.y(),
                 panel.width(), panel.height());
 
-    std::printf("%-16s %7s | %-12s %9s %9s %9s | %4s %9s\n", "region", "windows", "", "median", "best", "worst",
-                "pass", "min scale");
+    std::printf("%-16s %7s | %-12s %9s %9s %9s | %4s %9s\n", "region", "windows", "", "median", "best", "worst", "pass",
+                "min scale");
     for (const Region& region : regions) {
         for (int count : {1, 4, 8, 16, 47}) {
             QList<quint16> keys = layout::keyCodes(count, candidates, frames);

@@ -2,9 +2,9 @@
 // as each frame of a page turn or a fade repaints it.
 #include "base/ManualScheduler.h"
 #include "catalog/AppIconCache.h"
-#include "platform/sim/SimDesktop.h"
 #include "launcher/LaunchpadGridView.h"
 #include "launcher/LaunchpadPageState.h"
+#include "platform/sim/SimDesktop.h"
 #include "support/LauncherApps.h"
 
 #include <QApplication>

@@ -35,22 +35,18 @@ int main(int argc, char** argv)
     AppLocalization localization(defaults, options);
     AppLocalization::setShared(&localization);
 
-    measure("system (fr-CA preferred), translated text", [] {
-        return AppLocalization::localizedString(QStringLiteral("Show Window Switcher"));
-    });
+    measure("system (fr-CA preferred), translated text",
+            [] { return AppLocalization::localizedString(QStringLiteral("Show Window Switcher")); });
     localization.setLanguage(AppLanguage::ChineseSimplified);
-    measure("Chinese (Simplified) chosen, translated text", [] {
-        return AppLocalization::localizedString(QStringLiteral("Show Window Switcher"));
-    });
-    measure("Chinese (Simplified) chosen, missing entry", [] {
-        return AppLocalization::localizedString(QStringLiteral("No such text"));
-    });
+    measure("Chinese (Simplified) chosen, translated text",
+            [] { return AppLocalization::localizedString(QStringLiteral("Show Window Switcher")); });
+    measure("Chinese (Simplified) chosen, missing entry",
+            [] { return AppLocalization::localizedString(QStringLiteral("No such text")); });
     measure("Chinese (Simplified) chosen, format with two numbers", [] {
         return AppLocalization::format(QStringLiteral("Step %lld of %lld"), {2, 6});
     });
     AppLocalization::setShared(nullptr);
-    measure("no shared instance (system preferences)", [] {
-        return AppLocalization::localizedString(QStringLiteral("Quit"));
-    });
+    measure("no shared instance (system preferences)",
+            [] { return AppLocalization::localizedString(QStringLiteral("Quit")); });
     return 0;
 }

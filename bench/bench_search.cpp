@@ -36,9 +36,10 @@ QStringList readLines(const QString& path, bool keepEmpty)
     return lines;
 }
 
-const char* const kUsage = "usage: bench_search [FOLDER] [--ours-only]\n"
-                           "  FOLDER holds names-10k.txt and queries.txt (default: bench/data in the source tree, "
-                           QUILLORA_SOURCE_DIR "/bench/data)\n";
+const char* const kUsage =
+    "usage: bench_search [FOLDER] [--ours-only]\n"
+    "  FOLDER holds names-10k.txt and queries.txt (default: bench/data in the source tree, " QUILLORA_SOURCE_DIR
+    "/bench/data)\n";
 
 // The corpus ships with the sources, so a fresh clone runs the benchmark as it is.
 QString benchFolder(int argc, char** argv)
@@ -81,7 +82,8 @@ int main(int argc, char** argv)
     const QStringList names = readLines(folder + QStringLiteral("/names-10k.txt"), false);
     const QStringList queries = readLines(folder + QStringLiteral("/queries.txt"), false);
     if (names.isEmpty() || queries.isEmpty()) {
-        std::fprintf(stderr, "bench_search: no names-10k.txt or queries.txt with lines in %s\n%s", qPrintable(folder), kUsage);
+        std::fprintf(stderr, "bench_search: no names-10k.txt or queries.txt with lines in %s\n%s", qPrintable(folder),
+                     kUsage);
         return 2;
     }
     std::printf("corpus: %lld names, %lld queries (%s)\n", static_cast<long long>(names.size()),
@@ -162,13 +164,14 @@ int main(int argc, char** argv)
             fzfPer10k = (median(ten) - median(one)) / 9.0;
             fzfCosts.push_back(fzfPer10k);
         }
-        std::printf("%-12s %8d %12.3f %14.3f %16.3f\n", qPrintable(QLatin1Char('"') + query + QLatin1Char('"')), matches,
-                    ourMs, directMs, fzfPer10k);
+        std::printf("%-12s %8d %12.3f %14.3f %16.3f\n", qPrintable(QLatin1Char('"') + query + QLatin1Char('"')),
+                    matches, ourMs, directMs, fzfPer10k);
     }
-    std::printf("\nmedian over queries: ours %.3f ms (prepared query), %.3f ms (matchScore per name), fzf %.3f ms per 10k names\n",
+    std::printf("\nmedian over queries: ours %.3f ms (prepared query), %.3f ms (matchScore per name), fzf %.3f ms per "
+                "10k names\n",
                 median(ours), median(direct), fzfCosts.empty() ? -1.0 : median(fzfCosts));
-    std::printf("worst query: ours %.3f ms, matchScore %.3f ms; target < 4 ms\n", *std::max_element(ours.begin(), ours.end()),
-                *std::max_element(direct.begin(), direct.end()));
+    std::printf("worst query: ours %.3f ms, matchScore %.3f ms; target < 4 ms\n",
+                *std::max_element(ours.begin(), ours.end()), *std::max_element(direct.begin(), direct.end()));
     if (fzf.isEmpty() && !oursOnly)
         std::printf("fzf not found: run scripts/bootstrap\n");
     return 0;

@@ -36,7 +36,8 @@ void fail(const QString& message)
 std::optional<QString> missingDisplay()
 {
     const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
-    const bool xcb = platform.isEmpty() || platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("xcb:"));
+    const bool xcb =
+        platform.isEmpty() || platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("xcb:"));
     if (!xcb || !qEnvironmentVariableIsEmpty("DISPLAY"))
         return std::nullopt;
     if (platform.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
@@ -175,7 +176,8 @@ int main(int argc, char** argv)
     // The program lives in its status item; closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    if (const auto status = statusWhenAnotherCopyRuns(singleInstance, singleInstance.becomeRunningCopy(commandLine.links)))
+    if (const auto status =
+            statusWhenAnotherCopyRuns(singleInstance, singleInstance.becomeRunningCopy(commandLine.links)))
         return *status;
 
     quillora::QtScheduler scheduler;
@@ -209,12 +211,13 @@ int main(int argc, char** argv)
         if (!links.isEmpty())
             desktop.application().openUrls(links);
     });
-    QObject::connect(&singleInstance, &quillora::SingleInstance::handedOver, &app, [&desktop](const QList<QUrl>& links) {
-        if (links.isEmpty())
-            desktop.application().reopen(showsAWindow());
-        else
-            desktop.application().openUrls(links);
-    });
+    QObject::connect(&singleInstance, &quillora::SingleInstance::handedOver, &app,
+                     [&desktop](const QList<QUrl>& links) {
+                         if (links.isEmpty())
+                             desktop.application().reopen(showsAWindow());
+                         else
+                             desktop.application().openUrls(links);
+                     });
 
     return app.exec();
 }

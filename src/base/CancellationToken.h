@@ -8,7 +8,9 @@ namespace quillora {
 /// Shared cancellation flag for background work. Default-constructed tokens are never cancelled.
 class CancellationToken {
 public:
-    CancellationToken() : m_flag(std::make_shared<std::atomic<bool>>(false)) {}
+    CancellationToken()
+        : m_flag(std::make_shared<std::atomic<bool>>(false))
+    { }
     void cancel() const { m_flag->store(true); }
     bool isCancelled() const { return m_flag->load(); }
 

@@ -13,7 +13,7 @@ namespace {
 constexpr int MaxFieldWidth = 1000;
 
 struct Placeholder {
-    int position = 0;      // 1-based; 0 when the placeholder takes the next argument
+    int position = 0; // 1-based; 0 when the placeholder takes the next argument
     bool leftAlign = false;
     bool plusSign = false;
     bool spaceSign = false;
@@ -21,7 +21,7 @@ struct Placeholder {
     bool alternate = false;
     bool grouping = false;
     int width = 0;
-    int precision = -1;    // -1 when not given
+    int precision = -1; // -1 when not given
     char16_t conversion = 0;
 };
 
@@ -44,11 +44,22 @@ int readNumber(QStringView s, qsizetype& i)
 bool isKnownConversion(QChar c)
 {
     switch (c.unicode()) {
-    case u'@': case u's':
-    case u'd': case u'i': case u'u':
-    case u'x': case u'X': case u'o':
-    case u'c': case u'C':
-    case u'f': case u'F': case u'e': case u'E': case u'g': case u'G':
+    case u'@':
+    case u's':
+    case u'd':
+    case u'i':
+    case u'u':
+    case u'x':
+    case u'X':
+    case u'o':
+    case u'c':
+    case u'C':
+    case u'f':
+    case u'F':
+    case u'e':
+    case u'E':
+    case u'g':
+    case u'G':
     case u'%':
         return true;
     default:
@@ -118,8 +129,7 @@ QString repeated(const QString& unit, qsizetype count)
 }
 
 // Applies width and padding; zero padding goes between the sign and the digits.
-QString padded(const Placeholder& p, const QString& sign, const QString& body, bool numeric,
-               const QLocale& locale)
+QString padded(const Placeholder& p, const QString& sign, const QString& body, bool numeric, const QLocale& locale)
 {
     const qsizetype missing = p.width - sign.size() - body.size();
     if (missing <= 0)
@@ -170,7 +180,8 @@ QString formatInteger(const Placeholder& p, const QVariant& arg, const QLocale& 
         digits.clear();
     else if (p.precision > digits.size())
         digits.prepend(repeated(p.conversion == u'x' || p.conversion == u'X' || p.conversion == u'o'
-                                    ? QStringLiteral("0") : locale.zeroDigit(),
+                                    ? QStringLiteral("0")
+                                    : locale.zeroDigit(),
                                 p.precision - digits.size()));
 
     QString sign;
@@ -178,7 +189,8 @@ QString formatInteger(const Placeholder& p, const QVariant& arg, const QLocale& 
         sign = signFor(p, negative, locale);
     else if (p.alternate && magnitude != 0 && p.conversion != u'u')
         sign = p.conversion == u'x' ? QStringLiteral("0x")
-             : p.conversion == u'X' ? QStringLiteral("0X") : QStringLiteral("0");
+            : p.conversion == u'X'  ? QStringLiteral("0X")
+                                    : QStringLiteral("0");
 
     Placeholder padding = p;
     padding.zeroPad = p.zeroPad && p.precision < 0; // printf ignores 0 when a precision is given
@@ -191,11 +203,21 @@ QString formatFloating(const Placeholder& p, const QVariant& arg, QLocale locale
     const int precision = p.precision < 0 ? 6 : p.precision;
     char format = 'f';
     switch (p.conversion) {
-    case u'e': format = 'e'; break;
-    case u'E': format = 'E'; break;
-    case u'g': format = 'g'; break;
-    case u'G': format = 'G'; break;
-    default: format = 'f'; break;
+    case u'e':
+        format = 'e';
+        break;
+    case u'E':
+        format = 'E';
+        break;
+    case u'g':
+        format = 'g';
+        break;
+    case u'G':
+        format = 'G';
+        break;
+    default:
+        format = 'f';
+        break;
     }
     if (p.alternate)
         locale.setNumberOptions(locale.numberOptions() | QLocale::IncludeTrailingZeroesAfterDot);
@@ -218,8 +240,7 @@ QString formatCharacter(const Placeholder& p, const QVariant& arg, const QLocale
     return padded(p, QString(), body, false, locale);
 }
 
-QString formatArgument(const Placeholder& p, const QVariant& arg, const QLocale& plain,
-                       const QLocale& grouped)
+QString formatArgument(const Placeholder& p, const QVariant& arg, const QLocale& plain, const QLocale& grouped)
 {
     const QLocale& locale = p.grouping ? grouped : plain;
     switch (p.conversion) {
@@ -233,7 +254,12 @@ QString formatArgument(const Placeholder& p, const QVariant& arg, const QLocale&
     case u'c':
     case u'C':
         return formatCharacter(p, arg, locale);
-    case u'f': case u'F': case u'e': case u'E': case u'g': case u'G':
+    case u'f':
+    case u'F':
+    case u'e':
+    case u'E':
+    case u'g':
+    case u'G':
         return formatFloating(p, arg, locale);
     default:
         return formatInteger(p, arg, locale);

@@ -29,7 +29,6 @@ namespace quillora {
 /// The format must be one of the program's own strings. Text from outside (window titles,
 /// file names, anything a user typed) must only ever be passed as an argument, never as the
 /// format: it would consume arguments meant for other placeholders.
-QString formatPrintf(const QString& format, const QVariantList& args,
-                     const QLocale& locale = QLocale());
+QString formatPrintf(const QString& format, const QVariantList& args, const QLocale& locale = QLocale());
 
 } // namespace quillora

@@ -19,9 +19,9 @@ class LruCache {
 public:
     /// `costLimit` 0: no cost limit.
     explicit LruCache(qsizetype countLimit, qint64 costLimit = 0)
-        : m_countLimit(std::max<qsizetype>(1, countLimit)), m_costLimit(costLimit)
-    {
-    }
+        : m_countLimit(std::max<qsizetype>(1, countLimit)),
+          m_costLimit(costLimit)
+    { }
 
     LruCache(const LruCache&) = delete;
     LruCache& operator=(const LruCache&) = delete;

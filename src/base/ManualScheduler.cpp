@@ -6,9 +6,10 @@
 namespace quillora {
 
 ManualScheduler::ManualScheduler(double startUptime, double startWallTime)
-    : m_uptime(startUptime), m_wallOffset(startWallTime - startUptime), m_thread(QThread::currentThread())
-{
-}
+    : m_uptime(startUptime),
+      m_wallOffset(startWallTime - startUptime),
+      m_thread(QThread::currentThread())
+{ }
 
 ScheduledHandle ManualScheduler::enqueue(double delay, double interval, Task task)
 {
@@ -112,7 +113,8 @@ int ManualScheduler::runPending()
 int ManualScheduler::pendingCount() const
 {
     std::lock_guard lock(m_mutex);
-    return static_cast<int>(std::count_if(m_items.begin(), m_items.end(), [](const Item& i) { return !i.cancelled->load(); }));
+    return static_cast<int>(
+        std::count_if(m_items.begin(), m_items.end(), [](const Item& i) { return !i.cancelled->load(); }));
 }
 
 double ManualScheduler::nextDueIn() const

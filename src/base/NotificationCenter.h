@@ -32,7 +32,9 @@ public:
     class Observation {
     public:
         Observation() = default;
-        explicit Observation(std::shared_ptr<bool> alive) : m_alive(std::move(alive)) {}
+        explicit Observation(std::shared_ptr<bool> alive)
+            : m_alive(std::move(alive))
+        { }
         Observation(Observation&&) = default;
         Observation& operator=(Observation&& other) noexcept
         {
@@ -53,7 +55,9 @@ public:
         std::shared_ptr<bool> m_alive;
     };
 
-    explicit NotificationCenter(Scheduler& scheduler) : m_scheduler(scheduler) {}
+    explicit NotificationCenter(Scheduler& scheduler)
+        : m_scheduler(scheduler)
+    { }
 
     /// Observes `name`; `context`, when given, ends the observation when it is destroyed.
     [[nodiscard]] Observation observe(const QString& name, QObject* context, Handler handler);

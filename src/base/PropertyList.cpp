@@ -31,11 +31,11 @@ constexpr qint64 MaximumFileSize = 2 * 1024 * 1024;
 // slows down more than linearly with the keys of a dictionary, and it decodes each entity ("&amp;")
 // by moving the rest of its text along. No bundle's list comes anywhere near these limits; with
 // them and the file size, one list costs the scan some tens of milliseconds at most.
-constexpr quint64 MaximumParseDepth = 512;            // binary: levels of nesting once expanded
-constexpr quint64 MaximumParsedNodes = 1 << 14;       // binary: nodes once expanded; XML: elements
+constexpr quint64 MaximumParseDepth = 512; // binary: levels of nesting once expanded
+constexpr quint64 MaximumParsedNodes = 1 << 14; // binary: nodes once expanded; XML: elements
 constexpr quint64 MaximumParsedBytes = 4 * 1024 * 1024; // binary: text and data once expanded
-constexpr qsizetype MaximumXmlContainers = 8192;      // XML: "<dict" and "<array" tags
-constexpr quint64 MaximumXmlEntityWork = 1 << 27;     // XML: entities times the length of their text
+constexpr qsizetype MaximumXmlContainers = 8192; // XML: "<dict" and "<array" tags
+constexpr quint64 MaximumXmlEntityWork = 1 << 27; // XML: entities times the length of their text
 
 // Seconds between 1970-01-01 and 2001-01-01, the epoch of property-list dates.
 constexpr qint64 ReferenceDateOffset = 978307200;
@@ -46,7 +46,7 @@ constexpr qint64 ReferenceDateOffset = 978307200;
 constexpr int EarliestDateYear = 1934;
 constexpr int LatestDateYear = 2060;
 constexpr double EarliestDateSeconds = -2114380800.0; // 1934-01-01
-constexpr double EndOfDatesSeconds = 1893456000.0;    // 2061-01-01
+constexpr double EndOfDatesSeconds = 1893456000.0; // 2061-01-01
 
 struct PlistDeleter {
     void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
@@ -286,8 +286,8 @@ bool binaryWithinLimits(const QByteArray& bytes)
         Frame& frame = path.back();
         if (frame.next < frame.object.referenceCount) {
             const bool isKey = frame.next < frame.object.keyCount;
-            const quint64 child = bigEndian(data + frame.object.references + frame.next * quint64(referenceSize),
-                                            referenceSize);
+            const quint64 child =
+                bigEndian(data + frame.object.references + frame.next * quint64(referenceSize), referenceSize);
             ++frame.next;
             if (child >= objectCount || state[child] == OnPath)
                 return false;

@@ -17,7 +17,8 @@ int toMilliseconds(double seconds)
 }
 } // namespace
 
-QtScheduler::QtScheduler(QObject* parent) : QObject(parent)
+QtScheduler::QtScheduler(QObject* parent)
+    : QObject(parent)
 {
     m_elapsed.start();
 }

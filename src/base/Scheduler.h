@@ -16,7 +16,9 @@ public:
     using Flag = std::atomic<bool>;
 
     ScheduledHandle() = default;
-    explicit ScheduledHandle(std::shared_ptr<Flag> cancelled) : m_cancelled(std::move(cancelled)) {}
+    explicit ScheduledHandle(std::shared_ptr<Flag> cancelled)
+        : m_cancelled(std::move(cancelled))
+    { }
 
     void cancel() const
     {

@@ -27,14 +27,12 @@ namespace {
 // Read-only ICU view of a QString's UTF-16 buffer; valid while s is alive and unmodified.
 icu::UnicodeString icuView(const QString& s)
 {
-    return icu::UnicodeString(false, reinterpret_cast<const char16_t*>(s.utf16()),
-                              static_cast<int32_t>(s.size()));
+    return icu::UnicodeString(false, reinterpret_cast<const char16_t*>(s.utf16()), static_cast<int32_t>(s.size()));
 }
 
 icu::UnicodeString icuCopy(const QString& s)
 {
-    return icu::UnicodeString(reinterpret_cast<const char16_t*>(s.utf16()),
-                              static_cast<int32_t>(s.size()));
+    return icu::UnicodeString(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<int32_t>(s.size()));
 }
 
 QString toQString(const icu::UnicodeString& u)
@@ -100,7 +98,7 @@ icu::UnicodeString normalized(const icu::Normalizer2* normalizer, const icu::Uni
 }
 
 // Drops the code points rejected by keep() after canonical decomposition, then recomposes.
-template<typename Keep>
+template <typename Keep>
 icu::UnicodeString withoutMarks(const icu::UnicodeString& u, Keep keep)
 {
     const icu::UnicodeString decomposed = normalized(nfdNormalizer(), u);
@@ -227,7 +225,7 @@ icu::BreakIterator* characterBreaker()
 }
 
 // Calls onCluster(start, length) for each grapheme cluster of s.
-template<typename OnCluster>
+template <typename OnCluster>
 void forEachCluster(const QString& s, OnCluster onCluster)
 {
     const qsizetype n = s.size();
@@ -297,9 +295,7 @@ std::optional<QString> readingOf(char32_t c)
     u.trim();
     u.toLower(icu::Locale::getRoot());
     // Tone marks go; the diaeresis of ü stays because it tells lü from lu.
-    u = withoutMarks(u, [](UChar32 ch) {
-        return ch == 0x0308 || u_charType(ch) != U_NON_SPACING_MARK;
-    });
+    u = withoutMarks(u, [](UChar32 ch) { return ch == 0x0308 || u_charType(ch) != U_NON_SPACING_MARK; });
     return toQString(u);
 }
 
@@ -355,8 +351,7 @@ const FoldTable& foldTable(TextServices::FoldOptions opts)
             const QString folded = foldWithIcu(QString(QChar(c)), opts);
             FoldedUnit& entry = tables[index][c];
             entry.length = quint8(std::min<qsizetype>(folded.size(), std::size(entry.units)));
-            std::copy_n(reinterpret_cast<const char16_t*>(folded.utf16()), entry.length,
-                        entry.units);
+            std::copy_n(reinterpret_cast<const char16_t*>(folded.utf16()), entry.length, entry.units);
         }
     });
     return tables[index];
@@ -366,8 +361,8 @@ const FoldTable& foldTable(TextServices::FoldOptions opts)
 // in the text this fast path accepts.
 bool foldsToItself(char16_t c)
 {
-    return (c >= 0x4E00 && c <= 0x9FFF)    // CJK unified ideographs
-        || (c >= 0xAC00 && c <= 0xD7A3);   // Hangul syllables
+    return (c >= 0x4E00 && c <= 0x9FFF) // CJK unified ideographs
+        || (c >= 0xAC00 && c <= 0xD7A3); // Hangul syllables
 }
 
 // Folds s by table when every code unit is covered; nullopt otherwise.
@@ -403,8 +398,7 @@ QString TextServices::fold(const QString& s, FoldOptions opts, const QLocale& lo
     return foldWithIcu(s, opts);
 }
 
-int TextServices::localizedCaseInsensitiveCompare(const QString& a, const QString& b,
-                                                  const QLocale& locale)
+int TextServices::localizedCaseInsensitiveCompare(const QString& a, const QString& b, const QLocale& locale)
 {
     icu::Collator* collator = collatorFor(locale);
     if (!collator) {
@@ -416,8 +410,7 @@ int TextServices::localizedCaseInsensitiveCompare(const QString& a, const QStrin
     return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
 }
 
-bool TextServices::localizedStandardContains(const QString& haystack, const QString& needle,
-                                             const QLocale& locale)
+bool TextServices::localizedStandardContains(const QString& haystack, const QString& needle, const QLocale& locale)
 {
     if (needle.isEmpty())
         return false;

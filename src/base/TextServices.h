@@ -49,8 +49,7 @@ public:
 
     /// Collation order for the locale at secondary strength: case is ignored, accents are not.
     /// Returns -1, 0 or 1.
-    static int localizedCaseInsensitiveCompare(const QString& a, const QString& b,
-                                               const QLocale& locale = QLocale());
+    static int localizedCaseInsensitiveCompare(const QString& a, const QString& b, const QLocale& locale = QLocale());
 
     /// Whether needle occurs in haystack ignoring case, diacritics and width. An empty needle is
     /// never contained.

@@ -133,9 +133,13 @@ QVariant normalized(const QVariant& v)
 
 } // namespace
 
-UserDefaults::UserDefaults(QObject* parent) : QObject(parent) {}
+UserDefaults::UserDefaults(QObject* parent)
+    : QObject(parent)
+{ }
 
-UserDefaults::UserDefaults(const QString& filePath, QObject* parent) : QObject(parent), m_filePath(filePath)
+UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
+    : QObject(parent),
+      m_filePath(filePath)
 {
     load();
 }
@@ -171,7 +175,7 @@ void UserDefaults::load()
         return;
     // Keep what we could not read for the user (or a later version) instead of overwriting it.
     m_quarantined = m_filePath + QStringLiteral(".unreadable-")
-                    + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmsszzz"));
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmsszzz"));
     if (!QFile::rename(m_filePath, m_quarantined)) {
         qCWarning(lcDefaults) << "could not move the unreadable settings file aside:" << m_filePath;
         m_quarantined.clear();
@@ -279,13 +283,34 @@ void UserDefaults::store(const QString& key, QVariant value)
     Q_EMIT valueChanged(key);
 }
 
-void UserDefaults::setBool(const QString& key, bool value) { store(key, value); }
-void UserDefaults::setInteger(const QString& key, qint64 value) { store(key, QVariant::fromValue<qint64>(value)); }
-void UserDefaults::setDouble(const QString& key, double value) { store(key, value); }
-void UserDefaults::setString(const QString& key, const QString& value) { store(key, value); }
-void UserDefaults::setData(const QString& key, const QByteArray& value) { store(key, value); }
-void UserDefaults::setStringList(const QString& key, const QStringList& value) { store(key, value); }
-void UserDefaults::setDictionary(const QString& key, const QVariantMap& value) { store(key, normalized(value)); }
+void UserDefaults::setBool(const QString& key, bool value)
+{
+    store(key, value);
+}
+void UserDefaults::setInteger(const QString& key, qint64 value)
+{
+    store(key, QVariant::fromValue<qint64>(value));
+}
+void UserDefaults::setDouble(const QString& key, double value)
+{
+    store(key, value);
+}
+void UserDefaults::setString(const QString& key, const QString& value)
+{
+    store(key, value);
+}
+void UserDefaults::setData(const QString& key, const QByteArray& value)
+{
+    store(key, value);
+}
+void UserDefaults::setStringList(const QString& key, const QStringList& value)
+{
+    store(key, value);
+}
+void UserDefaults::setDictionary(const QString& key, const QVariantMap& value)
+{
+    store(key, normalized(value));
+}
 
 void UserDefaults::setValue(const QString& key, const QVariant& value)
 {

@@ -6,7 +6,10 @@
 namespace quillora {
 
 WorkQueue::WorkQueue(QString label, int width, Scheduler& mainScheduler, Mode mode)
-    : m_label(std::move(label)), m_width(std::max(1, width)), m_scheduler(mainScheduler), m_mode(mode)
+    : m_label(std::move(label)),
+      m_width(std::max(1, width)),
+      m_scheduler(mainScheduler),
+      m_mode(mode)
 {
     if (m_mode == Mode::Threads) {
         m_pool = new QThreadPool();

@@ -13,8 +13,7 @@ AppIconCache::AppIconCache(platform::Workspace& workspace, Scheduler& scheduler,
       m_scheduler(scheduler),
       m_placeholder(rasterizedIcon(workspace.genericApplicationIcon(), iconPixelSize)),
       m_queue(QStringLiteral("Quillora.AppIconCache"), 4, scheduler, mode)
-{
-}
+{ }
 
 AppIconCache::~AppIconCache() = default;
 

@@ -32,7 +32,8 @@ constexpr double FrameInterval = 1.0 / 60.0;
 // The red cross on a filled disc, drawn rather than taken from a system symbol set.
 class DeleteBadge final : public QAbstractButton {
 public:
-    explicit DeleteBadge(QWidget* parent) : QAbstractButton(parent)
+    explicit DeleteBadge(QWidget* parent)
+        : QAbstractButton(parent)
     {
         setCursor(Qt::ArrowCursor);
         setFocusPolicy(Qt::NoFocus);
@@ -88,7 +89,8 @@ QFont AppIconView::labelFont()
 QStringList AppIconView::labelLines(const QString& name, const QFont& font, double width)
 {
     // Three lines tell all that is drawn: two, and whether there is more; no visible character
-    // is narrower than a quarter of a point, which bounds what three lines can hold. A bundle may declare a name of megabytes, which would take seconds to lay out.
+    // is narrower than a quarter of a point, which bounds what three lines can hold. A bundle may declare a name of
+    // megabytes, which would take seconds to lay out.
     const qsizetype limit = qsizetype(std::clamp(width, 64.0, 4096.0) * 4 * 3);
     QString text = name.left(limit);
     if (text.size() < name.size() && text.back().isHighSurrogate())
@@ -128,7 +130,11 @@ QStringList AppIconView::labelLines(const QString& name, const QFont& font, doub
 
 AppIconView::AppIconView(AppIconCache& icons, platform::Workspace& workspace, Scheduler& scheduler, Clock& clock,
                          QWidget* parent)
-    : QWidget(parent), m_icons(icons), m_workspace(workspace), m_scheduler(scheduler), m_clock(clock)
+    : QWidget(parent),
+      m_icons(icons),
+      m_workspace(workspace),
+      m_scheduler(scheduler),
+      m_clock(clock)
 {
     setAttribute(Qt::WA_Hover);
     m_badge = new DeleteBadge(this);

@@ -69,8 +69,9 @@ QList<ApplicationItem> AppScanner::scanApplications(const platform::FileManager&
     return scanApplications(files.applicationDirectories(), workspace.runningApplications());
 }
 
-QList<ApplicationItem> AppScanner::scanApplications(const QStringList& applicationDirectories,
-                                                    const QList<platform::RunningApplication>& runningApplications) const
+QList<ApplicationItem>
+AppScanner::scanApplications(const QStringList& applicationDirectories,
+                             const QList<platform::RunningApplication>& runningApplications) const
 {
     Scan scan;
     for (const QString& folder : applicationDirectories)

@@ -31,8 +31,7 @@ AppStore::AppStore(UserDefaults& defaults, platform::Platform& platform, WorkQue
       m_queue(queue),
       m_orderKey(std::move(orderKey)),
       m_scanner(std::move(scanner))
-{
-}
+{ }
 
 void AppStore::refresh()
 {
@@ -52,8 +51,7 @@ void AppStore::refresh()
                     PinyinKey::make(app.name);
             return apps;
         },
-        this,
-        [this, generation](QList<ApplicationItem> scanned) { deliverScan(generation, std::move(scanned)); });
+        this, [this, generation](QList<ApplicationItem> scanned) { deliverScan(generation, std::move(scanned)); });
 }
 
 void AppStore::deliverScan(quint64 generation, QList<ApplicationItem> scanned)

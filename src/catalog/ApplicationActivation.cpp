@@ -14,9 +14,10 @@ Q_LOGGING_CATEGORY(lcActivation, "Quillora.ApplicationActivation")
 using platform::ActivationOption;
 
 ApplicationActivation::ApplicationActivation(platform::Workspace& workspace, Scheduler& scheduler, Clock& clock)
-    : m_workspace(workspace), m_scheduler(scheduler), m_clock(clock)
-{
-}
+    : m_workspace(workspace),
+      m_scheduler(scheduler),
+      m_clock(clock)
+{ }
 
 bool ApplicationActivation::activate(const platform::RunningApplication& application)
 {
@@ -31,7 +32,8 @@ bool ApplicationActivation::activate(const platform::RunningApplication& applica
     if (!m_workspace.supportsCooperativeActivation()) {
         if (targetIsActive)
             return true;
-        return m_workspace.activateApplication(target, ActivationOption::AllWindows | ActivationOption::IgnoringOtherApps);
+        return m_workspace.activateApplication(target,
+                                               ActivationOption::AllWindows | ActivationOption::IgnoringOtherApps);
     }
 
     const platform::ProcessID self = m_workspace.currentApplication().processID;
@@ -80,15 +82,15 @@ bool ApplicationActivation::activateThroughWorkspace(const platform::RunningAppl
     Scheduler* scheduler = &m_scheduler;
     m_workspace.openApplication(application.bundlePath, configuration,
                                 [workspace, scheduler, target](std::optional<platform::FileError> error) {
-        if (!error)
-            return;
-        qCInfo(lcActivation) << "re-open of" << target << "failed:" << error->message;
-        scheduler->post([workspace, target] {
-            const auto app = workspace->runningApplication(target);
-            if (app && !app->isTerminated)
-                workspace->activateApplication(target, ActivationOption::AllWindows);
-        });
-    });
+                                    if (!error)
+                                        return;
+                                    qCInfo(lcActivation) << "re-open of" << target << "failed:" << error->message;
+                                    scheduler->post([workspace, target] {
+                                        const auto app = workspace->runningApplication(target);
+                                        if (app && !app->isTerminated)
+                                            workspace->activateApplication(target, ActivationOption::AllWindows);
+                                    });
+                                });
     return true;
 }
 

@@ -21,8 +21,10 @@ char32_t firstCodePoint(const QString& cluster)
 // numbers only.
 QStringList normalizedCharacters(const QString& text)
 {
-    const QString folded = TextServices::fold(
-        text, TextServices::CaseInsensitive | TextServices::DiacriticInsensitive | TextServices::WidthInsensitive).toLower();
+    const QString folded =
+        TextServices::fold(
+            text, TextServices::CaseInsensitive | TextServices::DiacriticInsensitive | TextServices::WidthInsensitive)
+            .toLower();
     QStringList characters = TextServices::graphemeClusters(folded);
     characters.removeIf([](const QString& c) { return !TextServices::isAlphanumeric(firstCodePoint(c)); });
     return characters;

@@ -212,7 +212,8 @@ bool PinyinKey::match(const Codes& query, size_t position, size_t syllable, std:
             continue;
         if (form.size() < remaining) {
             // The whole syllable, then on to the next.
-            if (query.compare(position, form.size(), form) == 0 && match(query, position + form.size(), syllable + 1, failed))
+            if (query.compare(position, form.size(), form) == 0
+                && match(query, position + form.size(), syllable + 1, failed))
                 return true;
         } else if (form.compare(0, remaining, query, position, remaining) == 0) {
             return true; // the query ends inside this syllable

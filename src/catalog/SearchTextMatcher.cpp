@@ -147,8 +147,8 @@ QStringList terms(const QString& query)
 // ignored); folding each side once lets every keystroke compare plain strings.
 QString foldedForContainment(const QString& text)
 {
-    return TextServices::fold(text, TextServices::CaseInsensitive | TextServices::DiacriticInsensitive
-                                        | TextServices::WidthInsensitive);
+    return TextServices::fold(
+        text, TextServices::CaseInsensitive | TextServices::DiacriticInsensitive | TextServices::WidthInsensitive);
 }
 
 // Callers that filter through matchScore name by name, per keystroke, find their names here

@@ -67,10 +67,10 @@ public:
 
 private:
     struct Term {
-        QString text;       // trimmed
+        QString text; // trimmed
         QString normalized; // may be empty (punctuation only)
-        QString folded;     // for the standard containment test
-        QString pinyin;     // the ASCII letters and digits for the pinyin test; empty: no test
+        QString folded; // for the standard containment test
+        QString pinyin; // the ASCII letters and digits for the pinyin test; empty: no test
         bool isSimple = true;
     };
     static int termScore(const Term& term, const Candidate& candidate);

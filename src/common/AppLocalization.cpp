@@ -33,10 +33,7 @@ struct Resolver {
     std::optional<QString> developmentLocalization;
     AppLanguage language = AppLanguage::System;
 
-    QStringList preferred() const
-    {
-        return preferredLanguages ? *preferredLanguages : QLocale::system().uiLanguages();
-    }
+    QStringList preferred() const { return preferredLanguages ? *preferredLanguages : QLocale::system().uiLanguages(); }
 
     // The bundle's localizations: the names of its "*.lproj" folders without the extension.
     QStringList localizations() const;
@@ -129,8 +126,8 @@ struct Resolver {
 
 QStringList listLocalizations(const QString& root)
 {
-    QStringList names = QDir(root).entryList({QStringLiteral("*") + kFolderSuffix},
-                                             QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList names =
+        QDir(root).entryList({QStringLiteral("*") + kFolderSuffix}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (QString& name : names)
         name.chop(kFolderSuffix.size());
     names.removeAll(QStringLiteral("Base"));
@@ -177,8 +174,7 @@ std::optional<QString> Resolver::preferredLocalization(const QStringList& availa
 
 Resolver defaultResolver()
 {
-    return Resolver{AppLocalization::packagedResourceBundle(), std::nullopt, QStringLiteral("en"),
-                    AppLanguage::System};
+    return Resolver{AppLocalization::packagedResourceBundle(), std::nullopt, QStringLiteral("en"), AppLanguage::System};
 }
 
 // Parsed tables by file path. The tables are read-only data shipped with the program, so each is
@@ -236,13 +232,12 @@ struct AppLocalizationAccess {
 
 AppLocalization::AppLocalization(UserDefaults& defaults, QObject* parent)
     : AppLocalization(defaults, Options{}, parent)
-{
-}
+{ }
 
 AppLocalization::AppLocalization(UserDefaults& defaults, Options options, QObject* parent)
-    : QObject(parent)
-    , m_defaults(defaults)
-    , m_options(std::move(options))
+    : QObject(parent),
+      m_defaults(defaults),
+      m_options(std::move(options))
 {
     const auto stored = defaults.stringValue(kLanguageKey);
     if (const auto language = stored ? appLanguageFromString(*stored) : std::nullopt)

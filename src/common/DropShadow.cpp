@@ -87,8 +87,8 @@ double scaleOf(const QTransform& t)
 QImage maskOf(const QImage& image, int margin, double opacity)
 {
     const QImage source = image.format() == QImage::Format_ARGB32_Premultiplied
-                              ? image
-                              : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ? image
+        : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QImage mask(source.width() + 2 * margin, source.height() + 2 * margin, QImage::Format_Alpha8);
     mask.fill(0);
     const int scale = int(std::lround(std::clamp(opacity, 0.0, 1.0) * 65536));
@@ -198,8 +198,7 @@ void DropShadow::Image::draw(QPainter& p, QPointF by) const
     const QRectF target = rect.translated(by);
     const QTransform device = p.deviceTransform();
     const double ratio = image.devicePixelRatio();
-    if (device.type() <= QTransform::TxScale && device.m11() == device.m22()
-        && std::abs(device.m11() - ratio) < 1e-9) {
+    if (device.type() <= QTransform::TxScale && device.m11() == device.m22() && std::abs(device.m11() - ratio) < 1e-9) {
         const QPointF at = device.map(target.topLeft());
         const QPointF snapped(std::round(at.x()), std::round(at.y()));
         p.drawImage(target.topLeft() + (snapped - at) / ratio, image);

@@ -7,10 +7,9 @@ namespace quillora {
 
 const QList<KeyboardFinish>& allKeyboardFinishes()
 {
-    static const QList<KeyboardFinish> finishes{KeyboardFinish::automatic, KeyboardFinish::spaceBlack,
-                                                KeyboardFinish::silver,    KeyboardFinish::spaceGray,
-                                                KeyboardFinish::midnight,  KeyboardFinish::starlight,
-                                                KeyboardFinish::glass};
+    static const QList<KeyboardFinish> finishes{
+        KeyboardFinish::automatic, KeyboardFinish::spaceBlack, KeyboardFinish::silver, KeyboardFinish::spaceGray,
+        KeyboardFinish::midnight,  KeyboardFinish::starlight,  KeyboardFinish::glass};
     return finishes;
 }
 

@@ -3,9 +3,10 @@
 namespace quillora {
 
 KeyboardKeySpec::Kind::Kind(Case kindCase, std::optional<QString> symbol, QString label)
-    : m_case(kindCase), m_symbol(std::move(symbol)), m_label(std::move(label))
-{
-}
+    : m_case(kindCase),
+      m_symbol(std::move(symbol)),
+      m_label(std::move(label))
+{ }
 
 KeyboardKeySpec::Kind KeyboardKeySpec::Kind::function(const QString& symbol, const QString& label)
 {

@@ -16,7 +16,9 @@ namespace quillora {
 /// layout is built. Main thread.
 class KeyboardLabelProvider {
 public:
-    explicit KeyboardLabelProvider(platform::InputSources& inputSources) : m_inputSources(inputSources) {}
+    explicit KeyboardLabelProvider(platform::InputSources& inputSources)
+        : m_inputSources(inputSources)
+    { }
 
     /// The current keyboard layout source when it has Unicode key-layout data, else the current
     /// ASCII-capable one (which may be absent, or lack the data too).

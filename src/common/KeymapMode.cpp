@@ -6,8 +6,7 @@ namespace quillora {
 
 const QList<KeymapMode>& allKeymapModes()
 {
-    static const QList<KeymapMode> modes{KeymapMode::windows, KeymapMode::apps, KeymapMode::favorites,
-                                         KeymapMode::zen};
+    static const QList<KeymapMode> modes{KeymapMode::windows, KeymapMode::apps, KeymapMode::favorites, KeymapMode::zen};
     return modes;
 }
 

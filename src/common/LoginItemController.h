@@ -10,7 +10,9 @@ class LoginItems;
 /// its own: every call reads the system's status afresh. Main thread only.
 class LoginItemController {
 public:
-    explicit LoginItemController(platform::LoginItems& loginItems) : m_loginItems(loginItems) {}
+    explicit LoginItemController(platform::LoginItems& loginItems)
+        : m_loginItems(loginItems)
+    { }
 
     /// Registers (true) or unregisters (false) the main application as a login item when the
     /// system's status says it is needed. Registering also happens while the item waits for

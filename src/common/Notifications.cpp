@@ -104,8 +104,7 @@ std::optional<qint64> readSigned(const QVariant& v)
 
 double readDouble(const QVariant& v, double fallback)
 {
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float || isSignedInteger(v)
-        || isUnsignedInteger(v))
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float || isSignedInteger(v) || isUnsignedInteger(v))
         return v.toDouble();
     return fallback;
 }

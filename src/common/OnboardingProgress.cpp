@@ -9,7 +9,9 @@ QString OnboardingProgress::resumeStepKey()
     return QStringLiteral("onboardingResumeStep");
 }
 
-OnboardingProgress::OnboardingProgress(UserDefaults& defaults, QObject* parent) : QObject(parent), m_defaults(defaults)
+OnboardingProgress::OnboardingProgress(UserDefaults& defaults, QObject* parent)
+    : QObject(parent),
+      m_defaults(defaults)
 {
     if (const auto text = m_defaults.stringValue(resumeStepKey())) {
         if (const auto step = onboardingStepFromString(*text)) {

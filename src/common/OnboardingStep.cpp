@@ -6,8 +6,8 @@ namespace quillora {
 
 const QList<OnboardingStep>& allOnboardingSteps()
 {
-    static const QList<OnboardingStep> steps{OnboardingStep::welcome,  OnboardingStep::keymap,
-                                             OnboardingStep::windows,  OnboardingStep::launcher,
+    static const QList<OnboardingStep> steps{OnboardingStep::welcome,     OnboardingStep::keymap,
+                                             OnboardingStep::windows,     OnboardingStep::launcher,
                                              OnboardingStep::permissions, OnboardingStep::ready};
     return steps;
 }

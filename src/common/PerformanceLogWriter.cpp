@@ -68,8 +68,7 @@ std::optional<QString> PerformanceLogWriter::defaultLogFolder()
     return QDir(home).filePath(QStringLiteral(".local/state/Quillora"));
 }
 
-PerformanceLogWriter::PerformanceLogWriter(std::optional<QString> logFolder, Scheduler& scheduler,
-                                           WorkQueue::Mode mode)
+PerformanceLogWriter::PerformanceLogWriter(std::optional<QString> logFolder, Scheduler& scheduler, WorkQueue::Mode mode)
     : m_queue(QStringLiteral("com.dravo.quillora.performance-log"), 1, scheduler, mode)
 {
     if (logFolder && !logFolder->isEmpty())

@@ -34,9 +34,11 @@ PerformanceProfile::BuildInfo PerformanceProfile::BuildInfo::current()
 
 PerformanceProfile::PerformanceProfile(Scheduler& scheduler, Clock& clock, PerformanceLogWriter& writer,
                                        BuildInfo buildInfo)
-    : m_scheduler(scheduler), m_clock(clock), m_writer(writer), m_buildInfo(std::move(buildInfo))
-{
-}
+    : m_scheduler(scheduler),
+      m_clock(clock),
+      m_writer(writer),
+      m_buildInfo(std::move(buildInfo))
+{ }
 
 PerformanceProfile::~PerformanceProfile()
 {

@@ -10,7 +10,8 @@
 namespace quillora {
 
 QuilloraUpdateButton::QuilloraUpdateButton(UpdateController& controller, QWidget* parent)
-    : QAbstractButton(parent), m_controller(controller)
+    : QAbstractButton(parent),
+      m_controller(controller)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);

@@ -11,7 +11,9 @@
 namespace quillora {
 
 RoundedRectShadow::RoundedRectShadow(const DropShadow& shadow, double cornerRadius, double pixelRatio)
-    : m_shadow(shadow), m_cornerRadius(cornerRadius), m_pixelRatio(pixelRatio)
+    : m_shadow(shadow),
+      m_cornerRadius(cornerRadius),
+      m_pixelRatio(pixelRatio)
 {
     // Past the corner's curve and the blur's reach every row and column of the shadow is the
     // same, so one point of it can be stretched over any length. Whole points keep the pieces
@@ -49,9 +51,9 @@ void RoundedRectShadow::paint(QPainter& p, const QRectF& rect) const
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
-            const QRectF target = QRectF(QPointF(targetX[column], targetY[row]),
-                                         QPointF(targetX[column + 1], targetY[row + 1]))
-                                      .translated(m_shadow.offset);
+            const QRectF target =
+                QRectF(QPointF(targetX[column], targetY[row]), QPointF(targetX[column + 1], targetY[row + 1]))
+                    .translated(m_shadow.offset);
             if (row == 1 && column == 1) {
                 p.fillRect(target, m_shadow.color); // the blur does not reach the middle
                 continue;

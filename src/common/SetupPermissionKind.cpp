@@ -7,9 +7,8 @@ namespace quillora {
 
 const QList<SetupPermissionKind>& allSetupPermissionKinds()
 {
-    static const QList<SetupPermissionKind> kinds{SetupPermissionKind::screenRecording,
-                                                  SetupPermissionKind::inputMonitoring,
-                                                  SetupPermissionKind::accessibility};
+    static const QList<SetupPermissionKind> kinds{
+        SetupPermissionKind::screenRecording, SetupPermissionKind::inputMonitoring, SetupPermissionKind::accessibility};
     return kinds;
 }
 

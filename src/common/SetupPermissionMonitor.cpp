@@ -125,12 +125,12 @@ void SetupPermissionMonitor::start()
 
     // This program becoming active is the workspace activating this program's own process.
     platform::Workspace* workspace = m_platform.workspace;
-    m_activationObserver = connect(workspace, &platform::Workspace::didActivateApplication, this,
-                                   [this, workspace](const platform::RunningApplication& application) {
-                                       if (application.processID > 0
-                                           && application.processID == workspace->currentApplication().processID)
-                                           applicationDidBecomeActive();
-                                   });
+    m_activationObserver =
+        connect(workspace, &platform::Workspace::didActivateApplication, this,
+                [this, workspace](const platform::RunningApplication& application) {
+                    if (application.processID > 0 && application.processID == workspace->currentApplication().processID)
+                        applicationDidBecomeActive();
+                });
     m_workspaceObserver = connect(workspace, &platform::Workspace::didActivateApplication, this,
                                   &SetupPermissionMonitor::applicationDidActivate);
 }

@@ -22,7 +22,9 @@ public:
     /// The command-line flag of the probe mode.
     static QString probeFlag();
 
-    explicit SetupPermissions(platform::UrlOpener& urlOpener) : m_urlOpener(urlOpener) {}
+    explicit SetupPermissions(platform::UrlOpener& urlOpener)
+        : m_urlOpener(urlOpener)
+    { }
 
     /// Opens the Privacy & Security pane at `anchor` ("Privacy_Accessibility", …). The older link
     /// form is tried first; the newer one only when the first does not open, and its own failure

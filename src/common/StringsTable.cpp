@@ -14,7 +14,9 @@ namespace {
 
 class Parser {
 public:
-    explicit Parser(QStringView text) : m_s(text) {}
+    explicit Parser(QStringView text)
+        : m_s(text)
+    { }
 
     void run(QHash<QString, QString>& entries, int& skipped)
     {
@@ -90,8 +92,8 @@ private:
 
     static bool isTokenCharacter(char16_t c)
     {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
-            || c == u'_' || c == u'$' || c == u'+' || c == u'/' || c == u':' || c == u'.' || c == u'-';
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_'
+            || c == u'$' || c == u'+' || c == u'/' || c == u':' || c == u'.' || c == u'-';
     }
 
     bool readString(QString& out)
@@ -136,13 +138,27 @@ private:
             const char16_t e = peek();
             ++m_i;
             switch (e) {
-            case u'n': out += u'\n'; break;
-            case u't': out += u'\t'; break;
-            case u'r': out += u'\r'; break;
-            case u'a': out += QChar(0x07); break;
-            case u'b': out += QChar(0x08); break;
-            case u'f': out += QChar(0x0C); break;
-            case u'v': out += QChar(0x0B); break;
+            case u'n':
+                out += u'\n';
+                break;
+            case u't':
+                out += u'\t';
+                break;
+            case u'r':
+                out += u'\r';
+                break;
+            case u'a':
+                out += QChar(0x07);
+                break;
+            case u'b':
+                out += QChar(0x08);
+                break;
+            case u'f':
+                out += QChar(0x0C);
+                break;
+            case u'v':
+                out += QChar(0x0B);
+                break;
             case u'u':
             case u'U': {
                 // Up to four hex digits, one UTF-16 unit; a surrogate pair is written as two.

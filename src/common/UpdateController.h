@@ -40,12 +40,24 @@ public:
     }
 
     /// The display version of the update that will be installed on quit; none until announced.
-    std::optional<QString> readyVersion() const { return m_readyVersion; }
-    bool isInstalling() const { return m_isInstalling; }
+    std::optional<QString> readyVersion() const
+    {
+        return m_readyVersion;
+    }
+    bool isInstalling() const
+    {
+        return m_isInstalling;
+    }
     /// Whether an immediate install is on offer.
-    bool hasImmediateInstall() const { return static_cast<bool>(m_immediateInstallHandler); }
+    bool hasImmediateInstall() const
+    {
+        return static_cast<bool>(m_immediateInstallHandler);
+    }
     /// The updater, when the startup policy let it run; null otherwise.
-    platform::Updater* updaterController() const { return m_updaterController; }
+    platform::Updater* updaterController() const
+    {
+        return m_updaterController;
+    }
 
     /// The install-now rule of every control that offers it: with an install on offer and none
     /// under way, mark the install as under way, then run the framework's action once.

@@ -5,7 +5,9 @@
 namespace quillora {
 
 VisualEffectView::VisualEffectView(Material material, BlendingMode blendingMode, QWidget* parent)
-    : QWidget(parent), m_material(material), m_blendingMode(blendingMode)
+    : QWidget(parent),
+      m_material(material),
+      m_blendingMode(blendingMode)
 {
     setAttribute(Qt::WA_TranslucentBackground);
 }

@@ -17,8 +17,7 @@ GlobalInputRecoveryController::GlobalInputRecoveryController(GlobalInputSafety& 
       m_clock(clock),
       m_scheduler(scheduler),
       m_self(std::make_shared<GlobalInputRecoveryController*>(this))
-{
-}
+{ }
 
 GlobalInputRecoveryController::~GlobalInputRecoveryController()
 {

@@ -23,9 +23,9 @@ QString toString(GlobalInputSafety::FailureReason reason)
 }
 
 GlobalInputSafety::GlobalInputSafety(Scheduler& scheduler, NotificationCenter& notifications)
-    : m_scheduler(scheduler), m_notifications(notifications)
-{
-}
+    : m_scheduler(scheduler),
+      m_notifications(notifications)
+{ }
 
 bool GlobalInputSafety::isEnabled() const
 {

@@ -7,10 +7,8 @@ namespace quillora::GlobalInputSafetyPolicy {
 bool isPermissionUIFrontmost(const std::optional<QString>& bundleIdentifier)
 {
     static const QStringList permissionInterfaces{
-        QStringLiteral("com.apple.systempreferences"),
-        QStringLiteral("com.apple.SecurityAgent"),
-        QStringLiteral("com.apple.UserNotificationCenter"),
-        QStringLiteral("com.apple.loginwindow"),
+        QStringLiteral("com.apple.systempreferences"),      QStringLiteral("com.apple.SecurityAgent"),
+        QStringLiteral("com.apple.UserNotificationCenter"), QStringLiteral("com.apple.loginwindow"),
         QStringLiteral("com.apple.CoreServicesUIAgent"),
     };
     if (!bundleIdentifier || bundleIdentifier->isEmpty())

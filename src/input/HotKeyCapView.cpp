@@ -60,7 +60,9 @@ QRectF HotKeyCapView::symbolRect(const QRectF& rect, const Style& style)
 }
 
 HotKeyCapView::HotKeyCapView(const QString& component, const Style& style, QWidget* parent)
-    : QWidget(parent), m_component(component), m_style(style)
+    : QWidget(parent),
+      m_component(component),
+      m_style(style)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(component);

@@ -12,13 +12,11 @@ using platform::OSStatus;
 
 HotKeyController::HotKeyController(platform::HotKeys& hotKeys, Scheduler& scheduler, quint32 id, quint32 signature,
                                    std::function<void()> action)
-    : HotKeyController(hotKeys, scheduler, id, signature,
-                       [action = std::move(action)](Phase phase) {
-                           if (phase == Phase::pressed && action)
-                               action();
-                       })
-{
-}
+    : HotKeyController(hotKeys, scheduler, id, signature, [action = std::move(action)](Phase phase) {
+          if (phase == Phase::pressed && action)
+              action();
+      })
+{ }
 
 HotKeyController::HotKeyController(platform::HotKeys& hotKeys, Scheduler& scheduler, quint32 id, quint32 signature,
                                    std::function<void(Phase)> phaseAction)
@@ -27,8 +25,7 @@ HotKeyController::HotKeyController(platform::HotKeys& hotKeys, Scheduler& schedu
       m_hotKeyID(id),
       m_signature(signature),
       m_target(std::make_shared<Target>(Target{std::move(phaseAction)}))
-{
-}
+{ }
 
 HotKeyController::~HotKeyController()
 {
@@ -68,8 +65,8 @@ void HotKeyController::registerShortcut(const HotKeyShortcut& shortcut)
     const QList<HotKeys::EventTypeSpec> types{{HotKeys::keyboardEventClass, HotKeys::hotKeyPressedKind},
                                               {HotKeys::keyboardEventClass, HotKeys::hotKeyReleasedKind}};
     HotKeys::EventHandlerRef handler = 0;
-    const OSStatus installStatus = m_hotKeys.installApplicationEventHandler(&HotKeyController::handleHotKeyEvent,
-                                                                            types, this, &handler);
+    const OSStatus installStatus =
+        m_hotKeys.installApplicationEventHandler(&HotKeyController::handleHotKeyEvent, types, this, &handler);
     if (installStatus != HotKeys::noErr) {
         // Should a failing backend still hand out a reference, nothing may stay installed.
         if (handler != 0)

@@ -36,7 +36,8 @@ void HotKeyRecorderNSView::callOwner(const Callback& callback, const Args&... ar
 }
 
 HotKeyRecorderNSView::HotKeyRecorderNSView(Scheduler& scheduler, QWidget* parent)
-    : QWidget(parent), m_scheduler(scheduler)
+    : QWidget(parent),
+      m_scheduler(scheduler)
 {
     setFocusPolicy(Qt::StrongFocus);
     // Clicks go through to whatever is drawn beneath.

@@ -4,9 +4,9 @@
 
 namespace quillora {
 
-HotKeyRecorderView::HotKeyRecorderView(Scheduler& scheduler, const QUuid& focusID, Callbacks callbacks,
-                                       QWidget* parent)
-    : QWidget(parent), m_recorder(new HotKeyRecorderNSView(scheduler, this))
+HotKeyRecorderView::HotKeyRecorderView(Scheduler& scheduler, const QUuid& focusID, Callbacks callbacks, QWidget* parent)
+    : QWidget(parent),
+      m_recorder(new HotKeyRecorderNSView(scheduler, this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);

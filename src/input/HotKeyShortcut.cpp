@@ -44,8 +44,8 @@ std::optional<quint64> unsignedInteger(const QJsonValue& value, quint64 maximum)
 
 const std::array<quint16, 20>& HotKeyShortcut::functionKeyCodeTable()
 {
-    static const std::array<quint16, 20> codes = {122, 120, 99,  118, 96,  97,  98,  100, 101, 109,
-                                                  103, 111, 105, 107, 113, 106, 64,  79,  80,  90};
+    static const std::array<quint16, 20> codes = {122, 120, 99,  118, 96,  97,  98, 100, 101, 109,
+                                                  103, 111, 105, 107, 113, 106, 64, 79,  80,  90};
     return codes;
 }
 

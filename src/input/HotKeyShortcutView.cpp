@@ -9,7 +9,8 @@
 
 namespace quillora {
 
-HotKeyShortcutView::HotKeyShortcutView(const HotKeyShortcut& shortcut, QWidget* parent) : QWidget(parent)
+HotKeyShortcutView::HotKeyShortcutView(const HotKeyShortcut& shortcut, QWidget* parent)
+    : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setShortcut(shortcut);

@@ -25,8 +25,7 @@ public:
     /// corner radius 5.
     static HotKeyCapView::Style capStyle();
     /// Where each keycap goes in a row of the given height, from the left edge.
-    static QList<QRectF> capRects(const HotKeyShortcut& shortcut, const HotKeyCapView::Style& style,
-                                  qreal rowHeight);
+    static QList<QRectF> capRects(const HotKeyShortcut& shortcut, const HotKeyCapView::Style& style, qreal rowHeight);
     /// The row's natural size.
     static QSizeF rowSize(const HotKeyShortcut& shortcut, const HotKeyCapView::Style& style);
 

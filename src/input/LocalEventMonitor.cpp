@@ -6,7 +6,8 @@
 namespace quillora {
 
 LocalEventMonitor::LocalEventMonitor(std::initializer_list<QEvent::Type> types, Handler handler, QObject* parent)
-    : QObject(parent), m_handler(std::move(handler))
+    : QObject(parent),
+      m_handler(std::move(handler))
 {
     for (QEvent::Type type : types) {
         const int t = int(type);
@@ -29,7 +30,8 @@ bool LocalEventMonitor::eventFilter(QObject* receiver, QEvent* event)
 {
     // Every event of the program passes here; the type test keeps that cheap.
     const int t = int(event->type());
-    const bool wanted = (t >= 0 && t < 256) ? (m_typeBits[t / 64] >> (t % 64)) & 1 : m_otherTypes.contains(event->type());
+    const bool wanted =
+        (t >= 0 && t < 256) ? (m_typeBits[t / 64] >> (t % 64)) & 1 : m_otherTypes.contains(event->type());
     if (!wanted || !m_handler)
         return false;
     // A copy, because the handler may destroy this monitor and with it `m_handler`.

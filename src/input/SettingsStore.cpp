@@ -235,7 +235,9 @@ struct SettingsStore::Fields {
     }
 };
 
-SettingsStore::SettingsStore(UserDefaults& defaults, QObject* parent) : QObject(parent), m_defaults(defaults)
+SettingsStore::SettingsStore(UserDefaults& defaults, QObject* parent)
+    : QObject(parent),
+      m_defaults(defaults)
 {
     m_onboardingProgress = new OnboardingProgress(m_defaults, this);
     for (const auto& field : Fields::all())
@@ -263,7 +265,8 @@ void SettingsStore::save()
 
 SettingsStore::Shortcut SettingsStore::defaultKeymapShortcut()
 {
-    return HotKeyShortcut{HotKeyShortcut::modifierOnlyKeyCode, ModifierFlag::control | ModifierFlag::command, QString()};
+    return HotKeyShortcut{HotKeyShortcut::modifierOnlyKeyCode, ModifierFlag::control | ModifierFlag::command,
+                          QString()};
 }
 
 SettingsStore::Shortcut SettingsStore::defaultLaunchpadShortcut()
@@ -296,7 +299,7 @@ bool SettingsStore::isTouchCountAllowed(int touchCount) const
 bool SettingsStore::isRecordingHotkey() const
 {
     return m_isRecordingKeymapShortcut || m_isRecordingLaunchpadShortcut || m_isRecordingWindowSwitcherShortcut
-           || m_isRecordingBrowserTabSwitcherShortcut;
+        || m_isRecordingBrowserTabSwitcherShortcut;
 }
 
 template <typename T, typename Argument>

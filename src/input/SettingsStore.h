@@ -43,8 +43,7 @@ class SettingsStore : public QObject {
     Q_PROPERTY(bool showKeyboardControlHints READ showKeyboardControlHints WRITE setShowKeyboardControlHints NOTIFY
                    showKeyboardControlHintsChanged)
     Q_PROPERTY(bool keymapEnabled READ keymapEnabled WRITE setKeymapEnabled NOTIFY keymapEnabledChanged)
-    Q_PROPERTY(
-        bool enableKeymapSwipe READ enableKeymapSwipe WRITE setEnableKeymapSwipe NOTIFY enableKeymapSwipeChanged)
+    Q_PROPERTY(bool enableKeymapSwipe READ enableKeymapSwipe WRITE setEnableKeymapSwipe NOTIFY enableKeymapSwipeChanged)
     Q_PROPERTY(quillora::SettingsStore::Shortcut keymapShortcut READ keymapShortcut WRITE setKeymapShortcut NOTIFY
                    keymapShortcutChanged)
     Q_PROPERTY(quillora::SettingsStore::Shortcut launchpadShortcut READ launchpadShortcut WRITE setLaunchpadShortcut
@@ -66,8 +65,7 @@ class SettingsStore : public QObject {
     Q_PROPERTY(double windowSwitcherSwipeToleranceDuration READ windowSwitcherSwipeToleranceDuration WRITE
                    setWindowSwitcherSwipeToleranceDuration NOTIFY windowSwitcherSwipeToleranceDurationChanged)
     Q_PROPERTY(double windowSwitcherSwipeTriggerOffsetThreshold READ windowSwitcherSwipeTriggerOffsetThreshold WRITE
-                   setWindowSwitcherSwipeTriggerOffsetThreshold NOTIFY
-                       windowSwitcherSwipeTriggerOffsetThresholdChanged)
+                   setWindowSwitcherSwipeTriggerOffsetThreshold NOTIFY windowSwitcherSwipeTriggerOffsetThresholdChanged)
     Q_PROPERTY(double windowSwitcherSwipeStepWidth READ windowSwitcherSwipeStepWidth WRITE
                    setWindowSwitcherSwipeStepWidth NOTIFY windowSwitcherSwipeStepWidthChanged)
     Q_PROPERTY(bool centerPointerOnSwitch READ centerPointerOnSwitch WRITE setCenterPointerOnSwitch NOTIFY
@@ -78,16 +76,16 @@ class SettingsStore : public QObject {
                    keyboardFinishChanged)
     Q_PROPERTY(bool transparentKeyboardFrame READ transparentKeyboardFrame WRITE setTransparentKeyboardFrame NOTIFY
                    transparentKeyboardFrameChanged)
-    Q_PROPERTY(quillora::KeyboardLegendStyle keyboardLegendStyle READ keyboardLegendStyle WRITE
-                   setKeyboardLegendStyle NOTIFY keyboardLegendStyleChanged)
+    Q_PROPERTY(quillora::KeyboardLegendStyle keyboardLegendStyle READ keyboardLegendStyle WRITE setKeyboardLegendStyle
+                   NOTIFY keyboardLegendStyleChanged)
     Q_PROPERTY(bool runAtLogin READ runAtLogin WRITE setRunAtLogin NOTIFY runAtLoginChanged)
     Q_PROPERTY(bool showMenuBarIcon READ showMenuBarIcon WRITE setShowMenuBarIcon NOTIFY showMenuBarIconChanged)
     Q_PROPERTY(quillora::AppLanguage language READ language WRITE setLanguage NOTIFY languageChanged)
 
     Q_PROPERTY(bool isRecordingKeymapShortcut READ isRecordingKeymapShortcut WRITE setIsRecordingKeymapShortcut NOTIFY
                    isRecordingKeymapShortcutChanged)
-    Q_PROPERTY(bool isRecordingLaunchpadShortcut READ isRecordingLaunchpadShortcut WRITE
-                   setIsRecordingLaunchpadShortcut NOTIFY isRecordingLaunchpadShortcutChanged)
+    Q_PROPERTY(bool isRecordingLaunchpadShortcut READ isRecordingLaunchpadShortcut WRITE setIsRecordingLaunchpadShortcut
+                   NOTIFY isRecordingLaunchpadShortcutChanged)
     Q_PROPERTY(bool isRecordingWindowSwitcherShortcut READ isRecordingWindowSwitcherShortcut WRITE
                    setIsRecordingWindowSwitcherShortcut NOTIFY isRecordingWindowSwitcherShortcutChanged)
     Q_PROPERTY(bool isRecordingBrowserTabSwitcherShortcut READ isRecordingBrowserTabSwitcherShortcut WRITE

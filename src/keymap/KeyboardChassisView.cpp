@@ -60,9 +60,9 @@ QMargins KeyboardChassisView::overhang()
 }
 
 KeyboardChassisView::KeyboardChassisView(platform::HardwareInfo& hardware, QWidget* parent)
-    : QWidget(parent), m_detector(hardware)
-{
-}
+    : QWidget(parent),
+      m_detector(hardware)
+{ }
 
 void KeyboardChassisView::setFinish(KeyboardFinish finish)
 {

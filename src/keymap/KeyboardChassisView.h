@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/DropShadow.h"
-#include "common/RoundedRectShadow.h"
 #include "common/KeyboardFinish.h"
+#include "common/RoundedRectShadow.h"
 #include "keymap/MacEnclosureColor.h"
 #include "keymap/MacEnclosureColorDetector.h"
 

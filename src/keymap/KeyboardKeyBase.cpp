@@ -63,7 +63,10 @@ KeyboardKeyBase::Appearance KeyboardKeyBase::appearance(double height) const
         a.rimBottom = black(0.3);
         return a;
     }
-    a.face = {{0, white(isPressed ? 0.03 : lit ? 0.1 : 0.055)},
+    a.face = {{0,
+               white(isPressed ? 0.03
+                         : lit ? 0.1
+                               : 0.055)},
               {0.34, grey(isPressed ? 0.07 : 0.12)},
               {1, grey(isPressed ? 0.045 : 0.075)}};
     a.rimTop = white(isPressed ? 0.1 : lit ? 0.28 : 0.18);

@@ -41,8 +41,8 @@ private:
         bool operator==(const Key&) const = default;
         friend size_t qHash(const Key& k, size_t seed = 0)
         {
-            return qHashMulti(seed, k.isISOReversedReturn, k.isHovered, k.hasAssignment, k.isPressed, k.width,
-                              k.height, k.pixelRatio);
+            return qHashMulti(seed, k.isISOReversedReturn, k.isHovered, k.hasAssignment, k.isPressed, k.width, k.height,
+                              k.pixelRatio);
         }
     };
 

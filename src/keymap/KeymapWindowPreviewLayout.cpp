@@ -189,7 +189,8 @@ std::vector<Candidate> candidatesFor(quint16 keyCode, const QRectF& key, const s
 // placed thumbnail instead of a rectangle test per thumbnail and candidate.
 class CompatibilityMasks {
 public:
-    explicit CompatibilityMasks(const std::vector<const SearchKey*>& order) : m_order(order)
+    explicit CompatibilityMasks(const std::vector<const SearchKey*>& order)
+        : m_order(order)
     {
         const size_t count = order.size();
         m_words.resize(count);
@@ -295,13 +296,13 @@ const QList<SearchPass>& searchPasses()
 bool intersects(const QRectF& a, const QRectF& b)
 {
     return a.x() < b.x() + b.width() && b.x() < a.x() + a.width() && a.y() < b.y() + b.height()
-           && b.y() < a.y() + a.height();
+        && b.y() < a.y() + a.height();
 }
 
 bool contains(const QRectF& region, const QRectF& inner)
 {
     return region.x() <= inner.x() && inner.x() + inner.width() <= region.x() + region.width()
-           && region.y() <= inner.y() && inner.y() + inner.height() <= region.y() + region.height();
+        && region.y() <= inner.y() && inner.y() + inner.height() <= region.y() + region.height();
 }
 
 QRectF enlarged(const QRectF& rect, double amount)
@@ -428,11 +429,11 @@ QList<quint16> balancedKeyCodes(const QList<quint16>& selection, const QList<qui
                 double crowdingChange = 0;
                 for (size_t k = 0; k < chosen.size(); ++k) {
                     if (k != p)
-                        crowdingChange += pairCost(candidate.centre, chosen[k].centre)
-                                          - pairCost(current.centre, chosen[k].centre);
+                        crowdingChange +=
+                            pairCost(candidate.centre, chosen[k].centre) - pairCost(current.centre, chosen[k].centre);
                 }
-                const double delta = compactDistance(candidate.centre, anchor)
-                                     - compactDistance(current.centre, anchor) + crowdingChange;
+                const double delta = compactDistance(candidate.centre, anchor) - compactDistance(current.centre, anchor)
+                    + crowdingChange;
                 if (delta < bestDelta) {
                     bestDelta = delta;
                     bestPosition = int(p);
@@ -484,10 +485,9 @@ QList<QRectF> adjacentFrames(const QRectF& keyFrame, const QSizeF& size, double 
     return frames;
 }
 
-QList<KeymapWindowPreviewPlacement> searchPlacements(const QList<quint16>& keyCodes,
-                                                     const KeyFrames& keyFramesByCode,
-                                                     const QRectF& boardBounds, const QSizeF& previewSize,
-                                                     double gap, const QList<double>& scales, int beamWidth)
+QList<KeymapWindowPreviewPlacement> searchPlacements(const QList<quint16>& keyCodes, const KeyFrames& keyFramesByCode,
+                                                     const QRectF& boardBounds, const QSizeF& previewSize, double gap,
+                                                     const QList<double>& scales, int beamWidth)
 {
     std::vector<SearchKey> keys;
     keys.reserve(keyCodes.size());
@@ -543,8 +543,7 @@ QList<KeymapWindowPreviewPlacement> searchPlacements(const QList<quint16>& keyCo
                         break;
                     const Candidate& candidate = candidates[a];
                     const SearchState& parent = beam[s];
-                    expansions.push_back({{parent.distance + candidate.distance,
-                                           parent.scaleScore + candidate.scale,
+                    expansions.push_back({{parent.distance + candidate.distance, parent.scaleScore + candidate.scale,
                                            parent.preferencePenalty + candidate.preferencePenalty},
                                           int(s),
                                           int(a),
@@ -555,16 +554,14 @@ QList<KeymapWindowPreviewPlacement> searchPlacements(const QList<quint16>& keyCo
         if (expansions.empty())
             return {};
         const size_t kept = std::min(width, expansions.size());
-        std::partial_sort(expansions.begin(), expansions.begin() + std::ptrdiff_t(kept), expansions.end(),
-                          ranksBefore);
+        std::partial_sort(expansions.begin(), expansions.begin() + std::ptrdiff_t(kept), expansions.end(), ranksBefore);
         std::vector<SearchState> nextBeam;
         nextBeam.reserve(kept);
         std::vector<int> nextChoices(kept * keyCount, 0);
         for (size_t e = 0; e < kept; ++e) {
             const Expansion& expansion = expansions[e];
             nextBeam.push_back(expansion.state);
-            std::copy_n(choices.data() + size_t(expansion.parent) * keyCount, depth,
-                        nextChoices.data() + e * keyCount);
+            std::copy_n(choices.data() + size_t(expansion.parent) * keyCount, depth, nextChoices.data() + e * keyCount);
             nextChoices[e * keyCount + depth] = expansion.candidate;
         }
         beam = std::move(nextBeam);
@@ -581,9 +578,8 @@ QList<KeymapWindowPreviewPlacement> searchPlacements(const QList<quint16>& keyCo
     return result;
 }
 
-QList<KeymapWindowPreviewPlacement> placements(const QList<quint16>& windowKeyCodes,
-                                               const KeyFrames& keyFramesByCode, const QRectF& boardBounds,
-                                               const QSizeF& previewSize, double gap)
+QList<KeymapWindowPreviewPlacement> placements(const QList<quint16>& windowKeyCodes, const KeyFrames& keyFramesByCode,
+                                               const QRectF& boardBounds, const QSizeF& previewSize, double gap)
 {
     const QList<quint16> keys = codesOf(framedKeys(windowKeyCodes, keyFramesByCode));
     const auto& passes = searchPasses();

@@ -92,17 +92,15 @@ QList<QRectF> adjacentFrames(const QRectF& keyFrame, const QSizeF& size, double 
 /// clear of every key of the pass and of the other thumbnails. Returns a placement for every
 /// key, in the order of `keyCodes`, or an empty list when some key cannot be placed (also when
 /// a key has no frame).
-QList<KeymapWindowPreviewPlacement> searchPlacements(const QList<quint16>& keyCodes,
-                                                     const KeyFrames& keyFramesByCode,
-                                                     const QRectF& boardBounds, const QSizeF& previewSize,
-                                                     double gap, const QList<double>& scales, int beamWidth);
+QList<KeymapWindowPreviewPlacement> searchPlacements(const QList<quint16>& keyCodes, const KeyFrames& keyFramesByCode,
+                                                     const QRectF& boardBounds, const QSizeF& previewSize, double gap,
+                                                     const QList<double>& scales, int beamWidth);
 
 /// A thumbnail for every key of `windowKeyCodes` that has a frame (each key once, in the given
 /// order): full size when they all fit, else smaller; an empty list when even the smallest
 /// thumbnails do not fit.
-QList<KeymapWindowPreviewPlacement> placements(const QList<quint16>& windowKeyCodes,
-                                               const KeyFrames& keyFramesByCode, const QRectF& boardBounds,
-                                               const QSizeF& previewSize, double gap);
+QList<KeymapWindowPreviewPlacement> placements(const QList<quint16>& windowKeyCodes, const KeyFrames& keyFramesByCode,
+                                               const QRectF& boardBounds, const QSizeF& previewSize, double gap);
 
 } // namespace KeymapWindowPreviewLayout
 

@@ -18,7 +18,7 @@ struct KeymapWindowPreviewPlacement {
     bool operator==(const KeymapWindowPreviewPlacement& other) const
     {
         return keyCode == other.keyCode && frame.x() == other.frame.x() && frame.y() == other.frame.y()
-               && frame.width() == other.frame.width() && frame.height() == other.frame.height();
+            && frame.width() == other.frame.width() && frame.height() == other.frame.height();
     }
 };
 

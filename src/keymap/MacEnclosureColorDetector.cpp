@@ -52,8 +52,8 @@ MacEnclosureColor MacEnclosureColorDetector::infer(const std::optional<QString>&
 {
     const QString id = (modelIdentifier ? modelIdentifier : hardwareModelIdentifier()).value_or(QString()).toUpper();
     // Slashes are dropped so that one inside a colour word does not hide the word.
-    const QString number
-        = (modelNumber ? modelNumber : hardwareModelNumber()).value_or(QString()).toUpper().remove(u'/');
+    const QString number =
+        (modelNumber ? modelNumber : hardwareModelNumber()).value_or(QString()).toUpper().remove(u'/');
 
     if (id.contains(u"AIR") || macBookAirIdentifiers().contains(id)) {
         if (number.contains(u"MIDNIGHT"))

@@ -18,7 +18,9 @@ class HardwareInfo;
 /// it always describes the machine as it is now (the reads are cheap). Main thread.
 class MacEnclosureColorDetector {
 public:
-    explicit MacEnclosureColorDetector(platform::HardwareInfo& hardware) : m_hardware(hardware) {}
+    explicit MacEnclosureColorDetector(platform::HardwareInfo& hardware)
+        : m_hardware(hardware)
+    { }
 
     /// The colour of a Mac with `modelIdentifier` ("Mac15,12", "MacBookPro18,3") and
     /// `modelNumber` (the part number, "MLY33LL/A"); an absent text is read from the machine.

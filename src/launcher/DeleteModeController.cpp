@@ -1,15 +1,17 @@
 #include "launcher/DeleteModeController.h"
 
 #include "input/KeyEventCodes.h"
-#include "input/QtKeyTranslation.h"
 #include "input/LocalEventMonitor.h"
+#include "input/QtKeyTranslation.h"
 
 #include <QKeyEvent>
 #include <QPointer>
 
 namespace quillora {
 
-DeleteModeController::DeleteModeController(QObject* parent) : QObject(parent) {}
+DeleteModeController::DeleteModeController(QObject* parent)
+    : QObject(parent)
+{ }
 
 DeleteModeController::~DeleteModeController() = default;
 

@@ -19,7 +19,9 @@ namespace {
 // The floating copy of an icon that follows the pointer while it is dragged to a new place.
 class DragPreview : public QWidget {
 public:
-    DragPreview(const QPixmap& image, QWidget* parent) : QWidget(parent), m_image(image)
+    DragPreview(const QPixmap& image, QWidget* parent)
+        : QWidget(parent),
+          m_image(image)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         resize(image.deviceIndependentSize().toSize());
@@ -382,8 +384,7 @@ bool LaunchpadGridView::eventFilter(QObject* watched, QEvent* event)
             return false;
         const QPointF point = cell->mapTo(this, mouse->position());
         if (!m_reorder.dragging) {
-            if (!m_allowReorder
-                || (point - m_reorder.pressPoint).manhattanLength() < QApplication::startDragDistance())
+            if (!m_allowReorder || (point - m_reorder.pressPoint).manhattanLength() < QApplication::startDragDistance())
                 return false;
             beginReorder(cell, point);
         }

@@ -33,10 +33,11 @@ HotKeyController& LaunchpadHotkeyMonitor::carbonHotKey()
 {
     if (!m_carbonHotKey) {
         QPointer<LaunchpadHotkeyMonitor> self(this);
-        m_carbonHotKey = std::make_unique<HotKeyController>(*m_platform.hotKeys, m_scheduler, 1, hotKeySignature, [self] {
-            if (self && self->gateIsOpen() && !self->m_settings.isRecordingHotkey())
-                self->toggleOverlay();
-        });
+        m_carbonHotKey =
+            std::make_unique<HotKeyController>(*m_platform.hotKeys, m_scheduler, 1, hotKeySignature, [self] {
+                if (self && self->gateIsOpen() && !self->m_settings.isRecordingHotkey())
+                    self->toggleOverlay();
+            });
     }
     return *m_carbonHotKey;
 }
@@ -87,7 +88,7 @@ void LaunchpadHotkeyMonitor::deliverSettings()
     // The tab switcher's recorder is not among these: recording it leaves the launcher's hot key
     // or tap in place (their handlers then ignore everything).
     const bool recording = m_settings.isRecordingLaunchpadShortcut() || m_settings.isRecordingKeymapShortcut()
-                        || m_settings.isRecordingWindowSwitcherShortcut();
+        || m_settings.isRecordingWindowSwitcherShortcut();
     setEnabled(shortcut.has_value() && !recording);
 }
 
@@ -145,10 +146,9 @@ void LaunchpadHotkeyMonitor::installEventTap()
 {
     if (!gateIsOpen() || m_eventTap != 0 || m_settings.isRecordingHotkey())
         return;
-    const EventTaps::TapRef tap =
-        m_platform.eventTaps->createTap(EventTaps::Location::session, EventTaps::Placement::headInsert,
-                                        EventTaps::Options::defaultTap, EventTaps::keyboardMask,
-                                        &LaunchpadHotkeyMonitor::tapCallback, this);
+    const EventTaps::TapRef tap = m_platform.eventTaps->createTap(
+        EventTaps::Location::session, EventTaps::Placement::headInsert, EventTaps::Options::defaultTap,
+        EventTaps::keyboardMask, &LaunchpadHotkeyMonitor::tapCallback, this);
     if (tap == 0) {
         // Accessibility or Input Monitoring is not granted (yet).
         schedulePermissionRetry();

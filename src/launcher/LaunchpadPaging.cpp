@@ -10,9 +10,9 @@
 namespace quillora {
 
 LaunchpadPaging::LaunchpadPaging(LaunchpadPageState& state, Scheduler& scheduler)
-    : m_state(state), m_scheduler(scheduler)
-{
-}
+    : m_state(state),
+      m_scheduler(scheduler)
+{ }
 
 LaunchpadPaging::~LaunchpadPaging()
 {

@@ -56,7 +56,10 @@ public:
     double ignoreMomentumUntil() const { return m_ignoreMomentumUntil; }
     double wheelAccumulation() const { return m_scrollAccumX; }
     bool isWheelLocked() const { return m_discreteSwipeLocked; }
-    bool hasPendingSwipeFinish() const { return m_preciseSwipeFinishTask.isValid() && !m_preciseSwipeFinishTask.isCancelled(); }
+    bool hasPendingSwipeFinish() const
+    {
+        return m_preciseSwipeFinishTask.isValid() && !m_preciseSwipeFinishTask.isCancelled();
+    }
 
 private:
     void trackpad(const OverlayScrollWheelPayload& payload);

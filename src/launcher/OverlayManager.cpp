@@ -15,9 +15,11 @@
 namespace quillora {
 
 OverlayManager::OverlayManager(SettingsStore& settings, AppStore& appStore, const Services& services, QObject* parent)
-    : QObject(parent), m_settings(settings), m_appStore(appStore), m_services(services)
-{
-}
+    : QObject(parent),
+      m_settings(settings),
+      m_appStore(appStore),
+      m_services(services)
+{ }
 
 OverlayManager::~OverlayManager()
 {
@@ -44,9 +46,8 @@ OverlayWindowController& OverlayManager::windowController()
                 self->hide();
         },
         m_services);
-    m_windowController = std::make_unique<OverlayWindowController>(m_rootView, m_settings, m_services.platform,
-                                                                   m_services.scheduler, m_services.clock,
-                                                                   m_services.notifications);
+    m_windowController = std::make_unique<OverlayWindowController>(
+        m_rootView, m_settings, m_services.platform, m_services.scheduler, m_services.clock, m_services.notifications);
     AppIconCache* icons = &m_services.icons;
     m_windowController->onClose = [self, icons] {
         if (self)

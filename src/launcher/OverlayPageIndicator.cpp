@@ -8,7 +8,8 @@
 
 namespace quillora {
 
-OverlayPageIndicator::OverlayPageIndicator(QWidget* parent) : QWidget(parent)
+OverlayPageIndicator::OverlayPageIndicator(QWidget* parent)
+    : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
 }

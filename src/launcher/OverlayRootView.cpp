@@ -25,7 +25,6 @@
 
 namespace quillora {
 
-
 OverlayRootView::OverlayRootView(SettingsStore& settings, AppStore& appStore, std::function<void()> onHideRequest,
                                  const Services& services, QWidget* parent)
     : QWidget(parent),
@@ -44,8 +43,8 @@ OverlayRootView::OverlayRootView(SettingsStore& settings, AppStore& appStore, st
     dark.setColor(QPalette::Text, Qt::white);
     setPalette(dark);
 
-    m_backdrop = new VisualEffectView(VisualEffectView::Material::HudWindow, VisualEffectView::BlendingMode::BehindWindow,
-                                      this);
+    m_backdrop =
+        new VisualEffectView(VisualEffectView::Material::HudWindow, VisualEffectView::BlendingMode::BehindWindow, this);
     m_searchBar = new SearchBarView(this);
     m_indicator = new OverlayPageIndicator(this);
     m_grid = new LaunchpadGridView(m_pageState, services.icons, *services.platform.workspace, services.scheduler,
@@ -109,12 +108,14 @@ void OverlayRootView::observeNotifications()
     m_observations.push_back(center.observe(Notifications::overlayKeyDown(), this, [this](const Notification& note) {
         typed(OverlayKeyDownPayload::read(note.userInfo));
     }));
-    m_observations.push_back(center.observe(Notifications::overlayNavigatePage(), this, [this](const Notification& note) {
-        m_paging.navigate(OverlayNavigatePagePayload::read(note.userInfo).delta);
-    }));
-    m_observations.push_back(center.observe(Notifications::overlayScrollWheel(), this, [this](const Notification& note) {
-        m_paging.scroll(OverlayScrollWheelPayload::read(note.userInfo));
-    }));
+    m_observations.push_back(
+        center.observe(Notifications::overlayNavigatePage(), this, [this](const Notification& note) {
+            m_paging.navigate(OverlayNavigatePagePayload::read(note.userInfo).delta);
+        }));
+    m_observations.push_back(
+        center.observe(Notifications::overlayScrollWheel(), this, [this](const Notification& note) {
+            m_paging.scroll(OverlayScrollWheelPayload::read(note.userInfo));
+        }));
 }
 
 void OverlayRootView::typed(const OverlayKeyDownPayload& payload)
@@ -224,8 +225,7 @@ void OverlayRootView::pageCountChanged(int count)
 
 void OverlayRootView::relayout()
 {
-    const OverlayRootLayout layout =
-        OverlayRootLayout::make(size(), m_searchBar->sizeHint().height(), m_pageCount);
+    const OverlayRootLayout layout = OverlayRootLayout::make(size(), m_searchBar->sizeHint().height(), m_pageCount);
     m_backdrop->setGeometry(rect());
     m_searchBar->setGeometry(layout.searchBar.toAlignedRect());
     m_indicator->setVisible(m_pageCount >= 2);
@@ -254,10 +254,12 @@ void OverlayRootView::requestDelete(const ApplicationItem& app)
     // The name is the user's data: shown as it is, never read as markup or as a format.
     alert->setTextFormat(Qt::PlainText);
     alert->setText(AppLocalization::format(QStringLiteral("Move “%@” to Trash?"), {app.name}));
-    alert->setInformativeText(AppLocalization::localizedString(QStringLiteral("This will remove the app from your Mac.")));
-    QPushButton* trash =
-        alert->addButton(AppLocalization::localizedString(QStringLiteral("Move to Trash")), QMessageBox::DestructiveRole);
-    QPushButton* cancel = alert->addButton(AppLocalization::localizedString(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    alert->setInformativeText(
+        AppLocalization::localizedString(QStringLiteral("This will remove the app from your Mac.")));
+    QPushButton* trash = alert->addButton(AppLocalization::localizedString(QStringLiteral("Move to Trash")),
+                                          QMessageBox::DestructiveRole);
+    QPushButton* cancel =
+        alert->addButton(AppLocalization::localizedString(QStringLiteral("Cancel")), QMessageBox::RejectRole);
     alert->setDefaultButton(cancel);
     alert->setEscapeButton(cancel);
     m_alert = alert;
@@ -329,7 +331,8 @@ void OverlayRootView::mousePressEvent(QMouseEvent* event)
 
 void OverlayRootView::mouseReleaseEvent(QMouseEvent* event)
 {
-    const bool click = m_pressedOnBackdrop && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool click =
+        m_pressedOnBackdrop && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     m_pressedOnBackdrop = false;
     event->accept();
     if (click && m_onHideRequest)

@@ -79,9 +79,8 @@ OverlayWindowController::KeyAction OverlayWindowController::keyAction(const KeyD
 }
 
 OverlayWindowController::OverlayWindowController(QWidget* rootView, const SettingsStore& settings,
-                                                 platform::Platform& platform, Scheduler& scheduler,
-                                                 const Clock& clock, NotificationCenter& notifications,
-                                                 QObject* parent)
+                                                 platform::Platform& platform, Scheduler& scheduler, const Clock& clock,
+                                                 NotificationCenter& notifications, QObject* parent)
     : QObject(parent),
       m_hostingView(rootView),
       m_settings(settings),
@@ -102,11 +101,10 @@ OverlayWindowController::OverlayWindowController(QWidget* rootView, const Settin
     // The monitors hold the controller only as long as it exists: they go with it.
     // The window-level copy of an event comes before the widget delivery; only the widget's
     // delivery is looked at, so each event is judged once.
-    m_keyMonitor = std::make_unique<LocalEventMonitor>(std::initializer_list<QEvent::Type>{QEvent::KeyPress},
-                                                       [this](QObject* receiver, QEvent* event) {
-                                                           return receiver->isWidgetType()
-                                                               && handleKey(static_cast<QWidget*>(receiver), event);
-                                                       });
+    m_keyMonitor = std::make_unique<LocalEventMonitor>(
+        std::initializer_list<QEvent::Type>{QEvent::KeyPress}, [this](QObject* receiver, QEvent* event) {
+            return receiver->isWidgetType() && handleKey(static_cast<QWidget*>(receiver), event);
+        });
     m_scrollMonitor = std::make_unique<LocalEventMonitor>(
         std::initializer_list<QEvent::Type>{QEvent::Wheel, QEvent::NativeGesture},
         [this](QObject* receiver, QEvent* event) {

@@ -17,7 +17,8 @@ namespace {
 
 class MagnifyingGlass : public QWidget {
 public:
-    explicit MagnifyingGlass(QWidget* parent) : QWidget(parent)
+    explicit MagnifyingGlass(QWidget* parent)
+        : QWidget(parent)
     {
         setFixedSize(SearchBarView::glyphSize, SearchBarView::glyphSize);
         // Clicks on the glass are clicks on the bar.
@@ -37,7 +38,8 @@ protected:
 
 } // namespace
 
-SearchBarView::SearchBarView(QWidget* parent) : QWidget(parent)
+SearchBarView::SearchBarView(QWidget* parent)
+    : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     m_glyph = new MagnifyingGlass(this);

@@ -95,9 +95,10 @@ std::pair<double, double> springState(double from, double to, double velocity, d
 }
 
 ValueAnimator::ValueAnimator(Scheduler& scheduler, const Clock& clock, std::function<void(double)> onValue)
-    : m_scheduler(scheduler), m_clock(clock), m_onValue(std::move(onValue))
-{
-}
+    : m_scheduler(scheduler),
+      m_clock(clock),
+      m_onValue(std::move(onValue))
+{ }
 
 ValueAnimator::~ValueAnimator()
 {

@@ -30,8 +30,7 @@ public:
     AccessibilityElement() = default;
     explicit AccessibilityElement(std::shared_ptr<const Reference> reference)
         : m_reference(std::move(reference))
-    {
-    }
+    { }
 
     bool isNull() const { return m_reference == nullptr; }
     ProcessID processID() const { return m_reference ? m_reference->processID() : 0; }

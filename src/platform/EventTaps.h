@@ -31,7 +31,8 @@ public:
     /// The bit of an event type in a tap's mask of events of interest.
     static constexpr quint64 maskBit(quint32 type) { return type < 64 ? quint64(1) << type : 0; }
     /// Key down, key up and flags changed: 0x1C00.
-    static constexpr quint64 keyboardMask = (quint64(1) << keyDown) | (quint64(1) << keyUp) | (quint64(1) << flagsChanged);
+    static constexpr quint64 keyboardMask =
+        (quint64(1) << keyDown) | (quint64(1) << keyUp) | (quint64(1) << flagsChanged);
 
     /// The fields of one keyboard event a callback reads. For the two tap-disabled notices every
     /// field is empty.

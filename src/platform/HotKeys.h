@@ -15,8 +15,8 @@ using OSStatus = qint32;
 /// the high byte.
 constexpr quint32 fourCharCode(const char (&code)[5])
 {
-    return (quint32(quint8(code[0])) << 24) | (quint32(quint8(code[1])) << 16)
-           | (quint32(quint8(code[2])) << 8) | quint32(quint8(code[3]));
+    return (quint32(quint8(code[0])) << 24) | (quint32(quint8(code[1])) << 16) | (quint32(quint8(code[2])) << 8)
+        | quint32(quint8(code[3]));
 }
 
 /// The four characters of a code, for logs and the simulated desktop's records.

@@ -14,9 +14,9 @@ namespace quillora::platform {
 /// How a child process run by `Processes::run` ended.
 struct ProcessRunResult {
     enum class Outcome {
-        Exited,        ///< The child exited by itself; `exitStatus` and `standardOutput` hold what it left.
+        Exited, ///< The child exited by itself; `exitStatus` and `standardOutput` hold what it left.
         FailedToStart, ///< The child could not be started.
-        Ended,         ///< The time limit passed or the caller cancelled: the child was killed.
+        Ended, ///< The time limit passed or the caller cancelled: the child was killed.
     };
 
     Outcome outcome = Outcome::FailedToStart;

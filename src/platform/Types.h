@@ -22,7 +22,7 @@ struct RunningApplication {
     ProcessID processID = 0;
     QString bundleIdentifier; ///< Empty when the application has none.
     QString localizedName;
-    QString bundlePath;       ///< Empty when the application has no bundle.
+    QString bundlePath; ///< Empty when the application has no bundle.
     ActivationPolicy activationPolicy = ActivationPolicy::Regular;
     bool isHidden = false;
     bool isTerminated = false;
@@ -32,7 +32,7 @@ struct RunningApplication {
 
 /// How an application is asked to come forward (the AppKit activation option bits).
 enum class ActivationOption : unsigned {
-    AllWindows = 1,        ///< bring all of its windows forward, not only the key window
+    AllWindows = 1, ///< bring all of its windows forward, not only the key window
     IgnoringOtherApps = 2, ///< come forward even when the asking program is not active
 };
 Q_DECLARE_FLAGS(ActivationOptions, ActivationOption)

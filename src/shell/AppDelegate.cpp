@@ -7,12 +7,12 @@
 namespace quillora {
 
 AppDelegate::AppDelegate(platform::Application& application, QObject* parent)
-    : QObject(parent), m_application(application)
+    : QObject(parent),
+      m_application(application)
 {
     connect(&application, &platform::Application::didFinishLaunching, this,
             &AppDelegate::applicationDidFinishLaunching);
-    connect(&application, &platform::Application::reopenRequested, this,
-            &AppDelegate::applicationShouldHandleReopen);
+    connect(&application, &platform::Application::reopenRequested, this, &AppDelegate::applicationShouldHandleReopen);
     connect(&application, &platform::Application::openUrlsRequested, this, &AppDelegate::applicationOpenUrls);
 }
 

@@ -70,8 +70,8 @@ AppState::AppState(const ShellEnvironment& environment, AppLocalization& localiz
             interfaceLocalization->setLanguage(language);
     };
 
-    m_appStore = std::make_unique<AppStore>(m_environment.defaults, platform, m_catalogQueue,
-                                            QStringLiteral("appOrder"));
+    m_appStore =
+        std::make_unique<AppStore>(m_environment.defaults, platform, m_catalogQueue, QStringLiteral("appOrder"));
     m_creationLog << QStringLiteral("appStore");
 
     // The floating permission guide comes with the setup windows; `m_permissionGuide` holds its
@@ -82,8 +82,8 @@ AppState::AppState(const ShellEnvironment& environment, AppLocalization& localiz
                                                                   std::move(permissionOptions));
     m_creationLog << QStringLiteral("setupPermissions");
 
-    m_updateController = std::make_unique<UpdateController>(*platform.updater, UpdateController::isDebugBuildOfProgram(),
-                                                            m_environment.bundleInfo);
+    m_updateController = std::make_unique<UpdateController>(
+        *platform.updater, UpdateController::isDebugBuildOfProgram(), m_environment.bundleInfo);
     m_creationLog << QStringLiteral("updateController");
 
     m_loginItemController = std::make_unique<LoginItemController>(*platform.loginItems);
@@ -93,13 +93,12 @@ AppState::AppState(const ShellEnvironment& environment, AppLocalization& localiz
     // launcher's (it also takes the update controller), then the window switcher's and the tab
     // switcher's; the gesture manager comes last because it drives the launcher's manager.
     // The process-wide icon cache, like the catalog's queue, belongs to no one feature.
-    m_iconCache = std::make_unique<AppIconCache>(*platform.workspace, m_environment.scheduler,
-                                                 m_environment.workQueueMode);
-    m_overlayManager = std::make_unique<OverlayManager>(*m_settings, *m_appStore,
-                                                        OverlayManager::Services{platform, m_environment.scheduler,
-                                                                                 m_environment.clock,
-                                                                                 m_environment.notifications,
-                                                                                 *m_iconCache});
+    m_iconCache =
+        std::make_unique<AppIconCache>(*platform.workspace, m_environment.scheduler, m_environment.workQueueMode);
+    m_overlayManager = std::make_unique<OverlayManager>(
+        *m_settings, *m_appStore,
+        OverlayManager::Services{platform, m_environment.scheduler, m_environment.clock, m_environment.notifications,
+                                 *m_iconCache});
     m_creationLog << QStringLiteral("overlayManager");
 
     bindSettings();
@@ -123,8 +122,8 @@ PerformanceProfile& AppState::performanceProfile()
     if (!m_performanceProfile) {
         m_performanceLog = std::make_unique<PerformanceLogWriter>(PerformanceLogWriter::defaultLogFolder(),
                                                                   m_environment.scheduler, m_environment.workQueueMode);
-        m_performanceProfile = std::make_unique<PerformanceProfile>(m_environment.scheduler, m_environment.clock,
-                                                                    *m_performanceLog);
+        m_performanceProfile =
+            std::make_unique<PerformanceProfile>(m_environment.scheduler, m_environment.clock, *m_performanceLog);
         m_creationLog << QStringLiteral("performanceProfile");
     }
     return *m_performanceProfile;
@@ -133,8 +132,8 @@ PerformanceProfile& AppState::performanceProfile()
 ApplicationActivation& AppState::applicationActivation()
 {
     if (!m_applicationActivation) {
-        m_applicationActivation = std::make_unique<ApplicationActivation>(
-            *m_environment.platform.workspace, m_environment.scheduler, m_environment.clock);
+        m_applicationActivation = std::make_unique<ApplicationActivation>(*m_environment.platform.workspace,
+                                                                          m_environment.scheduler, m_environment.clock);
         m_creationLog << QStringLiteral("applicationActivation");
     }
     return *m_applicationActivation;
@@ -246,9 +245,8 @@ void AppState::bindSettings()
             [this](const SetupPermissionSnapshot& snapshot) {
                 updateGlobalInputMonitoring(snapshot, m_setupPermissions->isConfiguringPermissions());
             });
-    connect(permissions, &SetupPermissionMonitor::isConfiguringPermissionsChanged, this, [this](bool configuring) {
-        updateGlobalInputMonitoring(m_setupPermissions->snapshot(), configuring);
-    });
+    connect(permissions, &SetupPermissionMonitor::isConfiguringPermissionsChanged, this,
+            [this](bool configuring) { updateGlobalInputMonitoring(m_setupPermissions->snapshot(), configuring); });
     updateGlobalInputMonitoring(permissions->snapshot(), permissions->isConfiguringPermissions());
 
     // Another application came to the front; it may be a permission dialog.
@@ -274,20 +272,17 @@ void AppState::bindSettings()
                 if (snapshot == m_lastOfferedSnapshot)
                     return;
                 m_lastOfferedSnapshot = snapshot;
-                postToMainQueue([snapshot](AppState& state) {
-                    state.presentSettingsForMissingPermissionsIfNeeded(snapshot);
-                });
+                postToMainQueue(
+                    [snapshot](AppState& state) { state.presentSettingsForMissingPermissionsIfNeeded(snapshot); });
             });
 
-    m_cancellables.push_back(notifications.observe(Notifications::openSettingsRequested(), this,
-                                                   [this](const Notification&) {
-                                                       postToMainQueue(&AppState::showSettings);
-                                                   }));
+    m_cancellables.push_back(
+        notifications.observe(Notifications::openSettingsRequested(), this,
+                              [this](const Notification&) { postToMainQueue(&AppState::showSettings); }));
 
-    m_cancellables.push_back(notifications.observe(Notifications::overlayWillShow(), this,
-                                                   [this](const Notification&) {
-                                                       postToMainQueue(&AppState::launcherWillShow);
-                                                   }));
+    m_cancellables.push_back(notifications.observe(Notifications::overlayWillShow(), this, [this](const Notification&) {
+        postToMainQueue(&AppState::launcherWillShow);
+    }));
 
     // The window switcher's and the Keymap's managers report here when they show, so that
     // windowSwitcherDidShow and keymapDidShow close the other overlays on the next turn.
@@ -459,7 +454,7 @@ void AppState::updateActivationPolicy()
 {
     const bool accessory = m_settings->showMenuBarIcon() && !m_showingSettings && !m_showingOnboarding;
     m_environment.platform.application->setActivationPolicy(accessory ? platform::ActivationPolicy::Accessory
-                                                                       : platform::ActivationPolicy::Regular);
+                                                                      : platform::ActivationPolicy::Regular);
 }
 
 // Links of the program's own scheme.

@@ -36,9 +36,10 @@ QString lineAndColumn(const QByteArray& data, qsizetype offset)
 CommandLine CommandLine::parse(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Quillora, a keyboard-and-trackpad navigation utility, running on a simulated desktop."));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit."));
+    parser.setApplicationDescription(
+        QStringLiteral("Quillora, a keyboard-and-trackpad navigation utility, running on a simulated desktop."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Show the version and exit."));
     const QCommandLineOption scenario(
@@ -46,8 +47,9 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         QStringLiteral("The simulated desktop to run on, a JSON file (default: $QUILLORA_SCENARIO, else the demo "
                        "desktop)."),
         QStringLiteral("file"));
-    const QCommandLineOption probe(SetupPermissions::probeFlag().mid(2),
-                                   QStringLiteral("Print granted or denied for the Screen Recording permission and exit."));
+    const QCommandLineOption probe(
+        SetupPermissions::probeFlag().mid(2),
+        QStringLiteral("Print granted or denied for the Screen Recording permission and exit."));
     parser.addOptions({scenario, probe, help, version});
     parser.addPositionalArgument(
         QStringLiteral("links"),

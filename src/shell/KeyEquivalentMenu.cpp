@@ -6,7 +6,9 @@
 
 namespace quillora {
 
-KeyEquivalentMenu::KeyEquivalentMenu(const QString& title, QWidget* parent) : QMenu(title, parent) {}
+KeyEquivalentMenu::KeyEquivalentMenu(const QString& title, QWidget* parent)
+    : QMenu(title, parent)
+{ }
 
 QAction* KeyEquivalentMenu::addEntry()
 {

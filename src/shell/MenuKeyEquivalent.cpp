@@ -3,7 +3,6 @@
 #include "base/TextServices.h"
 #include "input/KeyEventCodes.h"
 
-
 namespace quillora {
 
 namespace {

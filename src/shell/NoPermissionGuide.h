@@ -9,8 +9,8 @@ namespace quillora {
 /// and take this one's place in the composition root.
 class NoPermissionGuide final : public SetupPermissionGuiding {
 public:
-    void show(SetupPermissionKind) override {}
-    void close() override {}
+    void show(SetupPermissionKind) override { }
+    void close() override { }
 };
 
 } // namespace quillora

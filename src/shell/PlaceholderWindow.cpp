@@ -13,7 +13,9 @@ namespace quillora {
 
 PlaceholderWindow::PlaceholderWindow(const QString& title, const QString& heading, const QSize& size,
                                      std::function<void()> onClose, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_heading(heading), m_onClose(std::move(onClose))
+    : QWidget(parent, Qt::Window),
+      m_heading(heading),
+      m_onClose(std::move(onClose))
 {
     setWindowTitle(title);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

@@ -14,8 +14,8 @@ namespace quillora {
 class PlaceholderWindow : public QWidget {
     Q_OBJECT
 public:
-    PlaceholderWindow(const QString& title, const QString& heading, const QSize& size,
-                      std::function<void()> onClose, QWidget* parent = nullptr);
+    PlaceholderWindow(const QString& title, const QString& heading, const QSize& size, std::function<void()> onClose,
+                      QWidget* parent = nullptr);
 
     /// Shows the window centred on its screen and in front, ready for keys.
     void present();

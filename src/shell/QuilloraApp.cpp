@@ -24,7 +24,8 @@ const QString kShowMenuBarIcon = QStringLiteral("showMenuBarIcon");
 } // namespace
 
 QuilloraApp::QuilloraApp(const ShellEnvironment& environment, QObject* parent)
-    : QObject(parent), m_environment(environment)
+    : QObject(parent),
+      m_environment(environment)
 {
     platform::Platform& platform = m_environment.platform;
 
@@ -69,8 +70,9 @@ QuilloraApp::QuilloraApp(const ShellEnvironment& environment, QObject* parent)
     connect(&statusItem, &platform::StatusItem::removedByUser, this,
             [this] { m_environment.defaults.setBool(kShowMenuBarIcon, false); });
     if (!statusItem.isAvailable())
-        qCInfo(lcShell, "This desktop shows no status items: the menu-bar icon is not visible. "
-                      "Open a quillora://settings link or start the program again to reach the settings.");
+        qCInfo(lcShell,
+               "This desktop shows no status items: the menu-bar icon is not visible. "
+               "Open a quillora://settings link or start the program again to reach the settings.");
     platform.application->setMainMenu(m_commands.get());
 
     connect(m_localization.get(), &AppLocalization::languageChanged, this, &QuilloraApp::updateScenes);

@@ -26,9 +26,10 @@ constexpr int kAnswerMilliseconds = 5000;
 
 } // namespace
 
-SingleInstance::SingleInstance(QString serverName, QObject* parent) : QObject(parent), m_serverName(std::move(serverName))
-{
-}
+SingleInstance::SingleInstance(QString serverName, QObject* parent)
+    : QObject(parent),
+      m_serverName(std::move(serverName))
+{ }
 
 SingleInstance::~SingleInstance() = default;
 

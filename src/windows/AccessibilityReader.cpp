@@ -76,8 +76,8 @@ std::optional<QString> AccessibilityReader::attribute<QString>(const QString& na
 }
 
 template <>
-std::optional<AccessibilityElement> AccessibilityReader::attribute<AccessibilityElement>(
-    const QString& name, const AccessibilityElement& element) const
+std::optional<AccessibilityElement>
+AccessibilityReader::attribute<AccessibilityElement>(const QString& name, const AccessibilityElement& element) const
 {
     const auto value = copyAttribute(name, element);
     if (!value || !value->canConvert<AccessibilityElement>() || value->typeId() != qMetaTypeId<AccessibilityElement>())
@@ -89,8 +89,9 @@ std::optional<AccessibilityElement> AccessibilityReader::attribute<Accessibility
 }
 
 template <>
-std::optional<QList<AccessibilityElement>> AccessibilityReader::attribute<QList<AccessibilityElement>>(
-    const QString& name, const AccessibilityElement& element) const
+std::optional<QList<AccessibilityElement>>
+AccessibilityReader::attribute<QList<AccessibilityElement>>(const QString& name,
+                                                            const AccessibilityElement& element) const
 {
     const auto value = copyAttribute(name, element);
     if (!value || value->typeId() != QMetaType::QVariantList)
@@ -147,7 +148,7 @@ std::optional<quint32> AccessibilityReader::copyWindowServerID(const Accessibili
 }
 
 AccessibilityError AccessibilityReader::setAttribute(const AccessibilityElement& element, const QString& attribute,
-                                                    const QVariant& value)
+                                                     const QVariant& value)
 {
     const AccessibilityError error = m_accessibility.setAttributeValue(element, attribute, value);
     noteAnswer(element, error);

@@ -47,7 +47,8 @@ public:
 
     /// The application's focused window, else its main window. An application that let the
     /// first question run out of time is not asked the second.
-    std::optional<platform::AccessibilityElement> focusedWindow(const platform::AccessibilityElement& application) const;
+    std::optional<platform::AccessibilityElement>
+    focusedWindow(const platform::AccessibilityElement& application) const;
 
     /// The window-server number the window reports; none without the system's lookup, on
     /// failure, or for 0.
@@ -61,7 +62,8 @@ public:
     bool hasStoppedAnswering(platform::ProcessID pid) const;
 
 private:
-    std::optional<QVariant> copyAttribute(const QString& attribute, const platform::AccessibilityElement& element) const;
+    std::optional<QVariant> copyAttribute(const QString& attribute,
+                                          const platform::AccessibilityElement& element) const;
     /// Notes whether the element's application answered the last call in time.
     void noteAnswer(const platform::AccessibilityElement& element, platform::AccessibilityError error) const;
 
@@ -81,11 +83,12 @@ template <>
 std::optional<QString> AccessibilityReader::attribute<QString>(const QString& name,
                                                                const platform::AccessibilityElement& element) const;
 template <>
-std::optional<platform::AccessibilityElement> AccessibilityReader::attribute<platform::AccessibilityElement>(
-    const QString& name, const platform::AccessibilityElement& element) const;
+std::optional<platform::AccessibilityElement>
+AccessibilityReader::attribute<platform::AccessibilityElement>(const QString& name,
+                                                               const platform::AccessibilityElement& element) const;
 template <>
 std::optional<QList<platform::AccessibilityElement>>
-AccessibilityReader::attribute<QList<platform::AccessibilityElement>>(const QString& name,
-                                                                      const platform::AccessibilityElement& element) const;
+AccessibilityReader::attribute<QList<platform::AccessibilityElement>>(
+    const QString& name, const platform::AccessibilityElement& element) const;
 
 } // namespace quillora

@@ -28,9 +28,9 @@ const QSet<QString>& userInvokableSubroles()
     return subroles;
 }
 
-bool isAcceptedWindow(const std::optional<QString>& role, const std::optional<QString>& subrole,
-                      const QString& title, const std::optional<QString>& document, std::optional<bool> isMain,
-                      std::optional<bool> isHidden, const std::optional<QString>& bundleIdentifier)
+bool isAcceptedWindow(const std::optional<QString>& role, const std::optional<QString>& subrole, const QString& title,
+                      const std::optional<QString>& document, std::optional<bool> isMain, std::optional<bool> isHidden,
+                      const std::optional<QString>& bundleIdentifier)
 {
     if (isHidden.value_or(false))
         return false;

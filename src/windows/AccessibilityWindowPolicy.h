@@ -23,9 +23,9 @@ inline constexpr QLatin1String MusicClientWebPlayerHost{"xpui.app.spotify.com"};
 /// failed) and the bundle identifier of its running application: not hidden, role "AXWindow",
 /// a user-invokable subrole, and not the music client's error window (a non-main window of the
 /// web-player host titled with "network error" and "chromium").
-bool isAcceptedWindow(const std::optional<QString>& role, const std::optional<QString>& subrole,
-                      const QString& title, const std::optional<QString>& document, std::optional<bool> isMain,
-                      std::optional<bool> isHidden, const std::optional<QString>& bundleIdentifier);
+bool isAcceptedWindow(const std::optional<QString>& role, const std::optional<QString>& subrole, const QString& title,
+                      const std::optional<QString>& document, std::optional<bool> isMain, std::optional<bool> isHidden,
+                      const std::optional<QString>& bundleIdentifier);
 
 /// Whether a window known only from the window server is worth listing: it has a title, and is
 /// not the music client's error window.

@@ -14,8 +14,7 @@ KeymapWindowProvider::KeymapWindowProvider(platform::Platform& platform, Schedul
       m_listing(m_reader, m_applications, m_discovery, m_capture),
       m_pointerCentring(m_reader, m_applications, m_discovery, *platform.displays, *platform.pointer, scheduler),
       m_activation(m_reader, m_applications, m_listing, m_pointerCentring, applicationActivation, scheduler)
-{
-}
+{ }
 
 QList<KeymapWindow> KeymapWindowProvider::windows(const platform::RunningApplication& runningApplication,
                                                   const ApplicationItem& app,
@@ -25,8 +24,9 @@ QList<KeymapWindow> KeymapWindowProvider::windows(const platform::RunningApplica
     return m_listing.windows(runningApplication, app, discoveredWindows, requiresFallbackPreview);
 }
 
-std::optional<quint32> KeymapWindowProvider::frontmostWindowID(
-    const ApplicationItem& app, const std::optional<platform::RunningApplication>& runningApplication) const
+std::optional<quint32>
+KeymapWindowProvider::frontmostWindowID(const ApplicationItem& app,
+                                        const std::optional<platform::RunningApplication>& runningApplication) const
 {
     return m_listing.frontmostWindowID(app, runningApplication);
 }

@@ -80,9 +80,9 @@ public:
                                 bool requiresFallbackPreview = false) const;
 
     /// The window-server number of the application's front window (`WindowListing::frontmostWindowID`).
-    std::optional<quint32> frontmostWindowID(
-        const ApplicationItem& app,
-        const std::optional<platform::RunningApplication>& runningApplication = std::nullopt) const;
+    std::optional<quint32>
+    frontmostWindowID(const ApplicationItem& app,
+                      const std::optional<platform::RunningApplication>& runningApplication = std::nullopt) const;
 
     /// The image of one window, shrunk to fit `maximumSize` (`WindowCapture::previewImage`).
     std::optional<QImage> previewImage(quint32 windowID, const QSizeF& maximumSize) const;
@@ -102,8 +102,9 @@ public:
 
     // Pure steps of the listing, usable on their own.
 
-    static QHash<int, DiscoveredWindow> matchWindowServerCandidates(
-        const QList<AccessibilityWindowDescriptor>& descriptors, const QList<DiscoveredWindow>& candidates)
+    static QHash<int, DiscoveredWindow>
+    matchWindowServerCandidates(const QList<AccessibilityWindowDescriptor>& descriptors,
+                                const QList<DiscoveredWindow>& candidates)
     {
         return WindowPairing::matchWindowServerCandidates(descriptors, candidates);
     }

@@ -21,8 +21,7 @@ PointerCentring::PointerCentring(const AccessibilityReader& reader, const Runnin
       m_displays(displays),
       m_pointer(pointer),
       m_steps(scheduler)
-{
-}
+{ }
 
 void PointerCentring::centerPointerOnFrontmostWindow(const RunningApplication& application, int remainingAttempts)
 {

@@ -18,7 +18,7 @@ class WindowDiscoveryProvider;
 namespace platform {
 class Displays;
 class Pointer;
-}
+} // namespace platform
 
 /// Centres the pointer on a window once it is focused, un-minimised and on screen. A chain of
 /// short attempts `RetryChain::Delay` apart on the main queue; an application that terminates,

@@ -6,8 +6,7 @@ namespace quillora {
 
 RetryChain::RetryChain(Scheduler& scheduler)
     : m_scheduler(scheduler)
-{
-}
+{ }
 
 void RetryChain::later(std::function<void()> step)
 {

@@ -8,8 +8,7 @@ using platform::RunningApplication;
 
 RunningApplicationState::RunningApplicationState(const platform::Workspace& workspace)
     : m_workspace(workspace)
-{
-}
+{ }
 
 bool RunningApplicationState::isTerminated(const RunningApplication& application) const
 {

@@ -22,16 +22,15 @@ WindowActivation::WindowActivation(AccessibilityReader& reader, const RunningApp
       m_pointerCentring(pointerCentring),
       m_applicationActivation(applicationActivation),
       m_steps(scheduler)
-{
-}
+{ }
 
 WindowActivation::RaiseResult WindowActivation::raise(const AccessibilityElement& element)
 {
     // The three writes only ask; whether they took is read from the focused window afterwards.
     const platform::ProcessID pid = element.processID();
-    for (const auto& [attribute, value] : {std::pair{QStringLiteral("AXMinimized"), false},
-                                           std::pair{QStringLiteral("AXMain"), true},
-                                           std::pair{QStringLiteral("AXFocused"), true}}) {
+    for (const auto& [attribute, value] :
+         {std::pair{QStringLiteral("AXMinimized"), false}, std::pair{QStringLiteral("AXMain"), true},
+          std::pair{QStringLiteral("AXFocused"), true}}) {
         m_reader.setAttribute(element, attribute, value);
         if (m_reader.hasStoppedAnswering(pid))
             return RaiseResult::NotAnswered;
@@ -139,8 +138,8 @@ void WindowActivation::activateWindowWhenReady(const Activation& activation)
     retryWindowActivationIfNeeded(next);
 }
 
-std::optional<AccessibilityElement> WindowActivation::refreshedAccessibilityElement(
-    const KeymapWindow& window, const RunningApplication& application) const
+std::optional<AccessibilityElement>
+WindowActivation::refreshedAccessibilityElement(const KeymapWindow& window, const RunningApplication& application) const
 {
     if (!window.windowID)
         return std::nullopt;

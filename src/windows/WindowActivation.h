@@ -66,8 +66,8 @@ private:
 
     void activateWindowWhenReady(const Activation& activation);
     void retryWindowActivationIfNeeded(const Activation& activation);
-    std::optional<platform::AccessibilityElement> refreshedAccessibilityElement(
-        const KeymapWindow& window, const platform::RunningApplication& application) const;
+    std::optional<platform::AccessibilityElement>
+    refreshedAccessibilityElement(const KeymapWindow& window, const platform::RunningApplication& application) const;
     RaiseResult raise(const platform::AccessibilityElement& element);
     bool activationReachedSelectedWindow(const KeymapWindow& window, const platform::AccessibilityElement& element,
                                          const platform::RunningApplication& application) const;

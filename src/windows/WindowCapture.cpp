@@ -19,8 +19,7 @@ WindowCapture::WindowCapture(const platform::Permissions& permissions, const pla
       m_windowServer(windowServer),
       m_clock(clock),
       m_performanceProfile(performanceProfile)
-{
-}
+{ }
 
 QImage WindowCapture::downsamplePreview(const QImage& image, const QSizeF& maximumSize)
 {

@@ -14,7 +14,7 @@ class PerformanceProfile;
 namespace platform {
 class Permissions;
 class WindowServer;
-}
+} // namespace platform
 
 /// Captures the image of one window for the previews. Re-entrant; any thread.
 class WindowCapture {

@@ -68,8 +68,7 @@ std::optional<QRectF> rectangle(const QVariant& value)
 
 WindowDiscoveryProvider::WindowDiscoveryProvider(const platform::WindowServer& windowServer)
     : m_windowServer(windowServer)
-{
-}
+{ }
 
 std::optional<DiscoveredWindow> WindowDiscoveryProvider::discoveredWindow(const QVariant& value)
 {
@@ -115,8 +114,8 @@ std::optional<DiscoveredWindow> WindowDiscoveryProvider::discoveredWindow(const 
 
 QList<DiscoveredWindow> WindowDiscoveryProvider::read(std::optional<platform::ProcessID> pid) const
 {
-    const std::optional<QVariant> info = m_windowServer.copyWindowInfo(
-        platform::WindowServer::ListExcludeDesktopElements, 0);
+    const std::optional<QVariant> info =
+        m_windowServer.copyWindowInfo(platform::WindowServer::ListExcludeDesktopElements, 0);
     if (!info || info->typeId() != QMetaType::QVariantList)
         return {};
     const QVariantList list = info->toList();

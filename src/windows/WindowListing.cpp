@@ -40,8 +40,7 @@ WindowListing::WindowListing(const AccessibilityReader& reader, const RunningApp
       m_applications(applications),
       m_discovery(discovery),
       m_capture(capture)
-{
-}
+{ }
 
 QString WindowListing::identityBase(const std::optional<QString>& identifier, const std::optional<QString>& document,
                                     const QString& title, int index)
@@ -67,8 +66,9 @@ QString WindowListing::accessibilityWindowTitle(const QString& title, const QStr
     return appName + QStringLiteral(" Window ") + QString::number(index + 1);
 }
 
-std::optional<AccessibilityWindowDescriptor> WindowListing::acceptedDescriptor(
-    const AccessibilityElement& element, int index, const std::optional<QString>& bundleIdentifier) const
+std::optional<AccessibilityWindowDescriptor>
+WindowListing::acceptedDescriptor(const AccessibilityElement& element, int index,
+                                  const std::optional<QString>& bundleIdentifier) const
 {
     // The acceptance tests run on attributes read in turn; a window failing an early test
     // is not asked for the rest.
@@ -100,13 +100,12 @@ std::optional<AccessibilityWindowDescriptor> WindowListing::acceptedDescriptor(
     return descriptor;
 }
 
-QList<KeymapWindow> WindowListing::makeAccessibilityWindows(
-    const ApplicationItem& app, const QList<AccessibilityWindowDescriptor>& descriptors,
-    const QHash<int, DiscoveredWindow>& matchedCandidates) const
+QList<KeymapWindow> WindowListing::makeAccessibilityWindows(const ApplicationItem& app,
+                                                            const QList<AccessibilityWindowDescriptor>& descriptors,
+                                                            const QHash<int, DiscoveredWindow>& matchedCandidates) const
 {
     QList<AccessibilityWindowDescriptor> ordered = descriptors;
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const auto& a, const auto& b) { return a.index < b.index; });
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.index < b.index; });
     QHash<QString, int> occurrences;
     QList<KeymapWindow> windows;
     windows.reserve(ordered.size());
@@ -135,7 +134,8 @@ QList<KeymapWindow> WindowListing::windowServerFallbacks(const ApplicationItem& 
     for (const auto& candidate : candidates) {
         if (candidate.isOnscreen || used.contains(candidate.id))
             continue;
-        if (!AccessibilityWindowPolicy::isLikelyUserInvokableWindowServerCandidate(app.bundleIdentifier, candidate.title))
+        if (!AccessibilityWindowPolicy::isLikelyUserInvokableWindowServerCandidate(app.bundleIdentifier,
+                                                                                   candidate.title))
             continue;
         if (requiresFallbackPreview && !m_capture.previewImage(candidate.id, CapturableTestSize))
             continue;
@@ -186,8 +186,9 @@ QList<KeymapWindow> WindowListing::windows(const RunningApplication& runningAppl
     return result;
 }
 
-std::optional<quint32> WindowListing::frontmostWindowID(
-    const ApplicationItem& app, const std::optional<RunningApplication>& runningApplication) const
+std::optional<quint32>
+WindowListing::frontmostWindowID(const ApplicationItem& app,
+                                 const std::optional<RunningApplication>& runningApplication) const
 {
     const std::optional<RunningApplication> running =
         runningApplication ? runningApplication : m_applications.runningApplication(app);

@@ -47,9 +47,9 @@ public:
 
     /// The window-server number of the application's front window. Without `runningApplication`
     /// the application is looked up among the running ones.
-    std::optional<quint32> frontmostWindowID(
-        const ApplicationItem& app,
-        const std::optional<platform::RunningApplication>& runningApplication = std::nullopt) const;
+    std::optional<quint32>
+    frontmostWindowID(const ApplicationItem& app,
+                      const std::optional<platform::RunningApplication>& runningApplication = std::nullopt) const;
 
     /// The listing's `id` and `title` rules for an Accessibility window.
     static QString identityBase(const std::optional<QString>& identifier, const std::optional<QString>& document,
@@ -57,9 +57,9 @@ public:
     static QString accessibilityWindowTitle(const QString& title, const QString& appName, int index);
 
 private:
-    std::optional<AccessibilityWindowDescriptor> acceptedDescriptor(const platform::AccessibilityElement& element,
-                                                                    int index,
-                                                                    const std::optional<QString>& bundleIdentifier) const;
+    std::optional<AccessibilityWindowDescriptor>
+    acceptedDescriptor(const platform::AccessibilityElement& element, int index,
+                       const std::optional<QString>& bundleIdentifier) const;
     QList<KeymapWindow> makeAccessibilityWindows(const ApplicationItem& app,
                                                  const QList<AccessibilityWindowDescriptor>& descriptors,
                                                  const QHash<int, DiscoveredWindow>& matchedCandidates) const;

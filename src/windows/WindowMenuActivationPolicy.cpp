@@ -51,11 +51,12 @@ std::optional<WindowMenuItemSelection> selection(const QString& targetTitle,
             QList<WindowMenuItemSelection> contextual;
             for (const auto& candidate : candidates) {
                 const auto& items = menuItemsByGroup[candidate.groupIndex];
-                const bool listsCurrent = std::any_of(items.cbegin(), items.cend(), [&](const WindowMenuItemDescriptor& item) {
-                    return WindowTitleMatcher::matchPenaltyOfNormalized(WindowTitleMatcher::normalized(item.title),
-                                                                        normalizedCurrent)
-                        < WindowTitleMatcher::NoMatchPenalty;
-                });
+                const bool listsCurrent =
+                    std::any_of(items.cbegin(), items.cend(), [&](const WindowMenuItemDescriptor& item) {
+                        return WindowTitleMatcher::matchPenaltyOfNormalized(WindowTitleMatcher::normalized(item.title),
+                                                                            normalizedCurrent)
+                            < WindowTitleMatcher::NoMatchPenalty;
+                    });
                 if (listsCurrent)
                     contextual.append(candidate);
             }

@@ -95,14 +95,16 @@ QHash<int, DiscoveredWindow> matchWindowServerCandidates(const QList<Accessibili
         bool primary = descriptor->frame.has_value();
         if (!primary && !descriptor->title.isEmpty())
             primary = std::any_of(normalized.cbegin(), normalized.cend(), [&title](const NormalizedCandidate& c) {
-                return WindowTitleMatcher::matchPenaltyOfNormalized(title, c.title) < WindowTitleMatcher::NoMatchPenalty;
+                return WindowTitleMatcher::matchPenaltyOfNormalized(title, c.title)
+                    < WindowTitleMatcher::NoMatchPenalty;
             });
         if (!primary) {
             remaining.append(descriptor);
             continue;
         }
-        const NormalizedCandidate* best = bestCandidate(title, descriptor->frame, normalized,
-                                                        [&used](const NormalizedCandidate& c) { return used.contains(c.window.id); });
+        const NormalizedCandidate* best =
+            bestCandidate(title, descriptor->frame, normalized,
+                          [&used](const NormalizedCandidate& c) { return used.contains(c.window.id); });
         if (!best)
             continue;
         used.insert(best->window.id);

@@ -118,8 +118,7 @@ std::optional<quint16> nearestFreeKey(quint16 around, const QList<quint16>& cand
 }
 
 QHash<QString, quint16> assign(const QStringList& windowIDs, const QHash<QString, quint16>& previousBindings,
-                               const QList<quint16>& candidateKeyCodes,
-                               const QHash<QString, QString>& titlesByWindowID,
+                               const QList<quint16>& candidateKeyCodes, const QHash<QString, QString>& titlesByWindowID,
                                const std::optional<QString>& activeWindowID,
                                const QMap<quint16, QRectF>& keyFramesByCode)
 {
@@ -177,7 +176,8 @@ QHash<QString, quint16> assign(const QStringList& windowIDs, const QHash<QString
             const auto letter = letters.value(id);
             if (result.contains(id) || !letter)
                 continue;
-            if (const auto key = nearestFreeKey(*letter, candidateKeyCodes, used, keyFramesByCode, neighbors, claimant, id))
+            if (const auto key =
+                    nearestFreeKey(*letter, candidateKeyCodes, used, keyFramesByCode, neighbors, claimant, id))
                 give(id, *key);
         }
     }

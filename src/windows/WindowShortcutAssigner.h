@@ -31,8 +31,7 @@ inline constexpr double NeighbourDistance = 48;
 /// key. `activeWindowID`: an item served first. `keyFramesByCode`: the keys' frames on the drawn
 /// keyboard for the neighbour search; empty switches that search off.
 QHash<QString, quint16> assign(const QStringList& windowIDs, const QHash<QString, quint16>& previousBindings,
-                               const QList<quint16>& candidateKeyCodes,
-                               const QHash<QString, QString>& titlesByWindowID,
+                               const QList<quint16>& candidateKeyCodes, const QHash<QString, QString>& titlesByWindowID,
                                const std::optional<QString>& activeWindowID,
                                const QMap<quint16, QRectF>& keyFramesByCode);
 

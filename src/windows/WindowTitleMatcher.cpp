@@ -17,12 +17,12 @@ const QChar Ellipsis(0x2026);
 // jamo), so text made only of them has one character per code unit.
 bool standsAlone(char16_t c)
 {
-    return c < 0x0300                                   // Latin and the controls (normalised text has no CR LF)
-        || (c >= 0x2010 && c <= 0x2027)                 // dashes, quotation marks, bullets, ellipsis
-        || (c >= 0x2030 && c <= 0x205E)                 // per mille, primes, other punctuation
-        || (c >= 0x3000 && c <= 0x3029)                 // ideographic space and punctuation
-        || (c >= 0x4E00 && c <= 0x9FFF)                 // CJK unified ideographs
-        || (c >= 0xFF01 && c <= 0xFF5E);                // full-width forms (folding leaves few)
+    return c < 0x0300 // Latin and the controls (normalised text has no CR LF)
+        || (c >= 0x2010 && c <= 0x2027) // dashes, quotation marks, bullets, ellipsis
+        || (c >= 0x2030 && c <= 0x205E) // per mille, primes, other punctuation
+        || (c >= 0x3000 && c <= 0x3029) // ideographic space and punctuation
+        || (c >= 0x4E00 && c <= 0x9FFF) // CJK unified ideographs
+        || (c >= 0xFF01 && c <= 0xFF5E); // full-width forms (folding leaves few)
 }
 
 // Whether `s` has at least `count` characters as the user sees them. A character takes at least
@@ -41,9 +41,9 @@ bool hasAtLeastCharacters(const QString& s, qsizetype count)
 
 QString foldedKey(const QString& title)
 {
-    return TextServices::fold(TextServices::trimmed(title), TextServices::CaseInsensitive
-                                                                | TextServices::DiacriticInsensitive
-                                                                | TextServices::WidthInsensitive);
+    return TextServices::fold(TextServices::trimmed(title),
+                              TextServices::CaseInsensitive | TextServices::DiacriticInsensitive
+                                  | TextServices::WidthInsensitive);
 }
 
 bool isTrailingPlaybackIndicator(char32_t c)
@@ -53,8 +53,8 @@ bool isTrailingPlaybackIndicator(char32_t c)
 
 QString normalized(const QString& title)
 {
-    QString text = TextServices::fold(title, TextServices::CaseInsensitive | TextServices::DiacriticInsensitive
-                                                 | TextServices::WidthInsensitive);
+    QString text = TextServices::fold(
+        title, TextServices::CaseInsensitive | TextServices::DiacriticInsensitive | TextServices::WidthInsensitive);
     text.replace(QStringLiteral("..."), QString(Ellipsis));
     // Splitting at whitespace and newlines and joining the pieces with single spaces: exactly
     // what simplified() does, its whitespace being Unicode's.

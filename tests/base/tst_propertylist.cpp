@@ -86,8 +86,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("garbage") << QByteArray("this is not a property list");
         QTest::newRow("array root") << test::encodePropertyList({}).replace("<dict/>", "<array/>");
-        QTest::newRow("truncated xml")
-            << test::encodePropertyList({{"CFBundleName", "Mail"}}).left(120);
+        QTest::newRow("truncated xml") << test::encodePropertyList({{"CFBundleName", "Mail"}}).left(120);
         QTest::newRow("truncated binary")
             << test::encodePropertyList({{"CFBundleName", "Mail"}}, PlistFormat::Binary).left(20);
         QTest::newRow("binary magic only") << QByteArray("bplist00");
@@ -119,7 +118,8 @@ private Q_SLOTS:
         for (int i = 0; i < 100; ++i)
             chain = shared.add(BinaryList::array({chain, ok}));
         const quint32 deep = shared.add(BinaryList::ascii("deep"));
-        const auto binary = PropertyList::dictionaryFromData(shared.encoded(shared.add(BinaryList::dict({name, deep}, {ok, chain}))));
+        const auto binary =
+            PropertyList::dictionaryFromData(shared.encoded(shared.add(BinaryList::dict({name, deep}, {ok, chain}))));
         QVERIFY(binary);
         QCOMPARE(binary->value("name").toString(), QString("ok"));
     }
@@ -147,14 +147,16 @@ private Q_SLOTS:
         for (int i = 0; i < 40; ++i)
             half = doubling.add(BinaryList::array({half, half}));
         const quint32 key = doubling.add(BinaryList::ascii("k"));
-        QTest::newRow("binary references doubling 40 times") << doubling.encoded(doubling.add(BinaryList::dict({key}, {half})));
+        QTest::newRow("binary references doubling 40 times")
+            << doubling.encoded(doubling.add(BinaryList::dict({key}, {half})));
 
         BinaryList copies; // a megabyte of text, referred to 64 times 64 times
         quint32 text = copies.add(BinaryList::ascii(QByteArray(1 << 20, 'x')));
         quint32 many = copies.add(BinaryList::array(QList<quint32>(64, text)));
         many = copies.add(BinaryList::array(QList<quint32>(64, many)));
         const quint32 copiesKey = copies.add(BinaryList::ascii("k"));
-        QTest::newRow("binary text copied 4,096 times") << copies.encoded(copies.add(BinaryList::dict({copiesKey}, {many})));
+        QTest::newRow("binary text copied 4,096 times")
+            << copies.encoded(copies.add(BinaryList::dict({copiesKey}, {many})));
 
         BinaryList cycle;
         cycle.add(BinaryList::array({1}));
@@ -188,7 +190,8 @@ private Q_SLOTS:
         QTest::newRow("xml date in 9999") << xmlDictionary("<key>k</key><date>9999-01-01T00:00:00Z</date>");
         QTest::newRow("xml date in 1933") << xmlDictionary("<key>k</key><date>1933-12-31T23:59:59Z</date>");
         QTest::newRow("xml date with a signed year") << xmlDictionary("<key>k</key><date>+2024-01-01T00:00:00Z</date>");
-        QTest::newRow("xml date with its year in an entity") << xmlDictionary("<key>k</key><date>&#57;999-01-01T00:00:00Z</date>");
+        QTest::newRow("xml date with its year in an entity")
+            << xmlDictionary("<key>k</key><date>&#57;999-01-01T00:00:00Z</date>");
 
         // Lists libplist takes seconds or minutes over: reading array items by their index (4 s
         // and 78 s), the keys of a large XML dictionary, entities decoded by moving the text along.

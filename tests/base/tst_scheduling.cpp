@@ -134,10 +134,11 @@ private Q_SLOTS:
         QObject context;
         bool onMain = false;
         int value = 0;
-        q.run<int>([] { return 7; }, &context, [&](int v) {
-            onMain = QThread::currentThread() == context.thread();
-            value = v;
-        });
+        q.run<int>([] { return 7; }, &context,
+                   [&](int v) {
+                       onMain = QThread::currentThread() == context.thread();
+                       value = v;
+                   });
         QTRY_COMPARE(value, 7);
         QVERIFY(onMain);
     }
@@ -147,9 +148,8 @@ private Q_SLOTS:
         ManualScheduler s;
         NotificationCenter center(s);
         QStringList log;
-        auto first = center.observe("Quillora.x", nullptr, [&](const Notification& n) {
-            log << "first:" + n.userInfo.value("k").toString();
-        });
+        auto first = center.observe("Quillora.x", nullptr,
+                                    [&](const Notification& n) { log << "first:" + n.userInfo.value("k").toString(); });
         auto context = std::make_unique<QObject>();
         auto second = center.observe("Quillora.x", context.get(), [&](const Notification&) { log << "second"; });
         center.post("Quillora.x", {}, {{"k", "v"}});

@@ -83,11 +83,9 @@ void TestTextServices::fold_data()
     QTest::newRow("accent removed, case kept") << u"Café"_s << Diacritic << u"C"_s << u"Cafe"_s;
     QTest::newRow("accent and case") << u"Café"_s << (Case | Diacritic) << u"C"_s << u"cafe"_s;
     QTest::newRow("case only keeps accent") << u"CAFÉ"_s << Case << u"C"_s << u"café"_s;
-    QTest::newRow("decomposed input comes out composed")
-        << u"Cafe\u0301"_s << Case << u"C"_s << u"café"_s;
+    QTest::newRow("decomposed input comes out composed") << u"Cafe\u0301"_s << Case << u"C"_s << u"café"_s;
     QTest::newRow("full-width letters") << u"ＡＢＣ"_s << (Case | Width) << u"C"_s << u"abc"_s;
-    QTest::newRow("full-width kept without width option")
-        << u"ＡＢＣ"_s << Case << u"C"_s << u"ａｂｃ"_s;
+    QTest::newRow("full-width kept without width option") << u"ＡＢＣ"_s << Case << u"C"_s << u"ａｂｃ"_s;
     QTest::newRow("ideographic space") << u"a\u3000b"_s << Width << u"C"_s << u"a b"_s;
     QTest::newRow("sharp s folds fully") << u"Straße"_s << Case << u"C"_s << u"strasse"_s;
     QTest::newRow("final sigma") << u"ΟΔΟΣ οδος"_s << Case << u"C"_s << u"οδοσ οδοσ"_s;
@@ -95,12 +93,9 @@ void TestTextServices::fold_data()
     QTest::newRow("half-width voiced katakana") << u"ｶﾞ"_s << All << u"C"_s << u"ｶ"_s;
     QTest::newRow("hiragana dakuten") << u"が"_s << Diacritic << u"C"_s << u"か"_s;
     QTest::newRow("Han untouched") << u"微信"_s << All << u"C"_s << u"微信"_s;
-    QTest::newRow("dotted capital I in Turkish")
-        << u"İstanbul"_s << All << u"tr_TR"_s << u"istanbul"_s;
-    QTest::newRow("ASCII I in Turkish matches English")
-        << u"Internet"_s << All << u"tr_TR"_s << u"internet"_s;
-    QTest::newRow("ASCII without options") << u"Visual Studio"_s << 0 << u"C"_s
-                                           << u"Visual Studio"_s;
+    QTest::newRow("dotted capital I in Turkish") << u"İstanbul"_s << All << u"tr_TR"_s << u"istanbul"_s;
+    QTest::newRow("ASCII I in Turkish matches English") << u"Internet"_s << All << u"tr_TR"_s << u"internet"_s;
+    QTest::newRow("ASCII without options") << u"Visual Studio"_s << 0 << u"C"_s << u"Visual Studio"_s;
     QTest::newRow("empty") << QString() << All << u"C"_s << QString();
 }
 
@@ -110,8 +105,7 @@ void TestTextServices::fold()
     QFETCH(int, options);
     QFETCH(QString, locale);
     QFETCH(QString, expected);
-    QCOMPARE(TextServices::fold(input, TextServices::FoldOptions(options), localeNamed(locale)),
-             expected);
+    QCOMPARE(TextServices::fold(input, TextServices::FoldOptions(options), localeNamed(locale)), expected);
 }
 
 // ASCII, Latin, Han and Hangul text is folded without ICU. Appending a kana forces the ICU path
@@ -158,10 +152,8 @@ void TestTextServices::compare_data()
     QTest::newRow("capital after lower") << u"Banana"_s << u"apple"_s << u"en_US"_s << 1;
     QTest::newRow("case ignored") << u"Safari"_s << u"SAFARI"_s << u"en_US"_s << 0;
     QTest::newRow("accent distinguishes") << u"é"_s << u"e"_s << u"en_US"_s << 1;
-    QTest::newRow("decomposed accent is the same letter")
-        << u"Cafe\u0301"_s << u"CAFÉ"_s << u"en_US"_s << 0;
-    QTest::newRow("digits before letters") << u"1Password"_s << u"Affinity"_s << u"en_US"_s
-                                           << -1;
+    QTest::newRow("decomposed accent is the same letter") << u"Cafe\u0301"_s << u"CAFÉ"_s << u"en_US"_s << 0;
+    QTest::newRow("digits before letters") << u"1Password"_s << u"Affinity"_s << u"en_US"_s << -1;
     QTest::newRow("o-umlaut near o in English") << u"öl"_s << u"zebra"_s << u"en_US"_s << -1;
     QTest::newRow("o-umlaut after z in Swedish") << u"öl"_s << u"zebra"_s << u"sv_SE"_s << 1;
     QTest::newRow("C locale uses root order") << u"apple"_s << u"Banana"_s << u"C"_s << -1;
@@ -214,12 +206,9 @@ void TestTextServices::normalization_data()
 
     QTest::newRow("precomposed") << u"é"_s << u"e\u0301"_s << u"é"_s << u"e"_s;
     QTest::newRow("decomposed") << u"e\u0301"_s << u"e\u0301"_s << u"é"_s << u"e"_s;
-    QTest::newRow("two marks") << u"Ångström"_s << u"A\u030Angstro\u0308m"_s << u"Ångström"_s
-                               << u"Angstrom"_s;
-    QTest::newRow("Greek tonos") << u"Ελληνικά"_s << u"Ελληνικα\u0301"_s << u"Ελληνικά"_s
-                                 << u"Ελληνικα"_s;
-    QTest::newRow("ligature is compatibility only") << u"ﬁle"_s << u"ﬁle"_s << u"ﬁle"_s
-                                                    << u"ﬁle"_s;
+    QTest::newRow("two marks") << u"Ångström"_s << u"A\u030Angstro\u0308m"_s << u"Ångström"_s << u"Angstrom"_s;
+    QTest::newRow("Greek tonos") << u"Ελληνικά"_s << u"Ελληνικα\u0301"_s << u"Ελληνικά"_s << u"Ελληνικα"_s;
+    QTest::newRow("ligature is compatibility only") << u"ﬁle"_s << u"ﬁle"_s << u"ﬁle"_s << u"ﬁle"_s;
     QTest::newRow("half-width voiced katakana") << u"ｶﾞ"_s << u"ｶﾞ"_s << u"ｶﾞ"_s << u"ｶ"_s;
     QTest::newRow("Hangul syllable") << u"한"_s << u"\u1112\u1161\u11AB"_s << u"한"_s << u"한"_s;
 }
@@ -258,20 +247,14 @@ void TestTextServices::hanSyllables_data()
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QList<bool>>("isHan");
 
-    QTest::newRow("two syllables") << u"微信"_s << QStringList{u"wei"_s, u"xin"_s}
-                                   << QList<bool>{true, true};
-    QTest::newRow("word ICU would join") << u"中国"_s << QStringList{u"zhong"_s, u"guo"_s}
-                                         << QList<bool>{true, true};
-    QTest::newRow("u with diaeresis kept") << u"绿"_s << QStringList{u"lü"_s}
-                                           << QList<bool>{true};
-    QTest::newRow("Latin mixed in") << u"QQ音乐"_s
-                                    << QStringList{u"Q"_s, u"Q"_s, u"yin"_s, u"le"_s}
+    QTest::newRow("two syllables") << u"微信"_s << QStringList{u"wei"_s, u"xin"_s} << QList<bool>{true, true};
+    QTest::newRow("word ICU would join") << u"中国"_s << QStringList{u"zhong"_s, u"guo"_s} << QList<bool>{true, true};
+    QTest::newRow("u with diaeresis kept") << u"绿"_s << QStringList{u"lü"_s} << QList<bool>{true};
+    QTest::newRow("Latin mixed in") << u"QQ音乐"_s << QStringList{u"Q"_s, u"Q"_s, u"yin"_s, u"le"_s}
                                     << QList<bool>{false, false, true, true};
-    QTest::newRow("supplementary plane") << u"a\U00020000b"_s
-                                         << QStringList{u"a"_s, u"he"_s, u"b"_s}
+    QTest::newRow("supplementary plane") << u"a\U00020000b"_s << QStringList{u"a"_s, u"he"_s, u"b"_s}
                                          << QList<bool>{false, true, false};
-    QTest::newRow("emoji is one slot") << u"\U0001F600"_s << QStringList{u"\U0001F600"_s}
-                                       << QList<bool>{false};
+    QTest::newRow("emoji is one slot") << u"\U0001F600"_s << QStringList{u"\U0001F600"_s} << QList<bool>{false};
     QTest::newRow("Han without reading") << u"々"_s << QStringList{u"々"_s} << QList<bool>{false};
     QTest::newRow("empty") << QString() << QStringList() << QList<bool>();
 }
@@ -295,13 +278,11 @@ void TestTextServices::graphemeClusters_data()
     QTest::addColumn<QStringList>("clusters");
 
     QTest::newRow("combining accent") << u"e\u0301x"_s << QStringList{u"e\u0301"_s, u"x"_s};
-    QTest::newRow("emoji family")
-        << u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_s
-        << QStringList{u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_s};
+    QTest::newRow("emoji family") << u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_s
+                                  << QStringList{u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_s};
     QTest::newRow("flag") << u"\U0001F1EF\U0001F1F5"_s << QStringList{u"\U0001F1EF\U0001F1F5"_s};
     QTest::newRow("Han") << u"微信"_s << QStringList{u"微"_s, u"信"_s};
-    QTest::newRow("conjoining jamo") << u"\u1112\u1161\u11ABa"_s
-                                     << QStringList{u"\u1112\u1161\u11AB"_s, u"a"_s};
+    QTest::newRow("conjoining jamo") << u"\u1112\u1161\u11ABa"_s << QStringList{u"\u1112\u1161\u11AB"_s, u"a"_s};
     QTest::newRow("CR LF in ASCII") << u"a\r\nb"_s << QStringList{u"a"_s, u"\r\n"_s, u"b"_s};
     QTest::newRow("CR LF next to non-ASCII") << u"é\r\n"_s << QStringList{u"é"_s, u"\r\n"_s};
     QTest::newRow("empty") << QString() << QStringList();
@@ -411,16 +392,15 @@ void TestTextServices::trimmed_data()
 
     QTest::newRow("spaces") << u"  a b  "_s << u"a b"_s << u"  a b  "_s;
     QTest::newRow("tabs and newlines") << u"\n\tx\r\n"_s << u"x"_s << u"x"_s;
-    QTest::newRow("ideographic and no-break space")
-        << u"\u3000名前\u00A0"_s << u"名前"_s << u"\u3000名前\u00A0"_s;
+    QTest::newRow("ideographic and no-break space") << u"\u3000名前\u00A0"_s << u"名前"_s << u"\u3000名前\u00A0"_s;
     QTest::newRow("line and paragraph separators") << u"\u2028x\u2029"_s << u"x"_s << u"\u2028x\u2029"_s;
     QTest::newRow("zero-width space is a format character") << u"\u200Bx"_s << u"\u200Bx"_s << u"x"_s;
     QTest::newRow("only whitespace") << u" \u3000\n"_s << QString() << u" \u3000"_s;
     QTest::newRow("empty") << QString() << QString() << QString();
     QTest::newRow("format characters at both ends, kept inside")
         << u"\u200Ex\u200Dy\uFEFF"_s << u"\u200Ex\u200Dy\uFEFF"_s << u"x\u200Dy"_s;
-    QTest::newRow("supplementary format character (tag)") << u"\U000E0041a\U000E007F"_s
-                                                           << u"\U000E0041a\U000E007F"_s << u"a"_s;
+    QTest::newRow("supplementary format character (tag)")
+        << u"\U000E0041a\U000E007F"_s << u"\U000E0041a\U000E007F"_s << u"a"_s;
     QTest::newRow("only controls") << u"\r\x1b\x7f"_s << u"\x1b\x7f"_s << QString();
 }
 
@@ -437,8 +417,8 @@ void TestTextServices::trimmed()
 // single thread gets.
 void TestTextServices::concurrentCallsAgreeWithSingleThread()
 {
-    const QStringList names{u"微信"_s, u"Café Crème"_s, u"ＡＢＣ"_s, u"QQ音乐"_s,
-                            u"Straße"_s, u"中国银行"_s, u"ガイド"_s, u"Visual Studio"_s};
+    const QStringList names{u"微信"_s,   u"Café Crème"_s, u"ＡＢＣ"_s, u"QQ音乐"_s,
+                            u"Straße"_s, u"中国银行"_s,   u"ガイド"_s, u"Visual Studio"_s};
     struct Result {
         QStringList folded;
         QList<QStringList> syllables;
@@ -449,8 +429,7 @@ void TestTextServices::concurrentCallsAgreeWithSingleThread()
         for (const QString& name : names) {
             r.folded.append(TextServices::fold(name, TextServices::FoldOptions(All)));
             r.syllables.append(syllableTexts(TextServices::hanSyllables(name)));
-            r.order.append(TextServices::localizedCaseInsensitiveCompare(name, names.first(),
-                                                                         QLocale(u"en_US"_s)));
+            r.order.append(TextServices::localizedCaseInsensitiveCompare(name, names.first(), QLocale(u"en_US"_s)));
         }
         return r;
     };
@@ -480,62 +459,42 @@ void TestTextServices::formatPrintf_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("long long counters") << u"Step %lld of %lld"_s << QVariantList{2, 6} << u"C"_s
-                                        << u"Step 2 of 6"_s;
-    QTest::newRow("positional reorders") << u"%2$@ %1$@"_s << QVariantList{u"world"_s, u"hello"_s}
-                                         << u"C"_s << u"hello world"_s;
-    QTest::newRow("positional with length") << u"%2$lld/%1$lld"_s << QVariantList{3, 9} << u"C"_s
-                                            << u"9/3"_s;
-    QTest::newRow("percent escape") << u"100%% done"_s << QVariantList{} << u"C"_s
-                                    << u"100% done"_s;
+    QTest::newRow("long long counters") << u"Step %lld of %lld"_s << QVariantList{2, 6} << u"C"_s << u"Step 2 of 6"_s;
+    QTest::newRow("positional reorders") << u"%2$@ %1$@"_s << QVariantList{u"world"_s, u"hello"_s} << u"C"_s
+                                         << u"hello world"_s;
+    QTest::newRow("positional with length") << u"%2$lld/%1$lld"_s << QVariantList{3, 9} << u"C"_s << u"9/3"_s;
+    QTest::newRow("percent escape") << u"100%% done"_s << QVariantList{} << u"C"_s << u"100% done"_s;
     QTest::newRow("argument containing placeholders stays literal")
-        << u"Open %@ now"_s << QVariantList{u"%@ and %1$@"_s} << u"C"_s
-        << u"Open %@ and %1$@ now"_s;
+        << u"Open %@ now"_s << QVariantList{u"%@ and %1$@"_s} << u"C"_s << u"Open %@ and %1$@ now"_s;
     QTest::newRow("positional argument containing placeholder")
         << u"%1$@ / %2$@"_s << QVariantList{u"%2$@"_s, u"x"_s} << u"C"_s << u"%2$@ / x"_s;
-    QTest::newRow("missing sequential argument") << u"%@ and %@."_s << QVariantList{u"a"_s}
-                                                 << u"C"_s << u"a and ."_s;
-    QTest::newRow("missing positional argument") << u"[%3$@]"_s << QVariantList{u"a"_s}
-                                                 << u"C"_s << u"[]"_s;
-    QTest::newRow("unknown conversion copied") << u"50%y"_s << QVariantList{} << u"C"_s
-                                               << u"50%y"_s;
-    QTest::newRow("unknown conversion takes no argument") << u"%y %@"_s << QVariantList{u"a"_s}
-                                                          << u"C"_s << u"%y a"_s;
+    QTest::newRow("missing sequential argument") << u"%@ and %@."_s << QVariantList{u"a"_s} << u"C"_s << u"a and ."_s;
+    QTest::newRow("missing positional argument") << u"[%3$@]"_s << QVariantList{u"a"_s} << u"C"_s << u"[]"_s;
+    QTest::newRow("unknown conversion copied") << u"50%y"_s << QVariantList{} << u"C"_s << u"50%y"_s;
+    QTest::newRow("unknown conversion takes no argument") << u"%y %@"_s << QVariantList{u"a"_s} << u"C"_s << u"%y a"_s;
     QTest::newRow("trailing percent") << u"100%"_s << QVariantList{} << u"C"_s << u"100%"_s;
-    QTest::newRow("one decimal") << u"%.1f s"_s << QVariantList{3.14159} << u"C"_s
-                                 << u"3.1 s"_s;
-    QTest::newRow("locale decimal comma") << u"%.1f"_s << QVariantList{3.14159} << u"de_DE"_s
-                                          << u"3,1"_s;
-    QTest::newRow("default six decimals") << u"%f"_s << QVariantList{0.5} << u"C"_s
-                                          << u"0.500000"_s;
-    QTest::newRow("general drops trailing zeros") << u"%g"_s << QVariantList{0.5} << u"C"_s
-                                                  << u"0.5"_s;
+    QTest::newRow("one decimal") << u"%.1f s"_s << QVariantList{3.14159} << u"C"_s << u"3.1 s"_s;
+    QTest::newRow("locale decimal comma") << u"%.1f"_s << QVariantList{3.14159} << u"de_DE"_s << u"3,1"_s;
+    QTest::newRow("default six decimals") << u"%f"_s << QVariantList{0.5} << u"C"_s << u"0.500000"_s;
+    QTest::newRow("general drops trailing zeros") << u"%g"_s << QVariantList{0.5} << u"C"_s << u"0.5"_s;
     QTest::newRow("negative float") << u"%.2f"_s << QVariantList{-1.5} << u"C"_s << u"-1.50"_s;
-    QTest::newRow("no group separators") << u"%d"_s << QVariantList{1234567} << u"en_US"_s
-                                         << u"1234567"_s;
-    QTest::newRow("grouping on request") << u"%'d"_s << QVariantList{1234567} << u"en_US"_s
-                                         << u"1,234,567"_s;
-    QTest::newRow("no grouping in floats") << u"%.1f"_s << QVariantList{12345.4} << u"de_DE"_s
-                                           << u"12345,4"_s;
+    QTest::newRow("no group separators") << u"%d"_s << QVariantList{1234567} << u"en_US"_s << u"1234567"_s;
+    QTest::newRow("grouping on request") << u"%'d"_s << QVariantList{1234567} << u"en_US"_s << u"1,234,567"_s;
+    QTest::newRow("no grouping in floats") << u"%.1f"_s << QVariantList{12345.4} << u"de_DE"_s << u"12345,4"_s;
     QTest::newRow("locale digits") << u"%d"_s << QVariantList{42} << u"ar_EG"_s << u"٤٢"_s;
     QTest::newRow("negative integer") << u"%i"_s << QVariantList{-5} << u"C"_s << u"-5"_s;
-    QTest::newRow("64-bit value in %d") << u"%d"_s << QVariantList{Q_INT64_C(5000000000)} << u"C"_s
-                                        << u"5000000000"_s;
-    QTest::newRow("minimum 64-bit value") << u"%lld"_s
-                                          << QVariantList{std::numeric_limits<qint64>::min()}
-                                          << u"C"_s << u"-9223372036854775808"_s;
+    QTest::newRow("64-bit value in %d") << u"%d"_s << QVariantList{Q_INT64_C(5000000000)} << u"C"_s << u"5000000000"_s;
+    QTest::newRow("minimum 64-bit value")
+        << u"%lld"_s << QVariantList{std::numeric_limits<qint64>::min()} << u"C"_s << u"-9223372036854775808"_s;
     QTest::newRow("unsigned") << u"%lu items"_s << QVariantList{42u} << u"C"_s << u"42 items"_s;
     QTest::newRow("zero padding") << u"%03d"_s << QVariantList{7} << u"C"_s << u"007"_s;
-    QTest::newRow("zero padding after sign") << u"%04d"_s << QVariantList{-7} << u"C"_s
-                                             << u"-007"_s;
+    QTest::newRow("zero padding after sign") << u"%04d"_s << QVariantList{-7} << u"C"_s << u"-007"_s;
     QTest::newRow("left aligned") << u"%-4d|"_s << QVariantList{7} << u"C"_s << u"7   |"_s;
     QTest::newRow("width on float") << u"%5.1f"_s << QVariantList{2.5} << u"C"_s << u"  2.5"_s;
     QTest::newRow("explicit plus") << u"%+d"_s << QVariantList{3} << u"C"_s << u"+3"_s;
-    QTest::newRow("hexadecimal") << u"%x %#X"_s << QVariantList{255, 255} << u"C"_s
-                                 << u"ff 0XFF"_s;
+    QTest::newRow("hexadecimal") << u"%x %#X"_s << QVariantList{255, 255} << u"C"_s << u"ff 0XFF"_s;
     QTest::newRow("object is a number") << u"%@"_s << QVariantList{5} << u"C"_s << u"5"_s;
-    QTest::newRow("precision truncates text") << u"%.3@"_s << QVariantList{u"abcdef"_s} << u"C"_s
-                                              << u"abc"_s;
+    QTest::newRow("precision truncates text") << u"%.3@"_s << QVariantList{u"abcdef"_s} << u"C"_s << u"abc"_s;
     QTest::newRow("code point") << u"%C"_s << QVariantList{0x5FAE} << u"C"_s << u"微"_s;
 }
 

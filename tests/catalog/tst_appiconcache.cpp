@@ -34,7 +34,9 @@ QImage filled(QSize size, QColor color)
 struct IconFixture {
     IconFixture()
     {
-        app = appAt(tree.addBundle("Apps/Red.app", {{"CFBundleIdentifier", "com.x.red"}, {"CFBundleIconFile", "Red.png"}}), "com.x.red");
+        app = appAt(
+            tree.addBundle("Apps/Red.app", {{"CFBundleIdentifier", "com.x.red"}, {"CFBundleIconFile", "Red.png"}}),
+            "com.x.red");
         tree.addFile("Apps/Red.app/Contents/Resources/Red.png", encoded(filled({512, 512}, Qt::red), "PNG"));
     }
 
@@ -65,7 +67,10 @@ private Q_SLOTS:
         IconFixture t;
         QStringList log;
         QImage received;
-        t.icons.loadIcon(t.app, [&](const QImage& icon) { log << "first"; received = icon; });
+        t.icons.loadIcon(t.app, [&](const QImage& icon) {
+            log << "first";
+            received = icon;
+        });
         t.icons.loadIcon(t.app, [&](const QImage&) { log << "second"; });
         QCOMPARE(t.icons.queue().runAll(), 1);
         QCOMPARE(t.loads(), 1);
@@ -136,7 +141,8 @@ private Q_SLOTS:
         AppIconCache icons(*f.platform().workspace, f.scheduler);
         QList<ApplicationItem> apps;
         for (int i = 0; i < 12; ++i)
-            apps << IconFixture::appAt(tree.addApp(QString("Apps/App%1.app").arg(i), QString("com.x.%1").arg(i)), QString("com.x.%1").arg(i));
+            apps << IconFixture::appAt(tree.addApp(QString("Apps/App%1.app").arg(i), QString("com.x.%1").arg(i)),
+                                       QString("com.x.%1").arg(i));
         QStringList done;
         for (int round = 0; round < 3; ++round)
             for (const auto& app : apps)
@@ -158,15 +164,21 @@ private Q_SLOTS:
         QTest::addColumn<bool>("expectGeneric");
 
         const QImage blue = filled({256, 256}, Qt::blue);
-        QTest::newRow("png named with its extension") << "AppIcon.png" << "AppIcon.png" << encoded(blue, "PNG") << false;
-        QTest::newRow("png found without an extension") << "AppIcon" << "AppIcon.png" << encoded(blue, "PNG") << false;
+        QTest::newRow("png named with its extension") << "AppIcon.png"
+                                                      << "AppIcon.png" << encoded(blue, "PNG") << false;
+        QTest::newRow("png found without an extension") << "AppIcon"
+                                                        << "AppIcon.png" << encoded(blue, "PNG") << false;
         if (QImageWriter::supportedImageFormats().contains("icns"))
-            QTest::newRow("icns found without an extension") << "AppIcon" << "AppIcon.icns" << encoded(blue, "ICNS") << false;
-        QTest::newRow("no icon named") << "" << "AppIcon.png" << encoded(blue, "PNG") << true;
-        QTest::newRow("icon file missing") << "Missing.png" << "AppIcon.png" << encoded(blue, "PNG") << true;
-        QTest::newRow("corrupt icon file") << "AppIcon.png" << "AppIcon.png" << QByteArray("\x89PNG garbage") << true;
-        QTest::newRow("a path leading out of the bundle") << "../../../Other.app/Contents/Resources/AppIcon.png" << "AppIcon.png"
-                                                         << encoded(blue, "PNG") << false;
+            QTest::newRow("icns found without an extension") << "AppIcon"
+                                                             << "AppIcon.icns" << encoded(blue, "ICNS") << false;
+        QTest::newRow("no icon named") << ""
+                                       << "AppIcon.png" << encoded(blue, "PNG") << true;
+        QTest::newRow("icon file missing") << "Missing.png"
+                                           << "AppIcon.png" << encoded(blue, "PNG") << true;
+        QTest::newRow("corrupt icon file") << "AppIcon.png"
+                                           << "AppIcon.png" << QByteArray("\x89PNG garbage") << true;
+        QTest::newRow("a path leading out of the bundle") << "../../../Other.app/Contents/Resources/AppIcon.png"
+                                                          << "AppIcon.png" << encoded(blue, "PNG") << false;
     }
 
     void iconsComeFromTheBundle()
@@ -220,7 +232,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QRectF>("art");
         QTest::addColumn<double>("expected");
-        auto centred = [](double reach) { return QRectF(64 - reach * 128, 64 - reach * 128, reach * 256, reach * 256); };
+        auto centred = [](double reach) {
+            return QRectF(64 - reach * 128, 64 - reach * 128, reach * 256, reach * 256);
+        };
         QTest::newRow("reach 0.4") << centred(0.4) << 0.927734375;
         QTest::newRow("reach 0.38, within the tolerance") << centred(0.38) << 1.0;
         QTest::newRow("touching the edges") << QRectF(0, 0, 128, 128) << 0.7421875;
@@ -240,7 +254,8 @@ private Q_SLOTS:
         const auto measured = AppIconContentScale::opaqueBounds(image);
         QVERIFY(measured);
         QCOMPARE(measured->imageSize, QSize(128, 128));
-        QCOMPARE(AppIconContentScale::renderScale(image), AppIconContentScale::renderScale(measured->bounds, QSizeF(128, 128)));
+        QCOMPARE(AppIconContentScale::renderScale(image),
+                 AppIconContentScale::renderScale(measured->bounds, QSizeF(128, 128)));
     }
 
     void faintOrEmptyArtHasNoBounds()

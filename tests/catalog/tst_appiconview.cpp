@@ -7,9 +7,9 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QDir>
+#include <QGlyphRun>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QGlyphRun>
 #include <QRawFont>
 #include <QTest>
 #include <QTextLayout>
@@ -207,7 +207,8 @@ private Q_SLOTS:
         t.cell.onLaunch = [&] { calls << "launch"; };
         t.cell.onDelete = [&] { calls << "delete"; };
 
-        QTest::mouseClick(&t.cell, Qt::LeftButton, {}, AppIconView::layout(t.cell.iconSize()).iconRect.center().toPoint());
+        QTest::mouseClick(&t.cell, Qt::LeftButton, {},
+                          AppIconView::layout(t.cell.iconSize()).iconRect.center().toPoint());
         QTest::mouseClick(t.cell.findChild<QAbstractButton*>(), Qt::LeftButton);
         QCOMPARE(calls, (QStringList{"launch", "delete"}));
 

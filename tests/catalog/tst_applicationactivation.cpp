@@ -45,22 +45,28 @@ private Q_SLOTS:
 
         const QString self = QString::number(QCoreApplication::applicationPid());
         QTest::newRow("already active") << true << "safari" << 512 << false << false << true << QStringList{};
-        QTest::newRow("this program itself") << true << "mail" << -1 << false << false << true << QStringList{"activate-self"};
+        QTest::newRow("this program itself")
+            << true << "mail" << -1 << false << false << true << QStringList{"activate-self"};
         QTest::newRow("yield from the front")
             << true << "self" << 512 << false << false << true
             << QStringList{"yield-activation 512", "activate-from 512 " + self + " all-windows"};
         QTest::newRow("refused yield falls back to the workspace")
             << true << "self" << 512 << true << false << true
             << QStringList{"yield-activation 512", "activate-from 512 " + self + " all-windows", OpenSafari};
-        QTest::newRow("not in front: the workspace") << true << "mail" << 512 << false << false << true << QStringList{OpenSafari};
-        QTest::newRow("nothing in front: the workspace") << true << "none" << 512 << false << false << true << QStringList{OpenSafari};
-        QTest::newRow("no bundle: plain activation") << true << "mail" << 514 << false << false << true << QStringList{"activate 514 all-windows"};
-        QTest::newRow("no bundle, refused") << true << "mail" << 514 << false << true << false << QStringList{"activate 514 all-windows"};
-        QTest::newRow("older system: already active") << false << "safari" << 512 << false << false << true << QStringList{};
-        QTest::newRow("older system: plain activation")
-            << false << "self" << 512 << false << false << true << QStringList{"activate 512 all-windows,ignoring-other-apps"};
-        QTest::newRow("older system: refused")
-            << false << "mail" << 512 << false << true << false << QStringList{"activate 512 all-windows,ignoring-other-apps"};
+        QTest::newRow("not in front: the workspace")
+            << true << "mail" << 512 << false << false << true << QStringList{OpenSafari};
+        QTest::newRow("nothing in front: the workspace")
+            << true << "none" << 512 << false << false << true << QStringList{OpenSafari};
+        QTest::newRow("no bundle: plain activation")
+            << true << "mail" << 514 << false << false << true << QStringList{"activate 514 all-windows"};
+        QTest::newRow("no bundle, refused")
+            << true << "mail" << 514 << false << true << false << QStringList{"activate 514 all-windows"};
+        QTest::newRow("older system: already active")
+            << false << "safari" << 512 << false << false << true << QStringList{};
+        QTest::newRow("older system: plain activation") << false << "self" << 512 << false << false << true
+                                                        << QStringList{"activate 512 all-windows,ignoring-other-apps"};
+        QTest::newRow("older system: refused") << false << "mail" << 512 << false << true << false
+                                               << QStringList{"activate 512 all-windows,ignoring-other-apps"};
     }
 
     void branches()
@@ -141,7 +147,8 @@ private Q_SLOTS:
         a.workspace().setFrontmost(0);
 
         a.f.scheduler.advance(9.9); // Safari's entry is 10 s old, Mail's 9.9 s
-        const platform::ProcessID notes = a.workspace().launch(test::runningApplication("com.apple.Notes", "Notes", "/Applications/Notes.app"));
+        const platform::ProcessID notes =
+            a.workspace().launch(test::runningApplication("com.apple.Notes", "Notes", "/Applications/Notes.app"));
         a.activation.activate(a.app(notes));
 
         const auto times = a.activation.workspaceActivationTimes();

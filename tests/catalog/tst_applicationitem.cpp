@@ -61,7 +61,8 @@ private Q_SLOTS:
         QVERIFY(resolved->isDeletable);
 
         // Case differs: no match, so a record is built from the process.
-        const auto other = ApplicationItem::resolve(running("COM.APPLE.MAIL", "Post", "/elsewhere/Mail.app"), {installed});
+        const auto other =
+            ApplicationItem::resolve(running("COM.APPLE.MAIL", "Post", "/elsewhere/Mail.app"), {installed});
         QCOMPARE(other->name, QString("Post"));
         QCOMPARE(other->id, QString("COM.APPLE.MAIL"));
     }
@@ -73,11 +74,17 @@ private Q_SLOTS:
         QTest::addColumn<QVariantMap>("info");
         QTest::addColumn<QString>("expectedName");
 
-        QTest::newRow("localized name first") << "com.x.tool" << "Tool" << QVariantMap{{"CFBundleDisplayName", "Shown"}} << "Tool";
-        QTest::newRow("then the display name") << "com.x.tool" << "" << QVariantMap{{"CFBundleDisplayName", "Shown"}, {"CFBundleName", "Plain"}} << "Shown";
-        QTest::newRow("bundle name is not consulted") << "com.x.tool" << "" << QVariantMap{{"CFBundleName", "Plain"}} << "My.Tool";
-        QTest::newRow("display name of another type") << "" << "" << QVariantMap{{"CFBundleDisplayName", 7}} << "My.Tool";
-        QTest::newRow("empty display name taken as it is") << "" << "" << QVariantMap{{"CFBundleDisplayName", ""}} << "";
+        QTest::newRow("localized name first") << "com.x.tool"
+                                              << "Tool" << QVariantMap{{"CFBundleDisplayName", "Shown"}} << "Tool";
+        QTest::newRow("then the display name")
+            << "com.x.tool"
+            << "" << QVariantMap{{"CFBundleDisplayName", "Shown"}, {"CFBundleName", "Plain"}} << "Shown";
+        QTest::newRow("bundle name is not consulted") << "com.x.tool"
+                                                      << "" << QVariantMap{{"CFBundleName", "Plain"}} << "My.Tool";
+        QTest::newRow("display name of another type") << ""
+                                                      << "" << QVariantMap{{"CFBundleDisplayName", 7}} << "My.Tool";
+        QTest::newRow("empty display name taken as it is") << ""
+                                                           << "" << QVariantMap{{"CFBundleDisplayName", ""}} << "";
     }
 
     void resolveBuildsARecordFromTheProcess()
@@ -103,7 +110,8 @@ private Q_SLOTS:
 
     void resolveFlagsFollowThePathAsReported()
     {
-        const auto system = ApplicationItem::resolve(running("com.apple.finder", "Finder", "/System/Library/CoreServices/Finder.app"), {});
+        const auto system = ApplicationItem::resolve(
+            running("com.apple.finder", "Finder", "/System/Library/CoreServices/Finder.app"), {});
         QVERIFY(system->isSystemApp);
         QVERIFY(!system->isDeletable);
 

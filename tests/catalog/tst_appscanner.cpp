@@ -24,7 +24,6 @@ AppScanner scannerIn(const BundleFixture& tree)
     return scanner;
 }
 
-
 const ApplicationItem* find(const QList<ApplicationItem>& apps, const QString& id)
 {
     for (const auto& app : apps)
@@ -33,7 +32,8 @@ const ApplicationItem* find(const QList<ApplicationItem>& apps, const QString& i
     return nullptr;
 }
 
-platform::RunningApplication runningApp(const QString& path, platform::ActivationPolicy policy = platform::ActivationPolicy::Regular)
+platform::RunningApplication runningApp(const QString& path,
+                                        platform::ActivationPolicy policy = platform::ActivationPolicy::Regular)
 {
     return test::runningApplication({}, {}, path, 900, policy);
 }
@@ -49,7 +49,8 @@ private Q_SLOTS:
         tree.addApp("User/Applications/Tool.app", "com.x.tool", "Tool (user)");
         tree.addApp("Local/Applications/Tool.app", "com.x.tool", "Tool (local)");
         tree.addApp("Local/Applications/Other.app", "com.x.other", "Other");
-        const auto apps = scannerIn(tree).scanApplications({tree.path("User/Applications"), tree.path("Local/Applications")}, {});
+        const auto apps =
+            scannerIn(tree).scanApplications({tree.path("User/Applications"), tree.path("Local/Applications")}, {});
         QCOMPARE(test::namesOf(apps), (QStringList{"Other", "Tool (user)"}));
         QCOMPARE(find(apps, "com.x.tool")->bundlePath(), tree.path("User/Applications/Tool.app"));
     }
@@ -102,20 +103,24 @@ private Q_SLOTS:
 
         using test::encodePropertyList;
         using test::PlistFormat;
-        QTest::newRow("display name first")
-            << encodePropertyList({{"CFBundleIdentifier", "com.x.a"}, {"CFBundleDisplayName", "Shown"}, {"CFBundleName", "Plain"}})
-            << true << "Shown" << false;
-        QTest::newRow("binary plist")
-            << encodePropertyList({{"CFBundleIdentifier", "com.x.a"}, {"CFBundleName", "Plain"}}, PlistFormat::Binary)
-            << true << "Plain" << false;
-        QTest::newRow("display name of another type")
-            << encodePropertyList({{"CFBundleIdentifier", "com.x.a"}, {"CFBundleDisplayName", 3}, {"CFBundleName", "Plain"}})
-            << true << "Plain" << false;
+        QTest::newRow("display name first") << encodePropertyList(
+            {{"CFBundleIdentifier", "com.x.a"}, {"CFBundleDisplayName", "Shown"}, {"CFBundleName", "Plain"}})
+                                            << true << "Shown" << false;
+        QTest::newRow("binary plist") << encodePropertyList(
+            {{"CFBundleIdentifier", "com.x.a"}, {"CFBundleName", "Plain"}}, PlistFormat::Binary)
+                                      << true << "Plain" << false;
+        QTest::newRow("display name of another type") << encodePropertyList(
+            {{"CFBundleIdentifier", "com.x.a"}, {"CFBundleDisplayName", 3}, {"CFBundleName", "Plain"}})
+                                                      << true << "Plain" << false;
         QTest::newRow("empty display name taken as it is")
-            << encodePropertyList({{"CFBundleIdentifier", "com.x.a"}, {"CFBundleDisplayName", ""}}) << true << "" << false;
-        QTest::newRow("no names: the file name") << encodePropertyList({{"CFBundleIdentifier", "com.x.a"}}) << true << "My.Tool" << false;
-        QTest::newRow("identifier of another type") << encodePropertyList({{"CFBundleIdentifier", 12}}) << true << "My.Tool" << true;
-        QTest::newRow("empty identifier") << encodePropertyList({{"CFBundleIdentifier", ""}}) << true << "My.Tool" << true;
+            << encodePropertyList({{"CFBundleIdentifier", "com.x.a"}, {"CFBundleDisplayName", ""}}) << true << ""
+            << false;
+        QTest::newRow("no names: the file name")
+            << encodePropertyList({{"CFBundleIdentifier", "com.x.a"}}) << true << "My.Tool" << false;
+        QTest::newRow("identifier of another type")
+            << encodePropertyList({{"CFBundleIdentifier", 12}}) << true << "My.Tool" << true;
+        QTest::newRow("empty identifier")
+            << encodePropertyList({{"CFBundleIdentifier", ""}}) << true << "My.Tool" << true;
         QTest::newRow("no Info.plist") << QByteArray() << false << "My.Tool" << true;
         QTest::newRow("garbage Info.plist") << QByteArray("\x00\xffgarbage", 9) << true << "My.Tool" << true;
         // The system's property-list library stops the program on such a key; the bundle is
@@ -125,7 +130,8 @@ private Q_SLOTS:
         const quint32 idKey = nulKey.add(test::BinaryPropertyList::ascii("CFBundleIdentifier"));
         const quint32 badKey = nulKey.add(test::BinaryPropertyList::utf16("CFBundle" + QString(QChar(0)) + "Name"));
         QTest::newRow("Info.plist with U+0000 in a key")
-            << nulKey.encoded(nulKey.add(test::BinaryPropertyList::dict({idKey, badKey}, {id, id}))) << true << "My.Tool" << true;
+            << nulKey.encoded(nulKey.add(test::BinaryPropertyList::dict({idKey, badKey}, {id, id}))) << true
+            << "My.Tool" << true;
     }
 
     void namesAndIds()
@@ -165,18 +171,15 @@ private Q_SLOTS:
         BundleFixture tree;
         tree.addApp("Apps/Mail.app", "com.apple.mail", "Mail");
         const QString finder = tree.addApp("System/Library/CoreServices/Finder.app", "com.apple.finder", "Finder");
-        tree.addApp("System/Library/CoreServices/Applications/Archive Utility.app", "com.apple.archive", "Archive Utility");
+        tree.addApp("System/Library/CoreServices/Applications/Archive Utility.app", "com.apple.archive",
+                    "Archive Utility");
         const QString fromDisk = tree.addApp("Volumes/Image/Installer.app", "com.x.installer", "Installer");
         const QString menuBar = tree.addApp("Volumes/Image/Menu Helper.app", "com.x.helper", "Menu Helper");
         const QString notApp = tree.addApp("Volumes/Image/Plugin.bundle", "com.x.plugin", "Plugin");
 
         const QList<platform::RunningApplication> running{
-            runningApp(finder),
-            runningApp(fromDisk),
-            runningApp(menuBar, platform::ActivationPolicy::Accessory),
-            runningApp(notApp),
-            runningApp(QString()),
-            runningApp(tree.path("Apps/Mail.app")),
+            runningApp(finder), runningApp(fromDisk),  runningApp(menuBar, platform::ActivationPolicy::Accessory),
+            runningApp(notApp), runningApp(QString()), runningApp(tree.path("Apps/Mail.app")),
         };
         const auto apps = scannerIn(tree).scanApplications({tree.path("Apps")}, running);
         QCOMPARE(test::namesOf(apps), (QStringList{"Archive Utility", "Finder", "Installer", "Mail"}));
@@ -200,7 +203,8 @@ private Q_SLOTS:
         BundleFixture tree;
         tree.addApp("Apps/Mail.app", "com.apple.mail", "Mail");
         tree.addFile("NotAFolder", "x");
-        const auto apps = scannerIn(tree).scanApplications({tree.path("Missing"), tree.path("NotAFolder"), "", tree.path("Apps")}, {});
+        const auto apps = scannerIn(tree).scanApplications(
+            {tree.path("Missing"), tree.path("NotAFolder"), "", tree.path("Apps")}, {});
         QCOMPARE(test::namesOf(apps), QStringList{"Mail"});
     }
 

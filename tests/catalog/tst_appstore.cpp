@@ -101,9 +101,11 @@ private Q_SLOTS:
         QTest::newRow("gone application dropped, new ones appended in name order")
             << QVariant(QStringList{"id.y", "id.gone", "id.w"}) << QStringList{"id.y", "id.w", "id.x", "id.z"};
         QTest::newRow("duplicate taken once at its first place")
-            << QVariant(QStringList{"id.z", "id.x", "id.z", "id.w", "id.y"}) << QStringList{"id.z", "id.x", "id.w", "id.y"};
+            << QVariant(QStringList{"id.z", "id.x", "id.z", "id.w", "id.y"})
+            << QStringList{"id.z", "id.x", "id.w", "id.y"};
         QTest::newRow("a number") << QVariant(qint64(5)) << QStringList{"id.w", "id.x", "id.y", "id.z"};
-        QTest::newRow("a list of numbers") << QVariant(QVariantList{1, 2}) << QStringList{"id.w", "id.x", "id.y", "id.z"};
+        QTest::newRow("a list of numbers")
+            << QVariant(QVariantList{1, 2}) << QStringList{"id.w", "id.x", "id.y", "id.z"};
         QTest::newRow("a single text") << QVariant(QString("id.z")) << QStringList{"id.w", "id.x", "id.y", "id.z"};
     }
 
@@ -128,11 +130,18 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<bool>("writes");
 
-        QTest::newRow("towards the end lands after the target") << "id.w" << "id.y" << QStringList{"id.x", "id.y", "id.w", "id.z"} << true;
-        QTest::newRow("towards the start lands before the target") << "id.z" << "id.x" << QStringList{"id.w", "id.z", "id.x", "id.y"} << true;
-        QTest::newRow("unknown source") << "id.q" << "id.x" << QStringList{"id.w", "id.x", "id.y", "id.z"} << false;
-        QTest::newRow("unknown target") << "id.w" << "id.q" << QStringList{"id.w", "id.x", "id.y", "id.z"} << false;
-        QTest::newRow("same id") << "id.x" << "id.x" << QStringList{"id.w", "id.x", "id.y", "id.z"} << false;
+        QTest::newRow("towards the end lands after the target")
+            << "id.w"
+            << "id.y" << QStringList{"id.x", "id.y", "id.w", "id.z"} << true;
+        QTest::newRow("towards the start lands before the target")
+            << "id.z"
+            << "id.x" << QStringList{"id.w", "id.z", "id.x", "id.y"} << true;
+        QTest::newRow("unknown source") << "id.q"
+                                        << "id.x" << QStringList{"id.w", "id.x", "id.y", "id.z"} << false;
+        QTest::newRow("unknown target") << "id.w"
+                                        << "id.q" << QStringList{"id.w", "id.x", "id.y", "id.z"} << false;
+        QTest::newRow("same id") << "id.x"
+                                 << "id.x" << QStringList{"id.w", "id.x", "id.y", "id.z"} << false;
     }
 
     void move()

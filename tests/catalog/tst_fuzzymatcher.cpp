@@ -18,7 +18,6 @@ ApplicationItem app(const QString& name, const QString& identifier = {})
     return item;
 }
 
-
 } // namespace
 
 class TestFuzzyMatcher : public QObject {
@@ -30,20 +29,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("candidate");
         QTest::addColumn<int>("expected"); // -1: no match
 
-        QTest::newRow("safari") << "safari" << "Safari" << 108;
-        QTest::newRow("saf: no length penalty below 4") << "saf" << "Safari" << 54;
-        QTest::newRow("sf: gap of one") << "sf" << "Safari" << 26;
-        QTest::newRow("code in Xcode") << "code" << "Xcode" << 71;
-        QTest::newRow("code late in a long name") << "code" << "Visual Studio Code" << 61;
-        QTest::newRow("mail") << "mail" << "Mail" << 72;
-        QTest::newRow("mail, greedy in an identifier") << "mail" << "com.apple.mail" << 54;
-        QTest::newRow("zz: none") << "zz" << "Safari" << -1;
-        QTest::newRow("empty query") << "" << "Safari" << 0;
-        QTest::newRow("punctuation only") << "!?" << "Safari" << 0;
-        QTest::newRow("accent and case") << "CAFE" << "Café" << 72;
-        QTest::newRow("full-width letters") << "ｃａｆｅ" << "cafe" << 72;
-        QTest::newRow("Han characters") << "微信" << "微信" << 36;
-        QTest::newRow("longer query than name") << "safaris" << "Safari" << -1;
+        QTest::newRow("safari") << "safari"
+                                << "Safari" << 108;
+        QTest::newRow("saf: no length penalty below 4") << "saf"
+                                                        << "Safari" << 54;
+        QTest::newRow("sf: gap of one") << "sf"
+                                        << "Safari" << 26;
+        QTest::newRow("code in Xcode") << "code"
+                                       << "Xcode" << 71;
+        QTest::newRow("code late in a long name") << "code"
+                                                  << "Visual Studio Code" << 61;
+        QTest::newRow("mail") << "mail"
+                              << "Mail" << 72;
+        QTest::newRow("mail, greedy in an identifier") << "mail"
+                                                       << "com.apple.mail" << 54;
+        QTest::newRow("zz: none") << "zz"
+                                  << "Safari" << -1;
+        QTest::newRow("empty query") << ""
+                                     << "Safari" << 0;
+        QTest::newRow("punctuation only") << "!?"
+                                          << "Safari" << 0;
+        QTest::newRow("accent and case") << "CAFE"
+                                         << "Café" << 72;
+        QTest::newRow("full-width letters") << "ｃａｆｅ"
+                                            << "cafe" << 72;
+        QTest::newRow("Han characters") << "微信"
+                                        << "微信" << 36;
+        QTest::newRow("longer query than name") << "safaris"
+                                                << "Safari" << -1;
     }
 
     void scores()
@@ -74,7 +87,7 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         const QList<ApplicationItem> apps{
             app("Safari", "com.apple.Safari"), app("Mail", "com.apple.mail"), app("Mailbox Tool"),
-            app("Beta", "com.x.beta"), app("alpha", "com.x.alpha1"), app("Post", "com.x.mail"),
+            app("Beta", "com.x.beta"),         app("alpha", "com.x.alpha1"),  app("Post", "com.x.mail"),
             app("Alpha", "com.x.alpha2"),
         };
         QCOMPARE(test::namesOf(FuzzyMatcher::sortedMatches(query, apps)), expected);

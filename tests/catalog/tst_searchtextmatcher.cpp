@@ -26,8 +26,10 @@ private Q_SLOTS:
         QTest::newRow("contained, case ignored") << "SAF" << safari << 2;
         QTest::newRow("in order") << "sfr" << safari << 1;
         QTest::newRow("one word fails") << "saf xyz" << safari << 0;
-        QTest::newRow("words match different candidates") << "word excel" << QStringList{"Microsoft Word", "Microsoft Excel"} << 4;
-        QTest::newRow("a word counts once however many match") << "micro" << QStringList{"Microsoft Word", "Microsoft Excel"} << 2;
+        QTest::newRow("words match different candidates")
+            << "word excel" << QStringList{"Microsoft Word", "Microsoft Excel"} << 4;
+        QTest::newRow("a word counts once however many match")
+            << "micro" << QStringList{"Microsoft Word", "Microsoft Excel"} << 2;
         QTest::newRow("accent folded") << "cafe" << QStringList{"Café"} << 3;
         QTest::newRow("punctuation contained") << "!!" << QStringList{"Wow!!"} << 2;
         QTest::newRow("punctuation only, not contained") << "!!" << QStringList{"Wow"} << 0;
@@ -142,11 +144,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("case, accents, punctuation") << "Café-Bar 2" << "cafebar2";
-        QTest::newRow("emoji and symbols go") << "Mail 📬 ✓" << "mail";
-        QTest::newRow("Han stays") << "微信 Beta" << "微信beta";
-        QTest::newRow("decomposed accent") << "Cafe\u0301" << "cafe";
-        QTest::newRow("other scripts stay") << "Ελληνικά" << "ελληνικα";
+        QTest::newRow("case, accents, punctuation") << "Café-Bar 2"
+                                                    << "cafebar2";
+        QTest::newRow("emoji and symbols go") << "Mail 📬 ✓"
+                                              << "mail";
+        QTest::newRow("Han stays") << "微信 Beta"
+                                   << "微信beta";
+        QTest::newRow("decomposed accent") << "Cafe\u0301"
+                                           << "cafe";
+        QTest::newRow("other scripts stay") << "Ελληνικά"
+                                            << "ελληνικα";
     }
 
     void normalization()
@@ -161,15 +168,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("needle");
         QTest::addColumn<QString>("haystack");
         QTest::addColumn<bool>("expected");
-        QTest::newRow("ff in firefox") << "ff" << "firefox" << true;
-        QTest::newRow("empty needle") << "" << "" << true;
-        QTest::newRow("out of order") << "xof" << "firefox" << false;
-        QTest::newRow("longer than the haystack") << "firefoxes" << "firefox" << false;
-        QTest::newRow("Han") << "微" << "腾讯微信" << true;
+        QTest::newRow("ff in firefox") << "ff"
+                                       << "firefox" << true;
+        QTest::newRow("empty needle") << ""
+                                      << "" << true;
+        QTest::newRow("out of order") << "xof"
+                                      << "firefox" << false;
+        QTest::newRow("longer than the haystack") << "firefoxes"
+                                                  << "firefox" << false;
+        QTest::newRow("Han") << "微"
+                             << "腾讯微信" << true;
         // A base letter is not the character it starts: e + acute is one character.
-        QTest::newRow("grapheme, not code unit") << "e" << "e\u0301" << false;
-        QTest::newRow("whole grapheme") << "e\u0301" << "xe\u0301" << true;
-        QTest::newRow("emoji sequence") << "👩‍💻" << "a👩‍💻" << true;
+        QTest::newRow("grapheme, not code unit") << "e"
+                                                 << "e\u0301" << false;
+        QTest::newRow("whole grapheme") << "e\u0301"
+                                        << "xe\u0301" << true;
+        QTest::newRow("emoji sequence") << "👩‍💻"
+                                        << "a👩‍💻" << true;
     }
 
     void subsequence()

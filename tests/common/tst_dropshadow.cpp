@@ -35,7 +35,7 @@ private Q_SLOTS:
                 alpha.scanLine(y)[x] = 255;
         blurAlpha(alpha, 2);
         const uchar* row = alpha.constScanLine(4);
-        QCOMPARE(row[0], uchar(0));   // beyond three boxes' reach
+        QCOMPARE(row[0], uchar(0)); // beyond three boxes' reach
         QCOMPARE(row[39], uchar(255)); // the edge averages only what is inside
         QVERIFY(std::abs(row[19] + row[20] - 255) <= 3); // symmetric about the edge
         for (int x = 1; x < 40; ++x)
@@ -88,7 +88,7 @@ private Q_SLOTS:
         image.fill(Qt::white);
         QPainter p(&image);
         const auto cast = [](QPainter& q) {
-            q.fillRect(QRectF(10, 10, 40, 40), Qt::red);                         // opaque
+            q.fillRect(QRectF(10, 10, 40, 40), Qt::red); // opaque
             q.fillRect(QRectF(50, 10, 40, 40), QColor::fromRgbF(0, 0, 1, 0.25f)); // faint
         };
         shadow.render(QRectF(10, 10, 80, 40), DropShadow::pixelRatio(p), cast).draw(p);
@@ -129,9 +129,8 @@ private Q_SLOTS:
         const QImage assembled = drawn([&](QPainter& p) { pieces.paint(p, rect); });
         QPainterPath path;
         path.addRoundedRect(rect, corner, corner);
-        const QImage whole = drawn([&](QPainter& p) {
-            shadow.render(path, pixelRatio, DropShadow::Sampling::full).draw(p);
-        });
+        const QImage whole =
+            drawn([&](QPainter& p) { shadow.render(path, pixelRatio, DropShadow::Sampling::full).draw(p); });
         int worst = 0;
         for (int y = 0; y < whole.height(); ++y)
             for (int x = 0; x < whole.width(); ++x)

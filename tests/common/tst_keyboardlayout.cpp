@@ -112,9 +112,9 @@ private Q_SLOTS:
             for (int j = i + 1; j < layout.keys.size(); ++j)
                 if (layout.keys[i].frame.intersects(layout.keys[j].frame))
                     overlaps.append(layout.keys[i].id + QLatin1Char('+') + layout.keys[j].id);
-        QCOMPARE(overlaps, physical == KeyboardPhysicalLayout::iso
-                               ? QStringList{QStringLiteral("return-iso+home-row-backslash")}
-                               : QStringList{});
+        QCOMPARE(overlaps,
+                 physical == KeyboardPhysicalLayout::iso ? QStringList{QStringLiteral("return-iso+home-row-backslash")}
+                                                         : QStringList{});
     }
 
     void keysSitWhereTheirLayoutPutsThem_data()
@@ -202,8 +202,7 @@ private Q_SLOTS:
         SimInputSources sources;
         const KeyboardLayout layout(physical, KeyboardLegendStyle::modern, sources);
         QCOMPARE(rowCodes(layout, 307), numberRow);
-        QCOMPARE(rowCodes(layout, 550),
-                 (QList<int>{48, 12, 13, 14, 15, 17, 16, 32, 34, 31, 35, 33, 30, qRowEnd}));
+        QCOMPARE(rowCodes(layout, 550), (QList<int>{48, 12, 13, 14, 15, 17, 16, 32, 34, 31, 35, 33, 30, qRowEnd}));
         QCOMPARE(rowCodes(layout, 793), (QList<int>{57, 0, 1, 2, 3, 5, 4, 38, 40, 37, 41, 39, homeRowEnd}));
         QCOMPARE(rowCodes(layout, 1036), zRow);
     }
@@ -273,8 +272,9 @@ private Q_SLOTS:
             withModernLegend.legend = modern.keys[i].legend;
             QVERIFY2(withModernLegend == modern.keys[i], qPrintable(modern.keys[i].id)); // only the legend differs
             if (classic.keys[i].legend != modern.keys[i].legend)
-                changed.insert(modern.keys[i].id, describe(classic.keys[i].legend) + QStringLiteral(" | ")
-                                                      + describe(modern.keys[i].legend));
+                changed.insert(modern.keys[i].id,
+                               describe(classic.keys[i].legend) + QStringLiteral(" | ")
+                                   + describe(modern.keys[i].legend));
         }
         const QMap<QString, QString> expected{
             {QStringLiteral("tab"), QStringLiteral("tab | \u21E5")},
@@ -293,8 +293,7 @@ private Q_SLOTS:
         for (const auto& key : classic.keys) {
             const auto kind = key.kind.kindCase();
             const bool drawnFromKind = kind == Kind::Case::function || kind == Kind::Case::modifier
-                                       || kind == Kind::Case::arrow || kind == Kind::Case::space
-                                       || kind == Kind::Case::touchID;
+                || kind == Kind::Case::arrow || kind == Kind::Case::space || kind == Kind::Case::touchID;
             QVERIFY2(key.legend.has_value() != drawnFromKind, qPrintable(key.id));
         }
     }

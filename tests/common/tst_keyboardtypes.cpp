@@ -18,8 +18,8 @@ private Q_SLOTS:
             finishes.append(toString(finish));
             QCOMPARE(keyboardFinishFromString(finishes.last()), std::optional<KeyboardFinish>(finish));
         }
-        QCOMPARE(finishes, (QStringList{"automatic", "spaceBlack", "silver", "spaceGray", "midnight", "starlight",
-                                        "glass"}));
+        QCOMPARE(finishes,
+                 (QStringList{"automatic", "spaceBlack", "silver", "spaceGray", "midnight", "starlight", "glass"}));
         QStringList styles;
         for (const auto style : allKeyboardLegendStyles()) {
             styles.append(toString(style));

@@ -58,7 +58,8 @@ AppLocalization::Options packaged(QStringList preferred)
 // second argument whatever its place in the text).
 QStringList placeholdersByArgument(const QString& format)
 {
-    static const QRegularExpression placeholder(QStringLiteral("%(?:([1-9][0-9]*)\\$)?[-+ 0#']*[0-9]*(?:\\.[0-9]+)?(?:hh|h|ll|l|q|L|z|t|j)?([@sdiuxXocCfFeEgG%])"));
+    static const QRegularExpression placeholder(QStringLiteral(
+        "%(?:([1-9][0-9]*)\\$)?[-+ 0#']*[0-9]*(?:\\.[0-9]+)?(?:hh|h|ll|l|q|L|z|t|j)?([@sdiuxXocCfFeEgG%])"));
     QMap<int, QString> byArgument;
     int next = 1;
     auto it = placeholder.globalMatch(format);
@@ -74,9 +75,9 @@ QStringList placeholdersByArgument(const QString& format)
 
 const QStringList kFixedLanguageIdentifiers = {
     QStringLiteral("en"), QStringLiteral("zh-Hans"), QStringLiteral("zh-Hant"), QStringLiteral("fr"),
-    QStringLiteral("de"), QStringLiteral("ja"), QStringLiteral("es-ES"), QStringLiteral("nl"),
-    QStringLiteral("ko"), QStringLiteral("pl"), QStringLiteral("sv"), QStringLiteral("ar"),
-    QStringLiteral("it"), QStringLiteral("pt"), QStringLiteral("vi"), QStringLiteral("th")};
+    QStringLiteral("de"), QStringLiteral("ja"),      QStringLiteral("es-ES"),   QStringLiteral("nl"),
+    QStringLiteral("ko"), QStringLiteral("pl"),      QStringLiteral("sv"),      QStringLiteral("ar"),
+    QStringLiteral("it"), QStringLiteral("pt"),      QStringLiteral("vi"),      QStringLiteral("th")};
 
 } // namespace
 
@@ -175,10 +176,10 @@ private Q_SLOTS:
         QTest::newRow("lower-cased identifier") << QStringList{QStringLiteral("zh-hans"), QStringLiteral("fr")}
                                                 << QStringLiteral("zh-hans") << QStringLiteral("from zh-hans");
         // Without a folder of its own, the bundle answers in the system's language.
-        QTest::newRow("no folder follows the system") << QStringList{QStringLiteral("fr"), QStringLiteral("zh-Hant")}
-                                                      << QString() << QStringLiteral("from fr");
-        QTest::newRow("nothing at all shows English") << QStringList{QStringLiteral("de")}
-                                                      << QString() << QStringLiteral("Quit");
+        QTest::newRow("no folder follows the system")
+            << QStringList{QStringLiteral("fr"), QStringLiteral("zh-Hant")} << QString() << QStringLiteral("from fr");
+        QTest::newRow("nothing at all shows English")
+            << QStringList{QStringLiteral("de")} << QString() << QStringLiteral("Quit");
     }
 
     void languageFolderIsFoundByIdentifierThenLowerCase()
@@ -196,7 +197,8 @@ private Q_SLOTS:
 
         QCOMPARE(AppLocalization::resourceBundle(), bundle.dir.path());
         const QString expectedPath = expectedFolder.isEmpty()
-            ? bundle.dir.path() : bundle.dir.filePath(expectedFolder + QStringLiteral(".lproj"));
+            ? bundle.dir.path()
+            : bundle.dir.filePath(expectedFolder + QStringLiteral(".lproj"));
         QCOMPARE(AppLocalization::localizedBundle(), expectedPath);
         QCOMPARE(AppLocalization::localizedString(QStringLiteral("Quit")), expectedText);
     }
@@ -223,20 +225,28 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("developmentLocalization");
         QTest::addColumn<std::optional<QString>>("expected");
         const std::optional<QString> en = QStringLiteral("en");
-        QTest::newRow("exact tag") << QStringList{QStringLiteral("de")} << en << std::optional<QString>(QStringLiteral("de"));
-        QTest::newRow("regional variant") << QStringList{QStringLiteral("fr-CA")} << en << std::optional<QString>(QStringLiteral("fr"));
-        QTest::newRow("underscore form") << QStringList{QStringLiteral("pt_PT")} << en << std::optional<QString>(QStringLiteral("pt"));
-        QTest::newRow("other Spanish region") << QStringList{QStringLiteral("es-MX")} << en << std::optional<QString>(QStringLiteral("es-ES"));
-        QTest::newRow("Taiwan is Traditional") << QStringList{QStringLiteral("zh-TW")} << en << std::optional<QString>(QStringLiteral("zh-Hant"));
-        QTest::newRow("Hong Kong is Traditional") << QStringList{QStringLiteral("zh-HK")} << en << std::optional<QString>(QStringLiteral("zh-Hant"));
-        QTest::newRow("mainland is Simplified") << QStringList{QStringLiteral("zh-Hans-CN")} << en << std::optional<QString>(QStringLiteral("zh-Hans"));
-        QTest::newRow("first match wins") << QStringList{QStringLiteral("eo"), QStringLiteral("ja-JP"), QStringLiteral("ko")}
-                                          << en << std::optional<QString>(QStringLiteral("ja"));
-        QTest::newRow("no match: development localization") << QStringList{QStringLiteral("C"), QStringLiteral("fi")}
-                                                            << en << en;
+        QTest::newRow("exact tag") << QStringList{QStringLiteral("de")} << en
+                                   << std::optional<QString>(QStringLiteral("de"));
+        QTest::newRow("regional variant")
+            << QStringList{QStringLiteral("fr-CA")} << en << std::optional<QString>(QStringLiteral("fr"));
+        QTest::newRow("underscore form") << QStringList{QStringLiteral("pt_PT")} << en
+                                         << std::optional<QString>(QStringLiteral("pt"));
+        QTest::newRow("other Spanish region")
+            << QStringList{QStringLiteral("es-MX")} << en << std::optional<QString>(QStringLiteral("es-ES"));
+        QTest::newRow("Taiwan is Traditional")
+            << QStringList{QStringLiteral("zh-TW")} << en << std::optional<QString>(QStringLiteral("zh-Hant"));
+        QTest::newRow("Hong Kong is Traditional")
+            << QStringList{QStringLiteral("zh-HK")} << en << std::optional<QString>(QStringLiteral("zh-Hant"));
+        QTest::newRow("mainland is Simplified")
+            << QStringList{QStringLiteral("zh-Hans-CN")} << en << std::optional<QString>(QStringLiteral("zh-Hans"));
+        QTest::newRow("first match wins")
+            << QStringList{QStringLiteral("eo"), QStringLiteral("ja-JP"), QStringLiteral("ko")} << en
+            << std::optional<QString>(QStringLiteral("ja"));
+        QTest::newRow("no match: development localization")
+            << QStringList{QStringLiteral("C"), QStringLiteral("fi")} << en << en;
         QTest::newRow("no preferences") << QStringList{} << en << en;
-        QTest::newRow("no match and no development localization") << QStringList{QStringLiteral("fi")}
-                                                                  << std::optional<QString>() << std::optional<QString>();
+        QTest::newRow("no match and no development localization")
+            << QStringList{QStringLiteral("fi")} << std::optional<QString>() << std::optional<QString>();
     }
 
     void systemIdentifierMatchesPreferredLanguages()
@@ -261,10 +271,14 @@ private Q_SLOTS:
         QTest::addColumn<AppLanguage>("language");
         QTest::addColumn<QStringList>("preferred");
         QTest::addColumn<Qt::LayoutDirection>("expected");
-        QTest::newRow("Arabic chosen on a French system") << AppLanguage::Arabic << QStringList{QStringLiteral("fr")} << Qt::RightToLeft;
-        QTest::newRow("system preferring Arabic") << AppLanguage::System << QStringList{QStringLiteral("ar-EG"), QStringLiteral("en")} << Qt::RightToLeft;
-        QTest::newRow("English chosen on an Arabic system") << AppLanguage::EnglishUS << QStringList{QStringLiteral("ar")} << Qt::LeftToRight;
-        QTest::newRow("system preferring Hebrew, which has no folder") << AppLanguage::System << QStringList{QStringLiteral("he")} << Qt::LeftToRight;
+        QTest::newRow("Arabic chosen on a French system")
+            << AppLanguage::Arabic << QStringList{QStringLiteral("fr")} << Qt::RightToLeft;
+        QTest::newRow("system preferring Arabic")
+            << AppLanguage::System << QStringList{QStringLiteral("ar-EG"), QStringLiteral("en")} << Qt::RightToLeft;
+        QTest::newRow("English chosen on an Arabic system")
+            << AppLanguage::EnglishUS << QStringList{QStringLiteral("ar")} << Qt::LeftToRight;
+        QTest::newRow("system preferring Hebrew, which has no folder")
+            << AppLanguage::System << QStringList{QStringLiteral("he")} << Qt::LeftToRight;
         QTest::newRow("Thai") << AppLanguage::Thai << QStringList{} << Qt::LeftToRight;
     }
 
@@ -348,19 +362,18 @@ private Q_SLOTS:
 
         // The German table is the reference: every other table translates each of its texts, so a
         // text added to one table and forgotten in another is caught here.
-        QStringList keys = StringsTable::load(bundle.filePath(QStringLiteral("de.lproj/Localizable.strings")))
-                               .entries()
-                               .keys();
+        QStringList keys =
+            StringsTable::load(bundle.filePath(QStringLiteral("de.lproj/Localizable.strings"))).entries().keys();
         keys.sort();
         for (const AppLanguage language : allAppLanguages())
             QVERIFY2(keys.contains(displayNameKey(language)), qPrintable(displayNameKey(language)));
-        for (const char* text : {"Quit", "Step %lld of %lld", "Command", "Hyper", "Show in Finder",
-                                 "Install Quillora %@ and relaunch"})
+        for (const char* text :
+             {"Quit", "Step %lld of %lld", "Command", "Hyper", "Show in Finder", "Install Quillora %@ and relaunch"})
             QVERIFY2(keys.contains(QLatin1String(text)), text);
 
         for (const QString& id : kFixedLanguageIdentifiers) {
-            const StringsTable table = StringsTable::load(
-                bundle.filePath(id + QStringLiteral(".lproj/Localizable.strings")));
+            const StringsTable table =
+                StringsTable::load(bundle.filePath(id + QStringLiteral(".lproj/Localizable.strings")));
             QVERIFY2(table.skippedEntries() == 0, qPrintable(id));
             if (id == QLatin1String("en"))
                 continue;
@@ -379,7 +392,8 @@ private Q_SLOTS:
     void damagedTableFilesNeverBreakLookups()
     {
         BundleFolder bundle;
-        bundle.addLanguage(QStringLiteral("fr"), "\"Quit\" = \"Quitter\nnot a table \"\" ;; = \x01\xff\xfe\n\"Cancel\" = \"Annuler\";\n");
+        bundle.addLanguage(QStringLiteral("fr"),
+                           "\"Quit\" = \"Quitter\nnot a table \"\" ;; = \x01\xff\xfe\n\"Cancel\" = \"Annuler\";\n");
         UserDefaults defaults;
         AppLocalization localization(defaults, bundle.options({QStringLiteral("fr")}));
         SharedLocalization installed(localization);

@@ -22,7 +22,8 @@ private Q_SLOTS:
         const QStringList unreg{"login-item unregister"};
         QTest::newRow("enable while enabled") << LoginItemStatus::enabled << true << none;
         QTest::newRow("enable while not registered") << LoginItemStatus::notRegistered << true << reg;
-        QTest::newRow("enable while waiting for approval asks again") << LoginItemStatus::requiresApproval << true << reg;
+        QTest::newRow("enable while waiting for approval asks again")
+            << LoginItemStatus::requiresApproval << true << reg;
         QTest::newRow("enable while not found") << LoginItemStatus::notFound << true << reg;
         QTest::newRow("disable while enabled") << LoginItemStatus::enabled << false << unreg;
         QTest::newRow("disable while not registered") << LoginItemStatus::notRegistered << false << none;

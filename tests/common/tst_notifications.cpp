@@ -37,8 +37,9 @@ private Q_SLOTS:
         OverlayKeyDownPayload keyDown;
         OverlayNavigatePagePayload page;
         OverlayScrollWheelPayload scroll;
-        auto a = f.notifications.observe(Notifications::overlayKeyDown(), nullptr,
-                                         [&](const Notification& n) { keyDown = OverlayKeyDownPayload::read(n.userInfo); });
+        auto a = f.notifications.observe(Notifications::overlayKeyDown(), nullptr, [&](const Notification& n) {
+            keyDown = OverlayKeyDownPayload::read(n.userInfo);
+        });
         auto b = f.notifications.observe(Notifications::overlayNavigatePage(), nullptr, [&](const Notification& n) {
             page = OverlayNavigatePagePayload::read(n.userInfo);
         });
@@ -72,17 +73,17 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<quint16>>("keyCode");
         QTest::addColumn<QString>("characters");
 
-        QTest::newRow("delete key as a plain int") << QVariantMap{{"keyCode", 51}, {"characters", QString()}}
-                                                  << std::optional<quint16>(51) << QString();
-        QTest::newRow("largest key code") << QVariantMap{{"keyCode", 65535u}} << std::optional<quint16>(65535)
-                                          << QString();
-        QTest::newRow("key code beyond 16 bits") << QVariantMap{{"keyCode", 65536}, {"characters", "x"}}
-                                                 << std::optional<quint16>() << QString("x");
+        QTest::newRow("delete key as a plain int")
+            << QVariantMap{{"keyCode", 51}, {"characters", QString()}} << std::optional<quint16>(51) << QString();
+        QTest::newRow("largest key code")
+            << QVariantMap{{"keyCode", 65535u}} << std::optional<quint16>(65535) << QString();
+        QTest::newRow("key code beyond 16 bits")
+            << QVariantMap{{"keyCode", 65536}, {"characters", "x"}} << std::optional<quint16>() << QString("x");
         QTest::newRow("negative key code") << QVariantMap{{"keyCode", -1}} << std::optional<quint16>() << QString();
         QTest::newRow("key code as text") << QVariantMap{{"keyCode", "51"}} << std::optional<quint16>() << QString();
         QTest::newRow("key code as double") << QVariantMap{{"keyCode", 51.0}} << std::optional<quint16>() << QString();
-        QTest::newRow("characters as a number") << QVariantMap{{"keyCode", 0}, {"characters", 7}}
-                                                << std::optional<quint16>(0) << QString();
+        QTest::newRow("characters as a number")
+            << QVariantMap{{"keyCode", 0}, {"characters", 7}} << std::optional<quint16>(0) << QString();
         QTest::newRow("empty payload") << QVariantMap{} << std::optional<quint16>() << QString();
     }
 
@@ -98,8 +99,13 @@ private Q_SLOTS:
 
     void scrollReaderTakesDefaultsForUnreadableValues()
     {
-        const QVariantMap garbage{{"dx", "wide"},      {"dy", true},         {"phase", -8},      {"momentumPhase", "4"},
-                                  {"isSwipe", 1},      {"precise", "true"}, {"timestamp", QVariantList{1}}};
+        const QVariantMap garbage{{"dx", "wide"},
+                                  {"dy", true},
+                                  {"phase", -8},
+                                  {"momentumPhase", "4"},
+                                  {"isSwipe", 1},
+                                  {"precise", "true"},
+                                  {"timestamp", QVariantList{1}}};
         QCOMPARE(OverlayScrollWheelPayload::read(garbage), OverlayScrollWheelPayload());
         QCOMPARE(OverlayScrollWheelPayload::read({}), OverlayScrollWheelPayload());
 
@@ -189,11 +195,11 @@ private Q_SLOTS:
 
         test::SimFixture f;
         QStringList requested;
-        auto observation = f.notifications.observe(Notifications::openPermissionSetupRequested(), nullptr,
-                                                   [&](const Notification& n) {
-                                                       if (const auto k = Notifications::permissionKind(n.object))
-                                                           requested.append(toString(*k));
-                                                   });
+        auto observation =
+            f.notifications.observe(Notifications::openPermissionSetupRequested(), nullptr, [&](const Notification& n) {
+                if (const auto k = Notifications::permissionKind(n.object))
+                    requested.append(toString(*k));
+            });
         f.notifications.post(Notifications::openPermissionSetupRequested(), object);
         QCOMPARE(requested, kind ? QStringList{toString(*kind)} : QStringList{});
     }

@@ -30,8 +30,7 @@ struct ProfileFixture {
     ProfileFixture()
         : writer(dir.path(), scheduler, WorkQueue::Mode::Manual),
           profile(scheduler, scheduler, writer, PerformanceProfile::BuildInfo{"1.4", "140", "Test OS 2"})
-    {
-    }
+    { }
 
     /// The log's lines so far, after letting the writer run.
     QList<QByteArray> rawLines()
@@ -132,7 +131,8 @@ private Q_SLOTS:
         const auto lines = f.rawLines();
         QCOMPARE(lines.size(), 1);
         const QString id = QJsonDocument::fromJson(lines[0]).object().value("session_id").toString();
-        QVERIFY(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$").match(id).hasMatch());
+        QVERIFY(
+            QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$").match(id).hasMatch());
         const QByteArray expected = "{\"event\":\"keymap_session_summary\",\"frame_sample_count\":0,"
                                     "\"frame_samples_truncated\":false,\"main_tick_over_100ms_count\":0,"
                                     "\"main_tick_over_25ms_count\":0,\"main_tick_over_50ms_count\":0,"
@@ -170,27 +170,26 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 2);
         const QByteArray id = QJsonDocument::fromJson(lines[0]).object().value("session_id").toString().toLatin1();
         const QByteArray expectedStart =
-                 "{\"build\":\"140\",\"display_height_points\":1117,\"display_max_fps\":24,\"display_scale\":2,"
-                 "\"display_width_points\":1728,\"event\":\"keymap_session_start\",\"macos\":\"Test OS 2\","
-                 "\"mode\":\"apps\",\"session_id\":\""
-                     + id
-                     + "\",\"timestamp\":\"2027-01-15T08:00:00Z\",\"version\":\"1.4\",\"was_warmed\":false}";
+            "{\"build\":\"140\",\"display_height_points\":1117,\"display_max_fps\":24,\"display_scale\":2,"
+            "\"display_width_points\":1728,\"event\":\"keymap_session_start\",\"macos\":\"Test OS 2\","
+            "\"mode\":\"apps\",\"session_id\":\""
+            + id + "\",\"timestamp\":\"2027-01-15T08:00:00Z\",\"version\":\"1.4\",\"was_warmed\":false}";
         const QByteArray expectedSummary =
-                 "{\"event\":\"keymap_session_summary\",\"frame_sample_count\":15,\"frame_samples_truncated\":false,"
-                 "\"key_handler_ms_average\":25,\"key_handler_ms_count\":4,\"key_handler_ms_max\":40,"
-                 "\"key_handler_ms_p50\":30,\"key_handler_ms_p95\":40,\"key_handler_ms_p99\":40,"
-                 "\"main_tick_ms_average\":33.33,\"main_tick_ms_count\":15,\"main_tick_ms_max\":33.33,"
-                 "\"main_tick_ms_p50\":33.33,\"main_tick_ms_p95\":33.33,\"main_tick_ms_p99\":33.33,"
-                 "\"main_tick_over_100ms_count\":0,\"main_tick_over_25ms_count\":15,\"main_tick_over_50ms_count\":0,"
-                 "\"mode\":\"apps\",\"mode_change_count\":2,\"preview_capture_failure_count\":1,"
-                 "\"preview_capture_ms_average\":10,\"preview_capture_ms_count\":2,\"preview_capture_ms_max\":15,"
-                 "\"preview_capture_ms_p50\":15,\"preview_capture_ms_p95\":15,\"preview_capture_ms_p99\":15,"
-                 "\"preview_megapixels_average\":1.5,\"preview_megapixels_count\":2,\"preview_megapixels_max\":2,"
-                 "\"preview_megapixels_p50\":2,\"preview_megapixels_p95\":2,\"preview_megapixels_p99\":2,"
-                 "\"preview_publish_count\":1,\"reason\":\"dismissed\",\"session_duration_ms\":750,\"session_id\":\""
-                     + id
-                     + "\",\"show_prepare_ms\":12.3,\"show_present_ms\":4,\"show_total_ms\":30.5,"
-                       "\"timestamp\":\"2027-01-15T08:00:00Z\",\"visible_duration_ms\":500,\"was_warmed\":false}";
+            "{\"event\":\"keymap_session_summary\",\"frame_sample_count\":15,\"frame_samples_truncated\":false,"
+            "\"key_handler_ms_average\":25,\"key_handler_ms_count\":4,\"key_handler_ms_max\":40,"
+            "\"key_handler_ms_p50\":30,\"key_handler_ms_p95\":40,\"key_handler_ms_p99\":40,"
+            "\"main_tick_ms_average\":33.33,\"main_tick_ms_count\":15,\"main_tick_ms_max\":33.33,"
+            "\"main_tick_ms_p50\":33.33,\"main_tick_ms_p95\":33.33,\"main_tick_ms_p99\":33.33,"
+            "\"main_tick_over_100ms_count\":0,\"main_tick_over_25ms_count\":15,\"main_tick_over_50ms_count\":0,"
+            "\"mode\":\"apps\",\"mode_change_count\":2,\"preview_capture_failure_count\":1,"
+            "\"preview_capture_ms_average\":10,\"preview_capture_ms_count\":2,\"preview_capture_ms_max\":15,"
+            "\"preview_capture_ms_p50\":15,\"preview_capture_ms_p95\":15,\"preview_capture_ms_p99\":15,"
+            "\"preview_megapixels_average\":1.5,\"preview_megapixels_count\":2,\"preview_megapixels_max\":2,"
+            "\"preview_megapixels_p50\":2,\"preview_megapixels_p95\":2,\"preview_megapixels_p99\":2,"
+            "\"preview_publish_count\":1,\"reason\":\"dismissed\",\"session_duration_ms\":750,\"session_id\":\""
+            + id
+            + "\",\"show_prepare_ms\":12.3,\"show_present_ms\":4,\"show_total_ms\":30.5,"
+              "\"timestamp\":\"2027-01-15T08:00:00Z\",\"visible_duration_ms\":500,\"was_warmed\":false}";
         QCOMPARE(lines[0], expectedStart);
         QCOMPARE(lines[1], expectedSummary);
         QCOMPARE(f.scheduler.pendingCount(), 0);
@@ -424,7 +423,7 @@ private Q_SLOTS:
         QTest::newRow("relative XDG_STATE_HOME is ignored")
             << QByteArray("state") << QByteArray("/home/ann") << QStringLiteral("/home/ann/.local/state/Quillora");
         QTest::newRow("unset or empty") << QByteArray() << QByteArray("/home/ann")
-                               << QStringLiteral("/home/ann/.local/state/Quillora");
+                                        << QStringLiteral("/home/ann/.local/state/Quillora");
         QTest::newRow("no home switches logging off") << QByteArray() << QByteArray() << QString();
     }
 

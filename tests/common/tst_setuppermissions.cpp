@@ -132,8 +132,9 @@ private Q_SLOTS:
         f.monitor->request(SetupPermissionKind::inputMonitoring);
         f.monitor->request(SetupPermissionKind::inputMonitoring);
 
-        QCOMPARE(f.actions("open-url"),
-                 QStringList(2, "open-url x-apple.systempreferences:com.apple.preference.security?Privacy_ListenEvent"));
+        QCOMPARE(
+            f.actions("open-url"),
+            QStringList(2, "open-url x-apple.systempreferences:com.apple.preference.security?Privacy_ListenEvent"));
         QCOMPARE(f.guide.calls, (QStringList{"show inputMonitoring", "show inputMonitoring"}));
         QVERIFY(f.monitor->guidePermission() == SetupPermissionKind::inputMonitoring);
         QCOMPARE(f.monitor->requestedPermissions(), QSet<SetupPermissionKind>{SetupPermissionKind::inputMonitoring});
@@ -517,8 +518,8 @@ private Q_SLOTS:
         QTest::newRow("first form opens") << QStringList() << QStringList{first};
         QTest::newRow("first form refused")
             << QStringList{"x-apple.systempreferences:com.apple.preference.security"} << QStringList{first, second};
-        QTest::newRow("both refused, quietly") << QStringList{"x-apple.systempreferences:"}
-                                               << QStringList{first, second};
+        QTest::newRow("both refused, quietly")
+            << QStringList{"x-apple.systempreferences:"} << QStringList{first, second};
     }
 
     void privacyPaneFallsBackToTheSecondForm()
@@ -546,8 +547,8 @@ private Q_SLOTS:
         const SetupPermissionSnapshot missing = allBut(SetupPermissionKind::accessibility);
         SetupPermissionPresentationState state;
         QList<bool> offered;
-        for (const auto& s : {complete, missing, missing, allBut(SetupPermissionKind::inputMonitoring), complete,
-                              missing, complete})
+        for (const auto& s :
+             {complete, missing, missing, allBut(SetupPermissionKind::inputMonitoring), complete, missing, complete})
             offered << state.shouldPresent(s);
         QCOMPARE(offered, (QList<bool>{false, true, false, false, false, true, false}));
         QVERIFY(!state.presentedCurrentIncompleteEpisode);

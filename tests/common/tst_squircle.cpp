@@ -46,7 +46,7 @@ private Q_SLOTS:
         const QImage out = squircled(source, QSize(100, 100));
         QCOMPARE(out.size(), QSize(100, 100));
         QCOMPARE(source, before);
-        QCOMPARE(qAlpha(out.pixel(0, 0)), 0);    // corner clipped
+        QCOMPARE(qAlpha(out.pixel(0, 0)), 0); // corner clipped
         QCOMPARE(qAlpha(out.pixel(99, 99)), 0);
         QCOMPARE(out.pixelColor(50, 50), QColor(Qt::red));
         for (int x = 0; x < 100; ++x)
@@ -60,8 +60,8 @@ private Q_SLOTS:
         QCOMPARE(&a, &b);
         QVERIFY(a.isMask());
         const QImage drawn = MenuBarIcon::render(36, Qt::black);
-        QVERIFY(qAlpha(drawn.pixel(7, 7)) > 200);   // the top-left square
-        QCOMPARE(qAlpha(drawn.pixel(12, 7)), 0);    // the gap between squares
+        QVERIFY(qAlpha(drawn.pixel(7, 7)) > 200); // the top-left square
+        QCOMPARE(qAlpha(drawn.pixel(12, 7)), 0); // the gap between squares
     }
 
     // A black template vanishes on a dark tray: the shared icon is drawn in the palette's text

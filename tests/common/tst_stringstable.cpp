@@ -24,32 +24,24 @@ private Q_SLOTS:
             << QByteArray("\"q\\\"k\" = \"line\\none\\ttab \\\\ back \\\"quoted\\\" \\u00e9\\U00E8 \\101\";")
             << Entries{{"q\"k", QStringLiteral("line\none\ttab \\ back \"quoted\" \u00e9\u00e8 A")}} << 0;
         QTest::newRow("surrogate pair escape")
-            << QByteArray("\"smile\" = \"\\UD83D\\UDE00\";")
-            << Entries{{"smile", QStringLiteral("\U0001F600")}} << 0;
+            << QByteArray("\"smile\" = \"\\UD83D\\UDE00\";") << Entries{{"smile", QStringLiteral("\U0001F600")}} << 0;
         QTest::newRow("unquoted tokens and key-only entries")
-            << QByteArray("plain = word;\n\"Only Key\";\n")
-            << Entries{{"plain", "word"}, {"Only Key", "Only Key"}} << 0;
+            << QByteArray("plain = word;\n\"Only Key\";\n") << Entries{{"plain", "word"}, {"Only Key", "Only Key"}}
+            << 0;
         QTest::newRow("raw line break inside a value")
-            << QByteArray("\"k\" = \"two\nlines\";")
-            << Entries{{"k", "two\nlines"}} << 0;
-        QTest::newRow("later entry wins")
-            << QByteArray("\"k\" = \"1\";\n\"k\" = \"2\";")
-            << Entries{{"k", "2"}} << 0;
+            << QByteArray("\"k\" = \"two\nlines\";") << Entries{{"k", "two\nlines"}} << 0;
+        QTest::newRow("later entry wins") << QByteArray("\"k\" = \"1\";\n\"k\" = \"2\";") << Entries{{"k", "2"}} << 0;
         QTest::newRow("missing semicolon costs that line")
-            << QByteArray("\"a\" = \"1\"\n\"b\" = \"2\";\n")
-            << Entries{{"b", "2"}} << 1;
+            << QByteArray("\"a\" = \"1\"\n\"b\" = \"2\";\n") << Entries{{"b", "2"}} << 1;
         QTest::newRow("unterminated value costs that line")
-            << QByteArray("\"a\" = \"1;\n\"b\" = \"2\";\n\"c\" = \"3\";\n")
-            << Entries{{"b", "2"}, {"c", "3"}} << 1;
+            << QByteArray("\"a\" = \"1;\n\"b\" = \"2\";\n\"c\" = \"3\";\n") << Entries{{"b", "2"}, {"c", "3"}} << 1;
         QTest::newRow("garbage lines are skipped")
             << QByteArray("<<<>>>\n\"a\" = \"1\";\n= \"x\";\n\"b\" = ;\n\"c\" = \"3\";")
             << Entries{{"a", "1"}, {"c", "3"}} << 3;
         QTest::newRow("open comment runs to the end")
-            << QByteArray("\"a\" = \"1\"; /* \"b\" = \"2\";")
-            << Entries{{"a", "1"}} << 0;
+            << QByteArray("\"a\" = \"1\"; /* \"b\" = \"2\";") << Entries{{"a", "1"}} << 0;
         QTest::newRow("a bad entry's comment is not read as entries")
-            << QByteArray("x /* note\n\"a\" = \"1\";\n*/\n\"b\" = \"2\";")
-            << Entries{{"b", "2"}} << 1;
+            << QByteArray("x /* note\n\"a\" = \"1\";\n*/\n\"b\" = \"2\";") << Entries{{"b", "2"}} << 1;
         QTest::newRow("backslash at the very end") << QByteArray("\"a\" = \"1\\") << Entries{} << 1;
         QTest::newRow("empty file") << QByteArray() << Entries{} << 0;
         QTest::newRow("UTF-8 with byte-order mark")
@@ -104,7 +96,8 @@ private Q_SLOTS:
         for (int round = 0; round < 200; ++round) {
             QByteArray noise;
             for (int i = 0; i < 300; ++i)
-                noise += random.bounded(2) ? alphabet[random.bounded(int(sizeof alphabet - 1))] : char(random.bounded(256));
+                noise +=
+                    random.bounded(2) ? alphabet[random.bounded(int(sizeof alphabet - 1))] : char(random.bounded(256));
             // Whatever the noise left open (a string, a comment), an entry on a line of its own
             // after a comment end is still read.
             noise += "\n*/\n\"tail\" = \"end\";";

@@ -75,8 +75,8 @@ private Q_SLOTS:
         QTest::newRow("allowed, automatic checks off")
             << releaseInfo() << false << true << QStringList{"updater-start", "updater-check-user"} << true;
         QTest::newRow("refused by the policy") << QVariantMap() << true << true << QStringList() << false;
-        QTest::newRow("updater cannot start") << releaseInfo() << true << false << QStringList{"updater-start failed"}
-                                              << false;
+        QTest::newRow("updater cannot start")
+            << releaseInfo() << true << false << QStringList{"updater-start failed"} << false;
     }
 
     void startingTheUpdater()
@@ -192,8 +192,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("tooltip");
-        QTest::newRow("known version") << "3.0" << "Install Quillora 3.0 and relaunch";
-        QTest::newRow("no display version") << "" << "Install the downloaded update and relaunch Quillora";
+        QTest::newRow("known version") << "3.0"
+                                       << "Install Quillora 3.0 and relaunch";
+        QTest::newRow("no display version") << ""
+                                            << "Install the downloaded update and relaunch Quillora";
         QTest::newRow("placeholder in the version is kept as is") << "1.0 %@ %lld"
                                                                   << "Install Quillora 1.0 %@ %lld and relaunch";
     }

@@ -26,8 +26,7 @@ struct GateFixture : test::SimFixture {
         : safety(scheduler, notifications),
           tripObservation(notifications.observe(Notifications::globalInputSafetyDidTrip(), nullptr,
                                                 [this](const Notification&) { ++tripNotifications; }))
-    {
-    }
+    { }
 
     GlobalInputSafety safety;
     NotificationCenter::Observation tripObservation;
@@ -38,10 +37,13 @@ struct GateFixture : test::SimFixture {
 struct RecoveryFixture : GateFixture {
     RecoveryFixture()
         : controller(
-              safety, [this] { ++eligibilityChecks; return eligible; }, [this] { ++recoveries; }, scheduler,
-              scheduler)
-    {
-    }
+            safety,
+            [this] {
+                ++eligibilityChecks;
+                return eligible;
+            },
+            [this] { ++recoveries; }, scheduler, scheduler)
+    { }
 
     /// A tap times out; the announcement is delivered.
     void timeOut()
@@ -91,8 +93,8 @@ private Q_SLOTS:
             << QList<quint32>{kTimeout, kUserInput} << std::optional<Reason>(Reason::userInput) << 2;
         QTest::newRow("timeout after user input changes nothing")
             << QList<quint32>{kUserInput, kTimeout} << std::optional<Reason>(Reason::userInput) << 1;
-        QTest::newRow("user input twice") << QList<quint32>{kUserInput, kUserInput}
-                                          << std::optional<Reason>(Reason::userInput) << 1;
+        QTest::newRow("user input twice")
+            << QList<quint32>{kUserInput, kUserInput} << std::optional<Reason>(Reason::userInput) << 1;
         QTest::newRow("other event types are ignored")
             << QList<quint32>{kKeyDown, 0u, 0xFFFFFFFDu} << std::optional<Reason>() << 0;
     }

@@ -15,7 +15,6 @@ using Phase = HotKeyController::Phase;
 
 namespace {
 
-
 constexpr quint32 launcherSignature = platform::fourCharCode("QLch");
 constexpr quint32 tabsSignature = platform::fourCharCode("QTab");
 
@@ -268,8 +267,8 @@ private Q_SLOTS:
         test::SimFixture f;
         auto& hotKeys = f.desktop.hotKeys();
         int calls = 0;
-        auto controller = std::make_unique<HotKeyController>(hotKeys, f.scheduler, 1, launcherSignature,
-                                                             [&] { ++calls; });
+        auto controller =
+            std::make_unique<HotKeyController>(hotKeys, f.scheduler, 1, launcherSignature, [&] { ++calls; });
         controller->registerShortcut(optionCommandL);
         f.desktop.recorder().clear();
         if (destroy)

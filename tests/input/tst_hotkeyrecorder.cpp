@@ -117,9 +117,9 @@ void play(RecorderScene& scene, const QString& script)
                                                          {QStringLiteral("Command"), Qt::Key_Meta},
                                                          {QStringLiteral("Shift"), Qt::Key_Shift}};
     static const QHash<QString, Qt::Key> namedKeys = {
-        {QStringLiteral("Return"), Qt::Key_Return}, {QStringLiteral("Enter"), Qt::Key_Enter},
+        {QStringLiteral("Return"), Qt::Key_Return},    {QStringLiteral("Enter"), Qt::Key_Enter},
         {QStringLiteral("Delete"), Qt::Key_Backspace}, {QStringLiteral("ForwardDelete"), Qt::Key_Delete},
-        {QStringLiteral("Escape"), Qt::Key_Escape}, {QStringLiteral("Tab"), Qt::Key_Tab},
+        {QStringLiteral("Escape"), Qt::Key_Escape},    {QStringLiteral("Tab"), Qt::Key_Tab},
         {QStringLiteral("Space"), Qt::Key_Space}};
     for (QString word : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         if (word.startsWith(QLatin1Char('+')) || word.startsWith(QLatin1Char('-'))) {
@@ -176,21 +176,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("Control then Command reports the chord at once")
             << "+Control +Command" << QStringList{"shortcut -1 ⌃⌘"};
-        QTest::newRow("adding Option grows the chord") << "+Control +Command +Option"
-                                                       << QStringList{"shortcut -1 ⌃⌘", "shortcut -1 ⌃⌥⌘"};
-        QTest::newRow("K with Control-Command") << "+Control +Command K"
-                                                << QStringList{"shortcut -1 ⌃⌘", "shortcut 40 ⌃⌘K"};
+        QTest::newRow("adding Option grows the chord")
+            << "+Control +Command +Option" << QStringList{"shortcut -1 ⌃⌘", "shortcut -1 ⌃⌥⌘"};
+        QTest::newRow("K with Control-Command")
+            << "+Control +Command K" << QStringList{"shortcut -1 ⌃⌘", "shortcut 40 ⌃⌘K"};
         QTest::newRow("Control-Option, Option released, then K keeps the whole chord")
             << "+Control +Option -Option K" << QStringList{"shortcut -1 ⌃⌥", "shortcut 40 ⌃⌥K"};
         QTest::newRow("a partly released chord reports nothing and does not shrink")
-            << "+Control +Option +Command -Command -Option +Shift"
-            << QStringList{"shortcut -1 ⌃⌥", "shortcut -1 ⌃⌥⌘"};
+            << "+Control +Option +Command -Command -Option +Shift" << QStringList{"shortcut -1 ⌃⌥", "shortcut -1 ⌃⌥⌘"};
         QTest::newRow("releasing everything starts a new chord")
             << "+Control +Command -Command -Control +Option +Shift K"
             << QStringList{"shortcut -1 ⌃⌘", "shortcut -1 ⌥⇧", "shortcut 40 ⌥⇧K"};
-        QTest::newRow("Hyper chord shows as one star") << "+Control +Option +Shift +Command"
-                                                       << QStringList{"shortcut -1 ⌃⌥", "shortcut -1 ⌃⌥⇧",
-                                                                      "shortcut -1 ✦"};
+        QTest::newRow("Hyper chord shows as one star")
+            << "+Control +Option +Shift +Command" << QStringList{"shortcut -1 ⌃⌥", "shortcut -1 ⌃⌥⇧", "shortcut -1 ✦"};
         QTest::newRow("Shift-A is invalid") << "+Shift A" << QStringList{"invalid"};
         QTest::newRow("A alone is invalid") << "A" << QStringList{"invalid"};
         QTest::newRow("F5 alone is a shortcut") << "F5" << QStringList{"shortcut 96 F5"};
@@ -201,11 +199,10 @@ private Q_SLOTS:
         QTest::newRow("keypad Enter confirms") << "Enter" << QStringList{"confirm"};
         QTest::newRow("Delete clears") << "Delete" << QStringList{"clear"};
         QTest::newRow("Forward Delete clears") << "ForwardDelete" << QStringList{"clear"};
-        QTest::newRow("Return with modifiers still confirms") << "+Control +Command Return"
-                                                              << QStringList{"shortcut -1 ⌃⌘", "confirm"};
+        QTest::newRow("Return with modifiers still confirms")
+            << "+Control +Command Return" << QStringList{"shortcut -1 ⌃⌘", "confirm"};
         QTest::newRow("Escape cancels once") << "Escape Escape" << QStringList{"cancel"};
-        QTest::newRow("auto-repeats are ignored") << "+Control K K* K* F5*"
-                                                  << QStringList{"shortcut 40 ⌃K"};
+        QTest::newRow("auto-repeats are ignored") << "+Control K K* K* F5*" << QStringList{"shortcut 40 ⌃K"};
     }
 
     void keyPresses()
@@ -385,14 +382,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("script"); // keys as for play(), or "click elsewhere", "deactivate"
         QTest::addColumn<QString>("callback");
-        QTest::newRow("cancel by a click elsewhere") << "click elsewhere" << "cancel";
-        QTest::newRow("cancel as the window stops being active") << "deactivate" << "cancel";
-        QTest::newRow("cancel by Escape") << "Escape" << "cancel";
-        QTest::newRow("a shortcut") << "+Control K" << "shortcut";
-        QTest::newRow("a modifier chord") << "+Control +Shift" << "shortcut";
-        QTest::newRow("confirm") << "Return" << "confirm";
-        QTest::newRow("clear") << "Delete" << "clear";
-        QTest::newRow("an invalid key") << "K" << "invalid";
+        QTest::newRow("cancel by a click elsewhere") << "click elsewhere"
+                                                     << "cancel";
+        QTest::newRow("cancel as the window stops being active") << "deactivate"
+                                                                 << "cancel";
+        QTest::newRow("cancel by Escape") << "Escape"
+                                          << "cancel";
+        QTest::newRow("a shortcut") << "+Control K"
+                                    << "shortcut";
+        QTest::newRow("a modifier chord") << "+Control +Shift"
+                                          << "shortcut";
+        QTest::newRow("confirm") << "Return"
+                                 << "confirm";
+        QTest::newRow("clear") << "Delete"
+                               << "clear";
+        QTest::newRow("an invalid key") << "K"
+                                        << "invalid";
     }
 
     void anOwnerMayRemoveTheRecorderFromACallback()

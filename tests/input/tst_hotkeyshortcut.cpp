@@ -62,9 +62,8 @@ private Q_SLOTS:
             << QByteArray(R"({"keyLabel":"Tab","modifierRawValue":524288,"keyCode":48})") << tab;
         QTest::newRow("integral number with a decimal point")
             << QByteArray(R"({"keyCode":48.0,"modifierRawValue":524288,"keyLabel":"Tab"})") << tab;
-        QTest::newRow("largest key code")
-            << QByteArray(R"({"keyCode":4294967295,"modifierRawValue":0,"keyLabel":""})")
-            << std::optional<HotKeyShortcut>(shortcut(modifierOnly, 0));
+        QTest::newRow("largest key code") << QByteArray(R"({"keyCode":4294967295,"modifierRawValue":0,"keyLabel":""})")
+                                          << std::optional<HotKeyShortcut>(shortcut(modifierOnly, 0));
         QTest::newRow("stray modifier bits kept")
             << QByteArray(R"({"keyCode":48,"modifierRawValue":589824,"keyLabel":"Tab"})")
             << std::optional<HotKeyShortcut>(shortcut(48, Option | CapsLock, QStringLiteral("Tab")));
@@ -78,10 +77,10 @@ private Q_SLOTS:
             << QByteArray(R"({"keyCode":4294967296,"modifierRawValue":524288,"keyLabel":"Tab"})") << none;
         QTest::newRow("keyCode fractional")
             << QByteArray(R"({"keyCode":48.5,"modifierRawValue":524288,"keyLabel":"Tab"})") << none;
-        QTest::newRow("keyCode as text")
-            << QByteArray(R"({"keyCode":"48","modifierRawValue":524288,"keyLabel":"Tab"})") << none;
-        QTest::newRow("keyCode null")
-            << QByteArray(R"({"keyCode":null,"modifierRawValue":524288,"keyLabel":"Tab"})") << none;
+        QTest::newRow("keyCode as text") << QByteArray(R"({"keyCode":"48","modifierRawValue":524288,"keyLabel":"Tab"})")
+                                         << none;
+        QTest::newRow("keyCode null") << QByteArray(R"({"keyCode":null,"modifierRawValue":524288,"keyLabel":"Tab"})")
+                                      << none;
         QTest::newRow("modifierRawValue negative")
             << QByteArray(R"({"keyCode":48,"modifierRawValue":-524288,"keyLabel":"Tab"})") << none;
         QTest::newRow("modifierRawValue fractional")
@@ -110,10 +109,10 @@ private Q_SLOTS:
         QTest::addColumn<HotKeyShortcut>("value");
         QTest::addColumn<QStringList>("keycaps");
         QTest::addColumn<QString>("spoken");
-        QTest::newRow("Hyper modifier-only is one star") << shortcut(modifierOnly, ModifierFlag::hyper)
-                                                         << QStringList{"✦"} << QStringLiteral("Hyper");
-        QTest::newRow("Hyper-K") << shortcut(40, ModifierFlag::hyper, QStringLiteral("K"))
-                                 << QStringList{"✦", "K"} << QStringLiteral("Hyper K");
+        QTest::newRow("Hyper modifier-only is one star")
+            << shortcut(modifierOnly, ModifierFlag::hyper) << QStringList{"✦"} << QStringLiteral("Hyper");
+        QTest::newRow("Hyper-K") << shortcut(40, ModifierFlag::hyper, QStringLiteral("K")) << QStringList{"✦", "K"}
+                                 << QStringLiteral("Hyper K");
         QTest::newRow("Control-Command modifier-only")
             << shortcut(modifierOnly, Command | Control) << QStringList{"⌃", "⌘"} << QStringLiteral("Control Command");
         QTest::newRow("Shift-F5") << shortcut(96, Shift, QStringLiteral("F5")) << QStringList{"⇧", "F5"}
@@ -145,7 +144,7 @@ private Q_SLOTS:
     void spokenWordsFollowTheInterfaceLanguage()
     {
         test::TranslatedInterface german(QByteArrayLiteral("\"Command\" = \"Befehl\";\n\"Hyper\" = \"Hyper-Taste\";\n"
-                                                            "\"Befehl\" = \"nie\";\n"));
+                                                           "\"Befehl\" = \"nie\";\n"));
         QCOMPARE((HotKeyShortcut{8, Control | Command, QStringLiteral("Command")}).accessibilityDescription(),
                  QStringLiteral("Control Befehl Command"));
         QCOMPARE((HotKeyShortcut{40, Hyper, QStringLiteral("K")}).accessibilityDescription(),
@@ -195,8 +194,7 @@ private Q_SLOTS:
         QTest::newRow("Control instead of Option") << optionTab << 48 << Control << false;
         QTest::newRow("no modifier") << optionTab << 48 << quint64(0) << false;
         QTest::newRow("other key") << optionTab << 49 << Option << false;
-        QTest::newRow("Control-Option-Tab needs both")
-            << shortcut(48, Control | Option) << 48 << Option << false;
+        QTest::newRow("Control-Option-Tab needs both") << shortcut(48, Control | Option) << 48 << Option << false;
         QTest::newRow("Control-Option-Tab with Shift")
             << shortcut(48, Control | Option) << 48 << (Control | Option | Shift) << true;
         QTest::newRow("Shift-Tab shortcut never matches") << shortcut(48, Shift) << 48 << Shift << false;

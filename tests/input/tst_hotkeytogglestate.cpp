@@ -82,10 +82,10 @@ private Q_SLOTS:
         QTest::newRow("toggle on key down: modifier-only toggles when the chord is released")
             << std::optional(controlCommand) << false
             << Script{flags(Control, "pass"),
-                      flags(Control | Command, "pass"),          // the press starts
+                      flags(Control | Command, "pass"), // the press starts
                       flags(Control | Option | Command, "pass"), // adding Option changes nothing
-                      flags(Control | Command, "pass"),          // still all held
-                      flags(Control, "showAndPass"),             // the chord ends
+                      flags(Control | Command, "pass"), // still all held
+                      flags(Control, "showAndPass"), // the chord ends
                       flags(0, "pass"),
                       visible(true),
                       flags(Command, "pass"),
@@ -116,12 +116,10 @@ private Q_SLOTS:
 
         QTest::newRow("on key up: key shortcut prepares on down and toggles on up")
             << std::optional(optionCommandL) << true
-            << Script{down(L, Option | Command, "prepareAndConsume"),
-                      down(L, Option | Command, "consume"), // auto-repeat
-                      up(L, Option | Command, "showAndConsume"),
-                      visible(true),
-                      down(L, Option | Command, "consume"),
-                      up(L, Option | Command, "hideAndConsume")};
+            << Script{
+                   down(L, Option | Command, "prepareAndConsume"), down(L, Option | Command, "consume"), // auto-repeat
+                   up(L, Option | Command, "showAndConsume"),      visible(true),
+                   down(L, Option | Command, "consume"),           up(L, Option | Command, "hideAndConsume")};
 
         QTest::newRow("on key up: modifiers released before the key do not end the press")
             << std::optional(optionCommandL) << true
@@ -154,17 +152,21 @@ private Q_SLOTS:
                       act(K),
                       down(J, Control | Command, "heldKey(38)"),
                       act(J),
-                      flags(0, "pass"),        // the press ends first
-                      up(J, 0, "consume"),     // J's key up still swallowed
-                      up(J, 0, "pass"),        // only once
-                      down(K, 0, "pass"),      // no press: other keys pass
-                      up(K, 0, "consume")};   // K's pending key up
+                      flags(0, "pass"), // the press ends first
+                      up(J, 0, "consume"), // J's key up still swallowed
+                      up(J, 0, "pass"), // only once
+                      down(K, 0, "pass"), // no press: other keys pass
+                      up(K, 0, "consume")}; // K's pending key up
 
         QTest::newRow("on key up: key shortcut with a held action consumes its release")
             << std::optional(controlSpace) << true
-            << Script{down(Space, Control, "prepareAndConsume"), down(K, Control, "heldKey(40)"), act(K),
-                      up(K, Control, "consume"), up(Space, Control, "consume"),
-                      down(Space, Control, "prepareAndConsume"), up(Space, Control, "showAndConsume")};
+            << Script{down(Space, Control, "prepareAndConsume"),
+                      down(K, Control, "heldKey(40)"),
+                      act(K),
+                      up(K, Control, "consume"),
+                      up(Space, Control, "consume"),
+                      down(Space, Control, "prepareAndConsume"),
+                      up(Space, Control, "showAndConsume")};
 
         QTest::newRow("on key up: overlay visible at press, modifier-only does not prepare")
             << std::optional(controlCommand) << true
@@ -175,20 +177,19 @@ private Q_SLOTS:
         // taken for held keys.
         QTest::newRow("on key up: stray bits beside one modifier never press")
             << std::optional(modifierOnlyShortcut(Shift | CapsLock)) << true
-            << Script{flags(Shift, "pass"), down(K, Shift, "pass"), up(K, Shift, "pass"), flags(0, "pass"),
-                      flags(Shift | CapsLock, "pass"), flags(0, "pass")};
+            << Script{flags(Shift, "pass"), down(K, Shift, "pass"),          up(K, Shift, "pass"),
+                      flags(0, "pass"),     flags(Shift | CapsLock, "pass"), flags(0, "pass")};
         QTest::newRow("on key up: stray bits alone never press")
             << std::optional(modifierOnlyShortcut(CapsLock | ModifierFlag::function)) << true
-            << Script{flags(0, "pass"), down(K, 0, "pass"), up(K, 0, "pass"), flags(Control, "pass"),
-                      flags(0, "pass")};
+            << Script{flags(0, "pass"), down(K, 0, "pass"), up(K, 0, "pass"), flags(Control, "pass"), flags(0, "pass")};
         QTest::newRow("toggle on key down: stray bits beside one modifier never toggle")
             << std::optional(modifierOnlyShortcut(Option | CapsLock)) << false
             << Script{flags(Option, "pass"), flags(0, "pass"), flags(Option | CapsLock, "pass"), flags(0, "pass")};
 
         QTest::newRow("toggle on key down: keys of other events pass")
             << std::optional(optionCommandL) << false
-            << Script{down(L, Option | Command, "showAndConsume"), down(K, Option | Command, "pass"),
-                      other(22, "pass"), up(K, Option | Command, "pass")};
+            << Script{down(L, Option | Command, "showAndConsume"), down(K, Option | Command, "pass"), other(22, "pass"),
+                      up(K, Option | Command, "pass")};
     }
 
     void pressSequences()
@@ -234,30 +235,30 @@ private Q_SLOTS:
         QTest::addColumn<bool>("pressAfter");
         QTest::addColumn<bool>("heldActionAfter");
 
-        QTest::newRow("pressed during a press") << true << true << true << true << true << false << "consume" << true
-                                                << true;
+        QTest::newRow("pressed during a press")
+            << true << true << true << true << true << false << "consume" << true << true;
         QTest::newRow("pressed, on key up, hidden: prepares")
             << true << false << false << true << true << false << "prepareAndConsume" << true << false;
-        QTest::newRow("pressed, on key up, visible") << true << false << false << true << true << true << "consume"
-                                                     << true << false;
-        QTest::newRow("pressed, toggle on key down") << false << false << false << true << true << false
-                                                     << "consume" << true << false;
+        QTest::newRow("pressed, on key up, visible")
+            << true << false << false << true << true << true << "consume" << true << false;
+        QTest::newRow("pressed, toggle on key down")
+            << false << false << false << true << true << false << "consume" << true << false;
         QTest::newRow("pressed clears a stale held action")
             << true << false << true << true << true << false << "prepareAndConsume" << true << false;
-        QTest::newRow("released while the tap still sees the key") << true << true << false << false << true << false
-                                                                   << "consume" << true << false;
+        QTest::newRow("released while the tap still sees the key")
+            << true << true << false << false << true << false << "consume" << true << false;
         QTest::newRow("released while the tap sees the key, no press")
             << true << false << false << false << true << false << "consume" << false << false;
-        QTest::newRow("released, no press") << true << false << false << false << false << false << "pass" << false
-                                            << false;
-        QTest::newRow("released after a held action") << true << true << true << false << false << false << "consume"
-                                                      << false << false;
-        QTest::newRow("released, hidden: shows") << true << true << false << false << false << false
-                                                 << "showAndConsume" << false << false;
-        QTest::newRow("released, visible: hides") << true << true << false << false << false << true
-                                                  << "hideAndConsume" << false << false;
-        QTest::newRow("released, toggle on key down too") << false << true << false << false << false << false
-                                                          << "showAndConsume" << false << false;
+        QTest::newRow("released, no press")
+            << true << false << false << false << false << false << "pass" << false << false;
+        QTest::newRow("released after a held action")
+            << true << true << true << false << false << false << "consume" << false << false;
+        QTest::newRow("released, hidden: shows")
+            << true << true << false << false << false << false << "showAndConsume" << false << false;
+        QTest::newRow("released, visible: hides")
+            << true << true << false << false << false << true << "hideAndConsume" << false << false;
+        QTest::newRow("released, toggle on key down too")
+            << false << true << false << false << false << false << "showAndConsume" << false << false;
     }
 
     void carbonPhases()

@@ -55,14 +55,14 @@ private Q_SLOTS:
         QTest::addColumn<quint64>("flags");
         QTest::addColumn<QString>("characters");
         QTest::newRow("plain letter") << int(Qt::Key_K) << 0 << "k" << quint64(0) << "k";
-        QTest::newRow("Control gives a control character") << int(Qt::Key_K) << int(Qt::ControlModifier)
-                                                            << "\x0b" << Control << "k";
-        QTest::newRow("Option and Command read the key") << int(Qt::Key_K) << int(Qt::AltModifier | Qt::MetaModifier)
-                                                         << "k" << (Option | Command) << "k";
-        QTest::newRow("Shift and Command read the capital") << int(Qt::Key_K) << int(Qt::ShiftModifier | Qt::MetaModifier)
-                                                            << "K" << (Shift | Command) << "K";
-        QTest::newRow("Shift keeps the typed text") << int(Qt::Key_Exclam) << int(Qt::ShiftModifier) << "!" << Shift
-                                                    << "!";
+        QTest::newRow("Control gives a control character")
+            << int(Qt::Key_K) << int(Qt::ControlModifier) << "\x0b" << Control << "k";
+        QTest::newRow("Option and Command read the key")
+            << int(Qt::Key_K) << int(Qt::AltModifier | Qt::MetaModifier) << "k" << (Option | Command) << "k";
+        QTest::newRow("Shift and Command read the capital")
+            << int(Qt::Key_K) << int(Qt::ShiftModifier | Qt::MetaModifier) << "K" << (Shift | Command) << "K";
+        QTest::newRow("Shift keeps the typed text")
+            << int(Qt::Key_Exclam) << int(Qt::ShiftModifier) << "!" << Shift << "!";
         QTest::newRow("layout letter") << int(Qt::Key_Odiaeresis) << 0 << "ö" << quint64(0) << "ö";
         QTest::newRow("key without characters") << int(Qt::Key_F5) << 0 << "" << quint64(0) << "";
     }
@@ -91,12 +91,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("qtKey");
         QTest::addColumn<int>("reported");
         QTest::addColumn<quint64>("held");
-        QTest::newRow("press reported before") << true << int(Qt::Key_Meta) << int(Qt::ControlModifier)
-                                               << (Control | Command);
-        QTest::newRow("press reported after") << true << int(Qt::Key_Meta)
-                                              << int(Qt::ControlModifier | Qt::MetaModifier) << (Control | Command);
-        QTest::newRow("release reported before") << false << int(Qt::Key_Alt)
-                                                 << int(Qt::AltModifier | Qt::ShiftModifier) << Shift;
+        QTest::newRow("press reported before")
+            << true << int(Qt::Key_Meta) << int(Qt::ControlModifier) << (Control | Command);
+        QTest::newRow("press reported after")
+            << true << int(Qt::Key_Meta) << int(Qt::ControlModifier | Qt::MetaModifier) << (Control | Command);
+        QTest::newRow("release reported before")
+            << false << int(Qt::Key_Alt) << int(Qt::AltModifier | Qt::ShiftModifier) << Shift;
         QTest::newRow("release reported after") << false << int(Qt::Key_Alt) << int(Qt::ShiftModifier) << Shift;
         QTest::newRow("Caps Lock is no modifier of a shortcut")
             << true << int(Qt::Key_CapsLock) << int(Qt::ControlModifier) << Control;

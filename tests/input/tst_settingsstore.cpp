@@ -148,12 +148,12 @@ private Q_SLOTS:
         QTest::newRow("keymap: chord counted over the whole value")
             << "keymapShortcut" << json(shortcut(kModifierOnly, kShift | ModifierFlag::capsLock))
             << shortcut(kModifierOnly, kShift | ModifierFlag::capsLock);
-        QTest::newRow("keymap: no modifiers at all") << "keymapShortcut" << json(shortcut(kModifierOnly, 0))
-                                                     << kControlCommand;
-        QTest::newRow("keymap: Command-K") << "keymapShortcut" << json(shortcut(40, kCommand, "K"))
-                                           << shortcut(40, kCommand, "K");
-        QTest::newRow("keymap: not JSON") << "keymapShortcut" << QVariant(QByteArray("\x01\x02garbage"))
-                                          << kControlCommand;
+        QTest::newRow("keymap: no modifiers at all")
+            << "keymapShortcut" << json(shortcut(kModifierOnly, 0)) << kControlCommand;
+        QTest::newRow("keymap: Command-K")
+            << "keymapShortcut" << json(shortcut(40, kCommand, "K")) << shortcut(40, kCommand, "K");
+        QTest::newRow("keymap: not JSON")
+            << "keymapShortcut" << QVariant(QByteArray("\x01\x02garbage")) << kControlCommand;
         QTest::newRow("keymap: JSON without keyLabel")
             << "keymapShortcut" << QVariant(QByteArray(R"({"keyCode":40,"modifierRawValue":1048576})"))
             << kControlCommand;
@@ -161,21 +161,20 @@ private Q_SLOTS:
             << "keymapShortcut" << QVariant(QByteArray(R"({"keyCode":-1,"modifierRawValue":1048576,"keyLabel":"K"})"))
             << kControlCommand;
         QTest::newRow("keymap: a JSON array") << "keymapShortcut" << QVariant(QByteArray("[null]")) << kControlCommand;
-        QTest::newRow("keymap: two values") << "keymapShortcut" << QVariant(QByteArray("null,null"))
-                                            << kControlCommand;
+        QTest::newRow("keymap: two values") << "keymapShortcut" << QVariant(QByteArray("null,null")) << kControlCommand;
         QTest::newRow("keymap: stored as text, not data")
             << "keymapShortcut" << QVariant(QString("null")) << kControlCommand;
         QTest::newRow("keymap: empty data") << "keymapShortcut" << QVariant(QByteArray()) << kControlCommand;
 
         QTest::newRow("launcher: Shift-A has no command modifier")
             << "launchpadShortcut" << json(shortcut(kA, kShift, "A")) << none;
-        QTest::newRow("launcher: F5 alone") << "launchpadShortcut" << json(shortcut(kF5, 0, "F5"))
-                                            << shortcut(kF5, 0, "F5");
-        QTest::newRow("launcher: Control-Space") << "launchpadShortcut" << json(shortcut(49, kControl, "Space"))
-                                                 << shortcut(49, kControl, "Space");
-        QTest::newRow("launcher: modifier chord") << "launchpadShortcut"
-                                                  << json(shortcut(kModifierOnly, kOption | kCommand))
-                                                  << shortcut(kModifierOnly, kOption | kCommand);
+        QTest::newRow("launcher: F5 alone")
+            << "launchpadShortcut" << json(shortcut(kF5, 0, "F5")) << shortcut(kF5, 0, "F5");
+        QTest::newRow("launcher: Control-Space")
+            << "launchpadShortcut" << json(shortcut(49, kControl, "Space")) << shortcut(49, kControl, "Space");
+        QTest::newRow("launcher: modifier chord")
+            << "launchpadShortcut" << json(shortcut(kModifierOnly, kOption | kCommand))
+            << shortcut(kModifierOnly, kOption | kCommand);
         QTest::newRow("launcher: unreadable") << "launchpadShortcut" << QVariant(QByteArray("{")) << none;
 
         QTest::newRow("window switcher: null") << "windowSwitcherShortcut" << json(none) << none;
@@ -186,16 +185,16 @@ private Q_SLOTS:
         QTest::newRow("window switcher: Command-Tab")
             << "windowSwitcherShortcut" << json(shortcut(KeyCode::tab, kCommand, "Tab"))
             << shortcut(KeyCode::tab, kCommand, "Tab");
-        QTest::newRow("window switcher: Shift-Tab") << "windowSwitcherShortcut"
-                                                    << json(shortcut(KeyCode::tab, kShift, "Tab")) << kOptionTab;
+        QTest::newRow("window switcher: Shift-Tab")
+            << "windowSwitcherShortcut" << json(shortcut(KeyCode::tab, kShift, "Tab")) << kOptionTab;
 
         QTest::newRow("tab switcher: null") << "browserTabSwitcherShortcut" << json(none) << none;
         QTest::newRow("tab switcher: F5 alone")
             << "browserTabSwitcherShortcut" << json(shortcut(kF5, 0, "F5")) << shortcut(kF5, 0, "F5");
-        QTest::newRow("tab switcher: Shift-F5") << "browserTabSwitcherShortcut"
-                                                << json(shortcut(kF5, kShift, "F5")) << shortcut(kF5, kShift, "F5");
-        QTest::newRow("tab switcher: Shift-Tab") << "browserTabSwitcherShortcut"
-                                                 << json(shortcut(KeyCode::tab, kShift, "Tab")) << kControlOptionTab;
+        QTest::newRow("tab switcher: Shift-F5")
+            << "browserTabSwitcherShortcut" << json(shortcut(kF5, kShift, "F5")) << shortcut(kF5, kShift, "F5");
+        QTest::newRow("tab switcher: Shift-Tab")
+            << "browserTabSwitcherShortcut" << json(shortcut(KeyCode::tab, kShift, "Tab")) << kControlOptionTab;
         QTest::newRow("tab switcher: modifier chord")
             << "browserTabSwitcherShortcut" << json(shortcut(kModifierOnly, kControl | kOption)) << kControlOptionTab;
     }

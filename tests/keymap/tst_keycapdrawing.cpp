@@ -80,7 +80,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<KeyboardFinish>("finish");
         QTest::addColumn<double>("shadow"); // opacity of the black shadow; 0 for none
-        QTest::addColumn<double>("edge");   // signed opacity: white positive, black negative
+        QTest::addColumn<double>("edge"); // signed opacity: white positive, black negative
         QTest::newRow("space black") << KeyboardFinish::spaceBlack << 0.4 << 0.08;
         QTest::newRow("silver") << KeyboardFinish::silver << 0.22 << -0.12;
         QTest::newRow("space gray") << KeyboardFinish::spaceGray << 0.4 << 0.08;
@@ -119,8 +119,8 @@ private Q_SLOTS:
         KeyboardChassisView view(hardware);
         view.setCornerRadius(11);
         view.setOutlineGeometry(QRect(0, 0, 400, 160));
-        QCOMPARE(view.outlineRect(), QRectF(QPointF(0, 0) + QPointF(view.overhang().left(), view.overhang().top()),
-                                            QSizeF(400, 160)));
+        QCOMPARE(view.outlineRect(),
+                 QRectF(QPointF(0, 0) + QPointF(view.overhang().left(), view.overhang().top()), QSizeF(400, 160)));
         QCOMPARE(view.currentAppearance(),
                  KeyboardChassisView::appearance(KeyboardFinish::silver, MacEnclosureColor::silver));
 
@@ -190,7 +190,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("hovered");
         QTest::addColumn<bool>("assigned");
         QTest::addColumn<double>("face"); // dark: white at the top of the face; glass: black
-        QTest::addColumn<double>("rim");  // white at the top of the rim
+        QTest::addColumn<double>("rim"); // white at the top of the rim
         QTest::newRow("dark plain") << false << false << false << 0.055 << 0.18;
         QTest::newRow("dark hovered") << false << true << false << 0.1 << 0.28;
         QTest::newRow("dark assigned") << false << false << true << 0.1 << 0.28;
@@ -349,8 +349,10 @@ private Q_SLOTS:
         QVERIFY(!inside(30, 220));
         // The five outer corners are rounded with r: a quadratic corner passes r/4 from the
         // corner point along the diagonal into the shape ...
-        const QList<QPair<QPointF, QPointF>> corners{{{0, 0}, {1, 1}},       {{243.5, 0}, {-1, 1}},
-                                                     {{243.5, 461}, {-1, -1}}, {{52, 461}, {1, -1}},
+        const QList<QPair<QPointF, QPointF>> corners{{{0, 0}, {1, 1}},
+                                                     {{243.5, 0}, {-1, 1}},
+                                                     {{243.5, 461}, {-1, -1}},
+                                                     {{52, 461}, {1, -1}},
                                                      {{0, 219}, {1, -1}}};
         for (const auto& [corner, intoShape] : corners) {
             const QPointF in = corner + intoShape * 0.35 * r;

@@ -157,8 +157,8 @@ private Q_SLOTS:
         using Case = KeyboardKeySpec::Kind::Case;
         KeyboardLayout layout = layoutOf(physical);
         // A repeated code: the first key in the layout's order keeps its frame.
-        const KeyboardKeySpec& first = *std::find_if(layout.keys.cbegin(), layout.keys.cend(),
-                                                     [](const auto& key) { return key.keyCode == 38; });
+        const KeyboardKeySpec& first =
+            *std::find_if(layout.keys.cbegin(), layout.keys.cend(), [](const auto& key) { return key.keyCode == 38; });
         KeyboardKeySpec repeat = first;
         repeat.id = QStringLiteral("repeat");
         repeat.frame.translate(0, 500);
@@ -167,8 +167,8 @@ private Q_SLOTS:
         const KeyFrames frames = keyFrames(layout);
         for (const auto& key : layout.keys) {
             const Case kind = key.kind.kindCase();
-            const bool excluded = kind == Case::function || kind == Case::escape || kind == Case::touchID
-                                  || kind == Case::space;
+            const bool excluded =
+                kind == Case::function || kind == Case::escape || kind == Case::touchID || kind == Case::space;
             if (excluded)
                 QVERIFY2(!key.keyCode || !frames.contains(*key.keyCode), qPrintable(key.id));
             else if (key.keyCode && key.id != QStringLiteral("repeat"))
@@ -195,8 +195,7 @@ private Q_SLOTS:
         // keys after them, whatever their distance. The count is cut to the candidates.
         QTest::newRow("farthest-point order, all of it")
             << line << Codes{41, 99, 0, 1, 39, 2, 3, 0} << 40 << Codes{0, 2, 3, 1, 41, 39};
-        QTest::newRow("the first other key leads when there is no letter")
-            << line << Codes{39, 41} << 1 << Codes{39};
+        QTest::newRow("the first other key leads when there is no letter") << line << Codes{39, 41} << 1 << Codes{39};
         // 1 and 2 mirror each other about 0 at the board's centre: equally far and equally
         // good, so the earlier candidate wins.
         const KeyFrames mirrored{{0, at(1817.5, 781)}, {1, at(1317.5, 781)}, {2, at(2317.5, 781)}};
@@ -204,14 +203,13 @@ private Q_SLOTS:
         QTest::newRow("ties go to the earlier candidate, reversed") << mirrored << Codes{0, 1, 2} << 2 << Codes{0, 1};
         // Compact choice: after A, the key at the centre; then the one below it, which is
         // farther from the centre but far less crowded than the one beside it.
-        const KeyFrames compact{{0, at(-182.5, 781)}, {1, at(1817.5, 781)}, {2, at(2117.5, 781)},
-                                {3, at(1817.5, 1881)}};
+        const KeyFrames compact{
+            {0, at(-182.5, 781)}, {1, at(1817.5, 781)}, {2, at(2117.5, 781)}, {3, at(1817.5, 1881)}};
         QTest::newRow("compact choice of 2") << compact << Codes{0, 1, 2, 3} << 2 << Codes{0, 1};
         QTest::newRow("compact choice of 3") << compact << Codes{0, 1, 2, 3} << 3 << Codes{0, 1, 3};
         // Letters are used up before other keys even when an other key scores far better.
         const KeyFrames lettersFirst{{0, at(-182.5, 781)}, {1, at(3000, 1500)}, {41, at(1817.5, 781)}};
-        QTest::newRow("compact choice takes letters first")
-            << lettersFirst << Codes{41, 0, 1} << 3 << Codes{0, 1, 41};
+        QTest::newRow("compact choice takes letters first") << lettersFirst << Codes{41, 0, 1} << 3 << Codes{0, 1, 41};
     }
 
     void keyChoice()
@@ -248,8 +246,8 @@ private Q_SLOTS:
         QVERIFY(chosen == (n < 5 ? compactKeyCodes(n, order, ansiFrames()) : refined));
         // Every letter and digit key before any other key.
         const auto& alphanumeric = KeyboardLayout::alphanumericKeyCodes();
-        const auto others = std::count_if(chosen.cbegin(), chosen.cend(),
-                                          [&](quint16 code) { return !alphanumeric.contains(code); });
+        const auto others =
+            std::count_if(chosen.cbegin(), chosen.cend(), [&](quint16 code) { return !alphanumeric.contains(code); });
         QCOMPARE(int(others), std::max(0, n - int(alphanumeric.size())));
     }
 
@@ -263,7 +261,7 @@ private Q_SLOTS:
         // Alternatives 6 to 9 and 11 lie within a thumbnail width; 12 (just beyond it) and 27
         // (not a letter) would gain even more than 8 and 9 but may not be taken. Only four
         // swaps happen, so 5 stays where it is, and 0, first, never moves.
-        KeyFrames crowd{{6, at(500, 0)},  {7, at(-500, 0)},   {8, at(0, 500)},  {9, at(0, -500)},
+        KeyFrames crowd{{6, at(500, 0)},    {7, at(-500, 0)}, {8, at(0, 500)},  {9, at(0, -500)},
                         {11, at(350, 350)}, {12, at(0, 510)}, {27, at(0, -505)}};
         for (quint16 code : {0, 1, 2, 3, 4, 5})
             crowd.insert(code, at(0, 0));
@@ -277,8 +275,8 @@ private Q_SLOTS:
             << drift << Codes{0, 1, 2} << Codes{0, 1, 2, 3, 4} << Codes{0, 3, 2};
         QTest::newRow("two keys are kept as they are") << crowd << Codes{0, 1} << Codes{0, 1, 6, 7} << Codes{0, 1};
         // Moving 2 to 3 gains about 0.00005 (not enough); moving it to 4 about 0.0008.
-        const KeyFrames tiny{{0, at(0, 0)}, {1, at(2000, 0)}, {2, at(700, 1000)}, {3, at(701, 1000)},
-                             {4, at(700, 1010)}};
+        const KeyFrames tiny{
+            {0, at(0, 0)}, {1, at(2000, 0)}, {2, at(700, 1000)}, {3, at(701, 1000)}, {4, at(700, 1010)}};
         QTest::newRow("a gain below 0.0001 is not taken")
             << tiny << Codes{0, 1, 2} << Codes{0, 1, 2, 3} << Codes{0, 1, 2};
         QTest::newRow("a larger gain is") << tiny << Codes{0, 1, 2} << Codes{0, 1, 2, 3, 4} << Codes{0, 1, 4};
@@ -305,9 +303,9 @@ private Q_SLOTS:
         // above 165.
         const QRectF key(100, 200, 20, 10);
         const QList<QRectF> rightOutward{
-            {125, 190, 50, 30}, {45, 190, 50, 30}, {125, 200, 50, 30}, {45, 200, 50, 30},
-            {125, 180, 50, 30}, {45, 180, 50, 30}, {85, 215, 50, 30},  {85, 165, 50, 30},
-            {100, 215, 50, 30}, {100, 165, 50, 30}, {70, 215, 50, 30}, {70, 165, 50, 30},
+            {125, 190, 50, 30}, {45, 190, 50, 30},  {125, 200, 50, 30}, {45, 200, 50, 30},
+            {125, 180, 50, 30}, {45, 180, 50, 30},  {85, 215, 50, 30},  {85, 165, 50, 30},
+            {100, 215, 50, 30}, {100, 165, 50, 30}, {70, 215, 50, 30},  {70, 165, 50, 30},
         };
         QList<QRectF> leftOutward = rightOutward;
         for (int i = 0; i < 6; i += 2)
@@ -342,8 +340,8 @@ private Q_SLOTS:
         QTest::newRow("J: centred below") << quint16(38) << wholeBoard << QStringLiteral("below");
         QTest::newRow("V: centred below") << quint16(9) << wholeBoard << QStringLiteral("below");
         // 1 sits left of the middle; its outward side lies beyond the board, inside the panel.
-        QTest::newRow("1: on its left")
-            << quint16(18) << test::keymapPanelBoardRegion(1920, 1080) << QStringLiteral("left");
+        QTest::newRow("1: on its left") << quint16(18) << test::keymapPanelBoardRegion(1920, 1080)
+                                        << QStringLiteral("left");
         QTest::newRow("0: on its right") << quint16(29) << wholeBoard << QStringLiteral("right");
         QTest::newRow("L: on its right") << quint16(37) << wholeBoard << QStringLiteral("right");
         // Without room on the outward side every other place counts as unpreferred, the inward
@@ -386,8 +384,7 @@ private Q_SLOTS:
         QTest::newRow("the home row") << Codes{0, 1, 2, 3, 4, 5, 37, 38, 40} << wholeBoard << false;
         // Full size fits only when the most constrained keys (1, 2, 3 and the grave accent at
         // the left edge) are placed first; in the given order the first pass runs out of room.
-        QTest::newRow("most constrained first")
-            << Codes{15, 47, 19, 18, 5, 45, 50, 20, 30} << wholeBoard << true;
+        QTest::newRow("most constrained first") << Codes{15, 47, 19, 18, 5, 45, 50, 20, 30} << wholeBoard << true;
     }
 
     void pages()
@@ -485,8 +482,7 @@ private Q_SLOTS:
         const QRectF region(0, 0, 3635, 100 + 219 + 18 + 250);
         const QSizeF size = previewSize();
         const auto& pass = searchPasses()[1];
-        const Placements result =
-            searchPlacements({0}, frames, region, size, previewGap, pass.scales, pass.beamWidth);
+        const Placements result = searchPlacements({0}, frames, region, size, previewGap, pass.scales, pass.beamWidth);
         const QRectF outward(1000 - 18 - size.width(), 209.5 - size.height() / 2, size.width(), size.height());
         QVERIFY2(result == (Placements{{0, outward}}), qPrintable(describe(result)));
     }

@@ -35,23 +35,40 @@ private Q_SLOTS:
         QTest::addColumn<QString>("number");
         QTest::addColumn<MacEnclosureColor>("expected");
         using C = MacEnclosureColor;
-        QTest::newRow("AIR in the identifier, no number") << "MacBookAir10,1" << "" << C::midnight;
-        QTest::newRow("listed Air, no colour word") << "MAC14,2" << "MLY33LL/A" << C::midnight;
-        QTest::newRow("Air, starlight") << "MAC15,13" << "Z160 STARLIGHT" << C::starlight;
-        QTest::newRow("Air, both words") << "MAC16,12" << "STARLIGHT MIDNIGHT" << C::midnight;
-        QTest::newRow("Air in mixed case, lower-case word") << "Mac14,2" << "starlight" << C::starlight;
-        QTest::newRow("Air, word split by a slash") << "Mac15,12" << "STAR/LIGHT" << C::starlight;
-        QTest::newRow("listed Pro, no number") << "MAC15,6" << "" << C::spaceBlack;
-        QTest::newRow("listed Pro in mixed case, silver") << "Mac16,5" << "Z1FE SILVER" << C::silver;
-        QTest::newRow("Pro 18, SLVR") << "MacBookPro18,3" << "Z15G SLVR" << C::silver;
-        QTest::newRow("Pro 18, SLVR split by a slash") << "MacBookPro18,1" << "SL/VR" << C::silver;
-        QTest::newRow("Pro 18 without a colour word") << "MacBookPro18,2" << "MK193LL/A" << C::spaceBlack;
-        QTest::newRow("older Pro ignores the number") << "MacBookPro16,1" << "SILVER" << C::spaceGray;
-        QTest::newRow("other MacBook ignores the number") << "MacBook10,1" << "MIDNIGHT" << C::spaceGray;
-        QTest::newRow("iMac") << "iMac21,1" << "" << C::silver;
-        QTest::newRow("unlisted identifier of another form") << "Mac14,3" << "SILVER" << C::spaceBlack;
-        QTest::newRow("desktop") << "Macmini9,1" << "STARLIGHT" << C::spaceBlack;
-        QTest::newRow("both empty") << "" << "" << C::spaceBlack;
+        QTest::newRow("AIR in the identifier, no number") << "MacBookAir10,1"
+                                                          << "" << C::midnight;
+        QTest::newRow("listed Air, no colour word") << "MAC14,2"
+                                                    << "MLY33LL/A" << C::midnight;
+        QTest::newRow("Air, starlight") << "MAC15,13"
+                                        << "Z160 STARLIGHT" << C::starlight;
+        QTest::newRow("Air, both words") << "MAC16,12"
+                                         << "STARLIGHT MIDNIGHT" << C::midnight;
+        QTest::newRow("Air in mixed case, lower-case word") << "Mac14,2"
+                                                            << "starlight" << C::starlight;
+        QTest::newRow("Air, word split by a slash") << "Mac15,12"
+                                                    << "STAR/LIGHT" << C::starlight;
+        QTest::newRow("listed Pro, no number") << "MAC15,6"
+                                               << "" << C::spaceBlack;
+        QTest::newRow("listed Pro in mixed case, silver") << "Mac16,5"
+                                                          << "Z1FE SILVER" << C::silver;
+        QTest::newRow("Pro 18, SLVR") << "MacBookPro18,3"
+                                      << "Z15G SLVR" << C::silver;
+        QTest::newRow("Pro 18, SLVR split by a slash") << "MacBookPro18,1"
+                                                       << "SL/VR" << C::silver;
+        QTest::newRow("Pro 18 without a colour word") << "MacBookPro18,2"
+                                                      << "MK193LL/A" << C::spaceBlack;
+        QTest::newRow("older Pro ignores the number") << "MacBookPro16,1"
+                                                      << "SILVER" << C::spaceGray;
+        QTest::newRow("other MacBook ignores the number") << "MacBook10,1"
+                                                          << "MIDNIGHT" << C::spaceGray;
+        QTest::newRow("iMac") << "iMac21,1"
+                              << "" << C::silver;
+        QTest::newRow("unlisted identifier of another form") << "Mac14,3"
+                                                             << "SILVER" << C::spaceBlack;
+        QTest::newRow("desktop") << "Macmini9,1"
+                                 << "STARLIGHT" << C::spaceBlack;
+        QTest::newRow("both empty") << ""
+                                    << "" << C::spaceBlack;
     }
 
     void infersTheColourFromIdentifierAndNumber()
@@ -90,8 +107,8 @@ private Q_SLOTS:
         QStringList resolved;
         for (const KeyboardFinish finish : allKeyboardFinishes())
             resolved.append(nameOf(detector.resolve(finish)));
-        QCOMPARE(resolved, (QStringList{"starlight", "spaceBlack", "silver", "spaceGray", "midnight", "starlight",
-                                        "none"}));
+        QCOMPARE(resolved,
+                 (QStringList{"starlight", "spaceBlack", "silver", "spaceGray", "midnight", "starlight", "none"}));
     }
 
     void readsTheModelNumber_data()
@@ -110,8 +127,8 @@ private Q_SLOTS:
         QTest::newRow("empty data") << data(QByteArray()) << std::optional(QString());
         QTest::newRow("undecodable data") << data(QByteArray("MLY\xff\xfe", 5)) << none;
         QTest::newRow("data cut inside a character") << data(QByteArray("MID\xc3", 4)) << none;
-        QTest::newRow("text keeps its spaces") << text(QString::fromUtf16(u"\0 MLY33LL/A \0\0", 14))
-                                               << std::optional(QStringLiteral(" MLY33LL/A "));
+        QTest::newRow("text keeps its spaces")
+            << text(QString::fromUtf16(u"\0 MLY33LL/A \0\0", 14)) << std::optional(QStringLiteral(" MLY33LL/A "));
         QTest::newRow("another type") << std::optional(RegistryProperty{}) << none;
         QTest::newRow("no property") << std::optional<RegistryProperty>() << none;
     }
@@ -142,11 +159,13 @@ private Q_SLOTS:
         const std::optional<QString> none;
         QTest::newRow("zero-terminated") << std::optional(QByteArray("Mac15,6\0", 8))
                                          << std::optional(QStringLiteral("Mac15,6"));
-        QTest::newRow("ends at the first zero") << std::optional(QByteArray("Mac14,2\0junk\0", 13))
-                                                << std::optional(QStringLiteral("Mac14,2"));
+        QTest::newRow("ends at the first zero")
+            << std::optional(QByteArray("Mac14,2\0junk\0", 13)) << std::optional(QStringLiteral("Mac14,2"));
         QTest::newRow("no zero at all") << std::optional(QByteArray("MacBookPro18,3"))
                                         << std::optional(QStringLiteral("MacBookPro18,3"));
-        QTest::newRow("invalid byte is repaired") << std::optional(QByteArray("Mac\xff" "14,2\0", 9))
+        QTest::newRow("invalid byte is repaired") << std::optional(QByteArray("Mac\xff"
+                                                                              "14,2\0",
+                                                                              9))
                                                   << std::optional(QString::fromUtf16(u"Mac\uFFFD14,2"));
         QTest::newRow("zero size") << std::optional(QByteArray()) << none;
         QTest::newRow("read fails") << std::optional<QByteArray>() << none;

@@ -19,10 +19,11 @@ namespace {
 
 // The launcher's root view over a catalog, shown in a window of the built-in display's size.
 struct RootFixture {
-    explicit RootFixture(const QStringList& names) : launcher(names)
+    explicit RootFixture(const QStringList& names)
+        : launcher(names)
     {
-        root = std::make_unique<OverlayRootView>(launcher.settings, launcher.store, [this] { ++hideRequests; },
-                                                 launcher.services());
+        root = std::make_unique<OverlayRootView>(
+            launcher.settings, launcher.store, [this] { ++hideRequests; }, launcher.services());
         root->resize(1728, 1117);
         root->show();
         launcher.f.scheduler.advance(0.05); // the appearance focus
@@ -98,17 +99,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("after");
         QTest::addColumn<bool>("focusedAfter");
         const int del = 51;
-        QTest::newRow("a letter appends and focuses") << "ma" << false << 0 << "p" << "map" << true;
-        QTest::newRow("a space appends") << "ma" << false << 49 << " " << "ma " << true;
-        QTest::newRow("newlines around are trimmed") << "" << false << 0 << "\r\nno\n" << "no" << true;
-        QTest::newRow("only newlines change nothing") << "ma" << false << 36 << "\r" << "ma" << false;
-        QTest::newRow("a control character is refused") << "ma" << false << 48 << "a\tb" << "ma" << false;
-        QTest::newRow("an escape character is refused") << "ma" << false << 0 << "\x1b" << "ma" << false;
-        QTest::newRow("delete removes the last character") << "map" << false << del << "\x7f" << "ma" << true;
-        QTest::newRow("delete removes a whole accented letter") << "cafe\u0301" << false << del << "" << "caf" << true;
-        QTest::newRow("delete removes a whole flag") << "a🇫🇷" << false << del << "" << "a" << true;
-        QTest::newRow("delete on an empty search only focuses") << "" << false << del << "" << "" << true;
-        QTest::newRow("the focused field takes its own keys") << "ma" << true << 0 << "p" << "ma" << true;
+        QTest::newRow("a letter appends and focuses") << "ma" << false << 0 << "p"
+                                                      << "map" << true;
+        QTest::newRow("a space appends") << "ma" << false << 49 << " "
+                                         << "ma " << true;
+        QTest::newRow("newlines around are trimmed") << "" << false << 0 << "\r\nno\n"
+                                                     << "no" << true;
+        QTest::newRow("only newlines change nothing") << "ma" << false << 36 << "\r"
+                                                      << "ma" << false;
+        QTest::newRow("a control character is refused") << "ma" << false << 48 << "a\tb"
+                                                        << "ma" << false;
+        QTest::newRow("an escape character is refused") << "ma" << false << 0 << "\x1b"
+                                                        << "ma" << false;
+        QTest::newRow("delete removes the last character") << "map" << false << del << "\x7f"
+                                                           << "ma" << true;
+        QTest::newRow("delete removes a whole accented letter") << "cafe\u0301" << false << del << ""
+                                                                << "caf" << true;
+        QTest::newRow("delete removes a whole flag") << "a🇫🇷" << false << del << ""
+                                                     << "a" << true;
+        QTest::newRow("delete on an empty search only focuses") << "" << false << del << ""
+                                                                << "" << true;
+        QTest::newRow("the focused field takes its own keys") << "ma" << true << 0 << "p"
+                                                              << "ma" << true;
     }
     void typing()
     {
@@ -282,7 +294,8 @@ private Q_SLOTS:
         // A refused move: only a beep.
         const ApplicationItem notes = r.launcher.store.apps().last();
         QCOMPARE(notes.name, QStringLiteral("Notes"));
-        r.launcher.f.desktop.fileManager().failTrashing(notes.bundlePath(), platform::FileError{13, "Permission denied"});
+        r.launcher.f.desktop.fileManager().failTrashing(notes.bundlePath(),
+                                                        platform::FileError{13, "Permission denied"});
         r.root->requestDelete(notes);
         for (QAbstractButton* b : r.root->deleteConfirmation()->buttons())
             if (r.root->deleteConfirmation()->buttonRole(b) == QMessageBox::DestructiveRole)

@@ -174,8 +174,8 @@ private Q_SLOTS:
         QImage image(bar->size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         bar->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);                         // a rounded corner
-        QCOMPARE(qAlpha(image.pixel(186, 3)), qRound(0.08 * 255));    // the faint tint
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0); // a rounded corner
+        QCOMPARE(qAlpha(image.pixel(186, 3)), qRound(0.08 * 255)); // the faint tint
         const int glassX = SearchBarView::horizontalInset + SearchBarView::glyphSize / 2;
         bool glass = false;
         for (int y = 0; y < image.height(); ++y)

@@ -232,7 +232,7 @@ private Q_SLOTS:
         QCOMPARE(layout.cellAt(layout.cellRect(1, 1).center(), 41), Cell()); // no 42nd application
         const QRectF first = layout.cellRect(0, 0);
         QCOMPARE(layout.cellAt(QPointF(first.right() + 10, first.center().y()), 41), Cell()); // the gap
-        QCOMPARE(layout.cellAt(QPointF(10, 10), 41), Cell());                                  // the margin
+        QCOMPARE(layout.cellAt(QPointF(10, 10), 41), Cell()); // the margin
         QCOMPARE(layout.cellAt(QPointF(1368 + 16, 10), 41), Cell()); // between the pages
     }
 
@@ -352,10 +352,10 @@ private Q_SLOTS:
     void cellsAreBuiltForThePageShownAndItsNeighbours()
     {
         GridFixture g(200, 2); // five pages
-        QVERIFY(!g.grid->cellWidget(QStringLiteral("com.example.app1")));   // page 0
-        QVERIFY(g.grid->cellWidget(QStringLiteral("com.example.app41")));   // page 1
-        QVERIFY(g.grid->cellWidget(QStringLiteral("com.example.app120")));  // page 2
-        QVERIFY(g.grid->cellWidget(QStringLiteral("com.example.app121")));  // page 3
+        QVERIFY(!g.grid->cellWidget(QStringLiteral("com.example.app1"))); // page 0
+        QVERIFY(g.grid->cellWidget(QStringLiteral("com.example.app41"))); // page 1
+        QVERIFY(g.grid->cellWidget(QStringLiteral("com.example.app120"))); // page 2
+        QVERIFY(g.grid->cellWidget(QStringLiteral("com.example.app121"))); // page 3
         QVERIFY(!g.grid->cellWidget(QStringLiteral("com.example.app161"))); // page 4
     }
 

@@ -20,7 +20,8 @@ constexpr quint16 keyK = 40;
 
 // The launcher's shortcut monitor on the simulated desktop, with the gate open.
 struct MonitorFixture {
-    explicit MonitorFixture(SettingsStore::Shortcut shortcut = std::nullopt) : launcher({"Notes"})
+    explicit MonitorFixture(SettingsStore::Shortcut shortcut = std::nullopt)
+        : launcher({"Notes"})
     {
         launcher.settings.setLaunchpadShortcut(shortcut);
         safety.setEnabled(true);
@@ -43,7 +44,10 @@ struct MonitorFixture {
     platform::EventTaps::TapRef press(quint16 key, quint64 flags) { return taps().keyDown(key, flags); }
 
     static HotKeyShortcut keyShortcut(quint16 key, quint64 modifiers) { return {key, modifiers, QStringLiteral("L")}; }
-    static HotKeyShortcut chord(quint64 modifiers) { return {HotKeyShortcut::modifierOnlyKeyCode, modifiers, QString()}; }
+    static HotKeyShortcut chord(quint64 modifiers)
+    {
+        return {HotKeyShortcut::modifierOnlyKeyCode, modifiers, QString()};
+    }
 
     LauncherFixture launcher;
     GlobalInputSafety safety{launcher.f.scheduler, launcher.f.notifications};
@@ -108,8 +112,9 @@ private Q_SLOTS:
         QVERIFY(!m.monitor->isHotKeyRegistered());
         QVERIFY(m.monitor->hasEventTap());
         // Installed at once, and again when the first settings delivery arrives.
-        QCOMPARE(m.record("create-tap"), (QStringList{"create-tap t1 session head default 0x1c00",
-                                                      "create-tap t2 session head default 0x1c00"}));
+        QCOMPARE(
+            m.record("create-tap"),
+            (QStringList{"create-tap t1 session head default 0x1c00", "create-tap t2 session head default 0x1c00"}));
         QCOMPARE(m.taps().taps().size(), 1);
         const auto tap = m.monitor->eventTap();
 

@@ -46,8 +46,9 @@ struct PagingFixture {
     {
         for (int i = 0; i < steps; ++i) {
             const bool last = i == steps - 1;
-            paging.scroll(trackpad(dx, start + i * interval,
-                                   last && end ? ScrollPhase::ended : (i == 0 ? ScrollPhase::began : ScrollPhase::changed)));
+            paging.scroll(
+                trackpad(dx, start + i * interval,
+                         last && end ? ScrollPhase::ended : (i == 0 ? ScrollPhase::began : ScrollPhase::changed)));
         }
     }
 

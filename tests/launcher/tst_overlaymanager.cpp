@@ -13,17 +13,17 @@ namespace {
 
 // The launcher manager over a small catalog, with everything it does written to one log.
 struct ManagerFixture {
-    ManagerFixture() : launcher({"Notes", "Maps", "Mail"})
+    ManagerFixture()
+        : launcher({"Notes", "Maps", "Mail"})
     {
         manager = std::make_unique<OverlayManager>(launcher.settings, launcher.store, launcher.services());
         QObject::connect(manager.get(), &OverlayManager::isVisibleChanged, [this](bool visible) {
             log << QStringLiteral("isVisible %1%2").arg(visible ? "true" : "false", panelState());
         });
-        for (const QString& name : {Notifications::overlayWillShow(), Notifications::overlayWillHide(),
-                                    Notifications::overlayDidHide()}) {
-            observations.push_back(launcher.f.notifications.observe(name, nullptr, [this](const Notification& n) {
-                log << n.name.mid(9) + panelState();
-            }));
+        for (const QString& name :
+             {Notifications::overlayWillShow(), Notifications::overlayWillHide(), Notifications::overlayDidHide()}) {
+            observations.push_back(launcher.f.notifications.observe(
+                name, nullptr, [this](const Notification& n) { log << n.name.mid(9) + panelState(); }));
         }
     }
 
@@ -33,7 +33,8 @@ struct ManagerFixture {
         QString state;
         if (launcher.queue.pendingCount() > 0)
             state += QStringLiteral(" refreshing");
-        if (const auto* controller = manager->existingWindowController(); controller && controller->window().isVisible())
+        if (const auto* controller = manager->existingWindowController();
+            controller && controller->window().isVisible())
             state += QStringLiteral(" panel");
         return state;
     }
@@ -83,8 +84,8 @@ private Q_SLOTS:
         m.manager->hide();
         QCOMPARE(m.log, (QStringList{"overlayWillHide panel", "isVisible false panel"}));
         m.launcher.f.scheduler.advance(0.22);
-        QCOMPARE(m.log, (QStringList{"overlayWillHide panel", "isVisible false panel", "isVisible false",
-                                     "overlayDidHide"}));
+        QCOMPARE(m.log,
+                 (QStringList{"overlayWillHide panel", "isVisible false panel", "isVisible false", "overlayDidHide"}));
         QVERIFY(!m.launcher.icons.cache().contains(QStringLiteral("com.example.1"))); // emptied at the close
 
         // Hidden already: announced and marked, but the panel says nothing more.

@@ -1,6 +1,6 @@
 #include "common/Notifications.h"
-#include "launcher/OverlayWindow.h"
 #include "input/SettingsStore.h"
+#include "launcher/OverlayWindow.h"
 #include "launcher/OverlayWindowController.h"
 #include "support/SimFixture.h"
 
@@ -56,12 +56,12 @@ struct PanelFixture {
         f.desktop.displays().addScreen(second);
 
         root = new RootView;
-        controller = std::make_unique<OverlayWindowController>(root, settings, f.platform(),
-                                                               f.scheduler, f.scheduler, f.notifications);
+        controller = std::make_unique<OverlayWindowController>(root, settings, f.platform(), f.scheduler, f.scheduler,
+                                                               f.notifications);
         controller->onClose = [this] { log.append(QStringLiteral("onClose")); };
-        for (const QString& name : {Notifications::overlayWillHide(), Notifications::overlayDidHide(),
-                                    Notifications::overlayKeyDown(), Notifications::overlayNavigatePage(),
-                                    Notifications::overlayScrollWheel()}) {
+        for (const QString& name :
+             {Notifications::overlayWillHide(), Notifications::overlayDidHide(), Notifications::overlayKeyDown(),
+              Notifications::overlayNavigatePage(), Notifications::overlayScrollWheel()}) {
             observations.push_back(f.notifications.observe(name, nullptr, [this](const Notification& n) {
                 QString entry = n.name.mid(QStringLiteral("Quillora.").size());
                 if (n.name == Notifications::overlayKeyDown()) {
@@ -172,8 +172,9 @@ private Q_SLOTS:
         QVERIFY(p.window().isVisible());
         QVERIFY(p.window().alpha() > 0 && p.window().alpha() < 1);
         p.f.scheduler.advance(0.11);
-        QCOMPARE(p.log, (QStringList{QStringLiteral("overlayWillHide"), QStringLiteral("onClose"),
-                                     QStringLiteral("overlayDidHide")}));
+        QCOMPARE(p.log,
+                 (QStringList{QStringLiteral("overlayWillHide"), QStringLiteral("onClose"),
+                              QStringLiteral("overlayDidHide")}));
         QVERIFY(!p.window().isVisible());
         QCOMPARE(p.window().alpha(), 0.0);
 
@@ -291,28 +292,29 @@ private Q_SLOTS:
         QTest::newRow("Escape while the field edits hides") << 53 << 0ull << esc << true << false << KeyAction::hide;
         QTest::newRow("Escape elsewhere passes") << 53 << 0ull << esc << false << true << KeyAction::pass;
         QTest::newRow("Left pages back") << 123 << 0ull << left << true << true << KeyAction::navigatePrevious;
-        QTest::newRow("Left while the field edits") << 123 << 0ull << left << true << false << KeyAction::navigatePrevious;
-        QTest::newRow("Right with every modifier") << 124 << (control | option | command | shift) << QString(QChar(0xF703))
-                                                   << true << true << KeyAction::navigateNext;
+        QTest::newRow("Left while the field edits")
+            << 123 << 0ull << left << true << false << KeyAction::navigatePrevious;
+        QTest::newRow("Right with every modifier") << 124 << (control | option | command | shift)
+                                                   << QString(QChar(0xF703)) << true << true << KeyAction::navigateNext;
         QTest::newRow("Left elsewhere passes") << 123 << 0ull << left << false << true << KeyAction::pass;
-        QTest::newRow("Control-Option-Command letter passes") << 0 << (control | option | command) << "a" << true
-                                                              << true << KeyAction::pass;
+        QTest::newRow("Control-Option-Command letter passes")
+            << 0 << (control | option | command) << "a" << true << true << KeyAction::pass;
         QTest::newRow("Command letter is typed") << 0 << command << "a" << true << true << KeyAction::postKeyDown;
-        QTest::newRow("Control-Option letter is typed") << 0 << (control | option) << "a" << true << true
-                                                        << KeyAction::postKeyDown;
+        QTest::newRow("Control-Option letter is typed")
+            << 0 << (control | option) << "a" << true << true << KeyAction::postKeyDown;
         QTest::newRow("letter while the field edits passes") << 0 << 0ull << "a" << true << false << KeyAction::pass;
         QTest::newRow("space is typed") << 49 << 0ull << " " << true << true << KeyAction::postKeyDown;
         QTest::newRow("non-Latin text is typed") << 0xFFFF << 0ull << "微" << true << true << KeyAction::postKeyDown;
-        QTest::newRow("Delete posts its code") << 51 << 0ull << QString(QChar(0x7F)) << true << true
-                                               << KeyAction::postKeyDown;
-        QTest::newRow("Delete without characters too") << 51 << 0ull << QString() << true << true
-                                                       << KeyAction::postKeyDown;
+        QTest::newRow("Delete posts its code")
+            << 51 << 0ull << QString(QChar(0x7F)) << true << true << KeyAction::postKeyDown;
+        QTest::newRow("Delete without characters too")
+            << 51 << 0ull << QString() << true << true << KeyAction::postKeyDown;
         QTest::newRow("Return is swallowed") << 36 << 0ull << "\r" << true << true << KeyAction::consume;
         QTest::newRow("Tab is swallowed") << 48 << 0ull << "\t" << true << true << KeyAction::consume;
         QTest::newRow("Up is swallowed") << 126 << 0ull << up << true << true << KeyAction::consume;
         QTest::newRow("F5 is swallowed") << 96 << 0ull << f5 << true << true << KeyAction::consume;
-        QTest::newRow("a newline inside text is swallowed") << 0 << 0ull << "a\u2028" << true << true
-                                                            << KeyAction::consume;
+        QTest::newRow("a newline inside text is swallowed")
+            << 0 << 0ull << "a\u2028" << true << true << KeyAction::consume;
         QTest::newRow("no characters is swallowed") << 0 << 0ull << QString() << true << true << KeyAction::consume;
     }
     void keyDecisions()
@@ -339,10 +341,10 @@ private Q_SLOTS:
         QTest::keyClick(p.root, Qt::Key_Up);
         QTest::keyClick(p.root, Qt::Key_F5);
         QTest::keyClick(p.root, Qt::Key_Left);
-        QCOMPARE(p.log, (QStringList{QStringLiteral("overlayKeyDown 0 \"a\""), QStringLiteral("overlayKeyDown 0 \"a\""),
-                                     QStringLiteral("overlayKeyDown 49 \" \""),
-                                     QStringLiteral("overlayKeyDown 51 \"\""),
-                                     QStringLiteral("overlayNavigatePage -1")}));
+        QCOMPARE(p.log,
+                 (QStringList{QStringLiteral("overlayKeyDown 0 \"a\""), QStringLiteral("overlayKeyDown 0 \"a\""),
+                              QStringLiteral("overlayKeyDown 49 \" \""), QStringLiteral("overlayKeyDown 51 \"\""),
+                              QStringLiteral("overlayNavigatePage -1")}));
         QVERIFY(p.root->keys.isEmpty()); // every one of them was swallowed
 
         QTest::keyClick(p.root, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);

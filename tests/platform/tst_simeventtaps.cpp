@@ -27,9 +27,9 @@ private Q_SLOTS:
         auto& taps = desktop.eventTaps();
         const auto a = taps.createTap(EventTaps::Location::session, EventTaps::Placement::tailAppend,
                                       EventTaps::Options::defaultTap, EventTaps::keyboardMask, &logging, &seen);
-        const auto b = taps.createTap(EventTaps::Location::session, EventTaps::Placement::headInsert,
-                                      EventTaps::Options::defaultTap, EventTaps::maskBit(EventTaps::keyDown), &logging,
-                                      &seen);
+        const auto b =
+            taps.createTap(EventTaps::Location::session, EventTaps::Placement::headInsert,
+                           EventTaps::Options::defaultTap, EventTaps::maskBit(EventTaps::keyDown), &logging, &seen);
         const auto listener = taps.createTap(EventTaps::Location::session, EventTaps::Placement::headInsert,
                                              EventTaps::Options::listenOnly, EventTaps::keyboardMask, &logging, &seen);
         QCOMPARE(taps.taps(), (QList<EventTaps::TapRef>{listener, b, a}));
@@ -56,7 +56,8 @@ private Q_SLOTS:
         desktop.permissions().setInputMonitoring(false);
         QStringList seen;
         QCOMPARE(desktop.eventTaps().createTap(EventTaps::Location::session, EventTaps::Placement::headInsert,
-                                               EventTaps::Options::defaultTap, EventTaps::keyboardMask, &logging, &seen),
+                                               EventTaps::Options::defaultTap, EventTaps::keyboardMask, &logging,
+                                               &seen),
                  0u);
         QCOMPARE(desktop.recorder().actions(), QStringList{"create-tap refused"});
     }

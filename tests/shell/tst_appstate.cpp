@@ -50,8 +50,8 @@ HotKeyShortcut optionCommandSpace()
 std::vector<NotificationCenter::Observation> recordAnnouncements(ShellFixture& f)
 {
     std::vector<NotificationCenter::Observation> observations;
-    for (const QString& name : {Notifications::overlayWillShow(), Notifications::overlayWillHide(),
-                                Notifications::overlayDidHide()}) {
+    for (const QString& name :
+         {Notifications::overlayWillShow(), Notifications::overlayWillHide(), Notifications::overlayDidHide()}) {
         observations.push_back(f.notifications.observe(name, nullptr, [&f](const Notification& note) {
             f.desktop.recorder().record(QStringLiteral("post ") + note.name);
         }));
@@ -86,8 +86,8 @@ private Q_SLOTS:
     {
         ShellFixture f;
         AppState& state = f.makeState();
-        const QStringList constructed{"settings", "appStore", "setupPermissions", "updateController",
-                                      "loginItemController", "overlayManager"};
+        const QStringList constructed{
+            "settings", "appStore", "setupPermissions", "updateController", "loginItemController", "overlayManager"};
         QCOMPARE(state.creationLog(), constructed);
         // Nothing runs before start: no permission polling, no global input.
         QVERIFY(!state.setupPermissions().isStarted());
@@ -131,8 +131,8 @@ private Q_SLOTS:
         platform::Platform incomplete = f.platform();
         incomplete.processes = nullptr;
         incomplete.eventTaps = nullptr;
-        const ShellEnvironment environment{incomplete, f.scheduler, f.scheduler, f.notifications, f.defaults,
-                                           WorkQueue::Mode::Manual};
+        const ShellEnvironment environment{incomplete,      f.scheduler, f.scheduler,
+                                           f.notifications, f.defaults,  WorkQueue::Mode::Manual};
         QString message;
         try {
             AppState state(environment, f.localization);
@@ -164,7 +164,8 @@ private Q_SLOTS:
         QTest::newRow("first launch, permission missing: tour only") << false << QString() << true << true << false;
         QTest::newRow("later launch, permission missing: settings") << true << QString() << true << false << true;
         QTest::newRow("later launch, all granted: nothing") << true << QString() << false << false << false;
-        QTest::newRow("later launch, tour unfinished: tour") << true << QStringLiteral("windows") << true << true << false;
+        QTest::newRow("later launch, tour unfinished: tour")
+            << true << QStringLiteral("windows") << true << true << false;
     }
 
     void launchDecidesBetweenTourAndSettings()
@@ -314,9 +315,9 @@ private Q_SLOTS:
     void permissionInterfaceInFrontStopsGlobalInput_data()
     {
         QTest::addColumn<QString>("bundleIdentifier");
-        for (const char* id : {"com.apple.systempreferences", "com.apple.SecurityAgent",
-                               "com.apple.UserNotificationCenter", "com.apple.loginwindow",
-                               "com.apple.CoreServicesUIAgent"})
+        for (const char* id :
+             {"com.apple.systempreferences", "com.apple.SecurityAgent", "com.apple.UserNotificationCenter",
+              "com.apple.loginwindow", "com.apple.CoreServicesUIAgent"})
             QTest::newRow(id) << QString::fromLatin1(id);
         QTest::newRow("an application without a bundle identifier") << QString();
     }
@@ -350,8 +351,9 @@ private Q_SLOTS:
     void theLauncherShortcutRunsWithGlobalInput()
     {
         ShellFixture f;
-        f.defaults.setData(QStringLiteral("launchpadShortcut"),
-                           HotKeyShortcut{KeyCode::space, ModifierFlag::option | ModifierFlag::command, "Space"}.toJson());
+        f.defaults.setData(
+            QStringLiteral("launchpadShortcut"),
+            HotKeyShortcut{KeyCode::space, ModifierFlag::option | ModifierFlag::command, "Space"}.toJson());
         AppState& state = f.startedState();
         QVERIFY(state.isGlobalInputRunning());
         QVERIFY(state.creationLog().contains(QStringLiteral("launchpadHotkeyMonitor")));
@@ -517,8 +519,9 @@ private Q_SLOTS:
             const bool icon = row & 4, settings = row & 2, tour = row & 1;
             const QString name = QStringLiteral("icon %1, settings %2, tour %3")
                                      .arg(icon ? "on" : "off", settings ? "open" : "closed", tour ? "open" : "closed");
-            QTest::newRow(qPrintable(name)) << icon << settings << tour
-                                            << (icon && !settings && !tour ? QStringLiteral("accessory") : QStringLiteral("regular"));
+            QTest::newRow(qPrintable(name))
+                << icon << settings << tour
+                << (icon && !settings && !tour ? QStringLiteral("accessory") : QStringLiteral("regular"));
         }
     }
 
@@ -642,7 +645,8 @@ private Q_SLOTS:
         QTest::newRow("target name and value in capitals") << QStringLiteral("quillora://open?TARGET=Settings") << true;
         QTest::newRow("other host") << QStringLiteral("quillora://other") << false;
         QTest::newRow("other target") << QStringLiteral("quillora://open?target=keymap") << false;
-        QTest::newRow("settings only as the second target") << QStringLiteral("quillora://open?target=x&target=settings") << false;
+        QTest::newRow("settings only as the second target")
+            << QStringLiteral("quillora://open?target=x&target=settings") << false;
         QTest::newRow("target without value") << QStringLiteral("quillora://open?target") << false;
         QTest::newRow("other scheme") << QStringLiteral("https://settings/settings?target=settings") << false;
         QTest::newRow("no scheme") << QStringLiteral("settings") << false;

@@ -42,8 +42,8 @@ private Q_SLOTS:
             "or set QT_QPA_PLATFORM=offscreen.\n");
         const QString scenario = QStringLiteral("%dir/scenario.json");
 
-        QTest::newRow("unknown option") << QStringList{"--bogus"} << QStringList() << QByteArray("{}") << 2
-                                        << "^$" << "Quillora: Unknown option 'bogus'." + see;
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << QStringList() << QByteArray("{}") << 2 << "^$"
+                                        << "Quillora: Unknown option 'bogus'." + see;
         QTest::newRow("unknown short option") << QStringList{"-x"} << QStringList() << QByteArray("{}") << 2 << "^$"
                                               << "Quillora: Unknown option 'x'." + see;
         QTest::newRow("scenario option without its file")
@@ -66,16 +66,17 @@ private Q_SLOTS:
         QTest::newRow("the option wins over the environment")
             << QStringList{"--scenario", "%dir/missing.json"} << QStringList{"QUILLORA_SCENARIO=" + scenario}
             << QByteArray("{}") << 2 << "^$" << missing;
-        QTest::newRow("scenario that is a folder") << QStringList{"--scenario", "%dir"} << QStringList()
-                                                   << QByteArray("{}") << 2 << "^$"
-                                                   << "Quillora: cannot read the scenario %dir: it is a folder\n";
+        QTest::newRow("scenario that is a folder")
+            << QStringList{"--scenario", "%dir"} << QStringList() << QByteArray("{}") << 2 << "^$"
+            << "Quillora: cannot read the scenario %dir: it is a folder\n";
         QTest::newRow("malformed scenario")
             << QStringList{"--scenario", scenario} << QStringList()
             << QByteArray("{\n  \"screens\": [\n    {\"id\": 1,}\n  ]\n}\n") << 2 << "^$"
-            << "Quillora: the scenario %dir/scenario.json is not valid JSON: line 3, column 15: object is missing after a comma\n";
+            << "Quillora: the scenario %dir/scenario.json is not valid JSON: line 3, column 15: object is missing "
+               "after a comma\n";
         QTest::newRow("columns count characters, not bytes")
-            << QStringList{"--scenario", scenario} << QStringList() << QByteArray("{\"name\": \"Übersicht\" x}")
-            << 2 << "^$"
+            << QStringList{"--scenario", scenario} << QStringList() << QByteArray("{\"name\": \"Übersicht\" x}") << 2
+            << "^$"
             << "Quillora: the scenario %dir/scenario.json is not valid JSON: line 1, column 23: "
                "unterminated object\n";
         QTest::newRow("empty scenario")
@@ -85,8 +86,8 @@ private Q_SLOTS:
             << QStringList{"--scenario", scenario} << QStringList() << QByteArray("[1, 2]") << 2 << "^$"
             << "Quillora: the scenario %dir/scenario.json is not a JSON object\n";
         QTest::newRow("the probe with a broken scenario")
-            << QStringList{"--check-screen-recording", "--scenario", scenario} << QStringList() << QByteArray("{")
-            << 2 << "^$"
+            << QStringList{"--check-screen-recording", "--scenario", scenario} << QStringList() << QByteArray("{") << 2
+            << "^$"
             << "Quillora: the scenario %dir/scenario.json is not valid JSON: line 1, column 2: "
                "unterminated object\n";
 
@@ -100,9 +101,8 @@ private Q_SLOTS:
 
         QTest::newRow("version, without a display") << QStringList{"--version"} << kNoDisplay << QByteArray("{}") << 0
                                                     << "^Quillora \\d+\\.\\d+\\.\\d+\\n$" << QString();
-        QTest::newRow("the probe, without a display")
-            << QStringList{"--check-screen-recording"} << kNoDisplay << QByteArray("{}") << 0 << "^granted\\n$"
-            << QString();
+        QTest::newRow("the probe, without a display") << QStringList{"--check-screen-recording"} << kNoDisplay
+                                                      << QByteArray("{}") << 0 << "^granted\\n$" << QString();
         QTest::newRow("the probe reads the scenario")
             << QStringList{"--check-screen-recording", "--scenario", scenario} << QStringList()
             << QByteArray("{\"permissions\": {\"screenRecording\": false}}") << 0 << "^denied\\n$" << QString();
@@ -128,7 +128,8 @@ private Q_SLOTS:
             if (equals < 0)
                 program.environment.remove(change);
             else
-                program.environment.insert(change.left(equals), change.mid(equals + 1).replace(QLatin1String("%dir"), dir));
+                program.environment.insert(change.left(equals),
+                                           change.mid(equals + 1).replace(QLatin1String("%dir"), dir));
         }
         for (QString& argument : arguments)
             argument.replace(QLatin1String("%dir"), dir);

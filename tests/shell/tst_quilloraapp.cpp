@@ -174,9 +174,19 @@ private Q_SLOTS:
         QuilloraApp& app = f.launch();
         // Option-Tab for the window switcher; the modifier-only Keymap shortcut and the absent
         // launcher shortcut show none.
-        const QStringList expected{"Show Window Switcher\t⌥⇥", "Hide Window Switcher", "—", "Show Keymap",
-                                   "Hide Keymap", "—", "Show Launchpad", "Hide Launchpad", "—", "Get Started…",
-                                   "Settings…", "—", "Quit"};
+        const QStringList expected{"Show Window Switcher\t⌥⇥",
+                                   "Hide Window Switcher",
+                                   "—",
+                                   "Show Keymap",
+                                   "Hide Keymap",
+                                   "—",
+                                   "Show Launchpad",
+                                   "Hide Launchpad",
+                                   "—",
+                                   "Get Started…",
+                                   "Settings…",
+                                   "—",
+                                   "Quit"};
         QCOMPARE(texts(app.menuBarMenu()), expected);
         const QStringList commands{"Get Started…", "Show Window Switcher\t⌥⇥", "Show Keymap"};
         QCOMPARE(texts(app.commands()), commands);
@@ -353,9 +363,11 @@ private Q_SLOTS:
             << std::optional(shortcut(0, "A", Command | CapsLock | 0x800000)) << character("a", Command) << "⌘A";
         QTest::newRow("keypad Enter is Return")
             << std::optional(shortcut(76, "Enter", Shift | Command)) << key(Key::returnKey, Shift | Command) << "⇧⌘↩";
-        QTest::newRow("Return") << std::optional(shortcut(36, "Return", Control)) << key(Key::returnKey, Control) << "⌃↩";
+        QTest::newRow("Return") << std::optional(shortcut(36, "Return", Control)) << key(Key::returnKey, Control)
+                                << "⌃↩";
         QTest::newRow("Space") << std::optional(shortcut(49, "Space", Option)) << key(Key::space, Option) << "⌥Space";
-        QTest::newRow("Delete") << std::optional(shortcut(51, "Delete", Command)) << key(Key::deleteKey, Command) << "⌘⌫";
+        QTest::newRow("Delete") << std::optional(shortcut(51, "Delete", Command)) << key(Key::deleteKey, Command)
+                                << "⌘⌫";
         QTest::newRow("Escape") << std::optional(shortcut(53, "Esc", Command)) << key(Key::escape, Command) << "⌘⎋";
         QTest::newRow("Home") << std::optional(shortcut(115, "Home", Command)) << key(Key::home, Command) << "⌘↖";
         QTest::newRow("Page Up") << std::optional(shortcut(116, "Page Up", Command)) << key(Key::pageUp, Command)
@@ -363,8 +375,8 @@ private Q_SLOTS:
         QTest::newRow("Forward Delete") << std::optional(shortcut(117, "Del", Command))
                                         << key(Key::forwardDelete, Command) << "⌘⌦";
         QTest::newRow("End") << std::optional(shortcut(119, "End", Command)) << key(Key::end, Command) << "⌘↘";
-        QTest::newRow("Page Down") << std::optional(shortcut(121, "Page Down", Command))
-                                   << key(Key::pageDown, Command) << "⌘⇟";
+        QTest::newRow("Page Down") << std::optional(shortcut(121, "Page Down", Command)) << key(Key::pageDown, Command)
+                                   << "⌘⇟";
         QTest::newRow("Left Arrow") << std::optional(shortcut(123, "←", Control)) << key(Key::leftArrow, Control)
                                     << "⌃←";
         QTest::newRow("Right Arrow") << std::optional(shortcut(124, "→", Control)) << key(Key::rightArrow, Control)

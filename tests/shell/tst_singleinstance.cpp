@@ -56,9 +56,10 @@ QByteArray paddedMessage(qsizetype size)
 
 /// A running copy in this process, listening on a socket in a folder of its own.
 struct Listening {
-    Listening() : instance(dir.filePath(QStringLiteral("quillora.socket"))), received(&instance, &SingleInstance::handedOver)
-    {
-    }
+    Listening()
+        : instance(dir.filePath(QStringLiteral("quillora.socket"))),
+          received(&instance, &SingleInstance::handedOver)
+    { }
 
     /// Connects a client and writes `bytes`; the client stays open.
     std::unique_ptr<QLocalSocket> send(const QByteArray& bytes)
@@ -89,8 +90,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("links");
         QTest::newRow("none: come forward") << QStringList();
         QTest::newRow("one") << QStringList{"quillora://settings"};
-        QTest::newRow("several, in order, with encoded text")
-            << QStringList{"quillora://other", "quillora:///settings", "quillora://settings?target=G%C3%A9n%C3%A9ral%20x"};
+        QTest::newRow("several, in order, with encoded text") << QStringList{
+            "quillora://other", "quillora:///settings", "quillora://settings?target=G%C3%A9n%C3%A9ral%20x"};
     }
 
     void aMessageCarriesItsLinks()
@@ -133,15 +134,15 @@ private Q_SLOTS:
         QTest::newRow("links") << SingleInstance::message(urls({"quillora://settings", "quillora://other"})) << true
                                << QStringList{"quillora://settings", "quillora://other"};
         QTest::newRow("come forward") << SingleInstance::message({}) << true << QStringList();
-        QTest::newRow("exactly at the bound") << paddedMessage(SingleInstance::maxMessageBytes) + '\n' << true
-                                              << QStringList();
+        QTest::newRow("exactly at the bound") << paddedMessage(SingleInstance::maxMessageBytes) + '\n'
+                                              << true << QStringList();
         QTest::newRow("a malformed line") << QByteArray("hello\n") << false << QStringList();
-        QTest::newRow("a link of another scheme") << QByteArray("{\"links\":[\"https://example.com\"]}\n") << false
-                                                  << QStringList();
+        QTest::newRow("a link of another scheme")
+            << QByteArray("{\"links\":[\"https://example.com\"]}\n") << false << QStringList();
         QTest::newRow("a line without end, past the bound")
             << QByteArray(SingleInstance::maxMessageBytes + 1, 'a') << false << QStringList();
-        QTest::newRow("a line past the bound") << paddedMessage(SingleInstance::maxMessageBytes + 1) + '\n' << false
-                                               << QStringList();
+        QTest::newRow("a line past the bound") << paddedMessage(SingleInstance::maxMessageBytes + 1) + '\n'
+                                               << false << QStringList();
     }
 
     void theRunningCopyTakesOnlyWellFormedMessages()

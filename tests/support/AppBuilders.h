@@ -8,9 +8,9 @@
 namespace quillora::test {
 
 /// A running application as the workspace would report it (pid 0: the sim picks one on launch).
-inline platform::RunningApplication runningApplication(const QString& bundleIdentifier, const QString& name,
-                                                       const QString& bundlePath, platform::ProcessID pid = 0,
-                                                       platform::ActivationPolicy policy = platform::ActivationPolicy::Regular)
+inline platform::RunningApplication
+runningApplication(const QString& bundleIdentifier, const QString& name, const QString& bundlePath,
+                   platform::ProcessID pid = 0, platform::ActivationPolicy policy = platform::ActivationPolicy::Regular)
 {
     platform::RunningApplication app;
     app.processID = pid;

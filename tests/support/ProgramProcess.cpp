@@ -20,11 +20,12 @@ QString ProgramProcess::executable()
     return qEnvironmentVariable("QUILLORA_EXECUTABLE");
 }
 
-ProgramProcess::ProgramProcess() : ProgramProcess(QString())
-{
-}
+ProgramProcess::ProgramProcess()
+    : ProgramProcess(QString())
+{ }
 
-ProgramProcess::ProgramProcess(const QString& folder) : m_folder(folder.isEmpty() ? m_ownFolder.path() : folder)
+ProgramProcess::ProgramProcess(const QString& folder)
+    : m_folder(folder.isEmpty() ? m_ownFolder.path() : folder)
 {
     const QDir dir(m_folder);
     for (const char* name : {"home", "config", "state", "runtime"})
@@ -34,7 +35,8 @@ ProgramProcess::ProgramProcess(const QString& folder) : m_folder(folder.isEmpty(
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_STATE_HOME"), dir.filePath(QStringLiteral("state")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
-    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.remove(QStringLiteral("QUILLORA_SCENARIO"));
 }

@@ -16,7 +16,8 @@ namespace quillora::test {
 /// permissions granted, and a frontmost application that is not a permission interface.
 struct ShellFixture : SimFixture {
     ShellFixture()
-        : localization(defaults, AppLocalization::Options{QString(), QStringList{QStringLiteral("en")}, QStringLiteral("en")})
+        : localization(defaults,
+                       AppLocalization::Options{QString(), QStringList{QStringLiteral("en")}, QStringLiteral("en")})
     {
         desktop.permissions().setAll(true);
         finder = desktop.workspace().launch(
@@ -52,8 +53,8 @@ struct ShellFixture : SimFixture {
     /// delivers the activation.
     platform::ProcessID bringToFront(const QString& bundleIdentifier)
     {
-        const auto pid = desktop.workspace().launch(
-            runningApplication(bundleIdentifier, QStringLiteral("App"), QString()));
+        const auto pid =
+            desktop.workspace().launch(runningApplication(bundleIdentifier, QStringLiteral("App"), QString()));
         desktop.workspace().setFrontmost(pid);
         scheduler.runPending();
         return pid;

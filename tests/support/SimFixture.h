@@ -12,7 +12,11 @@ namespace quillora::test {
 /// A fresh simulated desktop with one screen, a manual scheduler (also the clock), a notification
 /// center on it and in-memory user defaults. Each test makes its own.
 struct SimFixture {
-    SimFixture() : notifications(scheduler) { sim::SimDesktop::addStandardScreen(desktop.displays()); }
+    SimFixture()
+        : notifications(scheduler)
+    {
+        sim::SimDesktop::addStandardScreen(desktop.displays());
+    }
 
     platform::Platform& platform() { return desktop.platform(); }
 

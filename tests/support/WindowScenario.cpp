@@ -2,7 +2,8 @@
 
 namespace quillora::test {
 
-WindowScenario::WindowScenario(SimFixture& fixture) : m_fixture(fixture)
+WindowScenario::WindowScenario(SimFixture& fixture)
+    : m_fixture(fixture)
 {
     ManualScheduler* scheduler = &fixture.scheduler;
     ax().setTimeSource([scheduler] { return scheduler->uptime(); });
@@ -12,8 +13,9 @@ ScenarioApp WindowScenario::launch(const QString& name, const QString& bundleIde
 {
     platform::RunningApplication running;
     running.localizedName = name;
-    running.bundleIdentifier = bundleIdentifier.isEmpty() ? QStringLiteral("com.example.") + name.toLower().remove(QLatin1Char(' '))
-                                                          : bundleIdentifier;
+    running.bundleIdentifier = bundleIdentifier.isEmpty()
+        ? QStringLiteral("com.example.") + name.toLower().remove(QLatin1Char(' '))
+        : bundleIdentifier;
     running.bundlePath = QStringLiteral("/Applications/") + name + QStringLiteral(".app");
     running.processID = m_fixture.desktop.workspace().launch(running);
 

@@ -16,8 +16,7 @@ WindowServiceFixture::WindowServiceFixture()
       listing(reader, applications, discovery, capture),
       pointerCentring(reader, applications, discovery, *f.platform().displays, *f.platform().pointer, f.scheduler),
       windowActivation(reader, applications, listing, pointerCentring, activation, f.scheduler)
-{
-}
+{ }
 
 QJsonObject WindowServiceFixture::endProfileSession()
 {

@@ -15,15 +15,21 @@ const QStringList kLayers{QStringLiteral("base"), QStringLiteral("platform"), QS
 
 // A tree that keeps to the order, for the cases to add one file to.
 const Tree kSound{
-    QStringLiteral("base/Clock.h"), QStringLiteral("#pragma once\n#include <QString>\n#include <atomic>\n"),
-    QStringLiteral("platform/Processes.h"), QStringLiteral("#pragma once\n#include \"base/Clock.h\"\n"),
+    QStringLiteral("base/Clock.h"),
+    QStringLiteral("#pragma once\n#include <QString>\n#include <atomic>\n"),
+    QStringLiteral("platform/Processes.h"),
+    QStringLiteral("#pragma once\n#include \"base/Clock.h\"\n"),
     QStringLiteral("platform/sim/SimProcesses.h"),
     QStringLiteral("#pragma once\n#include \"platform/Processes.h\"\n#include \"base/Clock.h\"\n"),
-    QStringLiteral("platform/sim/SimDesktop.cpp"), QStringLiteral("#include \"SimProcesses.h\"\n"),
-    QStringLiteral("common/Store.h"), QStringLiteral("#pragma once\n#include \"platform/Processes.h\"\n"),
-    QStringLiteral("launcher/Grid.h"), QStringLiteral("#pragma once\n#include \"common/Store.h\"\n"),
+    QStringLiteral("platform/sim/SimDesktop.cpp"),
+    QStringLiteral("#include \"SimProcesses.h\"\n"),
+    QStringLiteral("common/Store.h"),
+    QStringLiteral("#pragma once\n#include \"platform/Processes.h\"\n"),
+    QStringLiteral("launcher/Grid.h"),
+    QStringLiteral("#pragma once\n#include \"common/Store.h\"\n"),
     QStringLiteral("launcher/Grid.cpp"),
-    QStringLiteral("#include \"launcher/Grid.h\"\n#include \"Grid.h\"\n#include \"moc_Grid.cpp\"\n#include <QtCore/QList>\n"),
+    QStringLiteral(
+        "#include \"launcher/Grid.h\"\n#include \"Grid.h\"\n#include \"moc_Grid.cpp\"\n#include <QtCore/QList>\n"),
     QStringLiteral("app/main.cpp"),
     QStringLiteral("#include \"launcher/Grid.h\"\n#include \"platform/sim/SimProcesses.h\"\n"),
 };
@@ -65,10 +71,11 @@ private Q_SLOTS:
         QTest::newRow("a later layer")
             << Tree{QStringLiteral("common/Late.h"),
                     QStringLiteral("#pragma once\n\n#include \"base/Clock.h\"\n#include \"launcher/Grid.h\"\n")}
-            << QStringList{QStringLiteral(
-                   "src/common/Late.h:4: includes \"launcher/Grid.h\": common comes before launcher and may not include it")};
+            << QStringList{QStringLiteral("src/common/Late.h:4: includes \"launcher/Grid.h\": common comes before "
+                                          "launcher and may not include it")};
         QTest::newRow("the top from the bottom, in angle brackets and spaced out")
-            << Tree{QStringLiteral("base/Up.cpp"), QStringLiteral("// #include \"app/x.h\"\n  #  include <app/main.cpp>\n")}
+            << Tree{QStringLiteral("base/Up.cpp"),
+                    QStringLiteral("// #include \"app/x.h\"\n  #  include <app/main.cpp>\n")}
             << QStringList{QStringLiteral(
                    "src/base/Up.cpp:2: includes \"app/main.cpp\": base comes before app and may not include it")};
         QTest::newRow("a later layer through a relative path")
@@ -78,8 +85,8 @@ private Q_SLOTS:
         QTest::newRow("the simulated desktop from a layer")
             << Tree{QStringLiteral("launcher/Demo.cpp"),
                     QStringLiteral("#include \"launcher/Grid.h\"\n#include \"platform/sim/SimProcesses.h\"\n")}
-            << QStringList{QStringLiteral(
-                   "src/launcher/Demo.cpp:2: includes \"platform/sim/SimProcesses.h\": only app may include platform/sim")};
+            << QStringList{QStringLiteral("src/launcher/Demo.cpp:2: includes \"platform/sim/SimProcesses.h\": only app "
+                                          "may include platform/sim")};
         QTest::newRow("the simulated desktop above the platform")
             << Tree{QStringLiteral("platform/sim/SimStore.h"), QStringLiteral("#include \"common/Store.h\"\n")}
             << QStringList{QStringLiteral("src/platform/sim/SimStore.h:1: includes \"common/Store.h\": platform comes "
@@ -107,11 +114,14 @@ private Q_SLOTS:
     void aSourceFolderGivenRelativelyIsChecked()
     {
         QTemporaryDir dir;
-        QVERIFY(write(dir.filePath(QStringLiteral("src/base/Clock.h")), QStringLiteral("#include \"common/Store.h\"\n")));
+        QVERIFY(
+            write(dir.filePath(QStringLiteral("src/base/Clock.h")), QStringLiteral("#include \"common/Store.h\"\n")));
         QVERIFY(write(dir.filePath(QStringLiteral("src/common/Store.h")), QString()));
         const Run run = runChecker(QStringLiteral("src"), dir.path());
-        QCOMPARE(run.output, QStringList{QStringLiteral(
-                                 "src/base/Clock.h:1: includes \"common/Store.h\": base comes before common and may not include it")});
+        QCOMPARE(
+            run.output,
+            QStringList{QStringLiteral(
+                "src/base/Clock.h:1: includes \"common/Store.h\": base comes before common and may not include it")});
         QCOMPARE(run.exitCode, 1);
     }
 

@@ -49,10 +49,10 @@ private Q_SLOTS:
 
         const QRectF left(0, 0, 1728, 1117);
         const QRectF right(1728, 0, 2560, 1440);
-        QTest::newRow("centre on a display") << QRectF(100, 100, 800, 600) << QList<QRectF>{left, right}
-                                             << QPointF(500, 400);
-        QTest::newRow("centre on the second display") << QRectF(2000, 100, 800, 600) << QList<QRectF>{left, right}
-                                                      << QPointF(2400, 400);
+        QTest::newRow("centre on a display")
+            << QRectF(100, 100, 800, 600) << QList<QRectF>{left, right} << QPointF(500, 400);
+        QTest::newRow("centre on the second display")
+            << QRectF(2000, 100, 800, 600) << QList<QRectF>{left, right} << QPointF(2400, 400);
         QTest::newRow("centre on the shared edge belongs to the display on its right")
             << QRectF(1528, 100, 400, 300) << QList<QRectF>{left, right} << QPointF(1728, 250);
         QTest::newRow("centre below both, more of the window on the right")
@@ -66,8 +66,8 @@ private Q_SLOTS:
         QTest::newRow("equal overlaps go to the earlier display")
             << QRectF(1628, 1117, 200, 200) << QList<QRectF>{QRectF(0, 0, 1728, 1217), QRectF(1728, 0, 1728, 1217)}
             << QPointF(below(1728), below(1217));
-        QTest::newRow("no displays: the centre") << QRectF(-3000, -2000, 500, 400) << QList<QRectF>{}
-                                                 << QPointF(-2750, -1800);
+        QTest::newRow("no displays: the centre")
+            << QRectF(-3000, -2000, 500, 400) << QList<QRectF>{} << QPointF(-2750, -1800);
     }
 
     void destination()

@@ -28,8 +28,10 @@ WindowMenuItemDescriptor windowEntry(const QString& title)
 // Mail with two windows, Inbox (focused) and Drafts, and this program in front.
 struct Road : test::WindowServiceFixture {
     test::ScenarioApp mail = scenario.launch(QStringLiteral("Mail"));
-    sim::SimAccessibility::OpenedWindow inbox = scenario.open(mail, QStringLiteral("Inbox"), QRectF(100, 100, 800, 600));
-    sim::SimAccessibility::OpenedWindow drafts = scenario.open(mail, QStringLiteral("Drafts"), QRectF(300, 200, 600, 400));
+    sim::SimAccessibility::OpenedWindow inbox =
+        scenario.open(mail, QStringLiteral("Inbox"), QRectF(100, 100, 800, 600));
+    sim::SimAccessibility::OpenedWindow drafts =
+        scenario.open(mail, QStringLiteral("Drafts"), QRectF(300, 200, 600, 400));
 
     Road()
     {
@@ -94,8 +96,9 @@ private Q_SLOTS:
         const platform::ProcessID self = r.f.desktop.workspace().currentApplication().processID;
         r.windowActivation.activate(inbox, r.mail.running, false);
 
-        const QStringList expected = QStringList{QStringLiteral("yield-activation %1").arg(r.mail.pid()),
-                                                 QStringLiteral("activate-from %1 %2 all-windows").arg(r.mail.pid()).arg(self)}
+        const QStringList expected =
+            QStringList{QStringLiteral("yield-activation %1").arg(r.mail.pid()),
+                        QStringLiteral("activate-from %1 %2 all-windows").arg(r.mail.pid()).arg(self)}
             + r.raiseSteps(r.inbox.number);
         QCOMPARE(r.actions(), expected);
         QVERIFY(r.isActive());
@@ -147,8 +150,9 @@ private Q_SLOTS:
         const KeymapWindow drafts = r.listed("Drafts");
         const auto renewed = r.ax().renewElement(r.drafts.element);
         r.windowActivation.activate(drafts, r.mail.running, false);
-        QCOMPARE(r.actions().mid(2), (QStringList{"stale-element AXMinimized false", "stale-element AXMain true",
-                                                  "stale-element AXFocused true", "stale-element AXRaise"}));
+        QCOMPARE(r.actions().mid(2),
+                 (QStringList{"stale-element AXMinimized false", "stale-element AXMain true",
+                              "stale-element AXFocused true", "stale-element AXRaise"}));
         r.runToEnd();
         QCOMPARE(r.actions(), r.raiseSteps(r.drafts.number));
         QCOMPARE(r.ax().focusedWindow(r.mail.pid()), renewed);
@@ -163,8 +167,10 @@ private Q_SLOTS:
         const auto archive = r.scenario.open(r.mail, away);
         const auto windowMenu = r.ax().addMenu(r.mail.pid(), QStringLiteral("Window"));
         r.ax().addMenuItem(windowMenu, QStringLiteral("Minimize"));
-        r.ax().addMenuItem(windowMenu, QStringLiteral("Inbox"), QStringLiteral("makeKeyAndOrderFront:"), true, r.inbox.element);
-        r.ax().addMenuItem(windowMenu, QStringLiteral("Archive"), QStringLiteral("makeKeyAndOrderFront:"), true, archive.element);
+        r.ax().addMenuItem(windowMenu, QStringLiteral("Inbox"), QStringLiteral("makeKeyAndOrderFront:"), true,
+                           r.inbox.element);
+        r.ax().addMenuItem(windowMenu, QStringLiteral("Archive"), QStringLiteral("makeKeyAndOrderFront:"), true,
+                           archive.element);
 
         const KeymapWindow fallback = r.listed("Archive");
         QCOMPARE(fallback.id, QStringLiteral("window-server-%1").arg(archive.number));
@@ -218,7 +224,8 @@ private Q_SLOTS:
         workspace.refuseCooperativeActivation(r.mail.pid());
         workspace.failOpening(r.mail.running.bundlePath, platform::FileError{1, QStringLiteral("refused")});
         const auto menu = r.ax().addMenu(r.mail.pid(), QStringLiteral("Window"));
-        r.ax().addMenuItem(menu, QStringLiteral("Drafts"), QStringLiteral("makeKeyAndOrderFront:"), true, r.drafts.element);
+        r.ax().addMenuItem(menu, QStringLiteral("Drafts"), QStringLiteral("makeKeyAndOrderFront:"), true,
+                           r.drafts.element);
         r.ax().setActionError(r.drafts.element, QStringLiteral("AXRaise"), AccessibilityError::Failure);
 
         r.windowActivation.activate(r.listed("Drafts"), r.mail.running, false);
@@ -232,7 +239,8 @@ private Q_SLOTS:
     {
         Road r;
         const auto menu = r.ax().addMenu(r.mail.pid(), QStringLiteral("Window"));
-        r.ax().addMenuItem(menu, QStringLiteral("Drafts"), QStringLiteral("makeKeyAndOrderFront:"), true, r.drafts.element);
+        r.ax().addMenuItem(menu, QStringLiteral("Drafts"), QStringLiteral("makeKeyAndOrderFront:"), true,
+                           r.drafts.element);
         r.ax().setActionError(r.drafts.element, QStringLiteral("AXRaise"), AccessibilityError::Failure);
         r.ax().setRefusesFocus(r.drafts.element, true);
 
@@ -331,10 +339,11 @@ private Q_SLOTS:
         QTest::newRow("one candidate") << "Report" << noCurrent
                                        << Groups{{item("New"), item("Open")}, {item("Minimize"), item("Report")}}
                                        << std::optional(S{1, 1});
-        QTest::newRow("title folded and trimmed") << "  résumé " << noCurrent << Groups{{item("RESUME")}}
-                                                  << std::optional(S{0, 0});
+        QTest::newRow("title folded and trimmed")
+            << "  résumé " << noCurrent << Groups{{item("RESUME")}} << std::optional(S{0, 0});
         QTest::newRow("twice in one menu gives nothing there")
-            << "Report" << noCurrent << Groups{{item("Report"), item("Report")}, {item("Report")}} << std::optional(S{1, 0});
+            << "Report" << noCurrent << Groups{{item("Report"), item("Report")}, {item("Report")}}
+            << std::optional(S{1, 0});
         QTest::newRow("the window entry wins")
             << "Report" << noCurrent << Groups{{item("Report")}, {item("Zoom"), windowEntry("Report")}}
             << std::optional(S{1, 1});

@@ -22,8 +22,8 @@ SimWindowServer::Window listed(const QRectF& bounds = QRectF(10, 20, 800, 600))
     return w;
 }
 
-DiscoveredWindow discovered(const QRectF& frame = QRectF(10, 20, 800, 600), const QString& title = QStringLiteral("Notes"),
-                            bool onscreen = true)
+DiscoveredWindow discovered(const QRectF& frame = QRectF(10, 20, 800, 600),
+                            const QString& title = QStringLiteral("Notes"), bool onscreen = true)
 {
     return DiscoveredWindow{42, 700, title, frame, onscreen};
 }
@@ -76,15 +76,15 @@ private Q_SLOTS:
         QTest::newRow("bounds with a text side") << override("kCGWindowBounds", bounds(0, 0, "800", 600)) << none;
         QTest::newRow("alpha 0") << with([](auto& w) { w.alpha = 0.0; }) << none;
         QTest::newRow("alpha exactly 0.01") << with([](auto& w) { w.alpha = 0.01; }) << none;
-        QTest::newRow("alpha just above 0.01") << with([](auto& w) { w.alpha = 0.0101; }) << std::optional(discovered());
+        QTest::newRow("alpha just above 0.01")
+            << with([](auto& w) { w.alpha = 0.0101; }) << std::optional(discovered());
         QTest::newRow("alpha missing") << with([](auto& w) { w.alpha.reset(); }) << std::optional(discovered());
         QTest::newRow("alpha as text") << override("kCGWindowAlpha", "0") << std::optional(discovered());
         QTest::newRow("80 by 60") << listed(QRectF(0, 0, 80, 60)) << std::optional(discovered(QRectF(0, 0, 80, 60)));
         QTest::newRow("79.9 wide") << listed(QRectF(0, 0, 79.9, 60)) << none;
         QTest::newRow("59.5 high") << listed(QRectF(0, 0, 80, 59.5)) << none;
-        QTest::newRow("negative size reads as its mirror")
-            << override("kCGWindowBounds", bounds(900, 700, -800, -600))
-            << std::optional(discovered(QRectF(100, 100, 800, 600)));
+        QTest::newRow("negative size reads as its mirror") << override("kCGWindowBounds", bounds(900, 700, -800, -600))
+                                                           << std::optional(discovered(QRectF(100, 100, 800, 600)));
         QTest::newRow("name trimmed") << with([](auto& w) { w.name = QStringLiteral("  Report\n"); })
                                       << std::optional(discovered(QRectF(10, 20, 800, 600), "Report"));
         QTest::newRow("name missing") << with([](auto& w) { w.name.reset(); })
@@ -95,8 +95,8 @@ private Q_SLOTS:
                                                 << std::optional(discovered(QRectF(10, 20, 800, 600), "Notes", false));
         QTest::newRow("off screen") << with([](auto& w) { w.isOnscreen = false; })
                                     << std::optional(discovered(QRectF(10, 20, 800, 600), "Notes", false));
-        QTest::newRow("on-screen flag as a number") << override("kCGWindowIsOnscreen", 1)
-                                                    << std::optional(discovered());
+        QTest::newRow("on-screen flag as a number")
+            << override("kCGWindowIsOnscreen", 1) << std::optional(discovered());
     }
 
     void entryFilter()
@@ -147,9 +147,12 @@ private Q_SLOTS:
         QTest::newRow("call fails") << std::optional<QVariant>() << 0;
         QTest::newRow("not a list") << std::optional<QVariant>(QVariantMap{{"kCGWindowNumber", 1}}) << 0;
         QTest::newRow("list of texts") << std::optional<QVariant>(QVariantList{"a", 3}) << 0;
-        QVariantMap good{{"kCGWindowNumber", 5},          {"kCGWindowOwnerPID", 700},
-                         {"kCGWindowLayer", 0},           {"kCGWindowBounds", bounds(0, 0, 100, 100)}};
-        QTest::newRow("stray entries beside a good one") << std::optional<QVariant>(QVariantList{"a", good, QVariant()}) << 1;
+        QVariantMap good{{"kCGWindowNumber", 5},
+                         {"kCGWindowOwnerPID", 700},
+                         {"kCGWindowLayer", 0},
+                         {"kCGWindowBounds", bounds(0, 0, 100, 100)}};
+        QTest::newRow("stray entries beside a good one")
+            << std::optional<QVariant>(QVariantList{"a", good, QVariant()}) << 1;
     }
 
     void unreadableListGivesNothing()

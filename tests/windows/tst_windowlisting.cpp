@@ -81,10 +81,12 @@ private Q_SLOTS:
         ax.setAttribute(blankTitle.element, QStringLiteral("AXTitle"), QStringLiteral(" \t"));
 
         const auto windows = l.list();
-        QCOMPARE(ids(windows), (QStringList{"window-0#0", "window-1#0", "Inbox#0", "Inbox#1",
-                                            "file:///Users/me/Draft.txt#0", "editor-main#0", "window-6#0"}));
-        QCOMPARE(titles(windows), (QStringList{"Preview Window 1", "Preview Window 2", "Inbox", "Inbox", "Draft",
-                                               "Draft", "Preview Window 7"}));
+        QCOMPARE(ids(windows),
+                 (QStringList{"window-0#0", "window-1#0", "Inbox#0", "Inbox#1", "file:///Users/me/Draft.txt#0",
+                              "editor-main#0", "window-6#0"}));
+        QCOMPARE(titles(windows),
+                 (QStringList{"Preview Window 1", "Preview Window 2", "Inbox", "Inbox", "Draft", "Draft",
+                              "Preview Window 7"}));
         for (const auto& w : windows) {
             QCOMPARE(w.app, l.app.item);
             QVERIFY(w.accessibilityElement.has_value());
@@ -185,13 +187,15 @@ private Q_SLOTS:
         scenario.open(music, QStringLiteral("Player"));
         Spec error;
         error.title = QStringLiteral("Network Error - Chromium");
-        error.document = QStringLiteral("https://") + QString(AccessibilityWindowPolicy::MusicClientWebPlayerHost) + "/";
+        error.document =
+            QStringLiteral("https://") + QString(AccessibilityWindowPolicy::MusicClientWebPlayerHost) + "/";
         const auto errorWindow = scenario.open(music, error);
         QCOMPARE(scenario.ax().focusedWindow(music.pid()), scenario.ax().windows(music.pid()).first());
 
         QCOMPARE(titles(listing.windows(music.running, music.item)), (QStringList{"Player"}));
         scenario.ax().setMainWindow(music.pid(), errorWindow.element);
-        QCOMPARE(titles(listing.windows(music.running, music.item)), (QStringList{"Player", "Network Error - Chromium"}));
+        QCOMPARE(titles(listing.windows(music.running, music.item)),
+                 (QStringList{"Player", "Network Error - Chromium"}));
     }
 
     void matchesByNumber()
@@ -269,8 +273,9 @@ private Q_SLOTS:
         Q_UNUSED(ax)
 
         const auto windows = l.list();
-        QCOMPARE(ids(windows), (QStringList{"Visible#0", QStringLiteral("window-server-%1").arg(otherSpace),
-                                            QStringLiteral("window-server-%1").arg(second)}));
+        QCOMPARE(ids(windows),
+                 (QStringList{"Visible#0", QStringLiteral("window-server-%1").arg(otherSpace),
+                              QStringLiteral("window-server-%1").arg(second)}));
         QCOMPARE(titles(windows), (QStringList{"Visible", "On another space", "Also away"}));
         QCOMPARE(windows[1].windowID, std::optional<quint32>(otherSpace));
         QVERIFY(!windows[1].accessibilityElement.has_value());
@@ -293,8 +298,9 @@ private Q_SLOTS:
     {
         Listing l;
         const auto a = l.scenario.open(l.app, QStringLiteral("Alpha"));
-        QList<DiscoveredWindow> given{DiscoveredWindow{a.number, l.app.pid(), "Alpha", QRectF(200, 150, 900, 600), true},
-                                      DiscoveredWindow{4000, l.app.pid(), "Elsewhere", QRectF(0, 0, 900, 600), false}};
+        QList<DiscoveredWindow> given{
+            DiscoveredWindow{a.number, l.app.pid(), "Alpha", QRectF(200, 150, 900, 600), true},
+            DiscoveredWindow{4000, l.app.pid(), "Elsewhere", QRectF(0, 0, 900, 600), false}};
         const auto windows = l.listing.windows(l.app.running, l.app.item, given, false);
         QCOMPARE(ids(windows), (QStringList{"Alpha#0", "window-server-4000"}));
     }
@@ -353,7 +359,8 @@ private Q_SLOTS:
         item.name = mail.localizedName;
         item.bundleIdentifier = mail.bundleIdentifier;
         const auto windows = s.listing.windows(mail, item);
-        QCOMPARE(titles(windows), (QStringList{QString::fromUtf8("Inbox – 3 unread"), "Re: Quarterly planning", "Drafts"}));
+        QCOMPARE(titles(windows),
+                 (QStringList{QString::fromUtf8("Inbox – 3 unread"), "Re: Quarterly planning", "Drafts"}));
         QVERIFY(windows[2].id.startsWith("window-server-"));
     }
 

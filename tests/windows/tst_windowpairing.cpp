@@ -54,7 +54,8 @@ private Q_SLOTS:
         QTest::newRow("title penalty outweighs a small frame distance")
             << QList<Descriptor>{descriptor(0, "Quarterly report for the board", left)}
             << QList<DiscoveredWindow>{candidate(1, "Holiday", left),
-                                       candidate(2, QString::fromUtf8("Quarterly report…the board"), left.translated(30, 0))}
+                                       candidate(2, QString::fromUtf8("Quarterly report…the board"),
+                                                 left.translated(30, 0))}
             << Matches{{0, 2}};
         QTest::newRow("equal scores go to the earlier candidate")
             << QList<Descriptor>{descriptor(0, "Same", left)}

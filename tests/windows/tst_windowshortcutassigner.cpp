@@ -69,51 +69,63 @@ private Q_SLOTS:
         const QStringList mailMaps{"mail", "maps"};
         const QStringList mailMapsTitles{"Mail", "Maps"};
         const std::optional<QString> noActive;
-        QTest::newRow("no items") << QStringList{} << QStringList{} << "" << "ma" << noActive << false << "";
-        QTest::newRow("no candidates") << mailMaps << mailMapsTitles << "" << "" << noActive << true << "";
+        QTest::newRow("no items") << QStringList{} << QStringList{} << ""
+                                  << "ma" << noActive << false << "";
+        QTest::newRow("no candidates") << mailMaps << mailMapsTitles << ""
+                                       << "" << noActive << true << "";
         QTest::newRow("first in order gets the initial, the other the first free key")
-            << mailMaps << mailMapsTitles << "" << "mapq" << noActive << false << "mail=m,maps=a";
+            << mailMaps << mailMapsTitles << ""
+            << "mapq" << noActive << false << "mail=m,maps=a";
         QTest::newRow("previous key in the pool and free is kept")
-            << QStringList{"mail", "maps", "xcode"} << QStringList{"Mail", "Maps", "Xcode"} << "maps=p" << "mapq"
-            << noActive << false << "mail=m,maps=p,xcode=a";
-        QTest::newRow("previous key beyond the pool is not kept")
-            << mailMaps << mailMapsTitles << "maps=p" << "maqp" << noActive << false << "mail=m,maps=a";
+            << QStringList{"mail", "maps", "xcode"} << QStringList{"Mail", "Maps", "Xcode"} << "maps=p"
+            << "mapq" << noActive << false << "mail=m,maps=p,xcode=a";
+        QTest::newRow("previous key beyond the pool is not kept") << mailMaps << mailMapsTitles << "maps=p"
+                                                                  << "maqp" << noActive << false << "mail=m,maps=a";
         QTest::newRow("previous key claimed by another's initial is not kept")
-            << QStringList{"mail", "maps", "apple"} << QStringList{"Mail", "Maps", "Apple"} << "maps=a" << "mapq"
-            << noActive << false << "mail=m,maps=p,apple=a";
+            << QStringList{"mail", "maps", "apple"} << QStringList{"Mail", "Maps", "Apple"} << "maps=a"
+            << "mapq" << noActive << false << "mail=m,maps=p,apple=a";
         QTest::newRow("previous key already given out is not kept")
-            << QStringList{"one", "two"} << QStringList{"", ""} << "one=b,two=b" << "ab" << noActive << false
-            << "one=b,two=a";
+            << QStringList{"one", "two"} << QStringList{"", ""} << "one=b,two=b"
+            << "ab" << noActive << false << "one=b,two=a";
         QTest::newRow("the active window first wins its initial")
-            << mailMaps << mailMapsTitles << "" << "mapq" << std::optional<QString>("maps") << false << "maps=m,mail=a";
+            << mailMaps << mailMapsTitles << ""
+            << "mapq" << std::optional<QString>("maps") << false << "maps=m,mail=a";
         QTest::newRow("an active window not listed changes nothing")
-            << mailMaps << mailMapsTitles << "" << "mapq" << std::optional<QString>("notes") << false << "mail=m,maps=a";
+            << mailMaps << mailMapsTitles << ""
+            << "mapq" << std::optional<QString>("notes") << false << "mail=m,maps=a";
         QTest::newRow("with frames: the nearest neighbour of the initial")
-            << mailMaps << mailMapsTitles << "maps=q" << "mqjkn" << noActive << true << "mail=m,maps=n";
+            << mailMaps << mailMapsTitles << "maps=q"
+            << "mqjkn" << noActive << true << "mail=m,maps=n";
         QTest::newRow("with frames: equally near neighbours go by candidate order")
-            << mailMaps << mailMapsTitles << "" << "mqkj" << noActive << true << "mail=m,maps=k";
+            << mailMaps << mailMapsTitles << ""
+            << "mqkj" << noActive << true << "mail=m,maps=k";
         QTest::newRow("with frames: equally near neighbours, the other order")
-            << mailMaps << mailMapsTitles << "" << "mqjk" << noActive << true << "mail=m,maps=j";
+            << mailMaps << mailMapsTitles << ""
+            << "mqjk" << noActive << true << "mail=m,maps=j";
         QTest::newRow("with frames: the next ring when the first holds no free key")
-            << mailMaps << mailMapsTitles << "" << "mqbh" << noActive << true << "mail=m,maps=h";
+            << mailMaps << mailMapsTitles << ""
+            << "mqbh" << noActive << true << "mail=m,maps=h";
         QTest::newRow("with frames: a letter that is not offered looks around itself")
-            << QStringList{"zoom"} << QStringList{"Zoom"} << "" << "aqx" << noActive << true << "zoom=x";
+            << QStringList{"zoom"} << QStringList{"Zoom"} << ""
+            << "aqx" << noActive << true << "zoom=x";
         QTest::newRow("without frames: a letter that is not offered takes the fill")
-            << QStringList{"zoom"} << QStringList{"Zoom"} << "" << "aqx" << noActive << false << "zoom=a";
+            << QStringList{"zoom"} << QStringList{"Zoom"} << ""
+            << "aqx" << noActive << false << "zoom=a";
         QTest::newRow("without frames: a letter that is not offered keeps its previous key")
-            << QStringList{"zoom", "u2"} << QStringList{"Zoom", ""} << "zoom=x" << "qxa" << noActive << false
-            << "zoom=x,u2=q";
+            << QStringList{"zoom", "u2"} << QStringList{"Zoom", ""} << "zoom=x"
+            << "qxa" << noActive << false << "zoom=x,u2=q";
         QTest::newRow("five untitled items and three keys")
-            << QStringList{"a1", "a2", "a3", "a4", "a5"} << QStringList{"", "", "", "", ""} << "" << "qwe" << noActive
-            << false << "a1=q,a2=w,a3=e";
+            << QStringList{"a1", "a2", "a3", "a4", "a5"} << QStringList{"", "", "", "", ""} << ""
+            << "qwe" << noActive << false << "a1=q,a2=w,a3=e";
         QTest::newRow("a key listed twice is given once")
-            << QStringList{"u1", "u2", "u3"} << QStringList{"", "", ""} << "" << "aab" << noActive << false << "u1=a,u2=b";
+            << QStringList{"u1", "u2", "u3"} << QStringList{"", "", ""} << ""
+            << "aab" << noActive << false << "u1=a,u2=b";
         QTest::newRow("the fill stops at the first item it cannot serve")
-            << QStringList{"u1", "u2", "zed"} << QStringList{"", "", "Zed"} << "" << "az" << noActive << false
-            << "u1=a,zed=z";
+            << QStringList{"u1", "u2", "zed"} << QStringList{"", "", "Zed"} << ""
+            << "az" << noActive << false << "u1=a,zed=z";
         QTest::newRow("an identifier listed twice is one item")
-            << QStringList{"mail", "mail", "maps"} << QStringList{"Mail", "Mail", "Maps"} << "" << "mab" << noActive
-            << false << "mail=m,maps=a";
+            << QStringList{"mail", "mail", "maps"} << QStringList{"Mail", "Mail", "Maps"} << ""
+            << "mab" << noActive << false << "mail=m,maps=a";
     }
 
     void assign()
@@ -156,7 +168,8 @@ private Q_SLOTS:
         const QList<quint16> candidates = codes("njkq");
         QHash<quint16, QString> claims{{code('n'), "notes"}};
         // N is nearest but claimed by another item, J is used: K.
-        QCOMPARE(WindowShortcutAssigner::nearestFreeKey(code('m'), candidates, {code('j')}, frames, neighbors, claims, "maps"),
+        QCOMPARE(WindowShortcutAssigner::nearestFreeKey(code('m'), candidates, {code('j')}, frames, neighbors, claims,
+                                                        "maps"),
                  std::optional<quint16>(code('k')));
         // An item may take a key it claims itself.
         QCOMPARE(WindowShortcutAssigner::nearestFreeKey(code('m'), candidates, {}, frames, neighbors, claims, "notes"),
@@ -164,7 +177,8 @@ private Q_SLOTS:
         // Never the key itself, and nothing without a frame for it.
         QCOMPARE(WindowShortcutAssigner::nearestFreeKey(code('m'), codes("m"), {}, frames, neighbors, {}, "maps"),
                  std::nullopt);
-        QCOMPARE(WindowShortcutAssigner::nearestFreeKey(999, candidates, {}, frames, neighbors, {}, "maps"), std::nullopt);
+        QCOMPARE(WindowShortcutAssigner::nearestFreeKey(999, candidates, {}, frames, neighbors, {}, "maps"),
+                 std::nullopt);
     }
 
     void letterKey_data()
@@ -175,7 +189,8 @@ private Q_SLOTS:
         QTest::newRow("capital") << "Mail" << std::optional<quint16>(46);
         QTest::newRow("digit") << "1Password" << std::optional<quint16>(18);
         QTest::newRow("accented capital") << QString::fromUtf8("Éclair") << std::optional<quint16>();
-        QTest::newRow("letter with a combining accent") << QString::fromUtf8("e\u0301clair") << std::optional<quint16>();
+        QTest::newRow("letter with a combining accent")
+            << QString::fromUtf8("e\u0301clair") << std::optional<quint16>();
         QTest::newRow("opening parenthesis") << "(draft)" << std::optional<quint16>();
         QTest::newRow("emoji") << QString::fromUtf8("🙂 smile") << std::optional<quint16>();
         QTest::newRow("full-width letter") << QString::fromUtf8("ｍail") << std::optional<quint16>();

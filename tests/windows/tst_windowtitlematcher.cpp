@@ -23,8 +23,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("expected");
         QTest::newRow("case, accents and width fold") << QString::fromUtf8("Ｒésumé DRAFT") << "resume draft";
-        QTest::newRow("three full stops become an ellipsis") << "Quarterly report..." << QString::fromUtf8("quarterly report…");
-        QTest::newRow("whitespace runs and newlines collapse") << "  a \t b\n\nc  " << "a b c";
+        QTest::newRow("three full stops become an ellipsis")
+            << "Quarterly report..." << QString::fromUtf8("quarterly report…");
+        QTest::newRow("whitespace runs and newlines collapse") << "  a \t b\n\nc  "
+                                                               << "a b c";
         QTest::newRow("speaker symbols trimmed from both ends, the space before stays")
             << (Speaker + "Song title " + Speaker + Muted) << "song title ";
         QTest::newRow("a symbol inside stays") << ("Song " + Speaker + " title") << ("song " + Speaker + " title");
@@ -70,19 +72,26 @@ private Q_SLOTS:
         QTest::newRow("equal after folding") << QString::fromUtf8("Café Menu") << "cafe  menu" << 0;
         QTest::newRow("window server elided")
             << "Quarterly report for the board" << QString::fromUtf8("Quarterly report…the board") << 500;
-        QTest::newRow("elided with full stops") << "Quarterly report for the board" << "Quarterly report...the board" << 500;
+        QTest::newRow("elided with full stops") << "Quarterly report for the board"
+                                                << "Quarterly report...the board" << 500;
         QTest::newRow("accessibility elided")
             << QString::fromUtf8("Quarterly report…the board") << "Quarterly report for the board" << 500;
         QTest::newRow("a single piece before the ellipsis")
             << "Quarterly report for the board" << QString::fromUtf8("Quarterly report…") << 10000;
         QTest::newRow("speaker symbol appended") << "Song title" << ("Song title " + Speaker) << 250;
-        QTest::newRow("short title inside a longer one") << "Mail" << "Mail - Inbox" << 10000;
-        QTest::newRow("eight characters inside a longer one") << "Mailroom" << "Mailroom - Inbox" << 250;
-        QTest::newRow("seven characters inside a longer one") << "Mailroo" << "Mailroom - Inbox" << 10000;
-        QTest::newRow("accessibility title empty") << "" << "Inbox" << 10000;
-        QTest::newRow("window-server title empty") << "Inbox" << "" << 10000;
+        QTest::newRow("short title inside a longer one") << "Mail"
+                                                         << "Mail - Inbox" << 10000;
+        QTest::newRow("eight characters inside a longer one") << "Mailroom"
+                                                              << "Mailroom - Inbox" << 250;
+        QTest::newRow("seven characters inside a longer one") << "Mailroo"
+                                                              << "Mailroom - Inbox" << 10000;
+        QTest::newRow("accessibility title empty") << ""
+                                                   << "Inbox" << 10000;
+        QTest::newRow("window-server title empty") << "Inbox"
+                                                   << "" << 10000;
         QTest::newRow("only speaker symbols") << Speaker << Speaker << 10000;
-        QTest::newRow("unrelated") << "Budget 2024" << "Holiday photos" << 10000;
+        QTest::newRow("unrelated") << "Budget 2024"
+                                   << "Holiday photos" << 10000;
     }
 
     void matchPenalty()
@@ -113,22 +122,47 @@ private Q_SLOTS:
             QStringLiteral("https://") + QString(AccessibilityWindowPolicy::MusicClientWebPlayerHost) + "/index.html";
         const QString errorTitle = QStringLiteral("Network Error - Chromium");
 
-        QTest::newRow("standard window") << window << standard << "Inbox" << none << std::optional<bool>() << std::optional<bool>() << mail << true;
-        QTest::newRow("dialog") << window << std::optional<QString>("AXDialog") << "" << none << std::optional<bool>() << std::optional<bool>() << mail << true;
-        QTest::newRow("system dialog") << window << std::optional<QString>("AXSystemDialog") << "" << none << std::optional<bool>() << std::optional<bool>() << mail << true;
-        QTest::newRow("floating utility window") << window << std::optional<QString>("AXFloatingWindow") << "Tools" << none << std::optional<bool>() << std::optional<bool>() << mail << false;
-        QTest::newRow("no subrole") << window << none << "Inbox" << none << std::optional<bool>() << std::optional<bool>() << mail << false;
-        QTest::newRow("sheet role") << std::optional<QString>("AXSheet") << standard << "Inbox" << none << std::optional<bool>() << std::optional<bool>() << mail << false;
-        QTest::newRow("no role") << none << standard << "Inbox" << none << std::optional<bool>() << std::optional<bool>() << mail << false;
-        QTest::newRow("hidden") << window << standard << "Inbox" << none << std::optional<bool>() << std::optional<bool>(true) << mail << false;
-        QTest::newRow("music client error window") << window << standard << errorTitle << playerURL << std::optional<bool>(false) << std::optional<bool>() << music << false;
-        QTest::newRow("music client error window, main read fails") << window << standard << errorTitle << playerURL << std::optional<bool>() << std::optional<bool>() << music << false;
-        QTest::newRow("music client error window folded") << window << standard << QString::fromUtf8("  NETWORK ÉRROR — chromium ") << playerURL << std::optional<bool>(false) << std::optional<bool>() << music << false;
-        QTest::newRow("music client error window as the main window") << window << standard << errorTitle << playerURL << std::optional<bool>(true) << std::optional<bool>() << music << true;
-        QTest::newRow("music client, other host") << window << standard << errorTitle << std::optional<QString>("https://example.com/") << std::optional<bool>(false) << std::optional<bool>() << music << true;
-        QTest::newRow("music client, no document") << window << standard << errorTitle << none << std::optional<bool>(false) << std::optional<bool>() << music << true;
-        QTest::newRow("music client, network error without the engine") << window << standard << "Network Error" << playerURL << std::optional<bool>(false) << std::optional<bool>() << music << true;
-        QTest::newRow("another application's error window") << window << standard << errorTitle << playerURL << std::optional<bool>(false) << std::optional<bool>() << mail << true;
+        QTest::newRow("standard window") << window << standard << "Inbox" << none << std::optional<bool>()
+                                         << std::optional<bool>() << mail << true;
+        QTest::newRow("dialog") << window << std::optional<QString>("AXDialog") << "" << none << std::optional<bool>()
+                                << std::optional<bool>() << mail << true;
+        QTest::newRow("system dialog") << window << std::optional<QString>("AXSystemDialog") << "" << none
+                                       << std::optional<bool>() << std::optional<bool>() << mail << true;
+        QTest::newRow("floating utility window")
+            << window << std::optional<QString>("AXFloatingWindow") << "Tools" << none << std::optional<bool>()
+            << std::optional<bool>() << mail << false;
+        QTest::newRow("no subrole") << window << none << "Inbox" << none << std::optional<bool>()
+                                    << std::optional<bool>() << mail << false;
+        QTest::newRow("sheet role") << std::optional<QString>("AXSheet") << standard << "Inbox" << none
+                                    << std::optional<bool>() << std::optional<bool>() << mail << false;
+        QTest::newRow("no role") << none << standard << "Inbox" << none << std::optional<bool>()
+                                 << std::optional<bool>() << mail << false;
+        QTest::newRow("hidden") << window << standard << "Inbox" << none << std::optional<bool>()
+                                << std::optional<bool>(true) << mail << false;
+        QTest::newRow("music client error window")
+            << window << standard << errorTitle << playerURL << std::optional<bool>(false) << std::optional<bool>()
+            << music << false;
+        QTest::newRow("music client error window, main read fails")
+            << window << standard << errorTitle << playerURL << std::optional<bool>() << std::optional<bool>() << music
+            << false;
+        QTest::newRow("music client error window folded")
+            << window << standard << QString::fromUtf8("  NETWORK ÉRROR — chromium ") << playerURL
+            << std::optional<bool>(false) << std::optional<bool>() << music << false;
+        QTest::newRow("music client error window as the main window")
+            << window << standard << errorTitle << playerURL << std::optional<bool>(true) << std::optional<bool>()
+            << music << true;
+        QTest::newRow("music client, other host")
+            << window << standard << errorTitle << std::optional<QString>("https://example.com/")
+            << std::optional<bool>(false) << std::optional<bool>() << music << true;
+        QTest::newRow("music client, no document")
+            << window << standard << errorTitle << none << std::optional<bool>(false) << std::optional<bool>() << music
+            << true;
+        QTest::newRow("music client, network error without the engine")
+            << window << standard << "Network Error" << playerURL << std::optional<bool>(false) << std::optional<bool>()
+            << music << true;
+        QTest::newRow("another application's error window")
+            << window << standard << errorTitle << playerURL << std::optional<bool>(false) << std::optional<bool>()
+            << mail << true;
     }
 
     void acceptance()
@@ -158,7 +192,8 @@ private Q_SLOTS:
         QTest::newRow("music client error window") << music << "Network Error - Chromium" << false;
         QTest::newRow("music client network error alone") << music << "Network error" << true;
         QTest::newRow("music client player") << music << "Now playing" << true;
-        QTest::newRow("other application's error window") << std::optional<QString>("com.example.x") << "Network Error - Chromium" << true;
+        QTest::newRow("other application's error window")
+            << std::optional<QString>("com.example.x") << "Network Error - Chromium" << true;
     }
 
     void windowServerCandidate()
@@ -166,7 +201,8 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, bundleIdentifier);
         QFETCH(QString, title);
         QFETCH(bool, accepted);
-        QCOMPARE(AccessibilityWindowPolicy::isLikelyUserInvokableWindowServerCandidate(bundleIdentifier, title), accepted);
+        QCOMPARE(AccessibilityWindowPolicy::isLikelyUserInvokableWindowServerCandidate(bundleIdentifier, title),
+                 accepted);
     }
 };
 

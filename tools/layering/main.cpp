@@ -19,8 +19,8 @@ struct Options {
     QStringList topOnly;
 };
 
-const QStringList kSourceFilters{QStringLiteral("*.h"),   QStringLiteral("*.hpp"), QStringLiteral("*.cpp"),
-                                 QStringLiteral("*.cc"),  QStringLiteral("*.cxx"), QStringLiteral("*.inl"),
+const QStringList kSourceFilters{QStringLiteral("*.h"),  QStringLiteral("*.hpp"), QStringLiteral("*.cpp"),
+                                 QStringLiteral("*.cc"), QStringLiteral("*.cxx"), QStringLiteral("*.inl"),
                                  QStringLiteral("*.ipp")};
 
 QString firstComponent(const QString& path)
@@ -36,7 +36,8 @@ bool isInside(const QString& path, const QString& folder)
 class Checker {
 public:
     explicit Checker(Options options)
-        : m_options(std::move(options)), m_root(QFileInfo(m_options.sourceDir).absoluteFilePath())
+        : m_options(std::move(options)),
+          m_root(QFileInfo(m_options.sourceDir).absoluteFilePath())
     {
         for (QString& folder : m_options.topOnly)
             folder = QDir::cleanPath(folder);
@@ -95,7 +96,8 @@ private:
             if (targetIndex < 0 || !target.contains(u'/'))
                 continue; // Qt, the standard library, generated files
             ++m_includeCount;
-            const QString where = QStringLiteral("%1/%2:%3: includes \"%4\": ").arg(shown, file).arg(lineNumber).arg(included);
+            const QString where =
+                QStringLiteral("%1/%2:%3: includes \"%4\": ").arg(shown, file).arg(lineNumber).arg(included);
             if (targetIndex > layerIndex)
                 problems << where + QStringLiteral("%1 comes before %2 and may not include it").arg(layer, targetLayer);
             for (const QString& folder : m_options.topOnly)

@@ -1,12 +1,5 @@
 // Development aid: renders each panel the program has on the simulated desktop to PNG files.
 // Usage: quillora-snapshot [output folder]. Files named @2x are drawn at two pixels per point.
-#include "common/MenuBarIcon.h"
-#include "common/QuilloraUpdateButton.h"
-#include "common/Squircle.h"
-#include "common/UpdateController.h"
-#include "input/HotKeyCapView.h"
-#include "input/HotKeyShortcutView.h"
-#include "input/KeyEventCodes.h"
 #include "base/ManualScheduler.h"
 #include "base/NotificationCenter.h"
 #include "base/UserDefaults.h"
@@ -14,15 +7,22 @@
 #include "catalog/AppIconCache.h"
 #include "catalog/AppIconView.h"
 #include "catalog/AppStore.h"
+#include "common/MenuBarIcon.h"
+#include "common/QuilloraUpdateButton.h"
+#include "common/Squircle.h"
+#include "common/UpdateController.h"
 #include "common/VisualEffectView.h"
-#include "launcher/LaunchpadGridView.h"
-#include "launcher/LaunchpadPageState.h"
-#include "launcher/OverlayRootView.h"
+#include "input/HotKeyCapView.h"
+#include "input/HotKeyShortcutView.h"
+#include "input/KeyEventCodes.h"
 #include "input/SettingsStore.h"
-#include "launcher/SearchBarView.h"
 #include "keymap/KeyboardChassisView.h"
 #include "keymap/KeyboardKeyBase.h"
 #include "keymap/KeyboardKeyShadowCache.h"
+#include "launcher/LaunchpadGridView.h"
+#include "launcher/LaunchpadPageState.h"
+#include "launcher/OverlayRootView.h"
+#include "launcher/SearchBarView.h"
 #include "platform/sim/SimDesktop.h"
 
 #include <QApplication>
@@ -30,9 +30,9 @@
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QVBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include <cstdio>
 
@@ -160,8 +160,9 @@ QImage updateButtonPanel(bool dark)
 {
     using namespace quillora;
     sim::SimDesktop desktop;
-    UpdateController waiting(desktop.updater(), false,
-                             {{QString::fromLatin1(platform::Updater::feedAddressKey), QStringLiteral("https://example.invalid/feed")}});
+    UpdateController waiting(
+        desktop.updater(), false,
+        {{QString::fromLatin1(platform::Updater::feedAddressKey), QStringLiteral("https://example.invalid/feed")}});
     desktop.updater().deliverUpdate({QStringLiteral("2.4.1"), QStringLiteral("241")});
     QWidget panel;
     applyAppearance(panel, dark);
@@ -175,7 +176,8 @@ QImage updateButtonPanel(bool dark)
     waiting.installNow();
     panel.adjustSize();
     const QImage after = panel.grab().toImage();
-    QImage out(std::max(before.width(), after.width()), before.height() + after.height(), QImage::Format_ARGB32_Premultiplied);
+    QImage out(std::max(before.width(), after.width()), before.height() + after.height(),
+               QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     QPainter p(&out);
     p.drawImage(0, 0, before);
@@ -302,7 +304,6 @@ QImage searchBarPanel(qreal ratio = 1)
     return rendered(backdrop, ratio);
 }
 
-
 /// One key cap as the Keymap draws it, with room around it for its rims, shadow and press.
 class KeyCapSample : public QWidget {
 public:
@@ -310,7 +311,10 @@ public:
 
     KeyCapSample(const quillora::KeyboardKeyBase& key, QSizeF size, quillora::KeyboardKeyShadowCache& shadows,
                  QWidget* parent)
-        : QWidget(parent), m_key(key), m_size(size), m_shadows(shadows)
+        : QWidget(parent),
+          m_key(key),
+          m_size(size),
+          m_shadows(shadows)
     {
         resize((size + QSizeF(2 * Room, 2 * Room)).toSize());
     }
@@ -365,9 +369,9 @@ QImage keyboardFinishesPanel(qreal ratio = 1)
         chassis->setOutlineGeometry(QRect(origin, outline));
         const KeyboardKeyBase states[] = {
             {false, false, false, false, finish}, // plain
-            {false, true, false, false, finish},  // hovered
-            {false, false, true, false, finish},  // assigned
-            {false, false, false, true, finish},  // pressed
+            {false, true, false, false, finish}, // hovered
+            {false, false, true, false, finish}, // assigned
+            {false, false, false, true, finish}, // pressed
         };
         QPoint at = origin + QPoint(padding, padding);
         for (const KeyboardKeyBase& state : states) {
@@ -401,7 +405,8 @@ int main(int argc, char** argv)
     darkTray.setColor(QPalette::WindowText, QColor(235, 235, 240));
     ok &= save(menuBarIconPanel(lightTray), dir, QStringLiteral("menubar-icon.png"));
     ok &= save(menuBarIconPanel(darkTray), dir, QStringLiteral("menubar-icon-dark.png"));
-    ok &= save(quillora::squircled(sampleArtwork(1024, 512), QSize(256, 256)), dir, QStringLiteral("squircled-icon.png"));
+    ok &=
+        save(quillora::squircled(sampleArtwork(1024, 512), QSize(256, 256)), dir, QStringLiteral("squircled-icon.png"));
     ok &= save(keycapsPanel(false), dir, QStringLiteral("keycaps-light.png"));
     ok &= save(keycapsPanel(false, 2), dir, QStringLiteral("keycaps-light@2x.png"));
     ok &= save(launcherGridPanel(), dir, QStringLiteral("launcher-grid.png"));

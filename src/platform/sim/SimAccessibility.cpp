@@ -22,7 +22,10 @@ constexpr SimAccessibility::NodeID SystemWideNode = 1;
 /// element when both agree, as two copies of a system element compare equal.
 class SimElementReference final : public AccessibilityElement::Reference {
 public:
-    SimElementReference(ProcessID pid, SimAccessibility::NodeID node) : m_pid(pid), m_node(node) {}
+    SimElementReference(ProcessID pid, SimAccessibility::NodeID node)
+        : m_pid(pid),
+          m_node(node)
+    { }
 
     bool isSameElement(const Reference& other) const override
     {
@@ -61,9 +64,11 @@ QString roleOf(const QVariantMap& attributes)
 
 SimAccessibility::SimAccessibility(SimRecorder& recorder, const SimPermissions& permissions,
                                    const SimWorkspace& workspace, SimWindowServer& windowServer)
-    : m_recorder(recorder), m_permissions(permissions), m_workspace(workspace), m_windowServer(windowServer)
-{
-}
+    : m_recorder(recorder),
+      m_permissions(permissions),
+      m_workspace(workspace),
+      m_windowServer(windowServer)
+{ }
 
 SimAccessibility::~SimAccessibility() = default;
 
@@ -183,7 +188,8 @@ void SimAccessibility::bringToThisSpaceLocked(Node& window)
         return;
     window.onAnotherSpace = false;
     if (window.windowNumber != 0)
-        m_windowServer.setOnscreen(window.windowNumber, !window.attributes.value(QStringLiteral("AXMinimized")).toBool());
+        m_windowServer.setOnscreen(window.windowNumber,
+                                   !window.attributes.value(QStringLiteral("AXMinimized")).toBool());
 }
 
 void SimAccessibility::raiseLocked(App& app, Node& window)
@@ -259,7 +265,8 @@ std::optional<QVariant> SimAccessibility::computedLocked(const Node& node, const
             return QVariant(windows);
         }
         if (attribute == QLatin1String("AXFocusedWindow"))
-            return app.focused ? std::optional<QVariant>(QVariant::fromValue(elementLocked(app.focused))) : std::nullopt;
+            return app.focused ? std::optional<QVariant>(QVariant::fromValue(elementLocked(app.focused)))
+                               : std::nullopt;
         if (attribute == QLatin1String("AXMainWindow"))
             return app.main ? std::optional<QVariant>(QVariant::fromValue(elementLocked(app.main))) : std::nullopt;
         if (attribute == QLatin1String("AXMenuBar"))
@@ -306,7 +313,8 @@ QString SimAccessibility::describeLocked(const Node& node) const
     case Kind::SystemWide:
         return QStringLiteral("system-wide");
     default:
-        return QStringLiteral("%1 \"%2\"").arg(roleOf(node.attributes), node.attributes.value(QStringLiteral("AXTitle")).toString());
+        return QStringLiteral("%1 \"%2\"")
+            .arg(roleOf(node.attributes), node.attributes.value(QStringLiteral("AXTitle")).toString());
     }
 }
 
@@ -338,7 +346,8 @@ AccessibilityError SimAccessibility::copyAttributeValue(const AccessibilityEleme
     if (element.isNull())
         return AccessibilityError::IllegalArgument;
     if (element.processID() != 0) {
-        if (const AccessibilityError admitted = admitLocked(element.processID()); admitted != AccessibilityError::Success)
+        if (const AccessibilityError admitted = admitLocked(element.processID());
+            admitted != AccessibilityError::Success)
             return admitted;
     } else if (!m_permissions.isAccessibilityTrusted()) {
         return AccessibilityError::APIDisabled;
@@ -369,9 +378,9 @@ AccessibilityError SimAccessibility::setAttributeValue(const AccessibilityElemen
     if (element.isNull())
         return AccessibilityError::IllegalArgument;
     const Node* known = nodeFor(element);
-    m_recorder.record(QStringLiteral("ax-set %1 %2 %3")
-                          .arg(known ? describeLocked(*known) : QStringLiteral("stale-element"), attribute,
-                               describeValue(value)));
+    m_recorder.record(
+        QStringLiteral("ax-set %1 %2 %3")
+            .arg(known ? describeLocked(*known) : QStringLiteral("stale-element"), attribute, describeValue(value)));
     if (const AccessibilityError admitted = admitLocked(element.processID()); admitted != AccessibilityError::Success)
         return admitted;
     Node* node = nodeFor(element);
@@ -421,7 +430,8 @@ AccessibilityError SimAccessibility::performAction(const AccessibilityElement& e
     if (element.isNull())
         return AccessibilityError::IllegalArgument;
     const Node* known = nodeFor(element);
-    m_recorder.record(QStringLiteral("ax-action %1 %2").arg(known ? describeLocked(*known) : QStringLiteral("stale-element"), action));
+    m_recorder.record(QStringLiteral("ax-action %1 %2")
+                          .arg(known ? describeLocked(*known) : QStringLiteral("stale-element"), action));
     if (const AccessibilityError admitted = admitLocked(element.processID()); admitted != AccessibilityError::Success)
         return admitted;
     Node* node = nodeFor(element);
@@ -477,7 +487,8 @@ platform::Accessibility::WindowNumberLookup SimAccessibility::lookUpWindowNumber
         QMutexLocker lock(&m_mutex);
         if (window.isNull() || !number)
             return AccessibilityError::IllegalArgument;
-        if (const AccessibilityError admitted = admitLocked(window.processID()); admitted != AccessibilityError::Success)
+        if (const AccessibilityError admitted = admitLocked(window.processID());
+            admitted != AccessibilityError::Success)
             return admitted;
         Node* node = nodeFor(window);
         if (!node)
@@ -719,8 +730,8 @@ SimAccessibility::NodeID SimAccessibility::addMenu(ProcessID pid, const QString&
 }
 
 SimAccessibility::NodeID SimAccessibility::addMenuItem(NodeID menu, const QString& title,
-                                                       std::optional<QString> identifier,
-                                                       std::optional<bool> enabled, NodeID targetWindow)
+                                                       std::optional<QString> identifier, std::optional<bool> enabled,
+                                                       NodeID targetWindow)
 {
     QMutexLocker lock(&m_mutex);
     if (!m_nodes.contains(menu))

@@ -10,7 +10,9 @@
 namespace quillora::sim {
 
 SimApplication::SimApplication(SimRecorder& recorder, SimWorkspace& workspace, QObject* parent)
-    : platform::Application(parent), m_recorder(recorder), m_workspace(workspace)
+    : platform::Application(parent),
+      m_recorder(recorder),
+      m_workspace(workspace)
 {
     m_policy = m_workspace.currentApplication().activationPolicy;
     connect(&m_workspace, &platform::Workspace::didActivateApplication, this, &SimApplication::workspaceDidActivate);

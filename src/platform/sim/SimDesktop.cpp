@@ -114,8 +114,8 @@ bool SimDesktop::loadScenario(const QString& path, QString* error)
         screen.frame = rectFrom(o.value(QLatin1String("frame")));
         if (screen.frame.isEmpty())
             continue;
-        screen.visibleFrame = o.contains(QLatin1String("visibleFrame")) ? rectFrom(o.value(QLatin1String("visibleFrame")))
-                                                                        : screen.frame;
+        screen.visibleFrame =
+            o.contains(QLatin1String("visibleFrame")) ? rectFrom(o.value(QLatin1String("visibleFrame"))) : screen.frame;
         screen.backingScaleFactor = o.value(QLatin1String("scale")).toDouble(2.0);
         screen.maximumFramesPerSecond = o.value(QLatin1String("fps")).toDouble(60.0);
         screen.isBuiltIn = o.value(QLatin1String("builtIn")).toBool(false);

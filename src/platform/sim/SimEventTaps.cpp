@@ -28,9 +28,9 @@ QString locationText(platform::EventTaps::Location location)
 } // namespace
 
 SimEventTaps::SimEventTaps(SimRecorder& recorder, const SimPermissions& permissions)
-    : m_recorder(recorder), m_permissions(permissions)
-{
-}
+    : m_recorder(recorder),
+      m_permissions(permissions)
+{ }
 
 SimEventTaps::Tap* SimEventTaps::find(TapRef tap)
 {

@@ -14,7 +14,9 @@ class SimRecorder;
 /// longer finds it), without one nothing on disk changes. Failures can be scripted per path.
 class SimFileManager final : public platform::FileManager {
 public:
-    explicit SimFileManager(SimRecorder& recorder) : m_recorder(recorder) {}
+    explicit SimFileManager(SimRecorder& recorder)
+        : m_recorder(recorder)
+    { }
 
     QStringList applicationDirectories() const override;
     std::optional<platform::FileError> trashItem(const QString& path) override;

@@ -12,7 +12,8 @@ namespace quillora::sim {
 class SimHardwareInfo final : public platform::HardwareInfo {
 public:
     std::optional<QByteArray> systemValue(const QByteArray& name) override;
-    std::optional<platform::RegistryProperty> registryProperty(const QString& serviceClass, const QString& key) override;
+    std::optional<platform::RegistryProperty> registryProperty(const QString& serviceClass,
+                                                               const QString& key) override;
 
     // Scenario API.
     /// The bytes a read of `name` finds (empty: the value has size 0); none makes the read fail.

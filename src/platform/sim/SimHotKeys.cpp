@@ -20,12 +20,14 @@ QString typesText(const QList<platform::HotKeys::EventTypeSpec>& types)
 QString comboText(quint32 keyCode, quint32 modifiers, platform::HotKeys::HotKeyID id)
 {
     return QString::number(keyCode) + QStringLiteral(" 0x") + QString::number(modifiers, 16) + QLatin1Char(' ')
-           + platform::fourCharCodeText(id.signature) + QLatin1Char('/') + QString::number(id.id);
+        + platform::fourCharCodeText(id.signature) + QLatin1Char('/') + QString::number(id.id);
 }
 
 } // namespace
 
-SimHotKeys::SimHotKeys(SimRecorder& recorder) : m_recorder(recorder) {}
+SimHotKeys::SimHotKeys(SimRecorder& recorder)
+    : m_recorder(recorder)
+{ }
 
 platform::OSStatus SimHotKeys::installApplicationEventHandler(EventHandlerProc handler,
                                                               const QList<EventTypeSpec>& types, void* userData,

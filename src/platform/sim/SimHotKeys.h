@@ -22,8 +22,8 @@ public:
 
     explicit SimHotKeys(SimRecorder& recorder);
 
-    OSStatus installApplicationEventHandler(EventHandlerProc handler, const QList<EventTypeSpec>& types,
-                                            void* userData, EventHandlerRef* outRef) override;
+    OSStatus installApplicationEventHandler(EventHandlerProc handler, const QList<EventTypeSpec>& types, void* userData,
+                                            EventHandlerRef* outRef) override;
     OSStatus removeEventHandler(EventHandlerRef ref) override;
     OSStatus registerEventHotKey(quint32 keyCode, quint32 modifiers, HotKeyID hotKeyID, quint32 options,
                                  EventHotKeyRef* outRef) override;

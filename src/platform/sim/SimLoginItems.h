@@ -10,7 +10,9 @@ class SimRecorder;
 /// "login-item unregister"; reading the status is not recorded.
 class SimLoginItems final : public platform::LoginItems {
 public:
-    explicit SimLoginItems(SimRecorder& recorder) : m_recorder(recorder) {}
+    explicit SimLoginItems(SimRecorder& recorder)
+        : m_recorder(recorder)
+    { }
 
     platform::LoginItemStatus status() const override { return m_status; }
     bool registerMainApp(QString* error = nullptr) override;

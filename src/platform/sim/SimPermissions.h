@@ -16,10 +16,7 @@ public:
     void setAccessibility(bool granted) { m_accessibility = granted; }
     void setInputMonitoring(bool granted) { m_inputMonitoring = granted; }
     void setScreenRecording(bool granted) { m_screenRecording = granted; }
-    void setAll(bool granted)
-    {
-        m_accessibility = m_inputMonitoring = m_screenRecording = granted;
-    }
+    void setAll(bool granted) { m_accessibility = m_inputMonitoring = m_screenRecording = granted; }
 
 private:
     std::atomic<bool> m_accessibility{true};

@@ -15,9 +15,10 @@ const QString kProbeFlag = QStringLiteral("--check-screen-recording");
 } // namespace
 
 SimProcesses::SimProcesses(SimRecorder& recorder, const SimPermissions& permissions)
-    : m_recorder(recorder), m_permissions(permissions), m_executablePath(defaultExecutablePath())
-{
-}
+    : m_recorder(recorder),
+      m_permissions(permissions),
+      m_executablePath(defaultExecutablePath())
+{ }
 
 QString SimProcesses::defaultExecutablePath()
 {
@@ -59,7 +60,8 @@ platform::ProcessRunResult SimProcesses::run(const QString& program, const QStri
     // milliseconds; the time limit is real time, as it would be for a real child.
     ++m_hangingChildren;
     m_changed.notify_all();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(0.0, timeoutSeconds));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(0.0, timeoutSeconds));
     while (!cancel.isCancelled() && std::chrono::steady_clock::now() < deadline)
         m_changed.wait_for(lock, std::chrono::milliseconds(5));
     --m_hangingChildren;

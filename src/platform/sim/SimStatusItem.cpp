@@ -8,9 +8,10 @@
 
 namespace quillora::sim {
 
-SimStatusItem::SimStatusItem(SimRecorder& recorder, QObject* parent) : platform::StatusItem(parent), m_recorder(recorder)
-{
-}
+SimStatusItem::SimStatusItem(SimRecorder& recorder, QObject* parent)
+    : platform::StatusItem(parent),
+      m_recorder(recorder)
+{ }
 
 SimStatusItem::~SimStatusItem() = default;
 

@@ -9,7 +9,9 @@ class SimRecorder;
 /// Records every alert sound ("beep").
 class SimSystemSound final : public platform::SystemSound {
 public:
-    explicit SimSystemSound(SimRecorder& recorder) : m_recorder(recorder) {}
+    explicit SimSystemSound(SimRecorder& recorder)
+        : m_recorder(recorder)
+    { }
     void beep() override;
 
 private:

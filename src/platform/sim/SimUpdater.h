@@ -11,7 +11,9 @@ class SimRecorder;
 /// "updater-discard-unverified <version>". Updates arrive only when a test delivers one.
 class SimUpdater final : public platform::Updater {
 public:
-    explicit SimUpdater(SimRecorder& recorder) : m_recorder(recorder) {}
+    explicit SimUpdater(SimRecorder& recorder)
+        : m_recorder(recorder)
+    { }
 
     void setDelegate(platform::UpdaterDelegate* delegate) override { m_delegate = delegate; }
     bool startUpdater() override;

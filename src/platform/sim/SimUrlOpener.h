@@ -9,7 +9,9 @@ class SimRecorder;
 /// Records every URL the program opens ("open-url <url>") and answers with a settable result.
 class SimUrlOpener final : public platform::UrlOpener {
 public:
-    explicit SimUrlOpener(SimRecorder& recorder) : m_recorder(recorder) {}
+    explicit SimUrlOpener(SimRecorder& recorder)
+        : m_recorder(recorder)
+    { }
     bool open(const QUrl& url) override;
 
     /// URLs that start with one of these fail to open.

@@ -15,9 +15,9 @@ constexpr double BackingScale = 2.0;
 } // namespace
 
 SimWindowServer::SimWindowServer(SimRecorder& recorder, const SimPermissions& permissions)
-    : m_recorder(recorder), m_permissions(permissions)
-{
-}
+    : m_recorder(recorder),
+      m_permissions(permissions)
+{ }
 
 QVariantMap SimWindowServer::entry(const Window& window, bool withNames) const
 {

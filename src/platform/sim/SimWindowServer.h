@@ -32,8 +32,8 @@ public:
         QString ownerName;
         int layer = 0;
         QRectF bounds;
-        std::optional<double> alpha = 1.0;     ///< none: the key is left out
-        std::optional<QString> name;           ///< none: the key is left out
+        std::optional<double> alpha = 1.0; ///< none: the key is left out
+        std::optional<QString> name; ///< none: the key is left out
         std::optional<bool> isOnscreen = true; ///< none: the key is left out
         /// Raw values that replace or add keys of the entry (to write malformed entries).
         QVariantMap overrides;

@@ -17,7 +17,9 @@
 
 namespace quillora::sim {
 
-SimWorkspace::SimWorkspace(SimRecorder& recorder, QObject* parent) : platform::Workspace(parent), m_recorder(recorder)
+SimWorkspace::SimWorkspace(SimRecorder& recorder, QObject* parent)
+    : platform::Workspace(parent),
+      m_recorder(recorder)
 {
     m_current.processID = static_cast<platform::ProcessID>(QCoreApplication::applicationPid());
     m_current.bundleIdentifier = QStringLiteral("com.dravo.quillora");
@@ -176,8 +178,7 @@ QImage readIconFile(const QString& path)
         if (count > 1 && !reader.jumpToImage(i))
             continue;
         const QSize size = reader.size();
-        const bool better = best < 0
-            || (bestSize.width() < 256 && size.width() > bestSize.width())
+        const bool better = best < 0 || (bestSize.width() < 256 && size.width() > bestSize.width())
             || (size.width() >= 256 && size.width() < bestSize.width());
         if (better) {
             best = i;
@@ -208,7 +209,8 @@ void SimWorkspace::yieldActivation(platform::ProcessID target)
 bool SimWorkspace::activateApplicationFrom(platform::ProcessID target, platform::ProcessID source,
                                            platform::ActivationOptions options)
 {
-    m_recorder.record(QStringLiteral("activate-from %1 %2 %3").arg(target).arg(source).arg(platform::toString(options)));
+    m_recorder.record(
+        QStringLiteral("activate-from %1 %2 %3").arg(target).arg(source).arg(platform::toString(options)));
     {
         QMutexLocker lock(&m_mutex);
         // The desktop honours a cooperative request only from the program that is in front.
@@ -295,7 +297,8 @@ QImage SimWorkspace::iconForFile(const QString& path) const
         const QVariantMap info = PropertyList::bundleInfo(clean).value_or(QVariantMap());
         const QVariant iconFile = info.value(QStringLiteral("CFBundleIconFile"));
         // The name comes from the bundle: only a file name inside its Resources folder counts.
-        const QString name = iconFile.typeId() == QMetaType::QString ? QFileInfo(iconFile.toString()).fileName() : QString();
+        const QString name =
+            iconFile.typeId() == QMetaType::QString ? QFileInfo(iconFile.toString()).fileName() : QString();
         if (!name.isEmpty() && name != QLatin1String("..")) {
             const QDir resources(clean + QLatin1String("/Contents/Resources"));
             QStringList candidates{name};
