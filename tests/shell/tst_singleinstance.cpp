@@ -83,7 +83,7 @@ struct Listening {
 class TestSingleInstance : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // MARK: - Messages
+    // Messages
 
     void aMessageCarriesItsLinks_data()
     {
@@ -124,7 +124,7 @@ private Q_SLOTS:
         QCOMPARE(SingleInstance::readMessage(line), std::nullopt);
     }
 
-    // MARK: - The running copy
+    // The running copy
 
     void theRunningCopyTakesOnlyWellFormedMessages_data()
     {
@@ -179,7 +179,7 @@ private Q_SLOTS:
         QVERIFY(copy.received.wait(5000));
     }
 
-    // MARK: - The program
+    // The program
 
     void laterStartsGoToTheRunningCopy()
     {
