@@ -2,6 +2,8 @@
 
 #include "catalog/AppIconCache.h"
 #include "common/AppLocalization.h"
+#include "common/DropShadow.h"
+#include "common/PaintDensity.h"
 #include "platform/Workspace.h"
 
 #include <QAbstractButton>
@@ -55,39 +57,6 @@ protected:
         p.drawLine(cross.topRight(), cross.bottomLeft());
     }
 };
-
-// Three box blurs of the alpha channel: close enough to a Gaussian for a soft shadow.
-void blurAlpha(QImage& image, int radius)
-{
-    if (radius < 1)
-        return;
-    const int w = image.width();
-    const int h = image.height();
-    std::vector<int> line(size_t(std::max(w, h)));
-    for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < h; ++y) {
-            uchar* row = image.scanLine(y);
-            for (int x = 0; x < w; ++x)
-                line[size_t(x)] = row[x];
-            for (int x = 0; x < w; ++x) {
-                int sum = 0, count = 0;
-                for (int k = std::max(0, x - radius); k <= std::min(w - 1, x + radius); ++k, ++count)
-                    sum += line[size_t(k)];
-                row[x] = uchar(sum / count);
-            }
-        }
-        for (int x = 0; x < w; ++x) {
-            for (int y = 0; y < h; ++y)
-                line[size_t(y)] = image.scanLine(y)[x];
-            for (int y = 0; y < h; ++y) {
-                int sum = 0, count = 0;
-                for (int k = std::max(0, y - radius); k <= std::min(h - 1, y + radius); ++k, ++count)
-                    sum += line[size_t(k)];
-                image.scanLine(y)[x] = uchar(sum / count);
-            }
-        }
-    }
-}
 
 } // namespace
 
@@ -354,15 +323,7 @@ const QImage& AppIconView::shadowOf(const QImage& image)
         p.setClipPath(clip);
         p.drawImage(imageRect(image), image);
     }
-    QImage mask(side, side, QImage::Format_Alpha8);
-    for (int y = 0; y < side; ++y) {
-        const QRgb* from = reinterpret_cast<const QRgb*>(art.constScanLine(y));
-        uchar* to = mask.scanLine(y);
-        for (int x = 0; x < side; ++x)
-            to[x] = uchar(qAlpha(from[x]) * ShadowOpacity);
-    }
-    blurAlpha(mask, int(ShadowRadius / 2));
-    m_shadow = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    m_shadow = DropShadow::of(art, ShadowOpacity, int(ShadowRadius / 2));
     m_shadowKey = image.cacheKey();
     m_shadowIconSize = m_iconSize;
     return m_shadow;
@@ -414,8 +375,7 @@ void AppIconView::paintEvent(QPaintEvent*)
     QPainter p(this);
     // The pixels per point of wherever this paints (a Retina backing store, an image made at
     // twice the size), so the artwork is drawn once at that density and then only copied.
-    const QTransform toDevice = p.deviceTransform();
-    const double pixelRatio = std::max(1.0, std::sqrt(std::abs(toDevice.determinant())));
+    const double pixelRatio = paintPixelRatio(p);
 
     p.save();
     if (m_hoverScale != 1) {
