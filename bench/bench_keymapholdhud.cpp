@@ -95,7 +95,7 @@ void measureCard(const char* label, QSize capturePixels, AppIconCache& icons)
     QImage frame = frameFor(card);
     report(label, [&] {
         frame.fill(Qt::transparent);
-        card.render(&frame);
+        card.render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
     });
 
     // A refresh: a new capture laid out and painted.
@@ -107,7 +107,7 @@ void measureCard(const char* label, QSize capturePixels, AppIconCache& icons)
     report(refresh.c_str(), [&] {
         card.setPreview(preview(captures[size_t(next++ % 4)]));
         frame.fill(Qt::transparent);
-        card.render(&frame);
+        card.render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
     });
 }
 
@@ -137,7 +137,7 @@ int main(int argc, char** argv)
     QImage frame = frameFor(layer);
     report("entrance frame, 1360x840 capture", [&] {
         frame.fill(Qt::transparent);
-        layer.render(&frame);
+        layer.render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
     });
     report("(of which clearing the frame)", [&] { frame.fill(Qt::transparent); });
     return 0;

@@ -36,25 +36,25 @@ protected:
         } else {
             picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad).toImage();
         }
-        if (scale != 1) {
-            // Scaling and fading in one drawing leaves the painter's fast paths: the picture is
-            // scaled into a scratch image first (nearest pixels: for a tenth of a second at 97 %
-            // and more, nothing shows), then faded in as it is.
+        painter->save();
+        if (opacity < 1) {
+            // Fading and scaling in one drawing leaves the painter's fast paths: the picture is
+            // faded into a scratch image as it is first, then drawn scaled (nearest pixels: for
+            // a tenth of a second at 97 % and more, nothing shows).
             if (m_scratch.size() != picture.size())
                 m_scratch = QImage(picture.size(), QImage::Format_ARGB32_Premultiplied);
             m_scratch.setDevicePixelRatio(picture.devicePixelRatio());
-            m_scratch.fill(Qt::transparent);
-            QPainter scaled(&m_scratch);
-            const QPointF local = anchor - offset;
-            scaled.translate(local);
-            scaled.scale(scale, scale);
-            scaled.translate(-local);
-            scaled.drawImage(QPointF(0, 0), picture);
-            scaled.end();
+            QPainter faded(&m_scratch);
+            faded.setCompositionMode(QPainter::CompositionMode_Source);
+            faded.setOpacity(opacity);
+            faded.drawImage(QPointF(0, 0), picture);
+            faded.end();
             picture = m_scratch;
         }
-        painter->save();
-        painter->setOpacity(painter->opacity() * opacity);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter->translate(anchor);
+        painter->scale(scale, scale);
+        painter->translate(-anchor);
         painter->drawImage(offset, picture);
         painter->restore();
     }
@@ -62,7 +62,7 @@ protected:
 private:
     QImage m_picture;
     QPoint m_pictureOffset;
-    QImage m_scratch;
+    QImage m_scratch; // the faded picture, kept for the next frame's size
 };
 
 AnimatedKeymapHoldHUD::AnimatedKeymapHoldHUD(const KeymapHeldPreview& preview, AppIconCache& icons,

@@ -270,9 +270,6 @@ void KeymapHoldHUD::drawImage(QPainter& p)
     const double sy = image.height() / imageRect.height();
     p.save();
     p.setClipRegion(m_imageRegion);
-    // The backdrop shows where a window is transparent; a solid fill costs far less than the
-    // face's blend would.
-    p.fillRect(imageRect, imageBackdropColor());
     p.drawImage(imageRect, image);
     p.restore();
     // The card's rounded corners cut into the image's: those pieces are clipped to the card.
@@ -301,14 +298,10 @@ void KeymapHoldHUD::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QImage& face = faceFor(paintPixelRatio(p));
-    if (!m_layout.imageRect) {
-        p.drawImage(QPointF(0, 0), face);
-        return;
-    }
-    p.save();
-    p.setClipRegion(QRegion(rect()) - m_imageRegion);
+    // Under the image, its backdrop shows where a window is transparent.
     p.drawImage(QPointF(0, 0), face);
-    p.restore();
+    if (!m_layout.imageRect)
+        return;
     // Smoothed only when shrunk: a capture with fewer pixels than the display has for its area
     // is enlarged pixel by pixel, which costs a fifth of smoothing it on every refresh.
     const double pixelsPerPoint = m_preview.image->width() / m_layout.imageRect->width();

@@ -251,8 +251,19 @@ private Q_SLOTS:
             auto at = [&](QPointF point) { return drawn.pixelColor((point * ratio).toPoint()); };
             QCOMPARE(at(l.imageRect->center()), QColor(200, 60, 40));
             QVERIFY(near(at(QPointF(l.rowRect.right() - 4, l.rowRect.center().y())), KeymapHoldHUD::backgroundColor()));
-            // Rounded corners: the card's own corner point shows only the faint shadow.
-            QVERIFY(at(l.cardRect.topLeft() + QPointF(1, 1)).alpha() < 128);
+            // Rounded corners cut the image: the card's own corner point shows only the faint
+            // shadow, a point inside the rounding shows the image.
+            const QColor image(200, 60, 40);
+            for (const QPointF corner : {l.cardRect.topLeft(), l.cardRect.topRight() - QPointF(1, 0)}) {
+                const double inward = corner.x() < l.cardRect.center().x() ? 1 : -1;
+                QVERIFY(at(corner + QPointF(inward, 1)).alpha() < 128);
+                QCOMPARE(at(corner + QPointF(8 * inward, 8)), image);
+            }
+            // The outline's inner half lies over the image's top edge.
+            if (ratio == 2) {
+                const QColor edge = drawn.pixelColor(int(l.imageRect->center().x() * 2), int(l.cardRect.top() * 2));
+                QVERIFY(edge.lightness() > image.lightness() && edge.red() < 255);
+            }
             QVERIFY(at(l.cardRect.bottomLeft() + QPointF(l.cardRect.width() / 2, 6)).alpha() > 0); // shadow below
             // The title is drawn in light text within its rectangle.
             bool light = false;
