@@ -44,6 +44,9 @@ protected:
             if (m_scratch.size() != picture.size())
                 m_scratch = QImage(picture.size(), QImage::Format_ARGB32_Premultiplied);
             m_scratch.setDevicePixelRatio(picture.devicePixelRatio());
+            // Copied with its opacity onto a cleared image: a copy that fades mixes with what
+            // lies under it.
+            m_scratch.fill(Qt::transparent);
             QPainter faded(&m_scratch);
             faded.setCompositionMode(QPainter::CompositionMode_Source);
             faded.setOpacity(opacity);
@@ -62,7 +65,7 @@ protected:
 private:
     QImage m_picture;
     QPoint m_pictureOffset;
-    QImage m_scratch; // the faded picture, kept for the next frame's size
+    QImage m_scratch; // the faded picture; its memory serves the next frame
 };
 
 AnimatedKeymapHoldHUD::AnimatedKeymapHoldHUD(const KeymapHeldPreview& preview, AppIconCache& icons,

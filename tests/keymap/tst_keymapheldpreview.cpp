@@ -308,6 +308,7 @@ private Q_SLOTS:
         // come down.
         const QRectF card = t.card();
         const QImage midway = test::rendered(*t.layer);
+        QCOMPARE(test::rendered(*t.layer), midway); // the same frame drawn again looks the same
         QVERIFY(midway.pixelColor(int(card.center().x()), int(card.top()) + 2).alpha() > 150);
         QVERIFY(midway.pixelColor(int(card.center().x()), int(card.bottom()) - 3).alpha() < 100);
 
