@@ -2,6 +2,7 @@
 
 #include "base/Scheduler.h"
 #include "keymap/KeymapHoldHUD.h"
+#include "launcher/OverlayWindow.h"
 
 #include <QGraphicsEffect>
 #include <QPainter>
@@ -146,6 +147,9 @@ void AnimatedKeymapHoldHUD::animateEntrance()
     // Drawn once into a picture for the length of the entrance; every frame only copies it.
     m_effect->rasterize = true;
     setPresentation(EntranceStartOpacity, EntranceStartScale);
+    // At the rate of the display the panel is on.
+    if (const auto* panel = qobject_cast<const OverlayWindow*>(window()))
+        m_entrance.setFramesPerSecond(panel->framesPerSecond());
     m_entrance.jump(0);
     m_entrance.setOnValue([this](double progress) {
         setPresentation(EntranceStartOpacity + (1 - EntranceStartOpacity) * progress,

@@ -4,6 +4,7 @@
 #include "keymap/KeymapHoldHUD.h"
 #include "keymap/KeymapPreviewLayer.h"
 #include "keymap/KeymapPreviewState.h"
+#include "launcher/OverlayWindow.h"
 
 #include "support/Rendering.h"
 #include "support/SimFixture.h"
@@ -321,6 +322,20 @@ private Q_SLOTS:
         QCOMPARE(shown.pixelColor(int(card.center().x()), int(card.bottom()) - 3).alpha(), 255);
         QCOMPARE(shown.pixelColor(card.center().toPoint()), QColor(40, 120, 220));
         QCOMPARE(t.f.scheduler.pendingCount(), 0);
+    }
+
+    void entranceRunsAtThePanelsFrameRate()
+    {
+        test::SimFixture f;
+        AppIconCache icons(*f.platform().workspace, f.scheduler, WorkQueue::Mode::Manual);
+        KeymapPreviewState state;
+        OverlayWindow panel(QRectF(0, 0, 1200, 800));
+        panel.setFramesPerSecond(120);
+        KeymapPreviewLayer layer(state, icons, f.scheduler, f.scheduler, &panel);
+        layer.setGeometry(panel.rect());
+        state.setPreview(preview("Inbox", "Mail"));
+        f.scheduler.runPending();
+        QVERIFY(qAbs(f.scheduler.nextDueIn() - 1.0 / 120) < 1e-9);
     }
 
     void refreshesDuringTheEntranceWaitForItsEnd()
