@@ -1,5 +1,7 @@
 #include "common/DropShadow.h"
 
+#include "common/RoundedRectShadow.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -208,6 +210,34 @@ void DropShadow::Image::draw(QPainter& p, QPointF by) const
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(target, image);
     p.restore();
+}
+
+QImage DropShadow::of(const QImage& art, double opacity, int blurRadius)
+{
+    if (art.isNull())
+        return {};
+    const QImage source = art.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const double factor = std::clamp(opacity, 0.0, 1.0);
+    QImage mask(source.size(), QImage::Format_Alpha8);
+    for (int y = 0; y < source.height(); ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        uchar* to = mask.scanLine(y);
+        for (int x = 0; x < source.width(); ++x)
+            to[x] = uchar(qAlpha(from[x]) * factor);
+    }
+    blurAlpha(mask, blurRadius);
+    QImage shadow = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    shadow.setDevicePixelRatio(art.devicePixelRatio());
+    return shadow;
+}
+
+void DropShadow::drawRoundedRectShadow(QPainter& p, const QRectF& rect, double cornerRadius, double radius,
+                                       const QPointF& offset, double opacity)
+{
+    QColor color(Qt::black);
+    color.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
+    const DropShadow shadow{color, radius, offset};
+    RoundedRectShadow(shadow, cornerRadius, pixelRatio(p)).paint(p, rect);
 }
 
 } // namespace quillora

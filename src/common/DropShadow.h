@@ -57,6 +57,14 @@ struct DropShadow {
     /// The shadow of `shape` filled opaque.
     Image render(const QPainterPath& shape, double pixelRatio, Sampling sampling = Sampling::adaptive) const;
 
+    /// The shadow `art` casts, at the art's own pixels: black with the art's alpha times `opacity`,
+    /// blurred by `blurRadius` pixels as `blurAlpha` does. Leave room around the art for the blur.
+    static QImage of(const QImage& art, double opacity, int blurRadius);
+    /// Draws the shadow of an opaque rounded rectangle: black at `opacity`, `radius` and `offset`
+    /// as in a `DropShadow`, at the painter's density, from a small rendering cut into nine pieces.
+    static void drawRoundedRectShadow(QPainter& p, const QRectF& rect, double cornerRadius, double radius,
+                                      const QPointF& offset, double opacity);
+
     /// The pixels per point of wherever `p` paints (a Retina backing store, an image made at
     /// twice the size), for rendering a shadow at that density.
     static double pixelRatio(const QPainter& p);

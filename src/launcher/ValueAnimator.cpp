@@ -25,15 +25,13 @@ double cubicBezierSlope(double t, double p1, double p2)
     return 3 * u * u * p1 + 6 * u * t * (p2 - p1) + 3 * t * t * (1 - p2);
 }
 
-} // namespace
-
-double easeInEaseOut(double progress)
+// y of the timing curve through (0, 0), (x1, y1), (x2, y2), (1, 1) where its x is `progress`.
+double cubicBezierTiming(double progress, double x1, double y1, double x2, double y2)
 {
     if (!(progress > 0))
         return 0;
     if (progress >= 1)
         return 1;
-    constexpr double x1 = 0.42, y1 = 0, x2 = 0.58, y2 = 1;
     // Solve x(t) = progress by Newton's method, falling back to bisection where the slope is flat.
     double t = progress;
     for (int i = 0; i < 8; ++i) {
@@ -55,6 +53,18 @@ double easeInEaseOut(double progress)
         t = (lo + hi) / 2;
     }
     return cubicBezier(t, y1, y2);
+}
+
+} // namespace
+
+double easeInEaseOut(double progress)
+{
+    return cubicBezierTiming(progress, 0.42, 0, 0.58, 1);
+}
+
+double easeIn(double progress)
+{
+    return cubicBezierTiming(progress, 0.42, 0, 1, 1);
 }
 
 std::pair<double, double> springState(double from, double to, double velocity, double seconds,
@@ -143,9 +153,10 @@ double ValueAnimator::currentVelocity() const
     return springState(m_from, m_to, m_startVelocity, m_clock.uptime() - m_start, m_spring).second;
 }
 
-void ValueAnimator::animateEased(double to, double seconds, std::function<void()> completion)
+void ValueAnimator::animateEased(double to, double seconds, std::function<void()> completion, TimingCurve curve)
 {
     m_duration = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+    m_curve = curve ? curve : easeInEaseOut;
     begin(Kind::eased, to, std::move(completion));
 }
 
@@ -189,7 +200,7 @@ void ValueAnimator::frame()
     if (elapsed >= m_duration)
         return; // the scheduled end sets the final value
     if (m_kind == Kind::eased)
-        setValue(m_from + (m_to - m_from) * easeInEaseOut(elapsed / m_duration));
+        setValue(m_from + (m_to - m_from) * m_curve(elapsed / m_duration));
     else
         setValue(springState(m_from, m_to, m_startVelocity, elapsed, m_spring).first);
 }

@@ -21,6 +21,13 @@ struct SpringParameters {
 /// elapsed fraction of an animation (0...1, clamped) to the fraction of the way travelled.
 double easeInEaseOut(double progress);
 
+/// The standard ease-in timing curve, the cubic Bézier (0.42, 0, 1, 1): starts slowly and ends
+/// at full speed. Same domain and range as `easeInEaseOut`.
+double easeIn(double progress);
+
+/// A timing curve: elapsed fraction (0...1) to fraction of the way travelled.
+using TimingCurve = double (*)(double progress);
+
 /// Where a spring released at `from` (moving at `velocity`) is after `seconds`, heading for
 /// `to`; the second member is its velocity then.
 std::pair<double, double> springState(double from, double to, double velocity, double seconds,
@@ -55,8 +62,10 @@ public:
     void jump(double value);
 
     /// Eases from the current value to `to` over `seconds` (none or less: at once, on a later
-    /// turn). `completion` runs after the last frame, unless a later call supersedes this one.
-    void animateEased(double to, double seconds, std::function<void()> completion = {});
+    /// turn) along `curve`. `completion` runs after the last frame, unless a later call
+    /// supersedes this one.
+    void animateEased(double to, double seconds, std::function<void()> completion = {},
+                      TimingCurve curve = easeInEaseOut);
 
     /// Springs from the current value (keeping the speed a running spring has) to `to`; ends when
     /// the value rests within a hundredth of a unit of its target.
@@ -86,6 +95,7 @@ private:
     double m_to = 0;
     double m_start = 0;
     double m_duration = 0;
+    TimingCurve m_curve = easeInEaseOut;
     double m_startVelocity = 0;
     SpringParameters m_spring;
     std::function<void()> m_completion;

@@ -2,6 +2,7 @@
 #include "catalog/AppIconView.h"
 
 #include "support/BundleFixture.h"
+#include "support/IconApps.h"
 #include "support/SimFixture.h"
 
 #include <QAbstractButton>
@@ -18,30 +19,10 @@ using namespace quillora;
 
 namespace {
 
-QByteArray png(QColor color)
-{
-    QImage image(256, 256, QImage::Format_ARGB32_Premultiplied);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 struct CellFixture {
     ApplicationItem addApp(const QString& name, QColor color, bool deletable = true)
     {
-        const QVariantMap info{{"CFBundleIdentifier", QString("com.x." + name)}, {"CFBundleIconFile", "Icon.png"}};
-        const QString path = tree.addBundle("Apps/" + name + ".app", info);
-        tree.addFile("Apps/" + name + ".app/Contents/Resources/Icon.png", png(color));
-        ApplicationItem app;
-        app.id = "com.x." + name;
-        app.name = name;
-        app.bundleIdentifier = app.id;
-        app.url = QUrl::fromLocalFile(path);
-        app.isDeletable = deletable;
-        return app;
+        return test::addAppWithIcon(tree, name, test::filledImage(256, color), deletable);
     }
 
     void finishLoads()

@@ -67,6 +67,24 @@ private Q_SLOTS:
         QCOMPARE(easeInEaseOut(2), 1.0);
     }
 
+    void easeInStartsSlowlyAndAnimatesAlongIt()
+    {
+        // The ease-in curve (0.42, 0, 1, 1): a third of the way at half time, ends at the target.
+        QVERIFY(qAbs(easeIn(0.5) - 0.31536) < 1e-4);
+        QVERIFY(easeIn(0.1) < 0.02);
+        QCOMPARE(easeIn(-1), 0.0);
+        QCOMPARE(easeIn(1), 1.0);
+
+        test::SimFixture f;
+        ValueAnimator animator(f.scheduler, f.scheduler);
+        animator.setFramesPerSecond(100);
+        animator.animateEased(100, 0.5, {}, easeIn);
+        f.scheduler.advance(0.25);
+        QVERIFY(qAbs(animator.value() - 31.5) < 3); // the last frame may fall just before
+        f.scheduler.advance(0.25);
+        QCOMPARE(animator.value(), 100.0);
+    }
+
     // Delete mode -------------------------------------------------------------------------------
 
     void deleteModeFollowsOption()

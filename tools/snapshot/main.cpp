@@ -19,6 +19,7 @@
 #include "keymap/KeyboardChassisView.h"
 #include "keymap/KeyboardKeyBase.h"
 #include "keymap/KeyboardKeyShadowCache.h"
+#include "keymap/KeymapHoldHUD.h"
 #include "launcher/LaunchpadGridView.h"
 #include "launcher/LaunchpadPageState.h"
 #include "launcher/OverlayRootView.h"
@@ -386,6 +387,61 @@ QImage keyboardFinishesPanel(qreal ratio = 1)
     return overWallpaper(panel, ratio);
 }
 
+/// A window as a capture shows it: a title bar, a sidebar and lines of content.
+QImage sampleWindowCapture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(250, 250, 252));
+    QPainter p(&image);
+    const double unit = width / 680.0;
+    p.fillRect(QRectF(0, 0, width, 28 * unit), QColor(232, 232, 236));
+    p.fillRect(QRectF(0, 28 * unit, 160 * unit, height), QColor(240, 240, 244));
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 9; ++i) {
+        p.setBrush(i == 2 ? QColor(0, 122, 255) : QColor(210, 210, 218));
+        p.drawRoundedRect(QRectF(16 * unit, (48 + i * 26) * unit, 128 * unit, 14 * unit), 4 * unit, 4 * unit);
+    }
+    p.setBrush(QColor(200, 200, 208));
+    for (int i = 0; i < 12; ++i)
+        p.drawRoundedRect(QRectF(184 * unit, (52 + i * 28) * unit, (440 - (i % 3) * 90) * unit, 10 * unit), 3 * unit,
+                          3 * unit);
+    return image;
+}
+
+/// The held-key card as it shows over the Keymap's darkened panel, for the demo application
+/// `appName`.
+QImage holdCardPanel(const QString& appName, const QString& title, const std::optional<QString>& subtitle,
+                     const std::optional<QImage>& image, qreal ratio = 1)
+{
+    using namespace quillora;
+    DemoDesktop demo;
+    KeymapHeldPreview preview;
+    preview.keyCode = 12;
+    preview.title = title;
+    preview.subtitle = subtitle;
+    for (const ApplicationItem& app : demo.store.apps())
+        if (app.name == appName)
+            preview.app = app;
+    preview.image = image;
+    preview.windowID = image ? std::optional<quint32>(41) : std::nullopt;
+    KeymapHoldHUD card(preview, demo.icons);
+    card.show();
+    demo.loadIcons();
+
+    const QSize margin(40, 40);
+    QImage out((QSizeF(card.size() + 2 * margin) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(ratio);
+    QPainter p(&out);
+    QLinearGradient wallpaper(0, 0, out.width() / ratio, out.height() / ratio);
+    wallpaper.setColorAt(0, QColor(38, 84, 124));
+    wallpaper.setColorAt(1, QColor(232, 168, 96));
+    p.fillRect(QRectF(0, 0, out.width() / ratio, out.height() / ratio), wallpaper);
+    p.fillRect(QRectF(0, 0, out.width() / ratio, out.height() / ratio), QColor(0, 0, 0, 184)); // the panel's backdrop
+    p.end();
+    card.render(&out, QPoint(margin.width(), margin.height()), QRegion(), QWidget::DrawChildren);
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -425,5 +481,27 @@ int main(int argc, char** argv)
     ok &= save(updateButtonPanel(true), dir, QStringLiteral("update-button-dark.png"));
     ok &= save(keyboardFinishesPanel(), dir, QStringLiteral("keyboard-finishes.png"));
     ok &= save(keyboardFinishesPanel(2), dir, QStringLiteral("keyboard-finishes@2x.png"));
+    const QImage capture = sampleWindowCapture(1360, 840);
+    ok &=
+        save(holdCardPanel(QStringLiteral("Mail"), QStringLiteral("Inbox — 3 unread"), QStringLiteral("Mail"), capture),
+             dir, QStringLiteral("keymap-hold-card-image.png"));
+    ok &= save(
+        holdCardPanel(QStringLiteral("Mail"), QStringLiteral("Inbox — 3 unread"), QStringLiteral("Mail"), capture, 2),
+        dir, QStringLiteral("keymap-hold-card-image@2x.png"));
+    ok &=
+        save(holdCardPanel(QStringLiteral("Safari"), QStringLiteral("Safari"), QStringLiteral("Running"), std::nullopt),
+             dir, QStringLiteral("keymap-hold-card-app.png"));
+    ok &= save(
+        holdCardPanel(QStringLiteral("Safari"), QStringLiteral("Safari"), QStringLiteral("Running"), std::nullopt, 2),
+        dir, QStringLiteral("keymap-hold-card-app@2x.png"));
+    const QString longTitle = QStringLiteral("Quarterly planning notes for the product review, with every comment from "
+                                             "the team and the follow-up list that nobody has read yet");
+    ok &= save(holdCardPanel(QStringLiteral("Notes"), longTitle, QStringLiteral("Notes"), std::nullopt), dir,
+               QStringLiteral("keymap-hold-card-long-title.png"));
+    ok &= save(
+        holdCardPanel(QStringLiteral("Notes"), longTitle, QStringLiteral("Notes"), sampleWindowCapture(1000, 1200)),
+        dir, QStringLiteral("keymap-hold-card-long-title-image.png"));
+    ok &= save(holdCardPanel(QStringLiteral("Calendar"), QStringLiteral("Calendar"), std::nullopt, std::nullopt), dir,
+               QStringLiteral("keymap-hold-card-no-subtitle.png"));
     return ok ? 0 : 1;
 }

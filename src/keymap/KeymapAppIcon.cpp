@@ -1,0 +1,169 @@
+#include "keymap/KeymapAppIcon.h"
+
+#include "catalog/AppIconCache.h"
+#include "common/DropShadow.h"
+#include "common/PaintDensity.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillora {
+
+KeymapAppIcon::Geometry KeymapAppIcon::iconGeometry(double size, double renderScale)
+{
+    const double outer = std::isfinite(size) && size > 0 ? size : 0;
+    const double scale = std::isfinite(renderScale) && renderScale > 0 ? renderScale : 1;
+    Geometry g;
+    g.side = outer * scale;
+    const double inset = (outer - g.side) / 2;
+    g.imageFrame = QRectF(inset, inset, g.side, g.side);
+    g.cornerRadius = std::max(0.22 * g.side, 3.0);
+    g.shadowRadius = std::max(0.08 * g.side, 1.0);
+    return g;
+}
+
+KeymapAppIcon::KeymapAppIcon(AppIconCache& icons, const ApplicationItem& app, double size, QWidget* parent)
+    : QWidget(parent),
+      m_icons(icons),
+      m_app(app),
+      m_size(iconGeometry(size, 1).side)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(app.name);
+    resize(sizeHint());
+}
+
+QSize KeymapAppIcon::sizeHint() const
+{
+    const int side = int(std::ceil(m_size));
+    return QSize(side, side);
+}
+
+void KeymapAppIcon::setApp(const ApplicationItem& app)
+{
+    const bool another = app.id != m_app.id;
+    m_app = app;
+    setAccessibleName(app.name);
+    if (!another)
+        return;
+    // Never the previous application's icon, not even for one frame.
+    m_icon.reset();
+    m_renderScale = 1;
+    if (isVisible())
+        loadIcon();
+    update();
+}
+
+void KeymapAppIcon::setIconSize(double size)
+{
+    const double side = iconGeometry(size, 1).side;
+    if (side == m_size)
+        return;
+    m_size = side;
+    updateGeometry();
+    resize(sizeHint());
+    update();
+}
+
+void KeymapAppIcon::showEvent(QShowEvent* event)
+{
+    // Before the first paint, so that a cached icon is drawn in that paint.
+    loadIcon();
+    QWidget::showEvent(event);
+}
+
+void KeymapAppIcon::loadIcon()
+{
+    if (m_app.id.isEmpty())
+        return;
+    if (std::optional<QImage> hit = m_icons.cache().value(m_app.id)) {
+        showIcon(*hit);
+        return;
+    }
+    QPointer<KeymapAppIcon> self(this);
+    const QString id = m_app.id;
+    m_icons.loadIcon(m_app, [self, id](const QImage& icon) {
+        // The view may show another application by the time a slow load finishes.
+        if (self && self->m_app.id == id)
+            self->showIcon(icon);
+    });
+}
+
+void KeymapAppIcon::showIcon(const QImage& image)
+{
+    m_icon = image;
+    m_renderScale = m_icons.renderScale(m_app);
+    update();
+}
+
+const QImage& KeymapAppIcon::artworkOf(const QImage& image, double pixelRatio, QPointF& origin)
+{
+    const Geometry g = iconGeometry();
+    if (m_artworkKey == image.cacheKey() && m_artworkGeometry == g && m_artworkPixelRatio == pixelRatio
+        && !m_artwork.isNull()) {
+        origin = m_artworkOrigin;
+        return m_artwork;
+    }
+
+    // Room around the artwork for the blur (three box blurs spread three radii) and the offset.
+    const int blur = std::max(1, int(std::lround(g.shadowRadius * pixelRatio / 2)));
+    const double margin = std::ceil(3.0 * blur / pixelRatio) + g.shadowOffset.y();
+    origin = g.imageFrame.topLeft() - QPointF(margin, margin);
+    const QSizeF canvas(g.side + 2 * margin, g.side + 2 * margin);
+    auto blank = [&] {
+        QImage out((canvas * pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        out.setDevicePixelRatio(pixelRatio);
+        out.fill(Qt::transparent);
+        return out;
+    };
+
+    // The artwork alone: fitted into its square, clipped to the rounded square.
+    const QRectF frame(QPointF(margin, margin), QSizeF(g.side, g.side));
+    QSizeF fitted = QSizeF(image.size()).scaled(frame.size(), Qt::KeepAspectRatio);
+    if (fitted.isEmpty())
+        fitted = frame.size();
+    const QRectF drawn(frame.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+    QImage art = blank();
+    {
+        QPainter p(&art);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath clip;
+        clip.addRoundedRect(frame, g.cornerRadius, g.cornerRadius);
+        p.setClipPath(clip);
+        p.drawImage(drawn, image);
+    }
+
+    // Its shadow, then the artwork over it.
+    m_artwork = blank();
+    {
+        QPainter p(&m_artwork);
+        p.drawImage(g.shadowOffset, DropShadow::of(art, ShadowOpacity, blur));
+        p.drawImage(QPointF(0, 0), art);
+    }
+    m_artworkOrigin = origin;
+    m_artworkKey = image.cacheKey();
+    m_artworkGeometry = g;
+    m_artworkPixelRatio = pixelRatio;
+    return m_artwork;
+}
+
+void KeymapAppIcon::paintEvent(QPaintEvent*)
+{
+    if (m_size <= 0)
+        return;
+    QPainter p(this);
+    // Drawn once at the density of wherever this paints (a Retina backing store, an image made
+    // at twice the size), then only copied.
+    const double pixelRatio = paintPixelRatio(p);
+    const QImage& image = m_icon ? *m_icon : m_icons.placeholder();
+    QPointF origin;
+    const QImage& artwork = artworkOf(image, pixelRatio, origin);
+    p.drawImage(origin, artwork);
+}
+
+} // namespace quillora

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "catalog/ApplicationItem.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QWidget>
+
+#include <optional>
+
+namespace quillora {
+
+class AppIconCache;
+
+/// An application's icon as every Keymap surface draws it (keys, thumbnails, the held-key card,
+/// the mode menu, the favourite picker): from the shared icon cache, the cache's placeholder
+/// until it arrives, shrunk by the cache's render scale so that art overflowing the usual icon
+/// outline looks as large as the rest, in a rounded square with a soft shadow. The view keeps
+/// its outer size whatever the render scale.
+///
+/// The icon is looked up when the view is shown: a cached one is drawn in the same pass, a
+/// missing one is loaded and drawn when it arrives, unless the view has meanwhile been given
+/// another application. The shadow is drawn within the view's square. Main thread only.
+class KeymapAppIcon : public QWidget {
+    Q_OBJECT
+public:
+    /// Where the icon goes in a view of side `size`, in the view's coordinates.
+    struct Geometry {
+        /// The artwork's side: size × render scale.
+        double side = 0;
+        /// A square of that side, centred in the view's square.
+        QRectF imageFrame;
+        /// max(0.22 × side, 3).
+        double cornerRadius = 0;
+        /// max(0.08 × side, 1).
+        double shadowRadius = 0;
+        /// The shadow lies one point below the artwork.
+        QPointF shadowOffset{0, 1};
+
+        bool operator==(const Geometry&) const = default;
+    };
+
+    static constexpr double ShadowOpacity = 0.22;
+
+    /// Negative or non-finite sizes count as 0; a render scale that is not above 0 (or not a
+    /// number) as 1.
+    static Geometry iconGeometry(double size, double renderScale);
+
+    KeymapAppIcon(AppIconCache& icons, const ApplicationItem& app, double size, QWidget* parent = nullptr);
+
+    const ApplicationItem& app() const { return m_app; }
+    /// Another application (another id) goes back to the placeholder and render scale 1 before
+    /// its icon is looked up; the same one only takes the new record.
+    void setApp(const ApplicationItem& app);
+
+    double iconSize() const { return m_size; }
+    void setIconSize(double size);
+
+    /// The icon drawn; none while the placeholder shows.
+    const std::optional<QImage>& icon() const { return m_icon; }
+    double renderScale() const { return m_renderScale; }
+    Geometry iconGeometry() const { return iconGeometry(m_size, m_renderScale); }
+
+    QSize sizeHint() const override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void loadIcon();
+    void showIcon(const QImage& image);
+    /// The shadow and the clipped artwork drawn once into one bitmap at `pixelRatio`; `origin`
+    /// receives where its top-left corner goes in the view.
+    const QImage& artworkOf(const QImage& image, double pixelRatio, QPointF& origin);
+
+    AppIconCache& m_icons;
+    ApplicationItem m_app;
+    double m_size = 0;
+    std::optional<QImage> m_icon;
+    double m_renderScale = 1;
+    // Keys repaint often (presses, hover); the artwork only changes with the image, the
+    // geometry or the display's density.
+    QImage m_artwork;
+    QPointF m_artworkOrigin;
+    qint64 m_artworkKey = 0;
+    Geometry m_artworkGeometry;
+    double m_artworkPixelRatio = 0;
+};
+
+} // namespace quillora
