@@ -5,6 +5,13 @@
 
 namespace quillora {
 
+/// Whether two rectangles are the same to the last bit. QRectF's own operator== is fuzzy, and a
+/// layout either moved or it did not.
+inline bool exactlyEqual(const QRectF& a, const QRectF& b)
+{
+    return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
+}
+
 /// Where the thumbnail of one key's window goes on the Keymap board.
 struct KeymapWindowPreviewPlacement {
     /// The key whose window the thumbnail shows; also the placement's identity.
@@ -14,11 +21,10 @@ struct KeymapWindowPreviewPlacement {
 
     quint16 id() const { return keyCode; }
 
-    /// Exact comparison: QRectF's own operator== is fuzzy, and a layout either moved or it did not.
+    /// Exact comparison of the frames (`exactlyEqual`).
     bool operator==(const KeymapWindowPreviewPlacement& other) const
     {
-        return keyCode == other.keyCode && frame.x() == other.frame.x() && frame.y() == other.frame.y()
-            && frame.width() == other.frame.width() && frame.height() == other.frame.height();
+        return keyCode == other.keyCode && exactlyEqual(frame, other.frame);
     }
 };
 
