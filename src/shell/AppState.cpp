@@ -13,6 +13,7 @@
 #include "common/PerformanceProfile.h"
 #include "common/SetupPermissionMonitor.h"
 #include "common/UpdateController.h"
+#include "controls/KeyboardControlsMonitor.h"
 #include "input/GlobalInputRecoveryController.h"
 #include "input/GlobalInputSafetyPolicy.h"
 #include "input/SettingsStore.h"
@@ -109,6 +110,7 @@ AppState::~AppState()
     // Nothing below may call back into a half-destroyed root.
     m_cancellables.clear();
     disconnect();
+    m_keyboardControlsMonitor.reset();
     m_launchpadHotkeyMonitor.reset();
     m_updateController.reset();
     m_settingsWindowController.reset();
@@ -171,6 +173,16 @@ GlobalInputRecoveryController& AppState::globalInputRecovery()
         m_creationLog << QStringLiteral("globalInputRecovery");
     }
     return *m_globalInputRecovery;
+}
+
+KeyboardControlsMonitor& AppState::keyboardControlsMonitor()
+{
+    if (!m_keyboardControlsMonitor) {
+        m_keyboardControlsMonitor = std::make_unique<KeyboardControlsMonitor>(
+            *m_settings, m_globalInputSafety, m_environment.platform, m_environment.scheduler);
+        m_creationLog << QStringLiteral("keyboardControlsMonitor");
+    }
+    return *m_keyboardControlsMonitor;
 }
 
 LaunchpadHotkeyMonitor& AppState::launchpadHotkeyMonitor()
@@ -388,8 +400,11 @@ void AppState::startGlobalInput()
 {
     qCInfo(lcShell, "Global input starts");
     // Taps that consume input start before the shortcut monitors, so that no key reaches a
-    // shortcut that a tap would have taken. The keyboard controls and the trackpad listener
-    // (with the switcher's input suppressor, while the gate is still open) start here.
+    // shortcut that a tap would have taken. The gate is open by now, which the keyboard
+    // controls need to subscribe.
+    keyboardControlsMonitor().start(*m_setupPermissions);
+    // The trackpad listener (with the switcher's input suppressor, while the gate is still open)
+    // starts here.
     launchpadHotkeyMonitor().start();
     // The Keymap's, the window switcher's and the tab switcher's shortcut monitors start here,
     // after the launcher's, and then the switcher's recent-windows monitoring.
@@ -399,8 +414,11 @@ void AppState::stopGlobalInput()
 {
     qCInfo(lcShell, "Global input stops");
     // Input sources go first so that nothing new arrives while the overlays close: the trackpad
-    // listener and the gesture manager, then the keyboard controls (its consumed keys emptied),
-    // stop here.
+    // listener and the gesture manager stop here, then the keyboard controls. Those drop their
+    // subscriptions as well as their tap (and consumed keys), so that the next start subscribes
+    // afresh and brings the tap back.
+    if (m_keyboardControlsMonitor)
+        m_keyboardControlsMonitor->stop();
     if (m_launchpadHotkeyMonitor)
         m_launchpadHotkeyMonitor->stop();
     // The other shortcut monitors stop here with the launcher's. Then the window switcher drops

@@ -28,6 +28,7 @@ class AppLocalization;
 class AppStore;
 class ApplicationActivation;
 class GlobalInputRecoveryController;
+class KeyboardControlsMonitor;
 class KeymapWindowProvider;
 class LaunchpadHotkeyMonitor;
 class LoginItemController;
@@ -49,11 +50,11 @@ class UpdateController;
 /// Objects not needed before global input first runs, and the two windows, are created on first
 /// use. `creationLog` lists the fields in the order their objects were created.
 ///
-/// The launcher (its overlay manager and shortcut monitor) is wired. The features still to come
-/// join at the places marked in AppState.cpp: the Keymap's overlay manager and shortcut monitor,
-/// the window switcher's overlay manager, shortcut monitor and recent-windows store, the tab
-/// switcher's overlay manager and shortcut monitor, the gesture manager and trackpad listener,
-/// the keyboard controls monitor, and the setup windows (the settings and tour windows and the
+/// The launcher (its overlay manager and shortcut monitor) and the keyboard controls are wired.
+/// The features still to come join at the places marked in AppState.cpp: the Keymap's overlay
+/// manager and shortcut monitor, the window switcher's overlay manager, shortcut monitor and
+/// recent-windows store, the tab switcher's overlay manager and shortcut monitor, the gesture
+/// manager and trackpad listener, and the setup windows (the settings and tour windows and the
 /// permission guide, plain placeholders for now).
 ///
 /// Main thread only. Every closure it hands out holds it weakly and does nothing once it is gone.
@@ -90,6 +91,8 @@ public:
 
     /// Created on first use.
     GlobalInputRecoveryController& globalInputRecovery();
+    /// The keyboard controls. Created on first use (when global input first starts).
+    KeyboardControlsMonitor& keyboardControlsMonitor();
     /// The launcher's shortcut. Created on first use (when global input first starts).
     LaunchpadHotkeyMonitor& launchpadHotkeyMonitor();
     /// The settings window (a placeholder until the settings form exists). Created on first use.
@@ -165,6 +168,7 @@ private:
     std::unique_ptr<LoginItemController> m_loginItemController;
     std::unique_ptr<AppIconCache> m_iconCache;
     std::unique_ptr<OverlayManager> m_overlayManager;
+    std::unique_ptr<KeyboardControlsMonitor> m_keyboardControlsMonitor;
     std::unique_ptr<LaunchpadHotkeyMonitor> m_launchpadHotkeyMonitor;
     std::unique_ptr<PerformanceLogWriter> m_performanceLog;
     std::unique_ptr<PerformanceProfile> m_performanceProfile;

@@ -2,6 +2,7 @@
 #include "common/Notifications.h"
 #include "common/OnboardingProgress.h"
 #include "common/SetupPermissionMonitor.h"
+#include "controls/KeyboardControlsMonitor.h"
 #include "input/GlobalInputRecoveryController.h"
 #include "input/KeyEventCodes.h"
 #include "input/SettingsStore.h"
@@ -374,6 +375,57 @@ private Q_SLOTS:
         f.desktop.workspace().terminate(pid);
         f.bringToFront(QStringLiteral("com.apple.Safari"));
         QVERIFY(state.launchpadHotkeyMonitor().isHotKeyRegistered());
+    }
+
+    void keyboardControlsComeBackWithGlobalInput_data()
+    {
+        QTest::addColumn<QString>("interruption");
+        QTest::newRow("the tour") << "tour";
+        QTest::newRow("System Settings in front") << "System Settings";
+        QTest::newRow("a tap time-out, then the program becomes active") << "trip";
+    }
+
+    void keyboardControlsComeBackWithGlobalInput()
+    {
+        QFETCH(QString, interruption);
+        ShellFixture f;
+        f.defaults.setBool(QStringLiteral("windowManagementEnabled"), true);
+        AppState& state = f.startedState();
+        KeyboardControlsMonitor& controls = state.keyboardControlsMonitor();
+        QVERIFY(controls.hasEventTap());
+        // Started first, ahead of the shortcut monitors.
+        const QStringList created = state.creationLog();
+        QVERIFY(created.indexOf(QStringLiteral("keyboardControlsMonitor"))
+                < created.indexOf(QStringLiteral("launchpadHotkeyMonitor")));
+
+        // Global input goes off: the controls drop their tap and their subscriptions.
+        platform::ProcessID systemSettings = 0;
+        if (interruption == QLatin1String("tour")) {
+            state.showOnboarding();
+        } else if (interruption == QLatin1String("System Settings")) {
+            systemSettings = f.bringToFront(QStringLiteral("com.apple.systempreferences"));
+        } else {
+            QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("tap=KeyboardControls")));
+            f.desktop.eventTaps().timeOut(controls.eventTap());
+            f.scheduler.runPending();
+        }
+        QVERIFY(!state.isGlobalInputRunning());
+        QVERIFY(!controls.hasEventTap());
+        QVERIFY(!controls.isSubscribed());
+
+        // And back on, with no setting or permission changed in between.
+        if (interruption == QLatin1String("tour")) {
+            state.onboardingWindowController().close();
+        } else if (interruption == QLatin1String("System Settings")) {
+            f.desktop.workspace().terminate(systemSettings);
+            f.bringToFront(QStringLiteral("com.apple.Safari"));
+        } else {
+            f.desktop.application().becomeActive();
+        }
+        f.scheduler.runPending();
+        QVERIFY(state.isGlobalInputRunning());
+        QVERIFY(controls.hasEventTap());
+        QCOMPARE(f.desktop.eventTaps().keyDown(38, ModifierFlag::option | ModifierFlag::command), controls.eventTap());
     }
 
     void noFrontmostApplicationKeepsGlobalInputOff()
