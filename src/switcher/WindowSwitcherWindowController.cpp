@@ -5,6 +5,7 @@
 #include "input/LocalEventMonitor.h"
 #include "input/QtKeyTranslation.h"
 #include "launcher/OverlayWindow.h"
+#include "launcher/TypedText.h"
 #include "platform/Displays.h"
 #include "platform/Platform.h"
 #include "platform/Pointer.h"
@@ -19,19 +20,6 @@
 namespace quillora {
 
 namespace {
-
-// The characters of private use in which the Mac keyboard reports arrows and function keys.
-constexpr char32_t privateUseFirst = 0xE000;
-constexpr char32_t privateUseLast = 0xF8FF;
-
-bool isTypedCharacter(char32_t c)
-{
-    if (c >= privateUseFirst && c <= privateUseLast)
-        return false;
-    if (QChar::category(c) == QChar::Other_Control) // also holds the ASCII line breaks and U+0085
-        return false;
-    return c != 0x2028 && c != 0x2029; // line and paragraph separators
-}
 
 // The panel's content view: holds the root view and takes the keyboard focus. Keys the panel
 // lets through (arrows or typing without a handler) reach it and go on up as usual.
@@ -247,11 +235,9 @@ std::optional<WindowSwitcherTextInput> WindowSwitcherWindowController::textInput
     }
     if (modifierFlags & (ModifierFlag::control | ModifierFlag::command))
         return std::nullopt;
-    if (characters.isEmpty())
+    // Arrows and function keys report private-use characters; Return, Tab and Escape control ones.
+    if (characters.isEmpty() || !TypedText::isPrintable(characters))
         return std::nullopt;
-    for (const char32_t c : characters.toUcs4())
-        if (!isTypedCharacter(c))
-            return std::nullopt;
     return WindowSwitcherTextInput::insert(characters);
 }
 
