@@ -50,7 +50,6 @@ WindowSwitcherWindowController::WindowSwitcherWindowController(QWidget* rootView
     : QObject(parent),
       m_callbacks(std::move(callbacks)),
       m_platform(platform),
-      m_scheduler(scheduler),
       m_fade(scheduler, clock)
 {
     QRectF contentRect(0, 0, 1280, 800);

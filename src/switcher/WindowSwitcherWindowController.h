@@ -105,7 +105,6 @@ private:
 
     const Callbacks m_callbacks;
     platform::Platform& m_platform;
-    Scheduler& m_scheduler;
     QPointer<QWidget> m_hostingView;
     std::unique_ptr<OverlayWindow> m_window;
     ValueAnimator m_fade;
