@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace quillora {
 
@@ -27,6 +28,16 @@ void OverlayWindow::setAlpha(double alpha)
         && !QGuiApplication::platformName().startsWith(QLatin1String("minimal"));
     if (fades)
         setWindowOpacity(alpha);
+}
+
+void OverlayWindow::setIgnoresMouseEvents(bool ignores)
+{
+    m_ignoresMouseEvents = ignores;
+    setAttribute(Qt::WA_TransparentForMouseEvents, ignores);
+    // The widget attribute only steers delivery inside the program; the window system needs to
+    // be told as well so that the clicks reach the windows beneath.
+    if (QWindow* handle = windowHandle())
+        handle->setFlag(Qt::WindowTransparentForInput, ignores);
 }
 
 void OverlayWindow::setContentView(QWidget* view)

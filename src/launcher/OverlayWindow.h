@@ -35,6 +35,10 @@ public:
     double framesPerSecond() const { return m_framesPerSecond; }
     void setFramesPerSecond(double framesPerSecond);
 
+    /// A panel that ignores the mouse lets clicks through to whatever lies beneath it.
+    bool ignoresMouseEvents() const { return m_ignoresMouseEvents; }
+    void setIgnoresMouseEvents(bool ignores);
+
     /// Shows the panel in front of other windows without asking for the keyboard.
     void orderFrontRegardless();
     /// Shows the panel in front and gives it the keyboard.
@@ -49,6 +53,7 @@ private:
     QWidget* m_contentView = nullptr;
     double m_alpha = 0;
     double m_framesPerSecond = 60;
+    bool m_ignoresMouseEvents = false;
 };
 
 } // namespace quillora

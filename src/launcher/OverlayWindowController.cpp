@@ -30,14 +30,6 @@ namespace {
 // Keys the Mac keyboard has no code for are reported with this one.
 constexpr quint16 noKeyCode = 0xFFFF;
 
-// Screen frames hold their left and top edges but not their right and bottom ones, so a point
-// on the seam between two displays belongs to exactly one of them.
-bool frameContains(const QRectF& frame, const QPointF& point)
-{
-    return point.x() >= frame.left() && point.x() < frame.right() && point.y() >= frame.top()
-        && point.y() < frame.bottom();
-}
-
 quint64 phaseBits(Qt::ScrollPhase phase)
 {
     switch (phase) {
@@ -125,10 +117,8 @@ OverlayWindowController::~OverlayWindowController()
 std::optional<platform::Screen> OverlayWindowController::screenContainingMouse() const
 {
     const QList<platform::Screen> screens = m_platform.displays->screens();
-    const QPointF pointer = m_platform.pointer->location();
-    for (const platform::Screen& screen : screens)
-        if (frameContains(screen.frame, pointer))
-            return screen;
+    if (auto screen = platform::screenContaining(screens, m_platform.pointer->location()))
+        return screen;
     if (!screens.isEmpty())
         return screens.first();
     return std::nullopt;

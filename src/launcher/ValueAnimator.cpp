@@ -67,6 +67,11 @@ double easeIn(double progress)
     return cubicBezierTiming(progress, 0.42, 0, 1, 1);
 }
 
+double easeOut(double progress)
+{
+    return cubicBezierTiming(progress, 0, 0, 0.58, 1);
+}
+
 std::pair<double, double> springState(double from, double to, double velocity, double seconds,
                                       const SpringParameters& spring)
 {

@@ -25,6 +25,10 @@ double easeInEaseOut(double progress);
 /// at full speed. Same domain and range as `easeInEaseOut`.
 double easeIn(double progress);
 
+/// The standard ease-out timing curve, the cubic Bézier (0, 0, 0.58, 1): starts at full speed
+/// and settles gently. Same domain and range as `easeInEaseOut`.
+double easeOut(double progress);
+
 /// A timing curve: elapsed fraction (0...1) to fraction of the way travelled.
 using TimingCurve = double (*)(double progress);
 

@@ -12,6 +12,7 @@ class HotKeys;
 class InputSources;
 class LoginItems;
 class FileManager;
+class GlobalEventMonitors;
 class HardwareInfo;
 class Permissions;
 class Pointer;
@@ -44,6 +45,7 @@ struct Platform {
     SystemSound* systemSound = nullptr;
     InputSources* inputSources = nullptr;
     HardwareInfo* hardwareInfo = nullptr;
+    GlobalEventMonitors* globalEventMonitors = nullptr;
 };
 
 /// The names of the members of `platform` left unset, in declaration order; empty when complete.

@@ -4,6 +4,16 @@
 
 namespace quillora::platform {
 
+std::optional<Screen> screenContaining(const QList<Screen>& screens, const QPointF& point)
+{
+    for (const Screen& screen : screens) {
+        const QRectF& f = screen.frame;
+        if (point.x() >= f.left() && point.x() < f.right() && point.y() >= f.top() && point.y() < f.bottom())
+            return screen;
+    }
+    return std::nullopt;
+}
+
 bool isNumberValue(const QVariant& value)
 {
     switch (value.typeId()) {

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QFlags>
+#include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
 #include <QVariant>
 #include <QtGlobal>
+
+#include <optional>
 
 namespace quillora::platform {
 
@@ -77,6 +80,11 @@ struct Screen {
 
     bool operator==(const Screen&) const = default;
 };
+
+/// The first of `screens` whose frame holds `point`; none when no frame does. Frames hold their
+/// left and top edges but not their right and bottom ones, so a point on the seam between two
+/// displays belongs to exactly one of them.
+std::optional<Screen> screenContaining(const QList<Screen>& screens, const QPointF& point);
 
 /// Whether a value that came through the layer (a window-list entry, an Accessibility attribute)
 /// is what the system calls a number: a Boolean or any integer or floating-point type, as the

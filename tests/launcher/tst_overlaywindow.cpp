@@ -47,13 +47,7 @@ protected:
 struct PanelFixture {
     PanelFixture()
     {
-        platform::Screen second;
-        second.displayID = 2;
-        second.name = QStringLiteral("Studio Display");
-        second.frame = QRectF(1728, 0, 2560, 1440);
-        second.visibleFrame = QRectF(1728, 25, 2560, 1415);
-        second.maximumFramesPerSecond = 60;
-        f.desktop.displays().addScreen(second);
+        test::addSecondDisplay(f.desktop.displays());
 
         root = new RootView;
         controller = std::make_unique<OverlayWindowController>(root, settings, f.platform(), f.scheduler, f.scheduler,

@@ -26,6 +26,10 @@ struct SimFixture {
     UserDefaults defaults;
 };
 
+/// Adds a second display, 2560 by 1440 at 60 Hz, to the right of the standard built-in one and
+/// returns it.
+platform::Screen addSecondDisplay(sim::SimDisplays& displays);
+
 /// Absolute path of a file in the source tree (resources, shared fixtures).
 QString sourcePath(const QString& relative);
 
