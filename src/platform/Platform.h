@@ -5,6 +5,7 @@
 namespace quillora::platform {
 
 class Accessibility;
+class AppleEvents;
 class Application;
 class Displays;
 class EventTaps;
@@ -44,6 +45,7 @@ struct Platform {
     SystemSound* systemSound = nullptr;
     InputSources* inputSources = nullptr;
     HardwareInfo* hardwareInfo = nullptr;
+    AppleEvents* appleEvents = nullptr;
 };
 
 /// The names of the members of `platform` left unset, in declaration order; empty when complete.
