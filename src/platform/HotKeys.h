@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FourCharCode.h"
+
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -7,24 +9,6 @@
 #include <optional>
 
 namespace quillora::platform {
-
-/// Status of an operating-system call: 0 is success, negative values are errors.
-using OSStatus = qint32;
-
-/// Four-character codes ('keyb', signatures) as the event manager packs them: first char in
-/// the high byte.
-constexpr quint32 fourCharCode(const char (&code)[5])
-{
-    return (quint32(quint8(code[0])) << 24) | (quint32(quint8(code[1])) << 16) | (quint32(quint8(code[2])) << 8)
-        | quint32(quint8(code[3]));
-}
-
-/// The four characters of a code, for logs and the simulated desktop's records.
-inline QString fourCharCodeText(quint32 code)
-{
-    const char chars[4] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
-    return QString::fromLatin1(chars, 4);
-}
 
 /// Global hot keys of the event manager: a handler installed on the application's event target
 /// receives "hot key pressed" and "hot key released" events for the hot keys this application

@@ -28,6 +28,7 @@ QStringList missingMembers(const Platform& platform)
     check(platform.inputSources, "inputSources");
     check(platform.hardwareInfo, "hardwareInfo");
     check(platform.globalEventMonitors, "globalEventMonitors");
+    check(platform.appleEvents, "appleEvents");
     return missing;
 }
 

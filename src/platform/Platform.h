@@ -5,6 +5,7 @@
 namespace quillora::platform {
 
 class Accessibility;
+class AppleEvents;
 class Application;
 class Displays;
 class EventTaps;
@@ -46,6 +47,7 @@ struct Platform {
     InputSources* inputSources = nullptr;
     HardwareInfo* hardwareInfo = nullptr;
     GlobalEventMonitors* globalEventMonitors = nullptr;
+    AppleEvents* appleEvents = nullptr;
 };
 
 /// The names of the members of `platform` left unset, in declaration order; empty when complete.

@@ -23,7 +23,8 @@ SimDesktop::SimDesktop()
       m_statusItem(m_recorder),
       m_eventTaps(m_recorder, m_permissions),
       m_systemSound(m_recorder),
-      m_globalEventMonitors(m_recorder)
+      m_globalEventMonitors(m_recorder),
+      m_appleEvents(m_recorder, m_workspace)
 {
     m_displays.setRecorder(&m_recorder);
     m_platform.workspace = &m_workspace;
@@ -45,6 +46,7 @@ SimDesktop::SimDesktop()
     m_platform.globalEventMonitors = &m_globalEventMonitors;
     m_platform.application = &m_application;
     m_platform.statusItem = &m_statusItem;
+    m_platform.appleEvents = &m_appleEvents;
 }
 
 void SimDesktop::setMirrorsToHost(bool mirrors)
@@ -54,6 +56,18 @@ void SimDesktop::setMirrorsToHost(bool mirrors)
 }
 
 SimDesktop::~SimDesktop() = default;
+
+SimBrowser& SimDesktop::launchBrowser(const QString& bundleIdentifier, SimBrowser::Family family, const QString& name)
+{
+    platform::RunningApplication app;
+    app.bundleIdentifier = bundleIdentifier;
+    app.localizedName = name.isEmpty() ? bundleIdentifier.section(QLatin1Char('.'), -1) : name;
+    app.activationPolicy = platform::ActivationPolicy::Regular;
+    const auto pid = m_workspace.launch(app);
+    auto browser = std::make_shared<SimBrowser>(family, pid);
+    m_appleEvents.addTarget(pid, browser);
+    return *browser;
+}
 
 void SimDesktop::addStandardScreen(SimDisplays& displays)
 {

@@ -2,7 +2,9 @@
 
 #include "platform/Platform.h"
 #include "platform/sim/SimAccessibility.h"
+#include "platform/sim/SimAppleEvents.h"
 #include "platform/sim/SimApplication.h"
+#include "platform/sim/SimBrowser.h"
 #include "platform/sim/SimDisplays.h"
 #include "platform/sim/SimEventTaps.h"
 #include "platform/sim/SimFileManager.h"
@@ -61,6 +63,11 @@ public:
     SimInputSources& inputSources() { return m_inputSources; }
     SimHardwareInfo& hardwareInfo() { return m_hardwareInfo; }
     SimGlobalEventMonitors& globalEventMonitors() { return m_globalEventMonitors; }
+    SimAppleEvents& appleEvents() { return m_appleEvents; }
+
+    /// Launches a scriptable browser as a regular application under `bundleIdentifier` (named
+    /// `name`, or after the identifier's last part) and routes its Apple events to it.
+    SimBrowser& launchBrowser(const QString& bundleIdentifier, SimBrowser::Family family, const QString& name = {});
 
     /// A desktop with one 1728 by 1117 built-in screen and the pointer in its middle.
     static void addStandardScreen(SimDisplays& displays);
@@ -95,6 +102,7 @@ private:
     SimInputSources m_inputSources;
     SimHardwareInfo m_hardwareInfo;
     SimGlobalEventMonitors m_globalEventMonitors;
+    SimAppleEvents m_appleEvents;
     platform::Platform m_platform;
 };
 

@@ -1,0 +1,331 @@
+#include "platform/sim/SimBrowser.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace quillora::sim {
+
+using platform::AppleEventDescriptor;
+using platform::AppleEvents;
+using platform::fourCharCode;
+using platform::OSStatus;
+
+/// An element the browser found: the application, a window, or a tab of a window (0-based
+/// positions in the current state).
+struct SimBrowser::Ref {
+    enum class Kind { application, window, tab };
+    Kind kind = Kind::application;
+    int window = -1;
+    int tab = -1;
+};
+
+struct SimBrowser::Resolved {
+    QList<Ref> refs;
+    bool plural = false; ///< "every" element: reads answer lists
+};
+
+SimBrowser::SimBrowser(Family family, platform::ProcessID processID)
+    : m_family(family),
+      m_processID(processID)
+{ }
+
+qint32 SimBrowser::addWindow(Window window)
+{
+    QMutexLocker lock(&m_mutex);
+    if (window.id == 0)
+        window.id = m_nextWindowID;
+    m_nextWindowID = std::max(m_nextWindowID, window.id + 1);
+    if (m_family == Family::chromium)
+        for (auto& tab : window.tabs)
+            if (tab.id.isEmpty())
+                tab.id = QString::number(m_nextTabID++);
+    m_windows.append(window);
+    return window.id;
+}
+
+void SimBrowser::closeWindow(qint32 id)
+{
+    QMutexLocker lock(&m_mutex);
+    m_windows.removeIf([id](const Window& w) { return w.id == id; });
+}
+
+QList<SimBrowser::Window> SimBrowser::windows() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_windows;
+}
+
+quint32 SimBrowser::tabClass() const
+{
+    return m_family == Family::chromium ? fourCharCode("CrTb") : fourCharCode("bTab");
+}
+
+AppleEvents::Event SimBrowser::handle(const AppleEvents::Event& event)
+{
+    const auto object = event.parameter(fourCharCode("----"));
+    if (event.eventClass != fourCharCode("core"))
+        return errorReply(AppleEvents::errAEEventNotHandled);
+    if (!object)
+        return errorReply(AppleEvents::errAEParamMissed);
+
+    QMutexLocker lock(&m_mutex);
+    OSStatus status = AppleEvents::errAEEventNotHandled;
+    AppleEventDescriptor result;
+    if (event.eventID == fourCharCode("getd")) {
+        status = getData(*object, result);
+    } else if (event.eventID == fourCharCode("setd")) {
+        const auto value = event.parameter(fourCharCode("data"));
+        status = value ? setData(*object, *value) : AppleEvents::errAEParamMissed;
+    } else if (event.eventID == fourCharCode("clos")) {
+        status = close(*object);
+    }
+    if (status != AppleEvents::noErr)
+        return errorReply(status);
+    auto answer = reply();
+    if (event.eventID == fourCharCode("getd"))
+        answer.setParameter(fourCharCode("----"), result);
+    return answer;
+}
+
+OSStatus SimBrowser::resolve(const AppleEventDescriptor& object, Resolved& out) const
+{
+    out = {};
+    if (object.descriptorType() == AppleEventDescriptor::typeNull) {
+        out.refs.append(Ref{});
+        return AppleEvents::noErr;
+    }
+    const auto parts = specifier(object);
+    if (!parts)
+        return AppleEvents::errAECoercionFail;
+    const auto& key = parts->keyData;
+
+    Resolved container;
+    if (const OSStatus status = resolve(parts->container, container); status != AppleEvents::noErr)
+        return status;
+    // Nested "every" (tabs of every window) is not part of what the program asks.
+    if (container.plural || container.refs.size() != 1)
+        return AppleEvents::errAENoSuchObject;
+    const Ref& parent = container.refs.first();
+
+    if (parts->keyForm == fourCharCode("prop")) {
+        // The only property that is itself an element: Safari's current tab of a window.
+        if (m_family == Family::safari && parent.kind == Ref::Kind::window
+            && key.typeCodeValue() == fourCharCode("cTab")) {
+            const Window& w = m_windows[parent.window];
+            if (w.activeTab < 1 || w.activeTab > w.tabs.size())
+                return AppleEvents::errAENoSuchObject;
+            out.refs.append(Ref{Ref::Kind::tab, parent.window, w.activeTab - 1});
+            return AppleEvents::noErr;
+        }
+        return AppleEvents::errAENoSuchObject;
+    }
+
+    QList<Ref> elements;
+    if (parent.kind == Ref::Kind::application && parts->desiredClass == fourCharCode("cwin")) {
+        for (int i = 0; i < m_windows.size(); ++i)
+            elements.append(Ref{Ref::Kind::window, i, -1});
+    } else if (parent.kind == Ref::Kind::window && parts->desiredClass == tabClass()) {
+        for (int i = 0; i < m_windows[parent.window].tabs.size(); ++i)
+            elements.append(Ref{Ref::Kind::tab, parent.window, i});
+    } else {
+        return AppleEvents::errAENoSuchObject;
+    }
+
+    if (parts->keyForm == fourCharCode("indx")) {
+        if (key.descriptorType() == AppleEventDescriptor::typeAbsoluteOrdinal) {
+            if (key.typeCodeValue() != fourCharCode("all "))
+                return AppleEvents::errAENoSuchObject;
+            out.refs = elements;
+            out.plural = true;
+            return AppleEvents::noErr;
+        }
+        const auto index = key.int32Value();
+        if (!index)
+            return AppleEvents::errAECoercionFail;
+        // Negative positions count from the back, as in the event manager's index form.
+        const qint64 position = *index < 0 ? qint64(elements.size()) + *index + 1 : *index;
+        if (position < 1 || position > elements.size())
+            return AppleEvents::errAENoSuchObject;
+        out.refs.append(elements[int(position - 1)]);
+        return AppleEvents::noErr;
+    }
+    if (parts->keyForm == fourCharCode("ID  ")) {
+        for (const Ref& ref : elements) {
+            const bool matches = ref.kind == Ref::Kind::window
+                ? key.int32Value() == m_windows[ref.window].id
+                : m_family == Family::chromium && key.stringValue() == m_windows[ref.window].tabs[ref.tab].id;
+            if (matches) {
+                out.refs.append(ref);
+                return AppleEvents::noErr;
+            }
+        }
+        return AppleEvents::errAENoSuchObject;
+    }
+    return AppleEvents::errAENoSuchObject;
+}
+
+AppleEventDescriptor SimBrowser::specifierOf(const Ref& ref) const
+{
+    if (ref.kind == Ref::Kind::application)
+        return AppleEventDescriptor::null();
+    const auto window = AppleEventDescriptor::objectSpecifier(fourCharCode("cwin"), fourCharCode("ID  "),
+                                                              AppleEventDescriptor::int32(m_windows[ref.window].id),
+                                                              AppleEventDescriptor::null());
+    if (ref.kind == Ref::Kind::window)
+        return window;
+    return AppleEventDescriptor::objectSpecifier(tabClass(), fourCharCode("indx"),
+                                                 AppleEventDescriptor::int32(ref.tab + 1), window);
+}
+
+OSStatus SimBrowser::read(const Ref& ref, quint32 property, AppleEventDescriptor& out) const
+{
+    const bool chromium = m_family == Family::chromium;
+    const auto missingValue = AppleEventDescriptor::typeCode(fourCharCode("msng"));
+    if (ref.kind == Ref::Kind::window) {
+        const Window& w = m_windows[ref.window];
+        if (property == fourCharCode("ID  "))
+            out = AppleEventDescriptor::int32(w.id);
+        else if (property == fourCharCode("pbnd"))
+            out = AppleEventDescriptor::list({AppleEventDescriptor::int32(w.bounds.left()),
+                                              AppleEventDescriptor::int32(w.bounds.top()),
+                                              AppleEventDescriptor::int32(w.bounds.x() + w.bounds.width()),
+                                              AppleEventDescriptor::int32(w.bounds.y() + w.bounds.height())});
+        else if (property == fourCharCode("pidx"))
+            out = AppleEventDescriptor::int32(ref.window + 1);
+        else if (chromium && property == fourCharCode("acTI"))
+            out = AppleEventDescriptor::int32(w.activeTab);
+        else if (chromium && property == fourCharCode("mode"))
+            out = AppleEventDescriptor::text(w.mode);
+        else if (!chromium && property == fourCharCode("cTab")) {
+            if (w.activeTab < 1 || w.activeTab > w.tabs.size())
+                return AppleEvents::errAENoSuchObject;
+            out = specifierOf(Ref{Ref::Kind::tab, ref.window, w.activeTab - 1});
+        } else
+            return AppleEvents::errAENoSuchObject;
+        return AppleEvents::noErr;
+    }
+    if (ref.kind == Ref::Kind::tab) {
+        const Tab& t = m_windows[ref.window].tabs[ref.tab];
+        const quint32 address = chromium ? fourCharCode("URL ") : fourCharCode("pURL");
+        if (property == fourCharCode("pnam"))
+            out = AppleEventDescriptor::text(t.name);
+        else if (property == address)
+            out = t.url ? AppleEventDescriptor::text(*t.url) : missingValue;
+        else if (chromium && property == fourCharCode("ID  "))
+            out = AppleEventDescriptor::text(t.id);
+        else if (chromium && property == fourCharCode("ldng"))
+            out = AppleEventDescriptor::boolean(t.loading);
+        else if (!chromium && property == fourCharCode("pidx"))
+            out = AppleEventDescriptor::int32(ref.tab + 1);
+        else if (!chromium && property == fourCharCode("wpid"))
+            out = t.contentProcessID ? AppleEventDescriptor::int32(*t.contentProcessID) : missingValue;
+        else
+            return AppleEvents::errAENoSuchObject;
+        return AppleEvents::noErr;
+    }
+    return AppleEvents::errAENoSuchObject;
+}
+
+OSStatus SimBrowser::getData(const AppleEventDescriptor& object, AppleEventDescriptor& out) const
+{
+    // A property is read on each element its container names; anything else is an element, and
+    // answers its own specifier.
+    const auto parts = specifier(object);
+    const bool isProperty = parts && parts->keyForm == fourCharCode("prop");
+    const auto property = isProperty ? parts->keyData.typeCodeValue() : std::nullopt;
+    if (isProperty && !property)
+        return AppleEvents::errAECoercionFail;
+
+    Resolved resolved;
+    if (const OSStatus status = resolve(isProperty ? parts->container : object, resolved); status != AppleEvents::noErr)
+        return status;
+    std::vector<AppleEventDescriptor> values;
+    for (const Ref& ref : resolved.refs) {
+        AppleEventDescriptor value;
+        if (isProperty) {
+            if (const OSStatus status = read(ref, *property, value); status != AppleEvents::noErr)
+                return status;
+        } else {
+            if (ref.kind == Ref::Kind::application)
+                return AppleEvents::errAENoSuchObject;
+            value = specifierOf(ref);
+        }
+        values.push_back(value);
+    }
+    if (resolved.plural)
+        out = AppleEventDescriptor::list(std::move(values));
+    else if (!values.empty())
+        out = values.front();
+    return AppleEvents::noErr;
+}
+
+OSStatus SimBrowser::setData(const AppleEventDescriptor& object, const AppleEventDescriptor& value)
+{
+    const auto parts = specifier(object);
+    if (!parts || parts->keyForm != fourCharCode("prop") || !parts->keyData.typeCodeValue())
+        return AppleEvents::errAEWriteDenied;
+    const quint32 property = *parts->keyData.typeCodeValue();
+
+    Resolved container;
+    if (const OSStatus status = resolve(parts->container, container); status != AppleEvents::noErr)
+        return status;
+    if (container.plural || container.refs.size() != 1 || container.refs.first().kind != Ref::Kind::window)
+        return AppleEvents::errAEWriteDenied;
+    const int windowIndex = container.refs.first().window;
+    Window& window = m_windows[windowIndex];
+
+    if (m_family == Family::chromium && property == fourCharCode("acTI")) {
+        const auto index = value.int32Value();
+        if (!index)
+            return AppleEvents::errAECoercionFail;
+        if (*index < 1 || *index > window.tabs.size())
+            return AppleEvents::errAENoSuchObject;
+        window.activeTab = *index;
+        return AppleEvents::noErr;
+    }
+    if (m_family == Family::safari && property == fourCharCode("cTab")) {
+        Resolved tab;
+        if (const OSStatus status = resolve(value, tab); status != AppleEvents::noErr)
+            return status;
+        if (tab.plural || tab.refs.size() != 1 || tab.refs.first().kind != Ref::Kind::tab
+            || tab.refs.first().window != windowIndex)
+            return AppleEvents::errAECoercionFail;
+        window.activeTab = tab.refs.first().tab + 1;
+        return AppleEvents::noErr;
+    }
+    if (property == fourCharCode("pidx")) {
+        const auto index = value.int32Value();
+        if (!index)
+            return AppleEvents::errAECoercionFail;
+        const int target = std::clamp(*index, 1, int(m_windows.size())) - 1;
+        m_windows.move(windowIndex, target);
+        return AppleEvents::noErr;
+    }
+    return AppleEvents::errAEWriteDenied;
+}
+
+OSStatus SimBrowser::close(const AppleEventDescriptor& object)
+{
+    Resolved resolved;
+    if (const OSStatus status = resolve(object, resolved); status != AppleEvents::noErr)
+        return status;
+    QList<Ref> tabs = resolved.refs;
+    for (const Ref& ref : tabs)
+        if (ref.kind != Ref::Kind::tab)
+            return AppleEvents::errAEEventNotHandled;
+    // Back to front, so that the positions of the tabs still to close stay valid.
+    std::sort(tabs.begin(), tabs.end(),
+              [](const Ref& a, const Ref& b) { return std::tie(a.window, a.tab) > std::tie(b.window, b.tab); });
+    for (const Ref& ref : tabs) {
+        Window& window = m_windows[ref.window];
+        window.tabs.removeAt(ref.tab);
+        if (ref.tab + 1 < window.activeTab)
+            --window.activeTab;
+        window.activeTab = std::clamp(window.activeTab, 1, std::max(1, int(window.tabs.size())));
+        if (window.tabs.isEmpty())
+            m_windows.removeAt(ref.window);
+    }
+    return AppleEvents::noErr;
+}
+
+} // namespace quillora::sim

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/sim/SimAppleEventTarget.h"
+
+#include <QList>
+#include <QMutex>
+#include <QRect>
+#include <QString>
+
+#include <optional>
+
+namespace quillora::sim {
+
+/// A scriptable browser of the simulated desktop, of either scripting family. It answers "getd",
+/// "setd" and "clos" of the core suite on windows ("cwin") and tabs ("CrTb" or "bTab") by position,
+/// by id and every element, and their properties: of a window "ID  ", "pbnd", "pidx", and "acTI"
+/// and "mode" (Chromium) or "cTab" (Safari); of a tab "pnam", and "ID  ", "URL " and "ldng"
+/// (Chromium) or "pURL", "pidx" and "wpid" (Safari). A read of a property of every element answers
+/// a list, one value per element; a read of elements answers their specifiers (windows by id, tabs
+/// by position). Writing "acTI" or "cTab" selects a tab, writing "pidx" of a window moves it in the
+/// window order (1 is the front); "clos" of a tab removes it, and a window whose last tab closes
+/// closes too. What cannot be found answers "errn" -1728, a value of the wrong kind -1700.
+///
+/// Events arrive on the sending thread while a test changes the browser from its own, so the
+/// state sits behind a lock.
+class SimBrowser final : public SimAppleEventTarget {
+public:
+    enum class Family { safari, chromium };
+
+    struct Tab {
+        QString id; ///< Chromium's tab id; a fresh one is given when empty
+        QString name;
+        std::optional<QString> url; ///< none: the browser answers "missing value"
+        bool loading = false; ///< Chromium
+        std::optional<platform::ProcessID> contentProcessID; ///< Safari; none: "missing value"
+        bool operator==(const Tab&) const = default;
+    };
+
+    struct Window {
+        qint32 id = 0; ///< a fresh one is given when 0
+        QRect bounds; ///< top-left screen coordinates
+        QString mode = QStringLiteral("normal"); ///< Chromium: "normal", "incognito" or "app"
+        QList<Tab> tabs;
+        int activeTab = 1; ///< 1-based
+        bool operator==(const Window&) const = default;
+    };
+
+    SimBrowser(Family family, platform::ProcessID processID);
+
+    Family family() const { return m_family; }
+    platform::ProcessID processID() const { return m_processID; }
+
+    /// Opens `window` behind the others; returns its id.
+    qint32 addWindow(Window window);
+    void closeWindow(qint32 id);
+    /// The windows, front to back.
+    QList<Window> windows() const;
+
+    platform::AppleEvents::Event handle(const platform::AppleEvents::Event& event) override;
+
+private:
+    struct Ref;
+    struct Resolved;
+
+    quint32 tabClass() const;
+    platform::OSStatus resolve(const platform::AppleEventDescriptor& object, Resolved& out) const;
+    platform::OSStatus read(const Ref& ref, quint32 property, platform::AppleEventDescriptor& out) const;
+    platform::AppleEventDescriptor specifierOf(const Ref& ref) const;
+    platform::OSStatus getData(const platform::AppleEventDescriptor& object, platform::AppleEventDescriptor& out) const;
+    platform::OSStatus setData(const platform::AppleEventDescriptor& object,
+                               const platform::AppleEventDescriptor& value);
+    platform::OSStatus close(const platform::AppleEventDescriptor& object);
+
+    const Family m_family;
+    const platform::ProcessID m_processID;
+    mutable QMutex m_mutex;
+    QList<Window> m_windows;
+    qint32 m_nextWindowID = 1;
+    int m_nextTabID = 1;
+};
+
+} // namespace quillora::sim
