@@ -94,7 +94,7 @@ int main(int argc, char** argv)
     SetupPermissionMonitorOptions options;
     options.probeQueueMode = WorkQueue::Mode::Manual;
     SetupPermissionMonitor permissions(desktop.platform(), scheduler, guide, options);
-    KeyboardControlsMonitor monitor(settings, safety, desktop.platform(), scheduler);
+    KeyboardControlsMonitor monitor(settings, safety, desktop.platform(), scheduler, scheduler);
     int outletCalls = 0;
     monitor.outlets.adjust = [&](WindowGrid::Direction, bool, bool) { ++outletCalls; };
     monitor.outlets.post = [&](SystemMediaKey::Action) { ++outletCalls; };

@@ -3,11 +3,18 @@
 #include "base/Scheduler.h"
 #include "common/SetupPermissionMonitor.h"
 #include "controls/SystemMediaKey.h"
+#include "controls/WindowDisplayLayout.h"
 #include "input/GlobalInputSafety.h"
 #include "input/SettingsStore.h"
+#include "platform/Accessibility.h"
+#include "platform/Displays.h"
+#include "platform/Permissions.h"
 #include "platform/Platform.h"
+#include "platform/Workspace.h"
 
 #include <QPointer>
+
+#include <cmath>
 
 namespace quillora {
 
@@ -32,13 +39,20 @@ bool repeatsWhileHeld(SystemMediaKey::Action action)
 } // namespace
 
 KeyboardControlsMonitor::KeyboardControlsMonitor(SettingsStore& settings, GlobalInputSafety& safety,
-                                                 platform::Platform& platform, Scheduler& scheduler, QObject* parent)
+                                                 platform::Platform& platform, Scheduler& scheduler, const Clock& clock,
+                                                 QObject* parent)
     : QObject(parent),
       m_settings(settings),
       m_safety(safety),
       m_platform(platform),
-      m_scheduler(scheduler)
-{ }
+      m_scheduler(scheduler),
+      m_animator(*platform.accessibility, *platform.workspace, scheduler, clock)
+{
+    outlets.adjust = [this](WindowGrid::Direction direction, bool resizing, bool betweenDisplays) {
+        adjust(direction, resizing, betweenDisplays);
+    };
+    outlets.cancelWindowAnimation = [this] { m_animator.cancel(); };
+}
 
 KeyboardControlsMonitor::~KeyboardControlsMonitor()
 {
@@ -272,6 +286,102 @@ void KeyboardControlsMonitor::cancelWindowAnimation()
 {
     if (outlets.cancelWindowAnimation)
         outlets.cancelWindowAnimation();
+}
+
+// Window moves.
+
+namespace {
+
+// The frame of a window as its application reports it: a position and a positive size.
+std::optional<QRectF> readFrame(platform::Accessibility& accessibility, const platform::AccessibilityElement& window)
+{
+    QVariant position;
+    QVariant size;
+    if (accessibility.copyAttributeValue(window, QStringLiteral("AXPosition"), &position)
+            != platform::AccessibilityError::Success
+        || position.typeId() != QMetaType::QPointF)
+        return std::nullopt;
+    if (accessibility.copyAttributeValue(window, QStringLiteral("AXSize"), &size)
+            != platform::AccessibilityError::Success
+        || size.typeId() != QMetaType::QSizeF)
+        return std::nullopt;
+    const QRectF frame(position.toPointF(), size.toSizeF());
+    // Also refuses what is not a number: no grid step could be taken from it.
+    if (!(frame.width() > 0 && frame.height() > 0) || !std::isfinite(frame.x()) || !std::isfinite(frame.y())
+        || !std::isfinite(frame.width()) || !std::isfinite(frame.height()))
+        return std::nullopt;
+    return frame;
+}
+
+double intersectionArea(const QRectF& a, const QRectF& b)
+{
+    const QRectF common = a.intersected(b);
+    return common.isEmpty() ? 0.0 : common.width() * common.height();
+}
+
+} // namespace
+
+void KeyboardControlsMonitor::adjust(WindowGrid::Direction direction, bool resizing, bool betweenDisplays)
+{
+    if (!m_safety.isEnabled() || !m_platform.permissions->isAccessibilityTrusted())
+        return;
+    platform::Accessibility& accessibility = *m_platform.accessibility;
+    const auto front = m_platform.workspace->frontmostApplication();
+    if (!front)
+        return;
+    // The key was pressed in this application: it answers at once or the press is lost, rather
+    // than holding up the main thread.
+    const platform::AccessibilityElement application = accessibility.createApplication(front->processID);
+    accessibility.setMessagingTimeout(application, 0.2f);
+
+    QVariant focused;
+    if (accessibility.copyAttributeValue(application, QStringLiteral("AXFocusedWindow"), &focused)
+            != platform::AccessibilityError::Success
+        || focused.typeId() != qMetaTypeId<platform::AccessibilityElement>())
+        return;
+    const auto window = focused.value<platform::AccessibilityElement>();
+    if (window.isNull())
+        return;
+    const std::optional<QRectF> current = readFrame(accessibility, window);
+    if (!current)
+        return;
+
+    QList<QRectF> visibleFrames;
+    for (const platform::Screen& screen : m_platform.displays->screens())
+        visibleFrames.append(screen.visibleFrame);
+    if (visibleFrames.isEmpty())
+        return;
+
+    // A press during an animation acts on where the window is heading.
+    QRectF base = *current;
+    if (m_animator.window() && m_animator.target() && *m_animator.window() == window) {
+        base.moveTopLeft(m_animator.target()->topLeft());
+        if (resizing)
+            base.setSize(m_animator.target()->size());
+    }
+
+    // The window's display is the one it overlaps most; the earlier one on ties.
+    QRectF screen = visibleFrames.first();
+    double largest = intersectionArea(base, screen);
+    for (const QRectF& candidate : visibleFrames) {
+        const double area = intersectionArea(base, candidate);
+        if (area > largest) {
+            screen = candidate;
+            largest = area;
+        }
+    }
+
+    QRectF target;
+    if (betweenDisplays) {
+        const auto destination = WindowDisplayLayout::destination(screen, visibleFrames, direction);
+        if (!destination)
+            return;
+        target = WindowDisplayLayout::frame(base, screen, *destination);
+    } else {
+        target = WindowGrid::frame(base, screen, direction, resizing);
+    }
+    // From where the window is now, so that an interrupted animation carries on without a jump.
+    m_animator.animate(window, *current, target, resizing);
 }
 
 } // namespace quillora

@@ -3,6 +3,7 @@
 #include "common/SetupPermissionSnapshot.h"
 #include "controls/KeyboardControlsMode.h"
 #include "controls/KeyboardControlsOutlets.h"
+#include "controls/WindowFrameAnimator.h"
 #include "controls/WindowGrid.h"
 #include "platform/EventTaps.h"
 
@@ -15,6 +16,7 @@
 
 namespace quillora {
 
+class Clock;
 class GlobalInputSafety;
 class Scheduler;
 class SettingsStore;
@@ -40,9 +42,10 @@ struct Platform;
 class KeyboardControlsMonitor : public QObject {
     Q_OBJECT
 public:
-    /// No tap, no subscriptions, no consumed keys; nothing runs until `start`.
+    /// No tap, no subscriptions, no consumed keys; nothing runs until `start`. The window outlets
+    /// start out on the monitor's own window moves (`adjust`, below).
     KeyboardControlsMonitor(SettingsStore& settings, GlobalInputSafety& safety, platform::Platform& platform,
-                            Scheduler& scheduler, QObject* parent = nullptr);
+                            Scheduler& scheduler, const Clock& clock, QObject* parent = nullptr);
     /// Removes the tap: the tap holds this object unretained.
     ~KeyboardControlsMonitor() override;
 
@@ -63,7 +66,16 @@ public:
     /// Keys whose key down was swallowed and whose key up will be too.
     const QSet<quint64>& consumedKeys() const { return m_consumedKeys; }
 
+    /// The window animation the window outlets drive.
+    const WindowFrameAnimator& windowAnimator() const { return m_animator; }
+
 private:
+    /// Moves the front application's focused window one grid cell in `direction` on its
+    /// display, resizes it by one cell, or sends it to the next display that way, animated from
+    /// where it is. A key pressed while the window is still moving acts on where it is heading,
+    /// so quick presses add up. Does nothing, silently, without Accessibility, a focused window
+    /// with a frame, a display, or a display in that direction.
+    void adjust(WindowGrid::Direction direction, bool resizing, bool betweenDisplays);
     void deliverNowPlaying(bool enabled);
     void deliverFeatures(bool windowManagement, bool volumeBrightness, const SetupPermissionSnapshot& snapshot);
     void update(bool enabled);
@@ -86,6 +98,7 @@ private:
     GlobalInputSafety& m_safety;
     platform::Platform& m_platform;
     Scheduler& m_scheduler;
+    WindowFrameAnimator m_animator;
 
     std::vector<QMetaObject::Connection> m_subscriptions;
     /// The permissions as last delivered, combined with each change of the settings.

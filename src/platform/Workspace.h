@@ -57,6 +57,9 @@ public:
     /// The generic icon of application bundles. Callable from any thread.
     virtual QImage genericApplicationIcon() const = 0;
 
+    /// Whether the user asked the system for reduced motion (the accessibility display setting).
+    virtual bool accessibilityDisplayShouldReduceMotion() const = 0;
+
 Q_SIGNALS:
     /// Another (or this) application became the active one.
     void didActivateApplication(const quillora::platform::RunningApplication& application);

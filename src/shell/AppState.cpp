@@ -179,7 +179,7 @@ KeyboardControlsMonitor& AppState::keyboardControlsMonitor()
 {
     if (!m_keyboardControlsMonitor) {
         m_keyboardControlsMonitor = std::make_unique<KeyboardControlsMonitor>(
-            *m_settings, m_globalInputSafety, m_environment.platform, m_environment.scheduler);
+            *m_settings, m_globalInputSafety, m_environment.platform, m_environment.scheduler, m_environment.clock);
         m_creationLog << QStringLiteral("keyboardControlsMonitor");
     }
     return *m_keyboardControlsMonitor;

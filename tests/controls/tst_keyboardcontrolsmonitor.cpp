@@ -75,7 +75,7 @@ struct MonitorFixture {
         options.readSnapshot = [this] { return snapshot; };
         options.probeQueueMode = WorkQueue::Mode::Manual;
         permissions = std::make_unique<SetupPermissionMonitor>(f.platform(), f.scheduler, guide, options);
-        monitor = std::make_unique<KeyboardControlsMonitor>(settings, safety, f.platform(), f.scheduler);
+        monitor = std::make_unique<KeyboardControlsMonitor>(settings, safety, f.platform(), f.scheduler, f.scheduler);
         monitor->outlets.adjust = [this](Direction direction, bool resizing, bool betweenDisplays) {
             log << QStringLiteral("adjust ") + name(direction) + (resizing ? QStringLiteral(" resizing") : QString())
                     + (betweenDisplays ? QStringLiteral(" between displays") : QString());

@@ -413,7 +413,20 @@ AccessibilityError SimAccessibility::setAttributeValue(const AccessibilityElemen
         const bool position = attribute == QLatin1String("AXPosition");
         if (value.typeId() != (position ? QMetaType::QPointF : QMetaType::QSizeF))
             return AccessibilityError::IllegalArgument;
-        node->attributes.insert(attribute, value);
+        if (!(position ? node->movable : node->resizable))
+            return AccessibilityError::AttributeUnsupported;
+        if (position) {
+            const QPointF origin = value.toPointF();
+            if (!qIsFinite(origin.x()) || !qIsFinite(origin.y()))
+                return AccessibilityError::IllegalArgument;
+            node->attributes.insert(attribute, origin);
+        } else {
+            const QSizeF size = value.toSizeF();
+            if (!qIsFinite(size.width()) || !qIsFinite(size.height()))
+                return AccessibilityError::IllegalArgument;
+            // A window never becomes smaller than it allows.
+            node->attributes.insert(attribute, size.expandedTo(node->minimumSize));
+        }
         if (node->windowNumber != 0) {
             const QPointF origin = node->attributes.value(QStringLiteral("AXPosition")).toPointF();
             const QSizeF size = node->attributes.value(QStringLiteral("AXSize")).toSizeF();
@@ -537,6 +550,9 @@ SimAccessibility::OpenedWindow SimAccessibility::openWindow(ProcessID pid, const
         node.windowNumber = m_windowServer.addWindow(window);
     }
     node.onAnotherSpace = spec.onAnotherSpace;
+    node.resizable = spec.resizable;
+    node.movable = spec.movable;
+    node.minimumSize = spec.minimumSize;
     app.windows.append(id);
     if (app.focused == 0 && !spec.minimized && !spec.onAnotherSpace) {
         app.focused = id;
@@ -702,6 +718,20 @@ void SimAccessibility::setRefusesFocus(NodeID window, bool refuses)
     QMutexLocker lock(&m_mutex);
     if (m_nodes.contains(window))
         m_nodes[window].refusesFocus = refuses;
+}
+
+void SimAccessibility::setResizable(NodeID window, bool resizable)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_nodes.contains(window))
+        m_nodes[window].resizable = resizable;
+}
+
+void SimAccessibility::setMovable(NodeID window, bool movable)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_nodes.contains(window))
+        m_nodes[window].movable = movable;
 }
 
 void SimAccessibility::setWindowNumberLookupAvailable(bool available)

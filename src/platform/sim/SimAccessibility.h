@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMutex>
 #include <QRectF>
+#include <QSizeF>
 #include <QVariantMap>
 
 #include <functional>
@@ -51,6 +52,12 @@ public:
         /// application's "AXWindows" leaves it out, until it is raised or its menu entry is
         /// pressed, which brings it to this space.
         bool onAnotherSpace = false;
+        /// Off: a fixed-size window; writes of "AXSize" fail and change nothing.
+        bool resizable = true;
+        /// Off: writes of "AXPosition" fail and change nothing.
+        bool movable = true;
+        /// Size writes below it are raised to it, as a window keeps its own minimum size.
+        QSizeF minimumSize = QSizeF(1, 1);
     };
     struct OpenedWindow {
         NodeID element = 0;
@@ -103,6 +110,9 @@ public:
     void setActionError(NodeID node, const QString& action, platform::AccessibilityError error);
     /// Writes of "AXMain" and "AXFocused" to the window fail and change nothing.
     void setRefusesFocus(NodeID window, bool refuses);
+    /// Writes of "AXSize" (not resizable) or "AXPosition" (not movable) fail and change nothing.
+    void setResizable(NodeID window, bool resizable);
+    void setMovable(NodeID window, bool movable);
 
     // Scenario API: the private window-number lookup.
     void setWindowNumberLookupAvailable(bool available);
@@ -152,6 +162,9 @@ private:
         NodeID pressTarget = 0;
         bool refusesFocus = false;
         bool onAnotherSpace = false;
+        bool resizable = true;
+        bool movable = true;
+        QSizeF minimumSize;
     };
     struct PendingFocus {
         NodeID window = 0;

@@ -42,6 +42,7 @@ public:
     void activateFileViewerSelecting(const QStringList& paths) override;
     QImage iconForFile(const QString& path) const override;
     QImage genericApplicationIcon() const override;
+    bool accessibilityDisplayShouldReduceMotion() const override { return m_reduceMotion.load(); }
 
     // Scenario API.
     /// Adds a running application; a zero process id is replaced by a fresh one. Returns the pid.
@@ -57,6 +58,8 @@ public:
     void refuseActivation(platform::ProcessID pid, bool refused = true);
     /// Cooperative requests for `pid` are refused (plain ones are not).
     void refuseCooperativeActivation(platform::ProcessID pid, bool refused = true);
+    /// The accessibility display setting for reduced motion.
+    void setReduceMotion(bool reduce) { m_reduceMotion = reduce; }
     /// Opening the bundle at `bundlePath` fails with `error`.
     void failOpening(const QString& bundlePath, const platform::FileError& error);
 
@@ -65,12 +68,13 @@ private:
     std::optional<platform::RunningApplication> runningLocked(platform::ProcessID pid) const;
 
     SimRecorder& m_recorder;
-    mutable QMutex m_mutex; // guards everything below but m_cooperative
+    mutable QMutex m_mutex; // guards everything below but the two atomics
     QList<platform::RunningApplication> m_apps;
     platform::ProcessID m_frontmost = 0;
     platform::ProcessID m_nextPid = 500;
     platform::RunningApplication m_current;
     std::atomic<bool> m_cooperative{true};
+    std::atomic<bool> m_reduceMotion{false};
     QSet<platform::ProcessID> m_refusedActivation;
     QSet<platform::ProcessID> m_refusedCooperativeActivation;
     QHash<QString, platform::FileError> m_openFailures;
