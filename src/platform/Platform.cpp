@@ -27,6 +27,7 @@ QStringList missingMembers(const Platform& platform)
     check(platform.systemSound, "systemSound");
     check(platform.inputSources, "inputSources");
     check(platform.hardwareInfo, "hardwareInfo");
+    check(platform.haptics, "haptics");
     return missing;
 }
 

@@ -13,6 +13,7 @@ class InputSources;
 class LoginItems;
 class FileManager;
 class HardwareInfo;
+class Haptics;
 class Permissions;
 class Pointer;
 class Processes;
@@ -44,6 +45,7 @@ struct Platform {
     SystemSound* systemSound = nullptr;
     InputSources* inputSources = nullptr;
     HardwareInfo* hardwareInfo = nullptr;
+    Haptics* haptics = nullptr;
 };
 
 /// The names of the members of `platform` left unset, in declaration order; empty when complete.

@@ -22,7 +22,8 @@ SimDesktop::SimDesktop()
       m_application(m_recorder, m_workspace),
       m_statusItem(m_recorder),
       m_eventTaps(m_recorder, m_permissions),
-      m_systemSound(m_recorder)
+      m_systemSound(m_recorder),
+      m_haptics(m_recorder)
 {
     m_displays.setRecorder(&m_recorder);
     m_platform.workspace = &m_workspace;
@@ -41,6 +42,7 @@ SimDesktop::SimDesktop()
     m_platform.systemSound = &m_systemSound;
     m_platform.inputSources = &m_inputSources;
     m_platform.hardwareInfo = &m_hardwareInfo;
+    m_platform.haptics = &m_haptics;
     m_platform.application = &m_application;
     m_platform.statusItem = &m_statusItem;
 }

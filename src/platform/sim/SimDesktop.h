@@ -6,6 +6,7 @@
 #include "platform/sim/SimDisplays.h"
 #include "platform/sim/SimEventTaps.h"
 #include "platform/sim/SimFileManager.h"
+#include "platform/sim/SimHaptics.h"
 #include "platform/sim/SimHardwareInfo.h"
 #include "platform/sim/SimHotKeys.h"
 #include "platform/sim/SimInputSources.h"
@@ -59,6 +60,7 @@ public:
     SimSystemSound& systemSound() { return m_systemSound; }
     SimInputSources& inputSources() { return m_inputSources; }
     SimHardwareInfo& hardwareInfo() { return m_hardwareInfo; }
+    SimHaptics& haptics() { return m_haptics; }
 
     /// A desktop with one 1728 by 1117 built-in screen and the pointer in its middle.
     static void addStandardScreen(SimDisplays& displays);
@@ -92,6 +94,7 @@ private:
     SimSystemSound m_systemSound;
     SimInputSources m_inputSources;
     SimHardwareInfo m_hardwareInfo;
+    SimHaptics m_haptics;
     platform::Platform m_platform;
 };
 
