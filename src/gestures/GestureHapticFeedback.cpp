@@ -19,8 +19,6 @@ GestureHapticFeedback::GestureHapticFeedback(platform::Haptics& haptics, Schedul
       m_state(std::make_shared<State>(State{never}))
 { }
 
-GestureHapticFeedback::~GestureHapticFeedback() = default;
-
 void GestureHapticFeedback::perform(platform::HapticPattern pattern, double cooldown)
 {
     if (m_scheduler.isMainThread()) {

@@ -19,7 +19,6 @@ public:
 
     /// `haptics`, `scheduler` and `clock` outlive the instance and any tick it handed on.
     GestureHapticFeedback(platform::Haptics& haptics, Scheduler& scheduler, const Clock& clock);
-    ~GestureHapticFeedback();
 
     GestureHapticFeedback(const GestureHapticFeedback&) = delete;
     GestureHapticFeedback& operator=(const GestureHapticFeedback&) = delete;
