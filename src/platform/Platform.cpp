@@ -29,6 +29,7 @@ QStringList missingMembers(const Platform& platform)
     check(platform.hardwareInfo, "hardwareInfo");
     check(platform.globalEventMonitors, "globalEventMonitors");
     check(platform.appleEvents, "appleEvents");
+    check(platform.haptics, "haptics");
     return missing;
 }
 

@@ -15,6 +15,7 @@ class LoginItems;
 class FileManager;
 class GlobalEventMonitors;
 class HardwareInfo;
+class Haptics;
 class Permissions;
 class Pointer;
 class Processes;
@@ -48,6 +49,7 @@ struct Platform {
     HardwareInfo* hardwareInfo = nullptr;
     GlobalEventMonitors* globalEventMonitors = nullptr;
     AppleEvents* appleEvents = nullptr;
+    Haptics* haptics = nullptr;
 };
 
 /// The names of the members of `platform` left unset, in declaration order; empty when complete.

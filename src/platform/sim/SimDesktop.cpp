@@ -24,7 +24,8 @@ SimDesktop::SimDesktop()
       m_eventTaps(m_recorder, m_permissions),
       m_systemSound(m_recorder),
       m_globalEventMonitors(m_recorder),
-      m_appleEvents(m_recorder, m_workspace)
+      m_appleEvents(m_recorder, m_workspace),
+      m_haptics(m_recorder)
 {
     m_displays.setRecorder(&m_recorder);
     m_platform.workspace = &m_workspace;
@@ -44,6 +45,7 @@ SimDesktop::SimDesktop()
     m_platform.inputSources = &m_inputSources;
     m_platform.hardwareInfo = &m_hardwareInfo;
     m_platform.globalEventMonitors = &m_globalEventMonitors;
+    m_platform.haptics = &m_haptics;
     m_platform.application = &m_application;
     m_platform.statusItem = &m_statusItem;
     m_platform.appleEvents = &m_appleEvents;

@@ -9,6 +9,7 @@
 #include "platform/sim/SimEventTaps.h"
 #include "platform/sim/SimFileManager.h"
 #include "platform/sim/SimGlobalEventMonitors.h"
+#include "platform/sim/SimHaptics.h"
 #include "platform/sim/SimHardwareInfo.h"
 #include "platform/sim/SimHotKeys.h"
 #include "platform/sim/SimInputSources.h"
@@ -68,6 +69,7 @@ public:
     /// Launches a scriptable browser as a regular application under `bundleIdentifier` (named
     /// `name`, or after the identifier's last part) and routes its Apple events to it.
     SimBrowser& launchBrowser(const QString& bundleIdentifier, SimBrowser::Family family, const QString& name = {});
+    SimHaptics& haptics() { return m_haptics; }
 
     /// A desktop with one 1728 by 1117 built-in screen and the pointer in its middle.
     static void addStandardScreen(SimDisplays& displays);
@@ -103,6 +105,7 @@ private:
     SimHardwareInfo m_hardwareInfo;
     SimGlobalEventMonitors m_globalEventMonitors;
     SimAppleEvents m_appleEvents;
+    SimHaptics m_haptics;
     platform::Platform m_platform;
 };
 
