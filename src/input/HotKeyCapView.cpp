@@ -1,11 +1,11 @@
 #include "input/HotKeyCapView.h"
 
-#include <QFile>
+#include "common/SymbolImages.h"
+
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSvgRenderer>
 
 #include <cmath>
 
@@ -16,38 +16,22 @@ namespace {
 // The drawings' ink spans nine tenths of their square; this makes it as tall as a capital.
 constexpr qreal SymbolToCapHeight = 1.15;
 
-// The drawings are black masks; drawn as vectors in the text colour, they stay sharp at every
-// scale.
-void paintSymbol(QPainter& painter, const QString& source, const QRectF& rect, const QColor& color)
-{
-    QFile file(source);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    QByteArray svg = file.readAll();
-    svg.replace("#000000", color.name(QColor::HexRgb).toLatin1());
-    QSvgRenderer renderer(svg);
-    if (!renderer.isValid())
-        return;
-    painter.setOpacity(painter.opacity() * color.alphaF());
-    renderer.render(&painter, rect);
-}
-
 } // namespace
 
-QString HotKeyCapView::symbolSource(const QString& component)
+QString HotKeyCapView::symbolName(const QString& component)
 {
-    static const QHash<QString, QString> sources = {
-        {QStringLiteral("⌃"), QStringLiteral(":/icons/key-control.svg")},
-        {QStringLiteral("⌥"), QStringLiteral(":/icons/key-option.svg")},
-        {QStringLiteral("⇧"), QStringLiteral(":/icons/key-shift.svg")},
-        {QStringLiteral("⌘"), QStringLiteral(":/icons/key-command.svg")},
-        {QStringLiteral("✦"), QStringLiteral(":/icons/key-hyper.svg")},
-        {QStringLiteral("←"), QStringLiteral(":/icons/key-arrow-left.svg")},
-        {QStringLiteral("→"), QStringLiteral(":/icons/key-arrow-right.svg")},
-        {QStringLiteral("↑"), QStringLiteral(":/icons/key-arrow-up.svg")},
-        {QStringLiteral("↓"), QStringLiteral(":/icons/key-arrow-down.svg")},
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("⌃"), QStringLiteral("key-control")},
+        {QStringLiteral("⌥"), QStringLiteral("key-option")},
+        {QStringLiteral("⇧"), QStringLiteral("key-shift")},
+        {QStringLiteral("⌘"), QStringLiteral("key-command")},
+        {QStringLiteral("✦"), QStringLiteral("key-hyper")},
+        {QStringLiteral("←"), QStringLiteral("key-arrow-left")},
+        {QStringLiteral("→"), QStringLiteral("key-arrow-right")},
+        {QStringLiteral("↑"), QStringLiteral("key-arrow-up")},
+        {QStringLiteral("↓"), QStringLiteral("key-arrow-down")},
     };
-    return sources.value(component);
+    return names.value(component);
 }
 
 QRectF HotKeyCapView::symbolRect(const QRectF& rect, const Style& style)
@@ -71,8 +55,8 @@ HotKeyCapView::HotKeyCapView(const QString& component, const Style& style, QWidg
 QSizeF HotKeyCapView::capSize(const QString& component, const Style& style)
 {
     const QFontMetricsF metrics(style.font);
-    const qreal contentWidth = symbolSource(component).isEmpty() ? metrics.horizontalAdvance(component)
-                                                                 : metrics.capHeight() * SymbolToCapHeight;
+    const qreal contentWidth = symbolName(component).isEmpty() ? metrics.horizontalAdvance(component)
+                                                               : metrics.capHeight() * SymbolToCapHeight;
     return QSizeF(std::max(contentWidth + 2 * style.horizontalPadding, style.minWidth),
                   std::max(metrics.height(), style.minHeight));
 }
@@ -90,8 +74,8 @@ void HotKeyCapView::paintCap(QPainter& painter, const QRectF& rect, const QStrin
     QColor outline = primary;
     outline.setAlphaF(0.24f);
     painter.strokePath(shape, QPen(outline, 0.5));
-    if (const QString symbol = symbolSource(component); !symbol.isEmpty()) {
-        paintSymbol(painter, symbol, symbolRect(rect, style), primary);
+    if (const QString symbol = symbolName(component); !symbol.isEmpty()) {
+        SymbolImages::paint(painter, symbol, symbolRect(rect, style), SymbolImages::Weight::Regular, primary);
     } else {
         painter.setPen(primary);
         painter.setFont(style.font);

@@ -30,9 +30,9 @@ public:
     /// The keycap's size for a text: the text's width plus the padding on both sides and its
     /// line height, each at least the minimum.
     static QSizeF capSize(const QString& component, const Style& style);
-    /// The drawing that stands for `component` (⌃ ⌥ ⇧ ⌘ ✦ and the arrows) as a resource path;
-    /// empty for a component drawn as text.
-    static QString symbolSource(const QString& component);
+    /// The name of the drawing (`SymbolImages`) that stands for `component` (⌃ ⌥ ⇧ ⌘ ✦ and the
+    /// arrows); empty for a component drawn as text.
+    static QString symbolName(const QString& component);
     /// The square a symbol is drawn in on a keycap of `rect`: as tall as the font's capital
     /// letters and centred where they would be.
     static QRectF symbolRect(const QRectF& rect, const Style& style);

@@ -1,6 +1,7 @@
 #include "launcher/SearchBarView.h"
 
 #include "common/AppLocalization.h"
+#include "common/SymbolImages.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -9,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSvgRenderer>
 
 namespace quillora {
 
@@ -28,11 +28,10 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        static QSvgRenderer renderer(QStringLiteral(":/icons/magnifyingglass.svg"));
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setOpacity(0.55); // the secondary foreground on the dark panel
-        renderer.render(&p, QRectF(rect()));
+        // The secondary foreground on the dark panel: white at opacity 0.55.
+        SymbolImages::paint(p, QStringLiteral("magnifyingglass"), QRectF(rect()), SymbolImages::Weight::Regular,
+                            QColor(255, 255, 255, 140));
     }
 };
 

@@ -10,6 +10,7 @@
 #include "common/MenuBarIcon.h"
 #include "common/QuilloraUpdateButton.h"
 #include "common/Squircle.h"
+#include "common/SymbolImages.h"
 #include "common/UpdateController.h"
 #include "common/VisualEffectView.h"
 #include "input/HotKeyCapView.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -442,6 +444,46 @@ QImage holdCardPanel(const QString& appName, const QString& title, const std::op
     return out;
 }
 
+/// Every symbol drawing by name: at 13 points in the four weights, then at 11, 17 and 32 points
+/// regular, in the appearance's text colour. The program's own coloured icon is no symbol.
+QImage symbolsPanel(bool dark, qreal ratio)
+{
+    using Weight = quillora::SymbolImages::Weight;
+    QStringList names;
+    for (const QFileInfo& file : QDir(QStringLiteral(":/icons")).entryInfoList({QStringLiteral("*.svg")}))
+        if (file.completeBaseName() != QStringLiteral("AppIcon"))
+            names.append(file.completeBaseName());
+    const QColor ground = dark ? QColor(40, 40, 44) : QColor(246, 246, 246);
+    const QColor text = dark ? QColor(235, 235, 240) : QColor(20, 20, 22);
+    const int row = 40;
+    const int nameWidth = 170;
+    const std::pair<qreal, Weight> columns[] = {{13, Weight::Regular}, {13, Weight::Medium},  {13, Weight::Semibold},
+                                                {13, Weight::Bold},    {11, Weight::Regular}, {17, Weight::Regular},
+                                                {32, Weight::Regular}};
+    const int column = 40;
+    const QSize size(nameWidth + int(std::size(columns)) * column + 16, 16 + row * int(names.size()));
+    QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(ground);
+    QPainter p(&image);
+    p.setPen(text);
+    QFont font = p.font();
+    font.setPixelSize(12);
+    p.setFont(font);
+    for (int i = 0; i < names.size(); ++i) {
+        const qreal top = 8 + i * row;
+        p.drawText(QRectF(10, top, nameWidth, row), Qt::AlignVCenter, names[i]);
+        for (int c = 0; c < int(std::size(columns)); ++c) {
+            const auto [points, weight] = columns[c];
+            const QRectF cell(nameWidth + c * column, top, column, row);
+            quillora::SymbolImages::paint(
+                p, names[i], QRectF(cell.center() - QPointF(points / 2, points / 2), QSizeF(points, points)), weight,
+                text);
+        }
+    }
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -463,6 +505,9 @@ int main(int argc, char** argv)
     ok &= save(menuBarIconPanel(darkTray), dir, QStringLiteral("menubar-icon-dark.png"));
     ok &=
         save(quillora::squircled(sampleArtwork(1024, 512), QSize(256, 256)), dir, QStringLiteral("squircled-icon.png"));
+    ok &= save(symbolsPanel(false, 1), dir, QStringLiteral("symbols-light.png"));
+    ok &= save(symbolsPanel(false, 2), dir, QStringLiteral("symbols-light@2x.png"));
+    ok &= save(symbolsPanel(true, 2), dir, QStringLiteral("symbols-dark@2x.png"));
     ok &= save(keycapsPanel(false), dir, QStringLiteral("keycaps-light.png"));
     ok &= save(keycapsPanel(false, 2), dir, QStringLiteral("keycaps-light@2x.png"));
     ok &= save(launcherGridPanel(), dir, QStringLiteral("launcher-grid.png"));
