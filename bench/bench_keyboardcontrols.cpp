@@ -3,6 +3,7 @@
 // controls' own chords (modifier changes, held keys with repeats) is replayed through the
 // simulated desktop's taps, and the time per event is reported alone and together with the work
 // the callback queues to the main thread.
+#include "BenchSupport.h"
 #include "base/ManualScheduler.h"
 #include "base/NotificationCenter.h"
 #include "base/UserDefaults.h"
@@ -22,6 +23,7 @@
 #include <vector>
 
 using namespace quillora;
+using bench::median;
 using platform::EventTaps;
 
 namespace {
@@ -68,12 +70,6 @@ std::vector<RecordedEvent> recordedStream()
     chord(stream, control | option, 37); // next display
     chord(stream, command, 8); // Command+C passes
     return stream;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

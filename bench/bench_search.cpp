@@ -5,10 +5,10 @@
 //
 // Usage: bench_search [FOLDER] [--ours-only]
 //   FOLDER holds names-10k.txt and queries.txt; by default bench/data in the source tree.
+#include "BenchSupport.h"
 #include "catalog/SearchTextMatcher.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -20,40 +20,14 @@
 #include <vector>
 
 using namespace quillora;
+using bench::median;
 
 namespace {
-
-QStringList readLines(const QString& path, bool keepEmpty)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    if (!keepEmpty)
-        lines.removeAll(QString());
-    return lines;
-}
 
 const char* const kUsage =
     "usage: bench_search [FOLDER] [--ours-only]\n"
     "  FOLDER holds names-10k.txt and queries.txt (default: bench/data in the source tree, " QUILLORA_SOURCE_DIR
     "/bench/data)\n";
-
-// The corpus ships with the sources, so a fresh clone runs the benchmark as it is.
-QString benchFolder(int argc, char** argv)
-{
-    if (argc > 1 && argv[1][0] != '-')
-        return QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-    return QStringLiteral(QUILLORA_SOURCE_DIR "/bench/data");
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Milliseconds for one `fzf --filter` run over `file`, or -1 when fzf cannot run.
 double timeFzf(const QString& fzf, const QString& query, const QString& file)
@@ -78,9 +52,9 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stdout);
         return 0;
     }
-    const QString folder = benchFolder(argc, argv);
-    const QStringList names = readLines(folder + QStringLiteral("/names-10k.txt"), false);
-    const QStringList queries = readLines(folder + QStringLiteral("/queries.txt"), false);
+    const QString folder = bench::corpusFolder(argc, argv);
+    const QStringList names = bench::nonEmptyLines(folder + QStringLiteral("/names-10k.txt"));
+    const QStringList queries = bench::nonEmptyLines(folder + QStringLiteral("/queries.txt"));
     if (names.isEmpty() || queries.isEmpty()) {
         std::fprintf(stderr, "bench_search: no names-10k.txt or queries.txt with lines in %s\n%s", qPrintable(folder),
                      kUsage);

@@ -57,13 +57,13 @@ std::optional<QString> BrowserTab::host() const
     return text;
 }
 
-BrowserTabDomainSection::Key BrowserTab::domain() const
+BrowserTabDomainKey BrowserTab::domain() const
 {
     if (const std::optional<QString> siteHost = host())
-        return BrowserTabDomainSection::Key::host(*siteHost);
+        return BrowserTabDomainKey::host(*siteHost);
     if (const std::optional<QUrl> parsed = parsedUrl(url); parsed && !parsed->scheme().isEmpty())
-        return BrowserTabDomainSection::Key::scheme(parsed->scheme().toLower());
-    return BrowserTabDomainSection::Key::unavailable();
+        return BrowserTabDomainKey::scheme(parsed->scheme().toLower());
+    return BrowserTabDomainKey::unavailable();
 }
 
 std::optional<QString> BrowserTab::urlPreviewKey() const

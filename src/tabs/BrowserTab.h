@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Types.h"
-#include "tabs/BrowserTabDomainSection.h"
+#include "tabs/BrowserTabDomainKey.h"
 
 #include <QHashFunctions>
 #include <QMetaType>
@@ -50,9 +50,9 @@ struct BrowserTab {
     /// is absent, does not parse, has no host, or nothing is left.
     std::optional<QString> host() const;
 
-    /// The site the tab is grouped under: its host, else its address's scheme in lower case,
-    /// else `unavailable`.
-    BrowserTabDomainSection::Key domain() const;
+    /// The site the tab is grouped under (`BrowserTabDomainSection::Key`): its host, else its
+    /// address's scheme in lower case, else `unavailable`.
+    BrowserTabDomainKey domain() const;
 
     /// "<bundle>|<address>": two tabs of one browser showing the same address share their page
     /// pictures, whatever their windows. None without an address or with an empty one.

@@ -1,7 +1,8 @@
-#include "base/UserDefaults.h"
 #include "common/AppLocalization.h"
+#include "support/ShippedInterface.h"
 #include "tabs/BrowserScriptWindow.h"
 #include "tabs/BrowserTab.h"
+#include "tabs/BrowserTabDomainSection.h"
 #include "tabs/BrowserTabSection.h"
 #include "tabs/SupportedBrowser.h"
 
@@ -40,17 +41,10 @@ const std::optional<QString> none;
 class TestBrowserTabModel : public QObject {
     Q_OBJECT
 
-    UserDefaults m_defaults;
-    std::unique_ptr<AppLocalization> m_localization;
+    std::unique_ptr<test::ShippedInterface> m_interface;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        AppLocalization::Options english;
-        english.preferredLanguages = QStringList{QStringLiteral("en")};
-        m_localization = std::make_unique<AppLocalization>(m_defaults, english);
-        AppLocalization::setShared(m_localization.get());
-    }
+    void initTestCase() { m_interface = std::make_unique<test::ShippedInterface>(); }
 
     void derivedTexts_data()
     {
@@ -112,11 +106,11 @@ private Q_SLOTS:
     void untitledFollowsTheInterfaceLanguage()
     {
         const BrowserTab blank = tab(QString(), none);
-        m_localization->setLanguage(AppLanguage::German);
+        m_interface->localization().setLanguage(AppLanguage::German);
         const QString german = blank.displayTitle();
-        m_localization->setLanguage(AppLanguage::Japanese);
+        m_interface->localization().setLanguage(AppLanguage::Japanese);
         const QString japanese = blank.displayTitle();
-        m_localization->setLanguage(AppLanguage::EnglishUS);
+        m_interface->localization().setLanguage(AppLanguage::EnglishUS);
         QCOMPARE(german, QStringLiteral("Ohne Titel"));
         QCOMPARE(japanese, QString::fromUtf8("名称未設定"));
         QCOMPARE(blank.displayTitle(), QStringLiteral("Untitled"));
