@@ -1,6 +1,7 @@
 #include "common/KeymapMode.h"
 
 #include "base/EnumText.h"
+#include "common/AppLocalization.h"
 
 namespace quillora {
 
@@ -21,6 +22,21 @@ QString toString(KeymapMode mode)
         return QStringLiteral("favorites");
     case KeymapMode::zen:
         return QStringLiteral("zen");
+    }
+    return {};
+}
+
+QString title(KeymapMode mode)
+{
+    switch (mode) {
+    case KeymapMode::windows:
+        return AppLocalization::localizedString(QStringLiteral("Active Windows"));
+    case KeymapMode::apps:
+        return AppLocalization::localizedString(QStringLiteral("Running Apps"));
+    case KeymapMode::favorites:
+        return AppLocalization::localizedString(QStringLiteral("Favorite Apps"));
+    case KeymapMode::zen:
+        return AppLocalization::localizedString(QStringLiteral("Zen"));
     }
     return {};
 }

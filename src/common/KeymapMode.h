@@ -18,6 +18,10 @@ const QList<KeymapMode>& allKeymapModes();
 /// The raw text: "windows", "apps", "favorites" or "zen".
 QString toString(KeymapMode mode);
 
+/// The name the mode menu and the header show, in the interface language: "Active Windows",
+/// "Running Apps", "Favorite Apps" or "Zen".
+QString title(KeymapMode mode);
+
 /// The mode whose raw text is exactly `text`; none for any other text.
 std::optional<KeymapMode> keymapModeFromString(QStringView text);
 

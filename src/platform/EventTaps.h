@@ -67,6 +67,10 @@ public:
     virtual bool isTapEnabled(TapRef tap) const = 0;
     /// Removes the tap from the run loop and invalidates it. Unknown taps are ignored.
     virtual void removeTap(TapRef tap) = 0;
+
+    /// The modifier flags the session holds now (the combined state of every keyboard, Caps
+    /// Lock's bit 0x10000 among them), whether or not a tap is installed. Main thread.
+    virtual quint64 currentModifierFlags() const = 0;
 };
 
 } // namespace quillora::platform

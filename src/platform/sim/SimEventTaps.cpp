@@ -124,6 +124,8 @@ quint64 SimEventTaps::eventsOfInterest(TapRef tap) const
 platform::EventTaps::TapRef SimEventTaps::type(quint32 type, quint16 keyCode, quint64 flags, bool isAutorepeat)
 {
     const Event event{keyCode, flags, isAutorepeat};
+    // The session's state changes as the event is posted, before any tap sees it.
+    m_currentModifierFlags = flags;
     // A callback may install or remove taps; the event goes through the taps as they were.
     const QList<Tap> taps = m_taps;
     for (const Tap& tap : taps) {

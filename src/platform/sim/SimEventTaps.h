@@ -28,6 +28,8 @@ public:
     void disableTap(TapRef tap) override;
     bool isTapEnabled(TapRef tap) const override;
     void removeTap(TapRef tap) override;
+    /// The flags of the last event typed (`type`), or those a test set since.
+    quint64 currentModifierFlags() const override { return m_currentModifierFlags; }
 
     // Scenario API.
 
@@ -48,6 +50,10 @@ public:
     {
         return type(platform::EventTaps::flagsChanged, keyCode, flags);
     }
+
+    /// The session's modifier state changes without an event (Caps Lock engaged before the
+    /// program started, for instance).
+    void setCurrentModifierFlags(quint64 flags) { m_currentModifierFlags = flags; }
 
     /// The system switches the tap off because its callback was too slow (or because of user
     /// input) and tells the callback so. Returns what the callback answered (the system lets
@@ -74,6 +80,7 @@ private:
     const SimPermissions& m_permissions;
     QList<Tap> m_taps;
     TapRef m_nextRef = 1;
+    quint64 m_currentModifierFlags = 0;
 };
 
 } // namespace quillora::sim

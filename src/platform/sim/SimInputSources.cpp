@@ -150,10 +150,14 @@ SimInputSources::KeyTranslation SimInputSources::translateKey(const QByteArray& 
                                                               quint32 /*keyboardType*/, quint32 /*options*/,
                                                               quint32* deadKeyState, int maxLength)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(keyLayoutData);
-    if (!document.isObject() || !document.object().value(kKeys).isObject() || !deadKeyState)
+    if (!m_parsed || m_parsed->data != keyLayoutData) {
+        const QJsonDocument document = QJsonDocument::fromJson(keyLayoutData);
+        const QJsonValue keys = document.object().value(kKeys);
+        m_parsed = ParsedLayout{keyLayoutData, document.isObject() && keys.isObject(), keys.toObject()};
+    }
+    if (!m_parsed->valid || !deadKeyState)
         return {paramErr, {}};
-    const QJsonObject key = document.object().value(kKeys).toObject().value(QString::number(keyCode)).toObject();
+    const QJsonObject key = m_parsed->keys.value(QString::number(keyCode)).toObject();
     // The simulated layouts know the plain and the shifted key only; other states type nothing.
     QString text = modifierState == noModifierState ? key.value(kPlain).toString()
         : modifierState == shiftModifierState       ? key.value(kShifted).toString()

@@ -2,7 +2,9 @@
 
 #include "platform/InputSources.h"
 
+#include <QByteArray>
 #include <QHash>
+#include <QJsonObject>
 #include <QString>
 
 #include <optional>
@@ -63,6 +65,15 @@ public:
     void setKeyboardType(quint32 type) { m_keyboardType = type; }
 
 private:
+    /// The last key-layout data read and its key table; a keyboard's legends translate every
+    /// key twice with the same data, which is read once.
+    struct ParsedLayout {
+        QByteArray data;
+        bool valid = false;
+        QJsonObject keys;
+    };
+
+    std::optional<ParsedLayout> m_parsed;
     std::optional<platform::KeyboardInputSource> m_keyboardLayout;
     std::optional<platform::KeyboardInputSource> m_asciiCapable;
     quint32 m_keyboardType = ansiKeyboardType;

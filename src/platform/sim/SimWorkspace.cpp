@@ -102,6 +102,14 @@ void SimWorkspace::terminate(platform::ProcessID pid)
         Q_EMIT didTerminateApplication(*gone);
 }
 
+void SimWorkspace::markTerminated(platform::ProcessID pid)
+{
+    QMutexLocker lock(&m_mutex);
+    for (auto& app : m_apps)
+        if (app.processID == pid)
+            app.isTerminated = true;
+}
+
 void SimWorkspace::setFrontmost(platform::ProcessID pid)
 {
     std::optional<platform::RunningApplication> front;

@@ -48,6 +48,9 @@ public:
     /// Adds a running application; a zero process id is replaced by a fresh one. Returns the pid.
     platform::ProcessID launch(platform::RunningApplication app);
     void terminate(platform::ProcessID pid);
+    /// The application has quit but the desktop still lists it, flagged terminated (the moment
+    /// between its end and the list's update). Nothing is announced; `terminate` removes it.
+    void markTerminated(platform::ProcessID pid);
     /// Makes `pid` the frontmost application (0: none) and announces the activation.
     void setFrontmost(platform::ProcessID pid);
     void setCurrentApplication(const platform::RunningApplication& app);

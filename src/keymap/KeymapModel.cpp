@@ -1,0 +1,540 @@
+#include "keymap/KeymapModel.h"
+
+#include "base/NotificationCenter.h"
+#include "catalog/AppStore.h"
+#include "common/AppLocalization.h"
+#include "common/KeyboardPhysicalLayout.h"
+#include "common/Notifications.h"
+#include "common/PerformanceProfile.h"
+#include "input/KeyEventCodes.h"
+#include "keymap/KeymapShortcutKeys.h"
+#include "keymap/KeymapWindowPreviewLayout.h"
+#include "platform/EventTaps.h"
+#include "platform/Permissions.h"
+#include "platform/Platform.h"
+#include "platform/Workspace.h"
+#include "windows/KeymapWindowProvider.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace quillora {
+
+namespace {
+
+QString noActiveAppName()
+{
+    return AppLocalization::localizedString(QStringLiteral("No Active App"));
+}
+
+// `==` of application records looks at the id alone; a renamed or moved bundle is a change the
+// views must hear of.
+bool identical(const std::optional<ApplicationItem>& a, const std::optional<ApplicationItem>& b)
+{
+    return a.has_value() == b.has_value() && (!a || a->isIdenticalTo(*b));
+}
+
+bool identical(const QHash<quint16, ApplicationItem>& a, const QHash<quint16, ApplicationItem>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto it = a.begin(); it != a.end(); ++it) {
+        const auto other = b.constFind(it.key());
+        if (other == b.constEnd() || !other->isIdenticalTo(it.value()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+KeymapModel::KeymapModel(AppStore& appStore, UserDefaults& defaults, std::function<bool()> centerPointerOnSwitch,
+                         OpenApplication openApplication, const Services& services, QObject* parent)
+    : QObject(parent),
+      m_platform(services.platform),
+      m_workspace(*services.platform.workspace),
+      m_windowProvider(services.windowProvider),
+      m_performanceProfile(services.performanceProfile),
+      m_notifications(services.notifications),
+      m_layout(buildLayout(KeyboardLegendStyle::modern)),
+      m_activeApplicationName(noActiveAppName()),
+      m_hasAccessibilityAccess(services.platform.permissions->isAccessibilityTrusted()),
+      m_isCapsLockOn(readCapsLock()),
+      m_windowPreviews(
+          windowPreviewRefreshInterval,
+          [provider = &services.windowProvider](quint32 windowID, const QSizeF& maximumSize) {
+              return provider->previewImage(windowID, maximumSize);
+          },
+          services.scheduler, services.clock, services.previewQueueMode),
+      m_appStore(appStore),
+      m_openApplication(std::move(openApplication)),
+      m_windowBindings(defaults),
+      m_hiddenWindowStore(defaults),
+      m_runningAppBindings(defaults),
+      m_favoriteBindings(defaults),
+      m_centerPointerOnSwitch(std::move(centerPointerOnSwitch))
+{
+    m_favoriteAppIDsByKeyCode = m_favoriteBindings.load();
+
+    const std::optional<platform::RunningApplication> front = m_workspace.frontmostApplication();
+    if (front && !isQuillora(front) && !front->isTerminated)
+        m_lastExternalApplication = front;
+
+    // The connection's context ends it with the model, so the observer never outlives it.
+    m_workspaceObserver =
+        connect(&m_workspace, &platform::Workspace::didActivateApplication, this,
+                [this](const platform::RunningApplication& application) { noteActivation(application); });
+}
+
+KeymapModel::~KeymapModel()
+{
+    disconnect(m_workspaceObserver);
+    m_hold.previewRefreshTimer.cancel();
+    m_hold.holdPreviewWorkItem.cancel();
+}
+
+KeyboardLayout KeymapModel::buildLayout(KeyboardLegendStyle legendStyle) const
+{
+    platform::InputSources& inputSources = *m_platform.inputSources;
+    return KeyboardLayout(currentKeyboardPhysicalLayout(inputSources), legendStyle, inputSources);
+}
+
+bool KeymapModel::readCapsLock() const
+{
+    return (m_platform.eventTaps->currentModifierFlags() & ModifierFlag::capsLock) != 0;
+}
+
+bool KeymapModel::isQuillora(const std::optional<platform::RunningApplication>& application) const
+{
+    if (!application)
+        return false;
+    const platform::RunningApplication self = m_workspace.currentApplication();
+    return application->processID == self.processID || application->bundleIdentifier == self.bundleIdentifier;
+}
+
+bool KeymapModel::hasTerminated(const platform::RunningApplication& application) const
+{
+    if (application.isTerminated)
+        return true;
+    // The record is a copy taken when it was seen; the workspace knows whether it still runs.
+    // A process id taken over by another program counts as the old one gone.
+    const std::optional<platform::RunningApplication> now = m_workspace.runningApplication(application.processID);
+    return !now || now->isTerminated || now->bundleIdentifier != application.bundleIdentifier
+        || now->bundlePath != application.bundlePath;
+}
+
+void KeymapModel::noteActivation(const platform::RunningApplication& application)
+{
+    if (!isQuillora(application) && !application.isTerminated)
+        m_lastExternalApplication = application;
+}
+
+// Presentation --------------------------------------------------------------------------------
+
+void KeymapModel::prepareForPresentation(KeyboardLegendStyle legendStyle,
+                                         const std::optional<platform::RunningApplication>& targetApplication)
+{
+    setAllowsModeAnimation(false);
+    setLayout(buildLayout(legendStyle));
+    setFavoriteAppIDsByKeyCode(m_favoriteBindings.load());
+    setHasAccessibilityAccess(m_platform.permissions->isAccessibilityTrusted());
+    m_keyPressStates.reset();
+    setCapsLockOn(readCapsLock());
+    cancelHoldTracking();
+    setAppPickerPresented(false);
+    setShowsFullFavoriteKeyboard(false);
+    m_isPresented = false;
+    m_windowPreviews.cancel();
+
+    setWindowsByKeyCode({});
+    setWindowPagesValue({});
+    setWindowPageIndex(0);
+    m_discoveredWindows.clear();
+    setHasHiddenWindowsForActiveApplication(false);
+    setAppsByKeyCode({});
+
+    refreshRunningAppIDs();
+
+    std::optional<platform::RunningApplication> target;
+    if (targetApplication && !hasTerminated(*targetApplication) && !isQuillora(targetApplication)) {
+        target = targetApplication;
+    } else {
+        if (const auto front = m_workspace.frontmostApplication(); front && !isQuillora(front))
+            target = front;
+        else
+            target = m_lastExternalApplication;
+        // An application that quit since counts as none; an older one is not looked for.
+        if (target && hasTerminated(*target))
+            target.reset();
+    }
+
+    if (!target) {
+        m_activeRunningApplication.reset();
+        setActiveApplication(std::nullopt);
+        setActiveApplicationName(noActiveAppName());
+        setWindowsModeAvailable(false);
+        setMode(KeymapMode::apps);
+        refreshRunningAppsBindings();
+        return;
+    }
+
+    m_activeRunningApplication = target;
+    m_lastExternalApplication = target;
+    const std::optional<ApplicationItem> item = ApplicationItem::resolve(*target, m_appStore.apps());
+    setActiveApplication(item);
+    if (item)
+        setActiveApplicationName(item->name);
+    else if (!target->localizedName.isEmpty())
+        setActiveApplicationName(target->localizedName);
+    else
+        setActiveApplicationName(AppLocalization::localizedString(QStringLiteral("Active App")));
+
+    if (m_hasAccessibilityAccess && item) {
+        m_discoveredWindows = m_windowProvider.windows(*target, *item);
+        assignVisibleWindows(*item, m_windowProvider.frontmostWindowID(*item));
+        refreshRunningAppsBindings();
+        setWindowsModeAvailable(windowCount() >= 2);
+        setMode(m_isWindowsModeAvailable ? KeymapMode::windows : KeymapMode::apps);
+    } else {
+        setWindowsModeAvailable(false);
+        setMode(KeymapMode::apps);
+        refreshRunningAppsBindings();
+    }
+}
+
+void KeymapModel::cancelHoldTracking()
+{
+    m_hold.holdPreviewWorkItem.cancel();
+    m_hold.holdPreviewWorkItem = {};
+    m_hold.pendingHoldKeyCode.reset();
+    m_hold.revealedHoldKeyCode.reset();
+    ++m_hold.directPreviewPrefetchGeneration;
+    m_hold.directPreviewPrefetchIsRunning = false;
+    m_hold.prefetchedDirectPreview.reset();
+    m_hold.awaitingDirectPreviewKeyCode.reset();
+    m_hold.previewRefreshTimer.cancel();
+    m_hold.previewRefreshTimer = {};
+    m_previewState.setPreview(std::nullopt);
+}
+
+// Running applications ------------------------------------------------------------------------
+
+void KeymapModel::refreshRunningAppIDs()
+{
+    const platform::RunningApplication self = m_workspace.currentApplication();
+    const QList<ApplicationItem>& installed = m_appStore.apps();
+    QSet<QString> ids;
+    // Terminated applications the workspace still lists count: the list is about to drop them.
+    for (const platform::RunningApplication& running : m_workspace.runningApplications()) {
+        if (running.activationPolicy != platform::ActivationPolicy::Regular || running.processID == self.processID
+            || running.bundleIdentifier == self.bundleIdentifier)
+            continue;
+        if (!running.bundleIdentifier.isEmpty())
+            ids.insert(running.bundleIdentifier);
+        if (const auto item = ApplicationItem::resolve(running, installed))
+            ids.insert(item->id);
+    }
+    setRunningAppIDs(ids);
+}
+
+void KeymapModel::refreshRunningAppsBindings()
+{
+    refreshRunningAppIDs();
+
+    const QList<ApplicationItem>& installed = m_appStore.apps();
+    QList<ApplicationItem> apps;
+    for (const platform::RunningApplication& running : m_workspace.runningApplications()) {
+        if (running.activationPolicy != platform::ActivationPolicy::Regular || running.isTerminated
+            || isQuillora(running))
+            continue;
+        if (auto item = ApplicationItem::resolve(running, installed))
+            apps << std::move(*item);
+    }
+    apps = KeymapShortcutKeys::withoutRepeats(apps, [](const ApplicationItem& app) { return app.id; });
+
+    // The active application gets the first choice of keys.
+    if (m_activeApplication) {
+        const auto active = std::find_if(
+            apps.begin(), apps.end(), [this](const ApplicationItem& app) { return app.id == m_activeApplication->id; });
+        if (active != apps.end())
+            std::rotate(apps.begin(), active, active + 1);
+    }
+
+    setAppsByKeyCode(m_runningAppBindings.assign(apps, availableShortcutKeyCodes(), favoritePinnedBindings(apps),
+                                                 KeymapWindowPreviewLayout::keyFrames(m_layout)));
+}
+
+QList<quint16> KeymapModel::availableShortcutKeyCodes() const
+{
+    return KeymapShortcutKeys::availableShortcutKeyCodes(m_layout);
+}
+
+QHash<QString, quint16> KeymapModel::favoritePinnedBindings(const QList<ApplicationItem>& apps) const
+{
+    return KeymapShortcutKeys::favoritePinnedBindings(apps, m_favoriteAppIDsByKeyCode);
+}
+
+// Windows and pages ---------------------------------------------------------------------------
+
+void KeymapModel::assignVisibleWindows(const ApplicationItem& application, std::optional<quint32> activeWindowID)
+{
+    const QSet<QString> hidden = m_hiddenWindowStore.hiddenWindowIDs(application.id);
+    // Hiding and restoring work on the last listing; the windows are not listed again.
+    QList<KeymapWindow> visible;
+    for (const KeymapWindow& window : m_discoveredWindows)
+        if (!hidden.contains(window.id))
+            visible << window;
+    setHasHiddenWindowsForActiveApplication(!hidden.isEmpty());
+
+    setWindowPages(m_windowBindings.assignPages(visible, application.id, availableShortcutKeyCodes(),
+                                                KeymapWindowPreviewLayout::keyFrames(m_layout), activeWindowID));
+    setWindowsModeAvailable(visible.size() >= 2);
+}
+
+void KeymapModel::setWindowPages(const QList<Page>& pages)
+{
+    cancelHoldTracking();
+    setWindowPagesValue(pages);
+    const int index = std::min(m_windowPageIndex, std::max(int(pages.size()) - 1, 0));
+    setWindowPageIndex(index);
+    setWindowsByKeyCode(pages.isEmpty() ? Page() : pages[index]);
+    refreshWindowPreviewsIfPresented();
+}
+
+int KeymapModel::windowCount() const
+{
+    int count = 0;
+    for (const Page& page : m_windowPages)
+        count += int(page.size());
+    return count;
+}
+
+bool KeymapModel::moveWindowPage(int step)
+{
+    if (m_mode != KeymapMode::windows || m_windowPages.size() < 2)
+        return false;
+    const int last = int(m_windowPages.size()) - 1;
+    // Widened first, so that no step can overflow on its way to the clamp.
+    const int target = int(std::clamp<qint64>(qint64(m_windowPageIndex) + step, 0, last));
+    if (target != m_windowPageIndex) {
+        cancelHoldTracking();
+        setWindowPageIndex(target);
+        setWindowsByKeyCode(m_windowPages[target]);
+        refreshWindowPreviewsIfPresented();
+    }
+    // Consumed at either end too, so the arrow does nothing else while windows show.
+    return true;
+}
+
+void KeymapModel::refreshWindowPreviewsIfPresented()
+{
+    if (m_isPresented && m_mode == KeymapMode::windows && m_windowPreviewsEnabled)
+        m_windowPreviews.start(m_windowsByKeyCode, m_layout, 0);
+    else
+        m_windowPreviews.cancel();
+}
+
+// Modes ---------------------------------------------------------------------------------------
+
+KeymapMode KeymapModel::nextMode() const
+{
+    switch (m_mode) {
+    case KeymapMode::windows:
+        return KeymapMode::apps;
+    case KeymapMode::apps:
+        return KeymapMode::favorites;
+    case KeymapMode::favorites:
+    case KeymapMode::zen:
+        break;
+    }
+    return m_isWindowsModeAvailable ? KeymapMode::windows : KeymapMode::apps;
+}
+
+QList<KeymapMode> KeymapModel::menuModes() const
+{
+    QList<KeymapMode> modes;
+    if (m_isWindowsModeAvailable)
+        modes << KeymapMode::windows;
+    modes << KeymapMode::apps << KeymapMode::favorites << KeymapMode::zen;
+    return modes;
+}
+
+void KeymapModel::toggleMode()
+{
+    cancelHoldTracking();
+    setMode(nextMode());
+    m_performanceProfile.recordModeChange();
+    if (m_mode == KeymapMode::apps)
+        refreshRunningAppsBindings();
+    refreshWindowPreviewsIfPresented();
+}
+
+void KeymapModel::selectMode(KeymapMode mode)
+{
+    if (!menuModes().contains(mode) || mode == m_mode)
+        return;
+    cancelHoldTracking();
+    setMode(mode);
+    m_performanceProfile.recordModeChange();
+    if (mode == KeymapMode::apps)
+        refreshRunningAppsBindings();
+    refreshWindowPreviewsIfPresented();
+}
+
+// Hiding windows ------------------------------------------------------------------------------
+
+void KeymapModel::hideFromKeymap(const KeymapWindow& window)
+{
+    if (!m_activeApplication || window.app.id != m_activeApplication->id)
+        return;
+    m_hiddenWindowStore.hide(window.id, window.app.id);
+    assignVisibleWindows(window.app, m_windowProvider.frontmostWindowID(window.app));
+    if (m_windowsByKeyCode.isEmpty() && m_mode == KeymapMode::windows)
+        setMode(KeymapMode::apps);
+}
+
+void KeymapModel::restoreHiddenWindowsForActiveApplication()
+{
+    if (!m_activeApplication)
+        return;
+    HiddenKeymapWindowStore::HiddenWindows hidden = m_hiddenWindowStore.load();
+    hidden.remove(m_activeApplication->id);
+    m_hiddenWindowStore.save(hidden);
+
+    const std::optional<quint32> activeWindowID = m_activeRunningApplication
+        ? m_windowProvider.frontmostWindowID(*m_activeApplication, m_activeRunningApplication)
+        : std::nullopt;
+    assignVisibleWindows(*m_activeApplication, activeWindowID);
+}
+
+void KeymapModel::requestAccessibilityAccess()
+{
+    setHasAccessibilityAccess(m_platform.permissions->isAccessibilityTrusted());
+    m_notifications.post(Notifications::openPermissionSetupRequested(),
+                         Notifications::permissionKindObject(SetupPermissionKind::accessibility));
+}
+
+// Published fields ----------------------------------------------------------------------------
+
+namespace {
+
+template <typename T>
+bool update(T& field, const T& value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
+} // namespace
+
+void KeymapModel::setMode(KeymapMode mode)
+{
+    if (update(m_mode, mode))
+        Q_EMIT modeChanged(mode);
+}
+
+void KeymapModel::setWindowsModeAvailable(bool available)
+{
+    if (update(m_isWindowsModeAvailable, available))
+        Q_EMIT isWindowsModeAvailableChanged(available);
+}
+
+void KeymapModel::setLayout(KeyboardLayout layout)
+{
+    if (m_layout == layout)
+        return;
+    m_layout = std::move(layout);
+    Q_EMIT layoutChanged();
+}
+
+void KeymapModel::setActiveApplicationName(const QString& name)
+{
+    if (update(m_activeApplicationName, name))
+        Q_EMIT activeApplicationNameChanged(name);
+}
+
+void KeymapModel::setActiveApplication(const std::optional<ApplicationItem>& application)
+{
+    if (identical(m_activeApplication, application))
+        return;
+    m_activeApplication = application;
+    Q_EMIT activeApplicationChanged();
+}
+
+void KeymapModel::setWindowsByKeyCode(const Page& windows)
+{
+    if (update(m_windowsByKeyCode, windows))
+        Q_EMIT windowsByKeyCodeChanged();
+}
+
+void KeymapModel::setWindowPageIndex(int index)
+{
+    if (update(m_windowPageIndex, index))
+        Q_EMIT windowPageIndexChanged(index);
+}
+
+void KeymapModel::setWindowPagesValue(const QList<Page>& pages)
+{
+    if (update(m_windowPages, pages))
+        Q_EMIT windowPagesChanged();
+}
+
+void KeymapModel::setHasHiddenWindowsForActiveApplication(bool hasHidden)
+{
+    if (update(m_hasHiddenWindowsForActiveApplication, hasHidden))
+        Q_EMIT hasHiddenWindowsForActiveApplicationChanged(hasHidden);
+}
+
+void KeymapModel::setAppsByKeyCode(const QHash<quint16, ApplicationItem>& apps)
+{
+    if (identical(m_appsByKeyCode, apps))
+        return;
+    m_appsByKeyCode = apps;
+    Q_EMIT appsByKeyCodeChanged();
+}
+
+void KeymapModel::setFavoriteAppIDsByKeyCode(const QMap<quint16, QString>& favorites)
+{
+    if (update(m_favoriteAppIDsByKeyCode, favorites))
+        Q_EMIT favoriteAppIDsByKeyCodeChanged();
+}
+
+void KeymapModel::setRunningAppIDs(const QSet<QString>& ids)
+{
+    if (update(m_runningAppIDs, ids))
+        Q_EMIT runningAppIDsChanged();
+}
+
+void KeymapModel::setHasAccessibilityAccess(bool hasAccess)
+{
+    if (update(m_hasAccessibilityAccess, hasAccess))
+        Q_EMIT hasAccessibilityAccessChanged(hasAccess);
+}
+
+void KeymapModel::setCapsLockOn(bool on)
+{
+    if (update(m_isCapsLockOn, on))
+        Q_EMIT isCapsLockOnChanged(on);
+}
+
+void KeymapModel::setAllowsModeAnimation(bool allows)
+{
+    if (update(m_allowsModeAnimation, allows))
+        Q_EMIT allowsModeAnimationChanged(allows);
+}
+
+void KeymapModel::setAppPickerPresented(bool presented)
+{
+    if (update(m_isAppPickerPresented, presented))
+        Q_EMIT isAppPickerPresentedChanged(presented);
+}
+
+void KeymapModel::setShowsFullFavoriteKeyboard(bool shows)
+{
+    if (update(m_showsFullFavoriteKeyboard, shows))
+        Q_EMIT showsFullFavoriteKeyboardChanged(shows);
+}
+
+} // namespace quillora

@@ -1,0 +1,355 @@
+#pragma once
+
+#include "base/Scheduler.h"
+#include "base/WorkQueue.h"
+#include "catalog/ApplicationItem.h"
+#include "common/KeyboardLayout.h"
+#include "common/KeyboardLegendStyle.h"
+#include "common/KeymapMode.h"
+#include "keymap/FavoriteAppBindingStore.h"
+#include "keymap/HiddenKeymapWindowStore.h"
+#include "keymap/KeyPressStateStore.h"
+#include "keymap/KeymapPreviewState.h"
+#include "keymap/KeymapWindowPreviewState.h"
+#include "keymap/RunningAppBindingStore.h"
+#include "keymap/WindowShortcutBindingStore.h"
+#include "platform/Types.h"
+#include "windows/KeymapWindow.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace quillora {
+
+class AppStore;
+class KeymapWindowProvider;
+class NotificationCenter;
+class PerformanceProfile;
+class UserDefaults;
+
+namespace platform {
+struct Platform;
+class Workspace;
+} // namespace platform
+
+/// The state behind the Keymap panel: the mode, the keyboard drawn, the application the panel is
+/// about with its windows spread over pages of keys, the key of every running application, the
+/// favourites, and the flags the panel's views read and write.
+///
+/// `prepareForPresentation` rebuilds everything for the application that was in front before
+/// every showing; afterwards switching modes and pages only re-publishes what was computed then,
+/// except that entering apps mode chooses the running applications' keys again.
+///
+/// Each published field has one change signal, emitted after the field holds the new value and
+/// only when it changed. Main thread only.
+class KeymapModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(quillora::KeymapMode mode READ mode NOTIFY modeChanged)
+    Q_PROPERTY(bool isWindowsModeAvailable READ isWindowsModeAvailable NOTIFY isWindowsModeAvailableChanged)
+    Q_PROPERTY(QString activeApplicationName READ activeApplicationName NOTIFY activeApplicationNameChanged)
+    Q_PROPERTY(int windowPageIndex READ windowPageIndex NOTIFY windowPageIndexChanged)
+    Q_PROPERTY(bool hasHiddenWindowsForActiveApplication READ hasHiddenWindowsForActiveApplication NOTIFY
+                   hasHiddenWindowsForActiveApplicationChanged)
+    Q_PROPERTY(bool hasAccessibilityAccess READ hasAccessibilityAccess NOTIFY hasAccessibilityAccessChanged)
+    Q_PROPERTY(bool isCapsLockOn READ isCapsLockOn NOTIFY isCapsLockOnChanged)
+    Q_PROPERTY(bool allowsModeAnimation READ allowsModeAnimation WRITE setAllowsModeAnimation NOTIFY
+                   allowsModeAnimationChanged)
+    Q_PROPERTY(bool isAppPickerPresented READ isAppPickerPresented WRITE setAppPickerPresented NOTIFY
+                   isAppPickerPresentedChanged)
+    Q_PROPERTY(bool showsFullFavoriteKeyboard READ showsFullFavoriteKeyboard WRITE setShowsFullFavoriteKeyboard NOTIFY
+                   showsFullFavoriteKeyboardChanged)
+
+public:
+    /// Receives the running application an opening brought forward or launched, or nothing.
+    using OpenApplicationCompletion = std::function<void(std::optional<platform::RunningApplication>)>;
+    /// Opens an application: brings a running one to the front, launches one that is not running.
+    using OpenApplication = std::function<void(const ApplicationItem&, OpenApplicationCompletion)>;
+    /// One page of windows: the key each window stands on.
+    using Page = WindowShortcutBindingStore::Page;
+
+    /// Seconds a window thumbnail is shown again without a new capture.
+    static constexpr double windowPreviewRefreshInterval = 2.0;
+
+    /// What the model uses of the rest of the program; every reference outlives the model.
+    struct Services {
+        platform::Platform& platform;
+        KeymapWindowProvider& windowProvider;
+        /// The process's Keymap session recorder (mode changes are counted there).
+        PerformanceProfile& performanceProfile;
+        /// The process's notification center (the permission request is posted there).
+        NotificationCenter& notifications;
+        Scheduler& scheduler;
+        const Clock& clock;
+        /// How the thumbnail queues run; tests run them by hand.
+        WorkQueue::Mode previewQueueMode = WorkQueue::Mode::Threads;
+    };
+
+    /// The result of one direct-preview prefetch of a held key.
+    struct DirectPreviewSnapshot {
+        quint16 keyCode = 0;
+        quint32 windowID = 0;
+        /// None when the capture failed.
+        std::optional<QImage> image;
+    };
+
+    /// Where a key held on the panel stands: the pending reveal of its preview, the preview's
+    /// refresh, and the prefetch of its window image. `cancelHoldTracking` drops all of it.
+    struct HoldTracking {
+        /// The pending reveal of the held preview.
+        ScheduledHandle holdPreviewWorkItem;
+        /// The key being held, not yet revealed.
+        std::optional<quint16> pendingHoldKeyCode;
+        /// The key whose held preview shows.
+        std::optional<quint16> revealedHoldKeyCode;
+        /// The refresh of the held preview's image.
+        ScheduledHandle previewRefreshTimer;
+        /// A prefetch result counts only while this still has the value its prefetch began with.
+        int directPreviewPrefetchGeneration = 0;
+        bool directPreviewPrefetchIsRunning = false;
+        std::optional<DirectPreviewSnapshot> prefetchedDirectPreview;
+        /// A held preview waiting for its prefetch.
+        std::optional<quint16> awaitingDirectPreviewKeyCode;
+    };
+
+    /// Builds the keyboard for the attached keyboard in the modern style, reads Accessibility
+    /// trust, Caps Lock and the favourites, remembers the frontmost application (unless it is
+    /// this program or has quit) and from then on every application that becomes active.
+    /// `defaults` holds the four binding stores. An empty `openApplication` opens nothing.
+    KeymapModel(AppStore& appStore, UserDefaults& defaults, std::function<bool()> centerPointerOnSwitch,
+                OpenApplication openApplication, const Services& services, QObject* parent = nullptr);
+    /// Stops observing the workspace and the held preview's refresh.
+    ~KeymapModel() override;
+
+    KeymapModel(const KeymapModel&) = delete;
+    KeymapModel& operator=(const KeymapModel&) = delete;
+
+    // Published.
+
+    KeymapMode mode() const { return m_mode; }
+    /// At least two windows of the active application have keys.
+    bool isWindowsModeAvailable() const { return m_isWindowsModeAvailable; }
+    const KeyboardLayout& layout() const { return m_layout; }
+    const QString& activeApplicationName() const { return m_activeApplicationName; }
+    const std::optional<ApplicationItem>& activeApplication() const { return m_activeApplication; }
+    /// The windows of the current page by key.
+    const Page& windowsByKeyCode() const { return m_windowsByKeyCode; }
+    int windowPageIndex() const { return m_windowPageIndex; }
+    const QList<Page>& windowPages() const { return m_windowPages; }
+    /// The user hid at least one window of the active application (stored, open or not).
+    bool hasHiddenWindowsForActiveApplication() const { return m_hasHiddenWindowsForActiveApplication; }
+    const QHash<quint16, ApplicationItem>& appsByKeyCode() const { return m_appsByKeyCode; }
+    const QMap<quint16, QString>& favoriteAppIDsByKeyCode() const { return m_favoriteAppIDsByKeyCode; }
+    /// Bundle identifiers and catalog ids of the running regular applications.
+    const QSet<QString>& runningAppIDs() const { return m_runningAppIDs; }
+    bool hasAccessibilityAccess() const { return m_hasAccessibilityAccess; }
+    bool isCapsLockOn() const { return m_isCapsLockOn; }
+    bool allowsModeAnimation() const { return m_allowsModeAnimation; }
+    void setAllowsModeAnimation(bool allows);
+    /// A popover of the board is open; the panel's key handling then lets keys through.
+    bool isAppPickerPresented() const { return m_isAppPickerPresented; }
+    void setAppPickerPresented(bool presented);
+    bool showsFullFavoriteKeyboard() const { return m_showsFullFavoriteKeyboard; }
+    void setShowsFullFavoriteKeyboard(bool shows);
+
+    // Owned parts.
+
+    KeyPressStateStore& keyPressStates() { return m_keyPressStates; }
+    KeymapPreviewState& previewState() { return m_previewState; }
+    KeymapWindowPreviewState& windowPreviews() { return m_windowPreviews; }
+    WindowShortcutBindingStore& windowBindings() { return m_windowBindings; }
+    HiddenKeymapWindowStore& hiddenWindowStore() { return m_hiddenWindowStore; }
+    RunningAppBindingStore& runningAppBindings() { return m_runningAppBindings; }
+    FavoriteAppBindingStore& favoriteBindings() { return m_favoriteBindings; }
+    AppStore& appStore() const { return m_appStore; }
+
+    // Plain fields.
+
+    /// The panel is on screen; written by the panel's owner.
+    bool isPresented() const { return m_isPresented; }
+    void setPresented(bool presented) { m_isPresented = presented; }
+    /// Thumbnails are wanted (the setting "showKeymapWindowPreviews"); the writer then calls
+    /// `refreshWindowPreviewsIfPresented`.
+    bool windowPreviewsEnabled() const { return m_windowPreviewsEnabled; }
+    void setWindowPreviewsEnabled(bool enabled) { m_windowPreviewsEnabled = enabled; }
+    /// Called just before the system's screen-capture prompt may appear; none by default.
+    std::function<void()> onScreenCaptureSystemPrompt;
+    const OpenApplication& openApplication() const { return m_openApplication; }
+    /// Whether to centre the pointer on a window or application brought forward.
+    const std::function<bool()>& centerPointerOnSwitch() const { return m_centerPointerOnSwitch; }
+    /// The running instance of the active application; set exactly when the last preparation
+    /// found a target.
+    const std::optional<platform::RunningApplication>& activeRunningApplication() const
+    {
+        return m_activeRunningApplication;
+    }
+    /// The active application's windows as the last preparation listed them, hidden ones too.
+    const QList<KeymapWindow>& discoveredWindows() const { return m_discoveredWindows; }
+    /// The application most recently activated other than this program.
+    const std::optional<platform::RunningApplication>& lastExternalApplication() const
+    {
+        return m_lastExternalApplication;
+    }
+    const HoldTracking& holdTracking() const { return m_hold; }
+    HoldTracking& holdTracking() { return m_hold; }
+
+    // Presentation.
+
+    /// Rebuilds everything the panel shows: the keyboard in `legendStyle`, the favourites, trust
+    /// and Caps Lock, and for the target application (`targetApplication` unless it has quit or
+    /// is this program; else the frontmost application unless it is this program; else the last
+    /// one activated) its name, its windows in pages and the running applications' keys. The
+    /// mode starts at windows when at least two windows have keys, else at apps; without a
+    /// target the panel is about no application ("No Active App") in apps mode.
+    void prepareForPresentation(KeyboardLegendStyle legendStyle,
+                                const std::optional<platform::RunningApplication>& targetApplication);
+
+    /// Drops every hold, preview-refresh and prefetch state and clears the held-key display.
+    void cancelHoldTracking();
+
+    // Modes.
+
+    /// Where Space goes: windows → apps → favorites → windows (apps when windows mode is not
+    /// available); zen leads back the same way and is never entered.
+    KeymapMode nextMode() const;
+    /// The modes the mode menu offers: windows (when available), apps, favorites, zen.
+    QList<KeymapMode> menuModes() const;
+    void toggleMode();
+    /// Switches to `mode` when the menu offers it and it is not the current one.
+    void selectMode(KeymapMode mode);
+
+    // Window pages.
+
+    /// The windows over all pages.
+    int windowCount() const;
+    /// Turns the page by `step`, clamped to the first and last page. Whether the arrow is
+    /// consumed: false outside windows mode and with fewer than two pages, else true (also at
+    /// either end).
+    bool moveWindowPage(int step);
+    /// Shows the thumbnails of the current page while the panel is presented in windows mode
+    /// with thumbnails wanted; cancels them otherwise.
+    void refreshWindowPreviewsIfPresented();
+
+    // Hiding windows.
+
+    /// Hides a window of the active application from the Keymap and assigns the keys again; a
+    /// window of another application changes nothing. Leaves windows mode when no window is left.
+    void hideFromKeymap(const KeymapWindow& window);
+    /// Shows every hidden window of the active application again.
+    void restoreHiddenWindowsForActiveApplication();
+
+    /// Reads Accessibility trust again and asks the shell to guide the user to that permission.
+    void requestAccessibilityAccess();
+
+    // Steps of the above, also used by the jumps and the hold logic.
+
+    void refreshRunningAppIDs();
+    /// The running applications' keys: the regular applications other than this program in the
+    /// workspace's order, each catalog id once, the active application first.
+    void refreshRunningAppsBindings();
+    /// The visible windows of the last listing (hidden ones left out) on pages of keys.
+    void assignVisibleWindows(const ApplicationItem& application, std::optional<quint32> activeWindowID);
+    /// Installs `pages`, keeping the page index when that page still exists, else the last page.
+    void setWindowPages(const QList<Page>& pages);
+
+    /// The keys that may carry a binding on the current keyboard, in the order they are offered.
+    QList<quint16> availableShortcutKeyCodes() const;
+    /// The favourite key of each of `apps`: application id → key code.
+    QHash<QString, quint16> favoritePinnedBindings(const QList<ApplicationItem>& apps) const;
+
+    /// Whether `application` is this program: the same process, or the same bundle identifier
+    /// (two applications without one count as the same). False for none.
+    bool isQuillora(const std::optional<platform::RunningApplication>& application) const;
+
+Q_SIGNALS:
+    void modeChanged(quillora::KeymapMode mode);
+    void isWindowsModeAvailableChanged(bool available);
+    void layoutChanged();
+    void activeApplicationNameChanged(const QString& name);
+    void activeApplicationChanged();
+    void windowsByKeyCodeChanged();
+    void windowPageIndexChanged(int index);
+    void windowPagesChanged();
+    void hasHiddenWindowsForActiveApplicationChanged(bool hasHidden);
+    void appsByKeyCodeChanged();
+    void favoriteAppIDsByKeyCodeChanged();
+    void runningAppIDsChanged();
+    void hasAccessibilityAccessChanged(bool hasAccess);
+    void isCapsLockOnChanged(bool on);
+    void allowsModeAnimationChanged(bool allows);
+    void isAppPickerPresentedChanged(bool presented);
+    void showsFullFavoriteKeyboardChanged(bool shows);
+
+private:
+    KeyboardLayout buildLayout(KeyboardLegendStyle legendStyle) const;
+    bool readCapsLock() const;
+    /// Whether `application` has quit by now (or its process is another program's).
+    bool hasTerminated(const platform::RunningApplication& application) const;
+    void noteActivation(const platform::RunningApplication& application);
+
+    void setMode(KeymapMode mode);
+    void setWindowsModeAvailable(bool available);
+    void setLayout(KeyboardLayout layout);
+    void setActiveApplicationName(const QString& name);
+    void setActiveApplication(const std::optional<ApplicationItem>& application);
+    void setWindowsByKeyCode(const Page& windows);
+    void setWindowPageIndex(int index);
+    void setWindowPagesValue(const QList<Page>& pages);
+    void setHasHiddenWindowsForActiveApplication(bool hasHidden);
+    void setAppsByKeyCode(const QHash<quint16, ApplicationItem>& apps);
+    void setFavoriteAppIDsByKeyCode(const QMap<quint16, QString>& favorites);
+    void setRunningAppIDs(const QSet<QString>& ids);
+    void setHasAccessibilityAccess(bool hasAccess);
+    void setCapsLockOn(bool on);
+
+    platform::Platform& m_platform;
+    platform::Workspace& m_workspace;
+    KeymapWindowProvider& m_windowProvider;
+    PerformanceProfile& m_performanceProfile;
+    NotificationCenter& m_notifications;
+
+    KeymapMode m_mode = KeymapMode::windows;
+    bool m_isWindowsModeAvailable = true;
+    KeyboardLayout m_layout;
+    QString m_activeApplicationName;
+    std::optional<ApplicationItem> m_activeApplication;
+    Page m_windowsByKeyCode;
+    int m_windowPageIndex = 0;
+    QList<Page> m_windowPages;
+    bool m_hasHiddenWindowsForActiveApplication = false;
+    QHash<quint16, ApplicationItem> m_appsByKeyCode;
+    QMap<quint16, QString> m_favoriteAppIDsByKeyCode;
+    QSet<QString> m_runningAppIDs;
+    bool m_hasAccessibilityAccess = false;
+    bool m_isCapsLockOn = false;
+    bool m_allowsModeAnimation = false;
+    bool m_isAppPickerPresented = false;
+    bool m_showsFullFavoriteKeyboard = false;
+
+    KeyPressStateStore m_keyPressStates;
+    KeymapPreviewState m_previewState;
+    KeymapWindowPreviewState m_windowPreviews;
+    bool m_isPresented = false;
+    bool m_windowPreviewsEnabled = true;
+    AppStore& m_appStore;
+    OpenApplication m_openApplication;
+    WindowShortcutBindingStore m_windowBindings;
+    HiddenKeymapWindowStore m_hiddenWindowStore;
+    RunningAppBindingStore m_runningAppBindings;
+    FavoriteAppBindingStore m_favoriteBindings;
+    std::function<bool()> m_centerPointerOnSwitch;
+    std::optional<platform::RunningApplication> m_activeRunningApplication;
+    QList<KeymapWindow> m_discoveredWindows;
+    std::optional<platform::RunningApplication> m_lastExternalApplication;
+    QMetaObject::Connection m_workspaceObserver;
+    HoldTracking m_hold;
+};
+
+} // namespace quillora

@@ -1,0 +1,43 @@
+#include "support/KeymapModelFixture.h"
+
+namespace quillora::test {
+
+KeymapModelFixture::KeymapModelFixture() = default;
+
+KeymapModel& KeymapModelFixture::makeModel()
+{
+    const KeymapModel::Services services{
+        f.platform(), provider, s.profile, f.notifications, f.scheduler, f.scheduler, WorkQueue::Mode::Manual};
+    model = std::make_unique<KeymapModel>(
+        appStore, f.defaults, [] { return false; }, KeymapModel::OpenApplication(), services);
+    return *model;
+}
+
+void KeymapModelFixture::settlePreviews()
+{
+    for (int round = 0; round < 20; ++round) {
+        const int ran = f.scheduler.runPending() + model->windowPreviews().layoutQueue().runAll()
+            + model->windowPreviews().captureQueue().runAll();
+        if (ran == 0)
+            return;
+    }
+}
+
+ScenarioApp KeymapModelFixture::launchWithWindows(const QString& name, int windowCount)
+{
+    const ScenarioApp app = scenario.launch(name);
+    for (int i = 1; i <= windowCount; ++i)
+        scenario.open(app, QStringLiteral("%1 %2").arg(name).arg(i),
+                      QRectF(100 + 10 * (i % 20), 100 + 10 * (i % 20), 800, 600));
+    return app;
+}
+
+ScenarioApp KeymapModelFixture::prepareFront(const QString& name, int windowCount)
+{
+    const ScenarioApp app = launchWithWindows(name, windowCount);
+    scenario.activate(app);
+    makeModel().prepareForPresentation(KeyboardLegendStyle::modern, std::nullopt);
+    return app;
+}
+
+} // namespace quillora::test
