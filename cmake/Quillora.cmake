@@ -41,6 +41,22 @@ macro(quillora_no_pch_for_moc_collection target)
                               PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endmacro()
 
+# A header added to a folder reaches the library through the glob, but the moc step of an existing
+# build folder only reruns for the files it already knows, and leaves the new class without its
+# meta-object. When a library's list of files changes, its moc stamp is removed so the step runs again.
+function(quillora_autogen_follows_sources target sources)
+  set(_list ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  string(REPLACE ";" "\n" _text "${sources}")
+  set(_old "")
+  if(EXISTS ${_list})
+    file(READ ${_list} _old)
+  endif()
+  if(NOT _old STREQUAL _text)
+    file(WRITE ${_list} "${_text}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+endfunction()
+
 # quillora_layer(name): builds src/<name>/*.cpp into quillora_<name>, linked to the layer before it.
 # A folder without sources yet is skipped; the chain goes on from the last library made.
 macro(quillora_layer name)
@@ -56,6 +72,7 @@ macro(quillora_layer name)
   endforeach()
   if(_has_cpp)
     add_library(quillora_${name} STATIC ${_sources} ${_qrc})
+    quillora_autogen_follows_sources(quillora_${name} "${_sources}")
     target_include_directories(quillora_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     if(QUILLORA_PREVIOUS)
       target_link_libraries(quillora_${name} PUBLIC ${QUILLORA_PREVIOUS})
@@ -75,6 +92,7 @@ macro(quillora_sim_layer)
   file(GLOB _sim CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/src/platform/sim/*.cpp ${PROJECT_SOURCE_DIR}/src/platform/sim/*.h)
   add_library(quillora_sim STATIC ${_sim})
+  quillora_autogen_follows_sources(quillora_sim "${_sim}")
   target_link_libraries(quillora_sim PUBLIC quillora_platform)
   quillora_precompiled_headers(quillora_sim ${QUILLORA_PCH_OWNER})
 endmacro()
