@@ -3,7 +3,15 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <utility>
+
 namespace quillora {
+
+namespace {
+// The queue whose work the current thread runs. Saved and restored around each item, so that a
+// manual queue drained from inside another queue's work hands the mark back when it is done.
+thread_local const WorkQueue* t_currentQueue = nullptr;
+} // namespace
 
 WorkQueue::WorkQueue(QString label, int width, Scheduler& mainScheduler, Mode mode)
     : m_label(std::move(label)),
@@ -56,7 +64,7 @@ void WorkQueue::startNext()
     }
     m_pool->start([this, next = std::move(next)] {
         QThread::currentThread()->setObjectName(m_label);
-        next();
+        runItem(next);
         {
             std::lock_guard lock(m_mutex);
             --m_running;
@@ -78,10 +86,27 @@ int WorkQueue::runAll()
             next = std::move(m_pending.front());
             m_pending.pop_front();
         }
-        next();
+        runItem(next);
         ++ran;
     }
     return ran;
+}
+
+void WorkQueue::runItem(const std::function<void()>& item)
+{
+    struct Mark {
+        const WorkQueue* previous;
+        explicit Mark(const WorkQueue* queue)
+            : previous(std::exchange(t_currentQueue, queue))
+        { }
+        ~Mark() { t_currentQueue = previous; }
+    } mark(this);
+    item();
+}
+
+bool WorkQueue::isCurrent() const
+{
+    return t_currentQueue == this;
 }
 
 int WorkQueue::pendingCount() const

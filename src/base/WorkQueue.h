@@ -41,6 +41,11 @@ public:
     /// Runs `work` on the queue.
     void async(std::function<void()> work);
 
+    /// True while the calling thread runs work of this queue: on one of its threads, or inside
+    /// `runAll` in manual mode. False anywhere else, the main thread and other queues' work
+    /// included. Any thread.
+    bool isCurrent() const;
+
     /// Runs `work` on the queue and hands its result to `done` on the main thread, unless
     /// `token` was cancelled or `context` was destroyed in the meantime.
     template <typename T>
@@ -73,6 +78,8 @@ public:
 
 private:
     void startNext();
+    /// Runs one item with this queue marked as the current thread's.
+    void runItem(const std::function<void()>& item);
 
     QString m_label;
     int m_width;

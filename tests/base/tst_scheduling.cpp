@@ -143,6 +143,41 @@ private Q_SLOTS:
         QVERIFY(onMain);
     }
 
+    // A queue knows its own work: in both modes, and never on the main thread or in the work of
+    // another queue, also when that queue is drained from inside this one's work.
+    void workQueueKnowsWhetherItRunsTheCallingThread()
+    {
+        ManualScheduler s;
+        WorkQueue manual(QStringLiteral("Quillora.Manual"), 1, s, WorkQueue::Mode::Manual);
+        WorkQueue other(QStringLiteral("Quillora.Other"), 1, s, WorkQueue::Mode::Manual);
+        QList<bool> seen;
+        manual.async([&] {
+            seen << manual.isCurrent() << other.isCurrent();
+            other.async([&] { seen << manual.isCurrent() << other.isCurrent(); });
+            other.runAll();
+            seen << manual.isCurrent();
+        });
+        QVERIFY(!manual.isCurrent());
+        manual.runAll();
+        QCOMPARE(seen, (QList<bool>{true, false, false, true, true}));
+        QVERIFY(!manual.isCurrent());
+
+        QtScheduler main;
+        WorkQueue threads(QStringLiteral("Quillora.Threads"), 1, main);
+        WorkQueue wide(QStringLiteral("Quillora.Wide"), 2, main);
+        std::atomic<int> ownWork{0};
+        std::atomic<int> otherWork{0};
+        for (int i = 0; i < 4; ++i) {
+            threads.async([&] { ownWork += threads.isCurrent() && !wide.isCurrent() ? 1 : 0; });
+            wide.async([&] { otherWork += !threads.isCurrent() && wide.isCurrent() ? 1 : 0; });
+        }
+        threads.waitForIdle();
+        wide.waitForIdle();
+        QCOMPARE(ownWork.load(), 4);
+        QCOMPARE(otherWork.load(), 4);
+        QVERIFY(!threads.isCurrent());
+    }
+
     void notificationsReachObserversInOrderAndEnd()
     {
         ManualScheduler s;

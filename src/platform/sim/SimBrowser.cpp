@@ -60,7 +60,43 @@ quint32 SimBrowser::tabClass() const
     return m_family == Family::chromium ? fourCharCode("CrTb") : fourCharCode("bTab");
 }
 
+void SimBrowser::setReadError(quint32 property, OSStatus status)
+{
+    QMutexLocker lock(&m_mutex);
+    if (status == AppleEvents::noErr)
+        m_readErrors.remove(property);
+    else
+        m_readErrors.insert(property, status);
+}
+
+void SimBrowser::setOnEventHandled(std::function<void(const AppleEvents::Event&)> observer)
+{
+    QMutexLocker lock(&m_mutex);
+    m_onEventHandled = std::move(observer);
+}
+
+AppleEventDescriptor SimBrowser::quickDrawRectangle(const QRect& bounds)
+{
+    const qint16 edges[4] = {qint16(bounds.top()), qint16(bounds.left()), qint16(bounds.y() + bounds.height()),
+                             qint16(bounds.x() + bounds.width())};
+    return AppleEventDescriptor::fromData(AppleEventDescriptor::typeQDRectangle,
+                                          QByteArray(reinterpret_cast<const char*>(edges), sizeof edges));
+}
+
 AppleEvents::Event SimBrowser::handle(const AppleEvents::Event& event)
+{
+    const auto answer = answerEvent(event);
+    std::function<void(const AppleEvents::Event&)> observer;
+    {
+        QMutexLocker lock(&m_mutex);
+        observer = m_onEventHandled;
+    }
+    if (observer)
+        observer(event);
+    return answer;
+}
+
+AppleEvents::Event SimBrowser::answerEvent(const AppleEvents::Event& event)
 {
     const auto object = event.parameter(fourCharCode("----"));
     if (event.eventClass != fourCharCode("core"))
@@ -181,9 +217,13 @@ OSStatus SimBrowser::read(const Ref& ref, quint32 property, AppleEventDescriptor
 {
     const bool chromium = m_family == Family::chromium;
     const auto missingValue = AppleEventDescriptor::typeCode(fourCharCode("msng"));
+    if (const OSStatus error = m_readErrors.value(property, AppleEvents::noErr); error != AppleEvents::noErr)
+        return error;
     if (ref.kind == Ref::Kind::window) {
         const Window& w = m_windows[ref.window];
-        if (property == fourCharCode("ID  "))
+        if (const auto reply = w.replies.find(property); reply != w.replies.end())
+            out = *reply;
+        else if (property == fourCharCode("ID  "))
             out = AppleEventDescriptor::int32(w.id);
         else if (property == fourCharCode("pbnd"))
             out = AppleEventDescriptor::list({AppleEventDescriptor::int32(w.bounds.left()),
@@ -207,7 +247,9 @@ OSStatus SimBrowser::read(const Ref& ref, quint32 property, AppleEventDescriptor
     if (ref.kind == Ref::Kind::tab) {
         const Tab& t = m_windows[ref.window].tabs[ref.tab];
         const quint32 address = chromium ? fourCharCode("URL ") : fourCharCode("pURL");
-        if (property == fourCharCode("pnam"))
+        if (const auto reply = t.replies.find(property); reply != t.replies.end())
+            out = *reply;
+        else if (property == fourCharCode("pnam"))
             out = AppleEventDescriptor::text(t.name);
         else if (property == address)
             out = t.url ? AppleEventDescriptor::text(*t.url) : missingValue;

@@ -2,11 +2,13 @@
 
 #include "platform/sim/SimAppleEventTarget.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace quillora::sim {
@@ -21,6 +23,12 @@ namespace quillora::sim {
 /// window order (1 is the front); "clos" of a tab removes it, and a window whose last tab closes
 /// closes too. What cannot be found answers "errn" -1728, a value of the wrong kind -1700.
 ///
+/// Browsers that answer oddly, for tests of what the program makes of outside input: a window or
+/// tab can answer a property with a raw descriptor of the test's choosing (bounds as a QuickDraw
+/// rectangle, an address that is null, a tab id that is no text), a property can fail on every
+/// element (a browser version without "mode", "ldng" or "wpid"), and a test can change the browser
+/// after each event it answered (a window the user closes while the program reads it).
+///
 /// Events arrive on the sending thread while a test changes the browser from its own, so the
 /// state sits behind a lock.
 class SimBrowser final : public SimAppleEventTarget {
@@ -33,6 +41,8 @@ public:
         std::optional<QString> url; ///< none: the browser answers "missing value"
         bool loading = false; ///< Chromium
         std::optional<platform::ProcessID> contentProcessID; ///< Safari; none: "missing value"
+        /// Answers to reads of these properties, in place of the tab's own values.
+        QHash<quint32, platform::AppleEventDescriptor> replies;
         bool operator==(const Tab&) const = default;
     };
 
@@ -42,6 +52,8 @@ public:
         QString mode = QStringLiteral("normal"); ///< Chromium: "normal", "incognito" or "app"
         QList<Tab> tabs;
         int activeTab = 1; ///< 1-based
+        /// Answers to reads of these properties, in place of the window's own values.
+        QHash<quint32, platform::AppleEventDescriptor> replies;
         bool operator==(const Window&) const = default;
     };
 
@@ -56,6 +68,17 @@ public:
     /// The windows, front to back.
     QList<Window> windows() const;
 
+    /// Every read of `property`, of any window or tab, answers "errn" `status` (noErr: answers
+    /// again).
+    void setReadError(quint32 property, platform::OSStatus status);
+    /// Called on the sending thread after each event is answered, outside the browser's lock, so
+    /// that it may change the browser.
+    void setOnEventHandled(std::function<void(const platform::AppleEvents::Event&)> observer);
+
+    /// `bounds` as a QuickDraw rectangle ("qdrt": top, left, bottom, right as 16-bit numbers), the
+    /// way some browsers answer "pbnd".
+    static platform::AppleEventDescriptor quickDrawRectangle(const QRect& bounds);
+
     platform::AppleEvents::Event handle(const platform::AppleEvents::Event& event) override;
 
 private:
@@ -63,6 +86,7 @@ private:
     struct Resolved;
 
     quint32 tabClass() const;
+    platform::AppleEvents::Event answerEvent(const platform::AppleEvents::Event& event);
     platform::OSStatus resolve(const platform::AppleEventDescriptor& object, Resolved& out) const;
     platform::OSStatus read(const Ref& ref, quint32 property, platform::AppleEventDescriptor& out) const;
     platform::AppleEventDescriptor specifierOf(const Ref& ref) const;
@@ -75,6 +99,8 @@ private:
     const platform::ProcessID m_processID;
     mutable QMutex m_mutex;
     QList<Window> m_windows;
+    QHash<quint32, platform::OSStatus> m_readErrors;
+    std::function<void(const platform::AppleEvents::Event&)> m_onEventHandled;
     qint32 m_nextWindowID = 1;
     int m_nextTabID = 1;
 };
