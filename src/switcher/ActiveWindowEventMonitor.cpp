@@ -97,7 +97,7 @@ void ActiveWindowEventMonitor::attach(const RunningApplication& application)
 
     platform::Accessibility& accessibility = *m_platform.accessibility;
     platform::Accessibility::ObserverRef observer = 0;
-    if (accessibility.createObserver(pid, &ActiveWindowEventMonitor::accessibilityCallback, &observer)
+    if (accessibility.createObserver(pid, &ActiveWindowEventMonitor::activeWindowAXObserverCallback, &observer)
             != platform::AccessibilityError::Success
         || observer == 0)
         return;
@@ -134,9 +134,9 @@ void ActiveWindowEventMonitor::scheduleRefresh(double delay)
     });
 }
 
-void ActiveWindowEventMonitor::accessibilityCallback(platform::Accessibility::ObserverRef,
-                                                     const platform::AccessibilityElement&, const QString&,
-                                                     void* refcon)
+void ActiveWindowEventMonitor::activeWindowAXObserverCallback(platform::Accessibility::ObserverRef,
+                                                              const platform::AccessibilityElement&, const QString&,
+                                                              void* refcon)
 {
     // The reference value is the monitor, which detaches the observer before it goes; all three
     // notifications mean the same: look again now.

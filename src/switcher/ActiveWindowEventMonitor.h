@@ -61,9 +61,9 @@ private:
     void attach(const platform::RunningApplication& application);
     void detachAccessibilityObserver();
     void scheduleRefresh(double delay);
-    static void accessibilityCallback(platform::Accessibility::ObserverRef observer,
-                                      const platform::AccessibilityElement& element, const QString& notification,
-                                      void* refcon);
+    static void activeWindowAXObserverCallback(platform::Accessibility::ObserverRef observer,
+                                               const platform::AccessibilityElement& element,
+                                               const QString& notification, void* refcon);
 
     const std::function<void()> m_onChange;
     platform::Platform& m_platform;
