@@ -20,6 +20,7 @@ enum class AccessibilityError : int {
     AttributeUnsupported = -25205,
     ActionUnsupported = -25206,
     NotImplemented = -25208,
+    NotificationUnsupported = -25207, ///< the application does not send that notification
     APIDisabled = -25211, ///< this process is not trusted for Accessibility
     NoValue = -25212,
 };
@@ -69,6 +70,39 @@ public:
     /// writes the number on success; the number may be 0, which means none.
     using WindowNumberLookup = std::function<AccessibilityError(const AccessibilityElement& window, quint32* number)>;
     virtual WindowNumberLookup lookUpWindowNumberFunction() = 0;
+
+    // Observers (AXObserver): notifications an application sends about its own elements. Unlike
+    // the calls above, observers belong to the main thread: they are made, registered, attached
+    // and released there, and their callbacks run there while they are attached.
+
+    /// An observer; 0 is none.
+    using ObserverRef = quint64;
+    /// What an observer calls for each notification: the observer, the element the
+    /// notification is about, its name, and the reference value given at registration (not
+    /// retained: whoever registers it keeps it valid until the observer is released).
+    using ObserverCallback = void (*)(ObserverRef observer, const AccessibilityElement& element,
+                                      const QString& notification, void* refcon);
+
+    /// AXObserverCreate: an observer of the notifications of process `pid`, calling `callback`.
+    /// `observer` is set only on success; creation may fail (the process is gone, the system
+    /// refuses).
+    virtual AccessibilityError createObserver(ProcessID pid, ObserverCallback callback, ObserverRef* observer) = 0;
+
+    /// AXObserverAddNotification: asks for `notification` ("AXWindowCreated", ...) about
+    /// `element`, an element of the observer's process. The application may reject it
+    /// (`NotificationUnsupported`, `CannotComplete`), and nothing is sent then.
+    virtual AccessibilityError addNotification(ObserverRef observer, const AccessibilityElement& element,
+                                               const QString& notification, void* refcon) = 0;
+
+    /// Adds the observer's run-loop source to the main run loop in the common modes, so that its
+    /// callback runs on the main thread, menus tracking or not; removing it stops the callbacks.
+    /// Unknown observers are ignored.
+    virtual void addObserverToMainRunLoop(ObserverRef observer) = 0;
+    virtual void removeObserverFromMainRunLoop(ObserverRef observer) = 0;
+
+    /// Releases the observer with all its registrations; it never calls back again. Unknown
+    /// observers are ignored.
+    virtual void releaseObserver(ObserverRef observer) = 0;
 };
 
 } // namespace quillora::platform

@@ -61,10 +61,16 @@ public:
     virtual bool accessibilityDisplayShouldReduceMotion() const = 0;
 
 Q_SIGNALS:
-    /// Another (or this) application became the active one.
+    /// Another (or this) application became the active one. The desktop does not always say
+    /// which: a record with process id 0 means the activation came without a usable
+    /// application, and receivers that need one ask for the frontmost application instead.
     void didActivateApplication(const quillora::platform::RunningApplication& application);
     void didLaunchApplication(const quillora::platform::RunningApplication& application);
     void didTerminateApplication(const quillora::platform::RunningApplication& application);
+    void didHideApplication(const quillora::platform::RunningApplication& application);
+    void didUnhideApplication(const quillora::platform::RunningApplication& application);
+    /// The user switched to another desktop space (Space).
+    void activeSpaceDidChange();
 };
 
 } // namespace quillora::platform

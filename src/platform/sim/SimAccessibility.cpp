@@ -517,6 +517,134 @@ platform::Accessibility::WindowNumberLookup SimAccessibility::lookUpWindowNumber
 
 // ---- scenario API ----
 
+AccessibilityError SimAccessibility::createObserver(ProcessID pid, ObserverCallback callback, ObserverRef* observer)
+{
+    QMutexLocker lock(&m_mutex);
+    m_recorder.record(QStringLiteral("ax-observer-create %1").arg(pid));
+    if (pid <= 0 || !callback || !observer)
+        return AccessibilityError::IllegalArgument;
+    if (m_observerCreationFailure)
+        return *m_observerCreationFailure;
+    const ObserverRef ref = m_nextObserver++;
+    m_observers.emplace(ref, Observer{pid, callback, {}, false});
+    *observer = ref;
+    return AccessibilityError::Success;
+}
+
+AccessibilityError SimAccessibility::addNotification(ObserverRef observer, const AccessibilityElement& element,
+                                                     const QString& notification, void* refcon)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_observers.find(observer);
+    if (it == m_observers.end())
+        return AccessibilityError::IllegalArgument;
+    Observer& entry = it->second;
+    m_recorder.record(QStringLiteral("ax-observer-add %1 ").arg(entry.pid) + notification);
+    const Node* node = nodeFor(element);
+    if (!node || node->pid != entry.pid)
+        return AccessibilityError::IllegalArgument;
+    if (const AccessibilityError admitted = admitLocked(entry.pid); admitted != AccessibilityError::Success)
+        return admitted;
+    if (node->kind != Kind::Application)
+        return AccessibilityError::NotificationUnsupported; // the sim sends only application-wide ones
+    if (const auto rejected = m_rejectedNotifications.value(entry.pid).constFind(notification);
+        rejected != m_rejectedNotifications.value(entry.pid).cend())
+        return *rejected;
+    entry.notifications.append({notification, refcon});
+    return AccessibilityError::Success;
+}
+
+void SimAccessibility::addObserverToMainRunLoop(ObserverRef observer)
+{
+    QMutexLocker lock(&m_mutex);
+    if (const auto it = m_observers.find(observer); it != m_observers.end())
+        it->second.attached = true;
+}
+
+void SimAccessibility::removeObserverFromMainRunLoop(ObserverRef observer)
+{
+    QMutexLocker lock(&m_mutex);
+    if (const auto it = m_observers.find(observer); it != m_observers.end())
+        it->second.attached = false;
+}
+
+void SimAccessibility::releaseObserver(ObserverRef observer)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_observers.find(observer);
+    if (it == m_observers.end())
+        return;
+    m_recorder.record(QStringLiteral("ax-observer-release %1").arg(it->second.pid));
+    m_observers.erase(it);
+}
+
+int SimAccessibility::postNotification(ProcessID pid, const QString& notification)
+{
+    struct Delivery {
+        ObserverRef observer;
+        ObserverCallback callback;
+        void* refcon;
+    };
+    QList<Delivery> deliveries;
+    AccessibilityElement application;
+    {
+        QMutexLocker lock(&m_mutex);
+        application = elementLocked(appLocked(pid).node);
+        for (const auto& [ref, observer] : m_observers) {
+            if (observer.pid != pid || !observer.attached)
+                continue;
+            for (const auto& [name, refcon] : observer.notifications)
+                if (name == notification)
+                    deliveries.append({ref, observer.callback, refcon});
+        }
+    }
+    // A callback may release observers; one released by an earlier callback hears nothing more.
+    int delivered = 0;
+    for (const Delivery& delivery : std::as_const(deliveries)) {
+        {
+            QMutexLocker lock(&m_mutex);
+            const auto it = m_observers.find(delivery.observer);
+            if (it == m_observers.end() || !it->second.attached)
+                continue;
+        }
+        delivery.callback(delivery.observer, application, notification, delivery.refcon);
+        ++delivered;
+    }
+    return delivered;
+}
+
+void SimAccessibility::setObserverCreationFailure(std::optional<AccessibilityError> error)
+{
+    QMutexLocker lock(&m_mutex);
+    m_observerCreationFailure = error;
+}
+
+void SimAccessibility::setNotificationRejected(ProcessID pid, const QString& notification,
+                                               std::optional<AccessibilityError> error)
+{
+    QMutexLocker lock(&m_mutex);
+    if (error)
+        m_rejectedNotifications[pid].insert(notification, *error);
+    else
+        m_rejectedNotifications[pid].remove(notification);
+}
+
+int SimAccessibility::liveObserverCount(ProcessID pid) const
+{
+    QMutexLocker lock(&m_mutex);
+    int count = 0;
+    for (const auto& [ref, observer] : m_observers)
+        if (pid == 0 || observer.pid == pid)
+            ++count;
+    return count;
+}
+
+int SimAccessibility::createdObserverCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_nextObserver - 1);
+}
+
 SimAccessibility::OpenedWindow SimAccessibility::openWindow(ProcessID pid, const WindowSpec& spec)
 {
     QMutexLocker lock(&m_mutex);

@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace quillora::sim {
@@ -79,6 +80,13 @@ public:
     platform::AccessibilityError setMessagingTimeout(const platform::AccessibilityElement& element,
                                                      float seconds) override;
     WindowNumberLookup lookUpWindowNumberFunction() override;
+    platform::AccessibilityError createObserver(platform::ProcessID pid, ObserverCallback callback,
+                                                ObserverRef* observer) override;
+    platform::AccessibilityError addNotification(ObserverRef observer, const platform::AccessibilityElement& element,
+                                                 const QString& notification, void* refcon) override;
+    void addObserverToMainRunLoop(ObserverRef observer) override;
+    void removeObserverFromMainRunLoop(ObserverRef observer) override;
+    void releaseObserver(ObserverRef observer) override;
 
     // Scenario API: windows. A window opened first in an application without a focused window
     // becomes its focused and main window (unless minimised).
@@ -113,6 +121,23 @@ public:
     /// Writes of "AXSize" (not resizable) or "AXPosition" (not movable) fail and change nothing.
     void setResizable(NodeID window, bool resizable);
     void setMovable(NodeID window, bool movable);
+
+    // Scenario API: observers. Recorded: "ax-observer-create 512", "ax-observer-add 512
+    // AXWindowCreated" (also when the application rejects it), "ax-observer-release 512".
+    /// The application sends `notification` ("AXFocusedWindowChanged", "AXMainWindowChanged",
+    /// "AXWindowCreated", ...) to every observer that registered it on its application element
+    /// and is attached to the main run loop, in the order they were made. Main thread; the
+    /// callbacks run on the calling thread, outside the lock. Returns how many were called.
+    int postNotification(platform::ProcessID pid, const QString& notification);
+    /// Observer creation fails with `error` from now on (none: it succeeds again).
+    void setObserverCreationFailure(std::optional<platform::AccessibilityError> error);
+    /// The application rejects registrations of `notification` with `error` (none: accepts).
+    void setNotificationRejected(platform::ProcessID pid, const QString& notification,
+                                 std::optional<platform::AccessibilityError> error);
+    /// Observers made and not released yet: of `pid`, or of every process for 0.
+    int liveObserverCount(platform::ProcessID pid = 0) const;
+    /// Observers made so far, released or not.
+    int createdObserverCount() const;
 
     // Scenario API: the private window-number lookup.
     void setWindowNumberLookupAvailable(bool available);
@@ -166,6 +191,12 @@ private:
         bool movable = true;
         QSizeF minimumSize;
     };
+    struct Observer {
+        platform::ProcessID pid = 0;
+        ObserverCallback callback = nullptr;
+        QList<std::pair<QString, void*>> notifications; ///< registered on the application element
+        bool attached = false;
+    };
     struct PendingFocus {
         NodeID window = 0;
         bool focus = false;
@@ -213,6 +244,10 @@ private:
     double m_blocked = 0;
     bool m_lookupAvailable = true;
     std::function<double()> m_now;
+    std::map<ObserverRef, Observer> m_observers; // ordered: notifications go out in creation order
+    ObserverRef m_nextObserver = 1;
+    std::optional<platform::AccessibilityError> m_observerCreationFailure;
+    QHash<platform::ProcessID, QHash<QString, platform::AccessibilityError>> m_rejectedNotifications;
 };
 
 } // namespace quillora::sim

@@ -69,7 +69,11 @@ void SimApplication::becomeActive()
 
 void SimApplication::workspaceDidActivate(const platform::RunningApplication& application)
 {
-    const bool active = application.processID == m_workspace.currentApplication().processID;
+    // An activation without its application leaves the question to the frontmost one.
+    platform::ProcessID pid = application.processID;
+    if (pid == 0)
+        pid = m_workspace.frontmostApplication().value_or(platform::RunningApplication{}).processID;
+    const bool active = pid != 0 && pid == m_workspace.currentApplication().processID;
     if (active == m_active)
         return;
     m_active = active;

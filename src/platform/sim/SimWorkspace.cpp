@@ -122,6 +122,15 @@ void SimWorkspace::setFrontmost(platform::ProcessID pid)
         Q_EMIT didActivateApplication(*front);
 }
 
+void SimWorkspace::setFrontmostWithoutApplication(platform::ProcessID pid)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_frontmost = pid;
+    }
+    Q_EMIT didActivateApplication(platform::RunningApplication{});
+}
+
 void SimWorkspace::setCurrentApplication(const platform::RunningApplication& app)
 {
     QMutexLocker lock(&m_mutex);
@@ -130,10 +139,36 @@ void SimWorkspace::setCurrentApplication(const platform::RunningApplication& app
 
 void SimWorkspace::setHidden(platform::ProcessID pid, bool hidden)
 {
-    QMutexLocker lock(&m_mutex);
-    for (auto& app : m_apps)
-        if (app.processID == pid)
-            app.isHidden = hidden;
+    std::optional<platform::RunningApplication> changed;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (auto& app : m_apps)
+            if (app.processID == pid && app.isHidden != hidden) {
+                app.isHidden = hidden;
+                changed = app;
+            }
+    }
+    if (!changed)
+        return;
+    if (hidden)
+        Q_EMIT didHideApplication(*changed);
+    else
+        Q_EMIT didUnhideApplication(*changed);
+}
+
+void SimWorkspace::switchSpace()
+{
+    Q_EMIT activeSpaceDidChange();
+}
+
+int SimWorkspace::signalReceiverCount() const
+{
+    return receivers(SIGNAL(didActivateApplication(quillora::platform::RunningApplication)))
+        + receivers(SIGNAL(didLaunchApplication(quillora::platform::RunningApplication)))
+        + receivers(SIGNAL(didTerminateApplication(quillora::platform::RunningApplication)))
+        + receivers(SIGNAL(didHideApplication(quillora::platform::RunningApplication)))
+        + receivers(SIGNAL(didUnhideApplication(quillora::platform::RunningApplication)))
+        + receivers(SIGNAL(activeSpaceDidChange()));
 }
 
 namespace {

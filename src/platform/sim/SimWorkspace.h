@@ -53,8 +53,16 @@ public:
     void markTerminated(platform::ProcessID pid);
     /// Makes `pid` the frontmost application (0: none) and announces the activation.
     void setFrontmost(platform::ProcessID pid);
+    /// Makes `pid` the frontmost application but announces the activation without a usable
+    /// application (a record with process id 0), as the desktop sometimes does.
+    void setFrontmostWithoutApplication(platform::ProcessID pid);
     void setCurrentApplication(const platform::RunningApplication& app);
+    /// Hides or shows the application and announces it; nothing when it already is so.
     void setHidden(platform::ProcessID pid, bool hidden);
+    /// The user switches to another desktop space.
+    void switchSpace();
+    /// Connections made to the six application and Space signals, all receivers counted.
+    int signalReceiverCount() const;
     /// Off: the desktop of an older system, without cooperative activation.
     void setSupportsCooperativeActivation(bool supported) { m_cooperative = supported; }
     /// Plain activation requests for `pid` are refused.
