@@ -4,7 +4,6 @@
 #include "common/AppLocalization.h"
 #include "common/PaintDensity.h"
 #include "common/RoundedRectPath.h"
-#include "common/RoundedRectShadow.h"
 
 #include <QAction>
 #include <QFontMetricsF>
@@ -47,19 +46,28 @@ QFont fontOfSize(double points, QFont::Weight weight)
     return font;
 }
 
+struct SymbolKey {
+    QString name;
+    double width;
+    double height;
+    double ratio;
+    QRgb color;
+    bool operator==(const SymbolKey&) const = default;
+};
+
+size_t qHash(const SymbolKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.name, k.width, k.height, k.ratio, k.color);
+}
+
 /// Draws one of our own symbol drawings (resources/icons/<name>.svg, black on transparent) as
 /// large as fits in `rect`, centred, in `color`, at the painter's density. Tinted renderings are
 /// kept, since the same few symbols repeat on every card.
 void drawSymbol(QPainter& p, const QString& name, const QRectF& rect, const QColor& color)
 {
-    static QHash<QString, QImage> rendered;
+    static QHash<SymbolKey, QImage> rendered;
     const double ratio = paintPixelRatio(p);
-    const QString key = QStringLiteral("%1|%2x%3|%4|%5")
-                            .arg(name)
-                            .arg(rect.width())
-                            .arg(rect.height())
-                            .arg(ratio)
-                            .arg(color.rgba(), 0, 16);
+    const SymbolKey key{name, rect.width(), rect.height(), ratio, color.rgba()};
     auto found = rendered.constFind(key);
     if (found == rendered.constEnd()) {
         QSvgRenderer svg(QStringLiteral(":/icons/%1.svg").arg(name));
@@ -86,19 +94,56 @@ void drawSymbol(QPainter& p, const QString& name, const QRectF& rect, const QCol
     p.drawImage(QPointF(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2), *found);
 }
 
-/// The card's shadow for its state at the painter's density: rendered once and shared by every
-/// card, which only differ in where it goes.
-const RoundedRectShadow& cardShadow(bool isSelected, double pixelRatio)
+/// The card's shadow for its width and state at the painter's density: rendered once and shared
+/// by every card of that size, which only differ in where it goes.
+const DropShadow::Image& cardShadow(double width, bool isSelected, double pixelRatio)
 {
-    static std::vector<std::unique_ptr<RoundedRectShadow>> shadows;
-    const DropShadow shadow = BrowserTabCard::shadow(isSelected);
-    for (const auto& kept : shadows)
-        if (kept->isFor(shadow, BrowserTabCard::CornerRadius, pixelRatio))
-            return *kept;
-    if (shadows.size() >= 8) // densities seen come and go with screens; a handful is plenty
+    struct Kept {
+        double width;
+        bool isSelected;
+        double pixelRatio;
+        DropShadow::Image image;
+    };
+    static std::vector<Kept> shadows;
+    for (const Kept& kept : shadows)
+        if (kept.width == width && kept.isSelected == isSelected && kept.pixelRatio == pixelRatio)
+            return kept.image;
+    if (shadows.size() >= 8) // a grid shows one card width at a time; densities come and go with screens
         shadows.erase(shadows.begin());
-    shadows.push_back(std::make_unique<RoundedRectShadow>(shadow, BrowserTabCard::CornerRadius, pixelRatio));
-    return *shadows.back();
+    const QPainterPath shape = roundedRectPath(BrowserTabCard::pictureRect(width), BrowserTabCard::CornerRadius);
+    shadows.push_back({width, isSelected, pixelRatio,
+                       BrowserTabCard::shadow(isSelected).render(shape, pixelRatio, DropShadow::Sampling::full)});
+    return shadows.back().image;
+}
+
+/// Draws `shadow` but for the middle of `cover`, which the opaque picture hides: four bands around
+/// it, copied onto whole pixels where the painter draws at the shadow's own density.
+void drawShadowAround(QPainter& p, const DropShadow::Image& shadow, const QRectF& cover, double cornerRadius)
+{
+    const QTransform device = p.deviceTransform();
+    const double ratio = shadow.image.devicePixelRatio();
+    if (shadow.image.isNull())
+        return;
+    if (device.type() > QTransform::TxScale || device.m11() != device.m22() || std::abs(device.m11() - ratio) > 1e-9) {
+        shadow.draw(p);
+        return;
+    }
+    const QPointF at = device.map(shadow.rect.topLeft());
+    const QPointF origin = shadow.rect.topLeft() + (QPointF(std::round(at.x()), std::round(at.y())) - at) / ratio;
+    // The hidden middle in the image's pixels, kept clear of the rounded corners.
+    const QRect all = shadow.image.rect();
+    const QRectF middle =
+        QRectF((cover.topLeft() - shadow.rect.topLeft()) * ratio, cover.size() * ratio)
+            .adjusted(cornerRadius * ratio, cornerRadius * ratio, -cornerRadius * ratio, -cornerRadius * ratio);
+    const int left = std::clamp(int(std::ceil(middle.left())), 0, all.width());
+    const int right = std::clamp(int(std::floor(middle.right())), left, all.width());
+    const int top = std::clamp(int(std::ceil(middle.top())), 0, all.height());
+    const int bottom = std::clamp(int(std::floor(middle.bottom())), top, all.height());
+    const QRect bands[] = {QRect(0, 0, all.width(), top), QRect(0, bottom, all.width(), all.height() - bottom),
+                           QRect(0, top, left, bottom - top), QRect(right, top, all.width() - right, bottom - top)};
+    for (const QRect& band : bands)
+        if (!band.isEmpty())
+            p.drawImage(origin + QPointF(band.topLeft()) / ratio, shadow.image, band);
 }
 
 QColor white(double opacity)
@@ -115,6 +160,13 @@ QString elidedLine(const QString& text, const QFont& font, double width, Qt::Tex
     return QFontMetricsF(font).elidedText(AppIconView::singleLine(shown), mode, std::max(width, 0.0));
 }
 
+/// The width as the card uses it: a width that is not a number or below zero draws nothing,
+/// and none is wider than any screen.
+double usable(double width)
+{
+    return std::isfinite(width) ? std::clamp(width, 0.0, 2048.0) : 0.0;
+}
+
 QRectF mirrored(const QRectF& rect, double width, Qt::LayoutDirection direction)
 {
     if (direction == Qt::LeftToRight)
@@ -127,22 +179,22 @@ QRectF mirrored(const QRectF& rect, double width, Qt::LayoutDirection direction)
 double BrowserTabCard::pictureHeight(double width)
 {
     // std::round rounds halves away from zero.
-    return std::isfinite(width) && width > 0 ? std::round(width / PictureAspect) : 0;
+    return std::round(usable(width) / PictureAspect);
 }
 
 QRectF BrowserTabCard::pictureRect(double width)
 {
-    return QRectF(0, 0, std::max(width, 0.0), pictureHeight(width));
+    return QRectF(0, 0, usable(width), pictureHeight(width));
 }
 
 QRectF BrowserTabCard::textBlockRect(double width)
 {
-    return QRectF(0, pictureHeight(width) + Spacing, std::max(width, 0.0), TextBlockHeight);
+    return QRectF(0, pictureHeight(width) + Spacing, usable(width), TextBlockHeight);
 }
 
 QSizeF BrowserTabCard::size(double width)
 {
-    return QSizeF(std::max(width, 0.0), pictureHeight(width) + Spacing + TextBlockHeight);
+    return QSizeF(usable(width), pictureHeight(width) + Spacing + TextBlockHeight);
 }
 
 QRectF BrowserTabCard::closeButtonRect(double width, Qt::LayoutDirection direction)
@@ -386,6 +438,7 @@ const QImage& BrowserTabCard::pictureFor(double pixelRatio)
     key.previewKind = c.preview ? int(c.preview->kind) : -1;
     key.browserIcon = c.browserIcon ? c.browserIcon->cacheKey() : 0;
     key.isSelected = c.isSelected;
+    key.isHovered = m_isHovered;
     key.width = c.width;
     key.pixelRatio = pixelRatio;
     key.caption = caption(c).value_or(QString());
@@ -417,6 +470,14 @@ const QImage& BrowserTabCard::pictureFor(double pixelRatio)
     }
     p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     p.drawImage(QPointF(0, 0), corners);
+    // The border lies inside the edge: the stroke is inset by half its width. Stroking a rounded
+    // outline costs more than all the rest of a card's frame, so it is drawn here, once.
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const double border = borderWidth(c.isSelected);
+    p.setPen(QPen(borderColor(c.isSelected, m_isHovered), border));
+    p.setBrush(Qt::NoBrush);
+    const QRectF inset = frame.adjusted(border / 2, border / 2, -border / 2, -border / 2);
+    p.drawPath(roundedRectPath(inset, CornerRadius - border / 2));
     p.end();
     m_pictureKey = key;
     return m_picture;
@@ -474,47 +535,71 @@ void BrowserTabCard::drawPicture(QPainter& p) const
                Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
 }
 
-void BrowserTabCard::drawTexts(QPainter& p) const
+void BrowserTabCard::drawTexts(QPainter& p)
 {
     const Content& c = m_content;
-    const QRectF block = textBlockRect(c.width).adjusted(TextPadding, 0, -TextPadding, 0);
-    // Absolute, since the painter would mirror the alignment once more in right-to-left.
-    const Qt::Alignment leading =
-        Qt::AlignAbsolute | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
-    const Qt::LayoutDirection before = p.layoutDirection();
-    p.setLayoutDirection(layoutDirection());
-
-    const QFont title = titleFont();
-    const double titleLine = QFontMetricsF(title).lineSpacing();
-    p.setFont(title);
-    p.setPen(white(PrimaryTextOpacity));
-    const QStringList lines = titleLines(c.tab, c.width);
-    double y = block.top();
-    for (const QString& line : lines) {
-        p.drawText(QRectF(block.left(), y, block.width(), titleLine), leading | Qt::AlignTop | Qt::TextSingleLine,
-                   line);
-        y += titleLine;
+    const Qt::LayoutDirection direction = layoutDirection();
+    auto key = std::make_tuple(c.tab.title, c.tab.url, c.width, direction);
+    if (m_textKey != key) {
+        m_textLines.clear();
+        const QRectF block = textBlockRect(c.width).adjusted(TextPadding, 0, -TextPadding, 0);
+        QTextOption option;
+        option.setTextDirection(direction);
+        option.setWrapMode(QTextOption::NoWrap);
+        auto add = [&](const QString& line, const QFont& font, const QColor& color, double y) {
+            // Outside text: laid out as plain text, never interpreted.
+            QStaticText text(line);
+            text.setTextFormat(Qt::PlainText);
+            text.setTextOption(option);
+            text.prepare(QTransform(), font);
+            const double x = direction == Qt::RightToLeft ? block.right() - text.size().width() : block.left();
+            m_textLines.append({text, QPointF(x, y), font, color});
+        };
+        const QFont title = titleFont();
+        const double titleLine = QFontMetricsF(title).lineSpacing();
+        double y = block.top();
+        for (const QString& line : titleLines(c.tab, c.width)) {
+            add(line, title, white(PrimaryTextOpacity), y);
+            y += titleLine;
+        }
+        if (const std::optional<QString> host = hostLine(c.tab, c.width))
+            add(*host, hostFont(), white(SecondaryTextOpacity), y + TitleHostSpacing);
+        m_textKey = std::move(key);
     }
-    if (const std::optional<QString> host = hostLine(c.tab, c.width)) {
-        const QFont font = hostFont();
-        p.setFont(font);
-        p.setPen(white(SecondaryTextOpacity));
-        p.drawText(QRectF(block.left(), y + TitleHostSpacing, block.width(), QFontMetricsF(font).lineSpacing()),
-                   leading | Qt::AlignTop | Qt::TextSingleLine, *host);
+    for (const TextLine& line : std::as_const(m_textLines)) {
+        p.setFont(line.font);
+        p.setPen(line.color);
+        p.drawStaticText(line.position, line.text);
     }
-    p.setLayoutDirection(before);
 }
 
 void BrowserTabCard::drawBadges(QPainter& p) const
 {
+    // Every badge of a kind looks the same: drawn once per density, then copied.
+    static QHash<std::pair<int, double>, QImage> rendered;
+    const double ratio = paintPixelRatio(p);
     const QList<Badge> shown = badges(m_content.isPlaying, m_content.isHibernated);
     const QList<QRectF> rects = badgeRects(m_content.width, shown.size(), layoutDirection());
     for (qsizetype i = 0; i < shown.size(); ++i) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgbF(0, 0, 0, float(ControlFillOpacity)));
-        p.drawEllipse(rects[i]);
-        const QRectF symbol = rects[i].adjusted(BadgePadding, BadgePadding, -BadgePadding, -BadgePadding);
-        drawSymbol(p, badgeSymbol(shown[i]), symbol, Qt::white);
+        const std::pair<int, double> key(int(shown[i]), ratio);
+        auto found = rendered.constFind(key);
+        if (found == rendered.constEnd()) {
+            QImage image((QSizeF(BadgeSize, BadgeSize) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter art(&image);
+            art.setRenderHint(QPainter::Antialiasing);
+            art.setPen(Qt::NoPen);
+            art.setBrush(QColor::fromRgbF(0, 0, 0, float(ControlFillOpacity)));
+            art.drawEllipse(QRectF(0, 0, BadgeSize, BadgeSize));
+            drawSymbol(art, badgeSymbol(shown[i]), QRectF(BadgePadding, BadgePadding, BadgeSymbolSize, BadgeSymbolSize),
+                       Qt::white);
+            art.end();
+            if (rendered.size() > 16)
+                rendered.clear();
+            found = rendered.insert(key, image);
+        }
+        p.drawImage(rects[i].topLeft(), *found);
     }
 }
 
@@ -549,15 +634,8 @@ void BrowserTabCard::paint(QPainter& p)
         p.setRenderHint(QPainter::SmoothPixmapTransform);
     }
     const double ratio = paintPixelRatio(p);
-    cardShadow(c.isSelected, ratio).paint(p, frame);
+    drawShadowAround(p, cardShadow(c.width, c.isSelected, ratio), frame, CornerRadius);
     p.drawImage(frame.topLeft(), pictureFor(ratio));
-
-    // The border lies inside the edge: the stroke is inset by half its width.
-    const double border = borderWidth(c.isSelected);
-    p.setPen(QPen(borderColor(c.isSelected, m_isHovered), border));
-    p.setBrush(Qt::NoBrush);
-    const QRectF inset = frame.adjusted(border / 2, border / 2, -border / 2, -border / 2);
-    p.drawPath(roundedRectPath(inset, CornerRadius - border / 2));
 
     drawBadges(p);
     drawTexts(p);

@@ -11,12 +11,14 @@
 #include <QImage>
 #include <QList>
 #include <QRectF>
+#include <QStaticText>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 class QMenu;
 class QPainter;
@@ -168,7 +170,7 @@ private:
     QPointF unscaled(const QPointF& point) const;
     const QImage& pictureFor(double pixelRatio);
     void drawPicture(QPainter& p) const;
-    void drawTexts(QPainter& p) const;
+    void drawTexts(QPainter& p);
     void drawBadges(QPainter& p) const;
     void drawCloseButton(QPainter& p) const;
     void needsDisplay() const;
@@ -176,20 +178,32 @@ private:
     Content m_content;
     bool m_isHovered = false;
     ValueAnimator m_scale;
-    // The picture area clipped to its corners and shaded, drawn once per look and density: a
-    // capture is scaled down from many more pixels than it shows, far too costly for each frame.
+    // The picture area clipped to its corners, shaded and bordered, drawn once per look and
+    // density: a capture is scaled down from many more pixels than it shows, far too costly for
+    // each frame.
     QImage m_picture;
     struct PictureKey {
         qint64 preview = 0;
         int previewKind = -1;
         qint64 browserIcon = 0;
         bool isSelected = false;
+        bool isHovered = false;
         double width = 0;
         double pixelRatio = 0;
         QString caption;
         bool operator==(const PictureKey&) const = default;
     };
     std::optional<PictureKey> m_pictureKey;
+    // The text block's lines laid out once: shaping them again on every frame would cost more
+    // than the rest of the card.
+    struct TextLine {
+        QStaticText text;
+        QPointF position;
+        QFont font;
+        QColor color;
+    };
+    QList<TextLine> m_textLines;
+    std::optional<std::tuple<QString, std::optional<QString>, double, Qt::LayoutDirection>> m_textKey;
 };
 
 } // namespace quillora
