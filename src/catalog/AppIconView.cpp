@@ -86,6 +86,14 @@ QFont AppIconView::labelFont()
     return font;
 }
 
+QString AppIconView::singleLine(QString text)
+{
+    for (QChar& c : text)
+        if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    return text;
+}
+
 QStringList AppIconView::labelLines(const QString& name, const QFont& font, double width)
 {
     // Three lines tell all that is drawn: two, and whether there is more; no visible character
@@ -95,10 +103,7 @@ QStringList AppIconView::labelLines(const QString& name, const QFont& font, doub
     QString text = name.left(limit);
     if (text.size() < name.size() && text.back().isHighSurrogate())
         text.chop(1);
-    // Line breaks and tabs in an outside name would break the layout; they read as spaces.
-    for (QChar& c : text)
-        if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = u' ';
+    text = singleLine(std::move(text));
 
     QTextLayout layout(text, font);
     QTextOption option;

@@ -57,6 +57,9 @@ public:
     /// The name as drawn: at most two lines within `width`, the second cut at the tail with an
     /// ellipsis when the name needs more.
     static QStringList labelLines(const QString& name, const QFont& font, double width);
+    /// `text` with its line breaks and tabs as spaces: an outside text drawn on a line of its own
+    /// would otherwise break the layout.
+    static QString singleLine(QString text);
 
     AppIconView(AppIconCache& icons, platform::Workspace& workspace, Scheduler& scheduler, Clock& clock,
                 QWidget* parent = nullptr);

@@ -27,14 +27,6 @@ constexpr double SubtitleOpacity = 0.55; // and its secondary text
 // Three box blurs of half the radius each spread the shadow this far.
 constexpr double ShadowSpread = 1.5 * KeymapHoldHUD::ShadowRadius;
 
-QString singleLine(QString text)
-{
-    for (QChar& c : text)
-        if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = u' ';
-    return text;
-}
-
 } // namespace
 
 bool KeymapHoldHUD::hasImage(const KeymapHeldPreview& preview)
@@ -89,7 +81,7 @@ KeymapHoldHUD::Layout KeymapHoldHUD::layout(const KeymapHeldPreview& preview)
     const QFontMetricsF subtitleMetrics(subtitleFont());
     if (showsSubtitle(preview)) {
         // Only the beginning can show: no visible character is narrower than a quarter point.
-        const QString subtitle = singleLine(preview.subtitle->left(qsizetype(l.textMaxWidth * 4) + 1));
+        const QString subtitle = AppIconView::singleLine(preview.subtitle->left(qsizetype(l.textMaxWidth * 4) + 1));
         l.subtitleLine = subtitleMetrics.elidedText(subtitle, Qt::ElideRight, l.textMaxWidth);
         textWidth = std::max(
             textWidth, *l.subtitleLine == subtitle ? subtitleMetrics.horizontalAdvance(subtitle) : l.textMaxWidth);

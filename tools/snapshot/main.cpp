@@ -7,6 +7,7 @@
 #include "catalog/AppIconCache.h"
 #include "catalog/AppIconView.h"
 #include "catalog/AppStore.h"
+#include "common/AppLocalization.h"
 #include "common/MenuBarIcon.h"
 #include "common/QuilloraUpdateButton.h"
 #include "common/Squircle.h"
@@ -26,6 +27,7 @@
 #include "launcher/OverlayRootView.h"
 #include "launcher/SearchBarView.h"
 #include "platform/sim/SimDesktop.h"
+#include "tabs/BrowserTabCard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -484,6 +486,92 @@ QImage symbolsPanel(bool dark, qreal ratio)
     return image;
 }
 
+/// Browser tab cards over the switcher's dark panel: selected, unselected and hovered, with each
+/// kind of picture, with badges, and without any picture; in Arabic when `arabic`.
+QImage tabCardsPanel(bool arabic, qreal ratio = 1)
+{
+    using namespace quillora;
+    UserDefaults defaults;
+    AppLocalization localization(defaults);
+    localization.setLanguage(arabic ? AppLanguage::Arabic : AppLanguage::EnglishUS);
+    AppLocalization::setShared(&localization);
+    ManualScheduler scheduler;
+
+    auto tab = [](const QString& title, const std::optional<QString>& url) {
+        BrowserTab t;
+        t.id = title;
+        t.title = title;
+        t.url = url;
+        return t;
+    };
+    const QImage capture = sampleWindowCapture(1360, 850);
+    const QImage wide = sampleArtwork(1200, 500);
+    const QImage tall = sampleArtwork(600, 900);
+    const QImage siteIcon = squircled(sampleArtwork(128, 128), QSize(96, 96));
+    const QImage browserIcon = squircled(sampleArtwork(256, 256), QSize(88, 88));
+    const QString permission = AppLocalization::localizedString(QStringLiteral("Preview permission required"));
+    const QString arabicTitle = QStringLiteral("الأخبار العاجلة من حول العالم اليوم وكل يوم");
+
+    struct Sample {
+        BrowserTabCard::Content content;
+        bool hovered = false;
+    };
+    QList<Sample> samples;
+    auto add = [&](BrowserTab t, std::optional<BrowserTabPreview> preview, bool selected, bool hovered,
+                   bool playing = false, bool hibernated = false, std::optional<QString> unavailable = std::nullopt,
+                   std::optional<QImage> icon = std::nullopt) {
+        BrowserTabCard::Content c;
+        c.tab = std::move(t);
+        c.preview = std::move(preview);
+        c.isSelected = selected;
+        c.isPlaying = playing;
+        c.isHibernated = hibernated;
+        c.previewUnavailableText = std::move(unavailable);
+        c.browserIcon = std::move(icon);
+        samples.append({c, hovered});
+    };
+    add(tab(arabic ? arabicTitle : QStringLiteral("Inbox — 3 unread messages from the team about the launch"),
+            QStringLiteral("https://mail.example.com/inbox")),
+        BrowserTabPreview::capture(capture), true, false, true, false);
+    add(tab(QStringLiteral("Release notes"), QStringLiteral("https://www.example.org/notes")),
+        BrowserTabPreview::capture(capture), false, false);
+    add(tab(QStringLiteral("A wide page image, cut at both sides"), QStringLiteral("https://news.example.net/a")),
+        BrowserTabPreview::pageImage(wide), false, true, true, true);
+    add(tab(QStringLiteral("A tall page image keeps its top"), QStringLiteral("https://blog.example.com/post")),
+        BrowserTabPreview::pageImage(tall), true, true);
+    add(tab(QStringLiteral("Site icon only"),
+            QStringLiteral("https://a-very-long-subdomain.of-some-site.example.co.uk/path")),
+        BrowserTabPreview::icon(siteIcon), false, false, false, true);
+    add(tab(QStringLiteral("   "), QStringLiteral("https://docs.example.com/")), std::nullopt, false, false, false,
+        false, std::nullopt, browserIcon);
+    add(tab(QStringLiteral("<b>Not bold</b>"), std::nullopt), std::nullopt, false, false, false, false, permission);
+    add(tab(QStringLiteral("Permission missing"), QStringLiteral("https://example.com/")), std::nullopt, false, true,
+        false, false, permission, browserIcon);
+
+    constexpr double width = 216;
+    constexpr int columns = 4;
+    constexpr double gap = 28;
+    const QSizeF card = BrowserTabCard::size(width);
+    const QSizeF panel(columns * width + (columns + 1) * gap,
+                       ((samples.size() + columns - 1) / columns) * (card.height() + gap) + gap);
+    QImage out((panel * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(ratio);
+    out.fill(QColor(30, 30, 34));
+    QPainter p(&out);
+    for (qsizetype i = 0; i < samples.size(); ++i) {
+        BrowserTabCard view(samples[i].content, scheduler, scheduler);
+        view.setHovered(samples[i].hovered);
+        const qsizetype column = arabic ? columns - 1 - i % columns : i % columns;
+        p.save();
+        p.translate(gap + column * (width + gap), gap + (i / columns) * (card.height() + gap));
+        view.paint(p);
+        p.restore();
+    }
+    p.end();
+    AppLocalization::setShared(nullptr);
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -548,5 +636,8 @@ int main(int argc, char** argv)
         dir, QStringLiteral("keymap-hold-card-long-title-image.png"));
     ok &= save(holdCardPanel(QStringLiteral("Calendar"), QStringLiteral("Calendar"), std::nullopt, std::nullopt), dir,
                QStringLiteral("keymap-hold-card-no-subtitle.png"));
+    ok &= save(tabCardsPanel(false), dir, QStringLiteral("tab-cards.png"));
+    ok &= save(tabCardsPanel(false, 2), dir, QStringLiteral("tab-cards@2x.png"));
+    ok &= save(tabCardsPanel(true), dir, QStringLiteral("tab-cards-arabic.png"));
     return ok ? 0 : 1;
 }
