@@ -81,7 +81,8 @@ bool ApplicationActivation::activateThroughWorkspace(const platform::RunningAppl
     platform::Workspace* workspace = &m_workspace;
     Scheduler* scheduler = &m_scheduler;
     m_workspace.openApplication(application.bundlePath, configuration,
-                                [workspace, scheduler, target](std::optional<platform::FileError> error) {
+                                [workspace, scheduler, target](std::optional<platform::RunningApplication>,
+                                                               std::optional<platform::FileError> error) {
                                     if (!error)
                                         return;
                                     qCInfo(lcActivation) << "re-open of" << target << "failed:" << error->message;

@@ -2,6 +2,7 @@
 
 #include "base/NotificationCenter.h"
 #include "catalog/AppStore.h"
+#include "catalog/ApplicationActivation.h"
 #include "common/AppLocalization.h"
 #include "common/KeyboardPhysicalLayout.h"
 #include "common/Notifications.h"
@@ -56,6 +57,9 @@ KeymapModel::KeymapModel(AppStore& appStore, UserDefaults& defaults, std::functi
       m_windowProvider(services.windowProvider),
       m_performanceProfile(services.performanceProfile),
       m_notifications(services.notifications),
+      m_applicationActivation(services.applicationActivation),
+      m_scheduler(services.scheduler),
+      m_applications(*services.platform.workspace),
       m_layout(buildLayout(KeyboardLegendStyle::modern)),
       m_activeApplicationName(noActiveAppName()),
       m_hasAccessibilityAccess(services.platform.permissions->isAccessibilityTrusted()),
@@ -67,7 +71,12 @@ KeymapModel::KeymapModel(AppStore& appStore, UserDefaults& defaults, std::functi
           },
           services.scheduler, services.clock, services.previewQueueMode),
       m_appStore(appStore),
-      m_openApplication(std::move(openApplication)),
+      m_openApplication(
+          openApplication ? std::move(openApplication)
+                          : OpenApplication([workspace = services.platform.workspace, scheduler = &services.scheduler](
+                                                const ApplicationItem& app, OpenApplicationCompletion completion) {
+                                openApplicationThroughWorkspace(*workspace, *scheduler, app, std::move(completion));
+                            })),
       m_windowBindings(defaults),
       m_hiddenWindowStore(defaults),
       m_runningAppBindings(defaults),
@@ -412,6 +421,177 @@ void KeymapModel::requestAccessibilityAccess()
     setHasAccessibilityAccess(m_platform.permissions->isAccessibilityTrusted());
     m_notifications.post(Notifications::openPermissionSetupRequested(),
                          Notifications::permissionKindObject(SetupPermissionKind::accessibility));
+}
+
+// Jumps and per-key actions -------------------------------------------------------------------
+
+bool KeymapModel::performShortcut(quint16 keyCode, const QList<ApplicationItem>& apps, const Dismiss& dismiss)
+{
+    switch (m_mode) {
+    case KeymapMode::windows: {
+        const auto window = m_windowsByKeyCode.constFind(keyCode);
+        if (window == m_windowsByKeyCode.cend())
+            return false;
+        activate(*window, dismiss);
+        return true;
+    }
+    case KeymapMode::apps: {
+        const auto app = m_appsByKeyCode.constFind(keyCode);
+        if (app == m_appsByKeyCode.cend())
+            return false;
+        open(*app, dismiss, false);
+        return true;
+    }
+    case KeymapMode::favorites: {
+        const std::optional<ApplicationItem> app = favoriteApp(keyCode, apps);
+        if (!app)
+            return false;
+        open(*app, dismiss, false);
+        return true;
+    }
+    case KeymapMode::zen:
+        break;
+    }
+    return false;
+}
+
+void KeymapModel::activate(const KeymapWindow& windowToRaise, const Dismiss& dismiss)
+{
+    // Copied before the dismissal, which may change the model the reference points into.
+    const KeymapWindow window = windowToRaise;
+    const std::optional<platform::RunningApplication> application = m_activeRunningApplication;
+    const bool centerPointer = m_centerPointerOnSwitch && m_centerPointerOnSwitch();
+    if (dismiss)
+        dismiss();
+    // The window service lives as long as the process; the model need not.
+    m_scheduler.postAfter(jumpDelay, [provider = &m_windowProvider, window, application, centerPointer] {
+        // The road activates the application first and stops when it has quit.
+        if (application)
+            provider->activate(window, *application, centerPointer);
+    });
+}
+
+KeymapModel::OpenApplicationCompletion KeymapModel::centringCompletion(bool centerPointer) const
+{
+    return [provider = &m_windowProvider, centerPointer](std::optional<platform::RunningApplication> application) {
+        if (application && centerPointer)
+            provider->centerPointerOnFrontmostWindow(*application, KeymapWindowProvider::PointerCentringAttempts);
+    };
+}
+
+void KeymapModel::open(const ApplicationItem& appToOpen, const Dismiss& dismiss, bool launchImmediately)
+{
+    const ApplicationItem app = appToOpen;
+    const bool centerPointer = m_centerPointerOnSwitch && m_centerPointerOnSwitch();
+    if (dismiss)
+        dismiss();
+    OpenApplicationCompletion completion = centringCompletion(centerPointer);
+
+    if (!launchImmediately) {
+        // The workspace open brings a running instance forward and launches one that is not.
+        m_scheduler.postAfter(jumpDelay, [openApplication = m_openApplication, app, completion] {
+            if (openApplication)
+                openApplication(app, completion);
+        });
+        return;
+    }
+
+    if (const auto running = runningApplication(app); running && m_applicationActivation.activate(*running)) {
+        completion(running);
+        return;
+    }
+    if (m_openApplication)
+        m_openApplication(app, std::move(completion));
+}
+
+void KeymapModel::quitActiveApplication(const Dismiss& dismiss)
+{
+    quitLater(m_activeRunningApplication, dismiss);
+}
+
+void KeymapModel::quit(const ApplicationItem& app, const Dismiss& dismiss)
+{
+    quitLater(runningApplication(app), dismiss);
+}
+
+void KeymapModel::quitLater(const std::optional<platform::RunningApplication>& application, const Dismiss& dismiss)
+{
+    if (dismiss)
+        dismiss();
+    if (application)
+        m_scheduler.postAfter(jumpDelay, [workspace = &m_workspace, pid = application->processID] {
+            workspace->terminateApplication(pid);
+        });
+}
+
+std::optional<platform::RunningApplication> KeymapModel::runningApplication(const ApplicationItem& app) const
+{
+    return m_applications.runningApplication(app, RunningApplicationState::Policy::Any);
+}
+
+void KeymapModel::openApplicationThroughWorkspace(platform::Workspace& workspace, Scheduler& scheduler,
+                                                  const ApplicationItem& app, OpenApplicationCompletion completion)
+{
+    // The workspace may answer on any thread; nothing is touched before the hop to the main one.
+    auto onMain = [scheduler = &scheduler, completion = std::move(completion)](
+                      std::optional<platform::RunningApplication> application, std::optional<platform::FileError>) {
+        scheduler->post([completion, application] {
+            if (completion)
+                completion(application);
+        });
+    };
+    const QString path = app.url.isLocalFile() ? app.bundlePath() : QString();
+    if (path.isEmpty()) {
+        onMain(std::nullopt, platform::FileError{});
+        return;
+    }
+    platform::OpenConfiguration configuration;
+    configuration.activates = true;
+    workspace.openApplication(path, configuration, std::move(onMain));
+}
+
+// Favourites ----------------------------------------------------------------------------------
+
+std::optional<ApplicationItem> KeymapModel::favoriteApp(quint16 keyCode, const QList<ApplicationItem>& apps) const
+{
+    const auto id = m_favoriteAppIDsByKeyCode.constFind(keyCode);
+    if (id == m_favoriteAppIDsByKeyCode.cend())
+        return std::nullopt;
+    // An application removed from the disk leaves its binding behind; it counts as none.
+    const auto found =
+        std::find_if(apps.cbegin(), apps.cend(), [&id](const ApplicationItem& app) { return app.id == *id; });
+    if (found == apps.cend())
+        return std::nullopt;
+    return *found;
+}
+
+bool KeymapModel::isFavoriteRunning(const ApplicationItem& app) const
+{
+    return m_runningAppIDs.contains(app.id)
+        || (app.bundleIdentifier && m_runningAppIDs.contains(*app.bundleIdentifier));
+}
+
+void KeymapModel::assignFavorite(const ApplicationItem& app, quint16 keyCode)
+{
+    QMap<quint16, QString> favorites = m_favoriteAppIDsByKeyCode;
+    favorites.insert(keyCode, app.id);
+    saveFavorites(favorites);
+}
+
+void KeymapModel::removeFavorite(quint16 keyCode)
+{
+    QMap<quint16, QString> favorites = m_favoriteAppIDsByKeyCode;
+    favorites.remove(keyCode);
+    saveFavorites(favorites);
+}
+
+void KeymapModel::saveFavorites(const QMap<quint16, QString>& favorites)
+{
+    setFavoriteAppIDsByKeyCode(favorites);
+    m_favoriteBindings.save(favorites);
+    // The running applications' keys are chosen with the favourites' keys pinned.
+    if (m_mode == KeymapMode::apps)
+        refreshRunningAppsBindings();
 }
 
 // Published fields ----------------------------------------------------------------------------

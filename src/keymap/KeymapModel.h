@@ -15,6 +15,7 @@
 #include "keymap/WindowShortcutBindingStore.h"
 #include "platform/Types.h"
 #include "windows/KeymapWindow.h"
+#include "windows/RunningApplicationState.h"
 
 #include <QHash>
 #include <QImage>
@@ -30,6 +31,7 @@
 namespace quillora {
 
 class AppStore;
+class ApplicationActivation;
 class KeymapWindowProvider;
 class NotificationCenter;
 class PerformanceProfile;
@@ -71,17 +73,25 @@ public:
     /// Receives the running application an opening brought forward or launched, or nothing.
     using OpenApplicationCompletion = std::function<void(std::optional<platform::RunningApplication>)>;
     /// Opens an application: brings a running one to the front, launches one that is not running.
+    /// The completion is called once, on the main thread.
     using OpenApplication = std::function<void(const ApplicationItem&, OpenApplicationCompletion)>;
+    /// Hides the panel; given by whoever starts a jump.
+    using Dismiss = std::function<void()>;
     /// One page of windows: the key each window stands on.
     using Page = WindowShortcutBindingStore::Page;
 
     /// Seconds a window thumbnail is shown again without a new capture.
     static constexpr double windowPreviewRefreshInterval = 2.0;
+    /// Seconds between dismissing the panel and acting, so that the panel is gone before another
+    /// application comes forward.
+    static constexpr double jumpDelay = 0.04;
 
     /// What the model uses of the rest of the program; every reference outlives the model.
     struct Services {
         platform::Platform& platform;
         KeymapWindowProvider& windowProvider;
+        /// Brings running applications forward (the immediate opening of a favourite).
+        ApplicationActivation& applicationActivation;
         /// The process's Keymap session recorder (mode changes are counted there).
         PerformanceProfile& performanceProfile;
         /// The process's notification center (the permission request is posted there).
@@ -122,7 +132,8 @@ public:
     /// Builds the keyboard for the attached keyboard in the modern style, reads Accessibility
     /// trust, Caps Lock and the favourites, remembers the frontmost application (unless it is
     /// this program or has quit) and from then on every application that becomes active.
-    /// `defaults` holds the four binding stores. An empty `openApplication` opens nothing.
+    /// `defaults` holds the four binding stores. An empty `openApplication` opens through the
+    /// workspace (`openApplicationThroughWorkspace`).
     KeymapModel(AppStore& appStore, UserDefaults& defaults, std::function<bool()> centerPointerOnSwitch,
                 OpenApplication openApplication, const Services& services, QObject* parent = nullptr);
     /// Stops observing the workspace and the held preview's refresh.
@@ -268,6 +279,49 @@ public:
     /// (two applications without one count as the same). False for none.
     bool isQuillora(const std::optional<platform::RunningApplication>& application) const;
 
+    // Jumps and per-key actions. Each captures what it needs, calls `dismiss` at once and acts
+    // `jumpDelay` later on the main thread with what it captured, even when the model has been
+    // prepared again meanwhile.
+
+    /// Acts on a key in the current mode: raises its window (windows), opens its application
+    /// (apps) or its favourite found in `apps` (favorites). False when the key stands for nothing
+    /// in this mode, and always in zen; `dismiss` is then not called and the panel stays.
+    bool performShortcut(quint16 keyCode, const QList<ApplicationItem>& apps, const Dismiss& dismiss);
+    /// Raises `window` of the active application (16 attempts), centring the pointer on it when
+    /// the setting asks. Nothing after the dismissal without an active application or when it
+    /// has quit by then.
+    void activate(const KeymapWindow& window, const Dismiss& dismiss);
+    /// Opens `app` through `openApplication` after the delay. `launchImmediately`: at once, and a
+    /// running instance is activated directly (launched through `openApplication` only when
+    /// none runs or activation fails). With the setting on, the pointer is centred on the front
+    /// window of the application brought forward.
+    void open(const ApplicationItem& app, const Dismiss& dismiss, bool launchImmediately);
+    /// Asks the active application to quit (an ordinary quit request).
+    void quitActiveApplication(const Dismiss& dismiss);
+    /// Asks the running instance of `app` to quit; only dismisses when none runs.
+    void quit(const ApplicationItem& app, const Dismiss& dismiss);
+    /// The first running, not terminated instance of `app`, whatever its activation policy: its
+    /// bundle identifier equals the item's bundle identifier (else its id) or its id; without
+    /// one, its resolved bundle path equals the item's.
+    std::optional<platform::RunningApplication> runningApplication(const ApplicationItem& app) const;
+    /// Opens the bundle of `app` with activation; `completion` gets the application the workspace
+    /// brought forward or launched (none on failure), on the main thread whichever thread the
+    /// workspace answers on.
+    static void openApplicationThroughWorkspace(platform::Workspace& workspace, Scheduler& scheduler,
+                                                const ApplicationItem& app, OpenApplicationCompletion completion);
+
+    // Favourites.
+
+    /// The item of `apps` whose id is the one bound to the key (exact text), or none.
+    std::optional<ApplicationItem> favoriteApp(quint16 keyCode, const QList<ApplicationItem>& apps) const;
+    /// Whether `app` runs: its id or bundle identifier is among `runningAppIDs`.
+    bool isFavoriteRunning(const ApplicationItem& app) const;
+    /// Binds `app` to the key (replacing what it held; an application may hold several keys) and
+    /// saves the favourites; in apps mode the running applications' keys are chosen again.
+    void assignFavorite(const ApplicationItem& app, quint16 keyCode);
+    /// Removes the key's favourite, if any, and saves as `assignFavorite` does.
+    void removeFavorite(quint16 keyCode);
+
 Q_SIGNALS:
     void modeChanged(quillora::KeymapMode mode);
     void isWindowsModeAvailableChanged(bool available);
@@ -292,6 +346,11 @@ private:
     bool readCapsLock() const;
     /// Whether `application` has quit by now (or its process is another program's).
     bool hasTerminated(const platform::RunningApplication& application) const;
+    /// What an opening's completion does: centre the pointer on the application it reports.
+    OpenApplicationCompletion centringCompletion(bool centerPointer) const;
+    void saveFavorites(const QMap<quint16, QString>& favorites);
+    /// Dismisses, then asks `application` (captured now) to quit after the delay.
+    void quitLater(const std::optional<platform::RunningApplication>& application, const Dismiss& dismiss);
     void noteActivation(const platform::RunningApplication& application);
 
     void setMode(KeymapMode mode);
@@ -314,6 +373,9 @@ private:
     KeymapWindowProvider& m_windowProvider;
     PerformanceProfile& m_performanceProfile;
     NotificationCenter& m_notifications;
+    ApplicationActivation& m_applicationActivation;
+    Scheduler& m_scheduler;
+    RunningApplicationState m_applications;
 
     KeymapMode m_mode = KeymapMode::windows;
     bool m_isWindowsModeAvailable = true;

@@ -43,11 +43,19 @@ public:
     /// Asks `target` to come forward. False when refused or when `target` is gone.
     virtual bool activateApplication(ProcessID target, ActivationOptions options) = 0;
 
+    /// Receives the running application an open launched or brought forward, or none with the
+    /// error when opening failed.
+    using OpenApplicationCompletion =
+        std::function<void(std::optional<RunningApplication> application, std::optional<FileError> error)>;
+
     /// Opens the application bundle at `bundlePath` (a running instance is brought forward
     /// unless the configuration asks for a new one). Returns at once; `completion` runs once,
-    /// on any thread, with the error when opening failed.
+    /// on any thread.
     virtual void openApplication(const QString& bundlePath, const OpenConfiguration& configuration,
-                                 std::function<void(std::optional<FileError>)> completion) = 0;
+                                 OpenApplicationCompletion completion) = 0;
+    /// Asks another running application to quit, as the user's Quit command would (it may ask
+    /// to save, or refuse); never a forced end. False when `target` is not running.
+    virtual bool terminateApplication(ProcessID target) = 0;
     /// Shows the file manager with `paths` selected.
     virtual void activateFileViewerSelecting(const QStringList& paths) = 0;
 

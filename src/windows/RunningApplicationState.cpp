@@ -30,12 +30,14 @@ bool RunningApplicationState::isActive(const RunningApplication& application) co
     return front && front->processID == application.processID;
 }
 
-std::optional<RunningApplication> RunningApplicationState::runningApplication(const ApplicationItem& app) const
+std::optional<RunningApplication> RunningApplicationState::runningApplication(const ApplicationItem& app,
+                                                                              Policy policy) const
 {
     const QList<RunningApplication> running = m_workspace.runningApplications();
     std::optional<QString> resolvedAppPath;
     for (const auto& candidate : running) {
-        if (candidate.activationPolicy != platform::ActivationPolicy::Regular || candidate.isTerminated)
+        if (candidate.isTerminated
+            || (policy == Policy::RegularOnly && candidate.activationPolicy != platform::ActivationPolicy::Regular))
             continue;
         if (!candidate.bundleIdentifier.isEmpty()) {
             if (candidate.bundleIdentifier == app.bundleIdentifier || candidate.bundleIdentifier == app.id)

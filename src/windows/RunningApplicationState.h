@@ -24,9 +24,15 @@ public:
     bool isHidden(const platform::RunningApplication& application) const;
     /// Whether it is the frontmost application.
     bool isActive(const platform::RunningApplication& application) const;
-    /// The regular running application of a catalog record: by bundle identifier, or by the
-    /// resolved bundle path for one without an identifier.
-    std::optional<platform::RunningApplication> runningApplication(const ApplicationItem& app) const;
+    /// Which running applications a lookup considers.
+    enum class Policy { RegularOnly, Any };
+
+    /// The first running, not terminated instance of a catalog record, in the workspace's order:
+    /// one whose bundle identifier equals the record's bundle identifier or its id, or, for an
+    /// instance without an identifier, whose bundle path equals the record's once symbolic links
+    /// are resolved. By default only regular applications count.
+    std::optional<platform::RunningApplication> runningApplication(const ApplicationItem& app,
+                                                                   Policy policy = Policy::RegularOnly) const;
 
 private:
     const platform::Workspace& m_workspace;

@@ -6,10 +6,10 @@ KeymapModelFixture::KeymapModelFixture() = default;
 
 KeymapModel& KeymapModelFixture::makeModel()
 {
-    const KeymapModel::Services services{
-        f.platform(), provider, s.profile, f.notifications, f.scheduler, f.scheduler, WorkQueue::Mode::Manual};
+    const KeymapModel::Services services{f.platform(),    provider,    s.activation, s.profile,
+                                         f.notifications, f.scheduler, f.scheduler,  WorkQueue::Mode::Manual};
     model = std::make_unique<KeymapModel>(
-        appStore, f.defaults, [] { return false; }, KeymapModel::OpenApplication(), services);
+        appStore, f.defaults, [this] { return centerPointerOnSwitch; }, KeymapModel::OpenApplication(), services);
     return *model;
 }
 

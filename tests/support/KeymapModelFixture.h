@@ -31,6 +31,8 @@ struct KeymapModelFixture {
     WorkQueue catalogQueue{QStringLiteral("Quillora.AppStore"), 1, f.scheduler, WorkQueue::Mode::Manual};
     AppStore appStore{f.defaults, f.platform(), catalogQueue};
     std::unique_ptr<KeymapModel> model;
+    /// What the model's pointer-centring callback answers.
+    bool centerPointerOnSwitch = false;
 };
 
 } // namespace quillora::test

@@ -278,17 +278,41 @@ bool SimWorkspace::activateApplication(platform::ProcessID target, platform::Act
     return true;
 }
 
+SimWorkspace::~SimWorkspace()
+{
+    waitForCompletions();
+}
+
+void SimWorkspace::waitForCompletions()
+{
+    std::vector<std::thread> workers;
+    {
+        QMutexLocker lock(&m_workersMutex);
+        workers.swap(m_workers);
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
 void SimWorkspace::openApplication(const QString& bundlePath, const platform::OpenConfiguration& configuration,
-                                   std::function<void(std::optional<platform::FileError>)> completion)
+                                   OpenApplicationCompletion completion)
 {
     m_recorder.record(QStringLiteral("open-application ") + bundlePath + u' ' + platform::toString(configuration));
     const QString clean = cleanBundlePath(bundlePath);
-    auto finish = [&](std::optional<platform::FileError> error) {
-        if (completion)
-            completion(std::move(error));
+    auto finish = [&](std::optional<platform::RunningApplication> application,
+                      std::optional<platform::FileError> error) {
+        if (!completion)
+            return;
+        if (!m_completesOnWorker) {
+            completion(std::move(application), std::move(error));
+            return;
+        }
+        QMutexLocker lock(&m_workersMutex);
+        m_workers.emplace_back([completion = std::move(completion), application = std::move(application),
+                                error = std::move(error)] { completion(application, error); });
     };
     std::optional<platform::FileError> failure;
-    std::optional<platform::ProcessID> running;
+    std::optional<platform::RunningApplication> running;
     {
         QMutexLocker lock(&m_mutex);
         if (const auto it = m_openFailures.constFind(clean); it != m_openFailures.cend())
@@ -297,20 +321,20 @@ void SimWorkspace::openApplication(const QString& bundlePath, const platform::Op
             failure.reset();
         if (!configuration.createsNewApplicationInstance)
             for (const auto& app : std::as_const(m_apps))
-                if (!app.bundlePath.isEmpty() && cleanBundlePath(app.bundlePath) == clean) {
-                    running = app.processID;
+                if (!app.isTerminated && !app.bundlePath.isEmpty() && cleanBundlePath(app.bundlePath) == clean) {
+                    running = app;
                     break;
                 }
     }
     if (failure)
-        return finish(*failure);
+        return finish(std::nullopt, *failure);
     if (running) {
         if (configuration.activates)
-            setFrontmost(*running);
-        return finish(std::nullopt);
+            setFrontmost(running->processID);
+        return finish(running, std::nullopt);
     }
     if (!QFileInfo(clean).isDir())
-        return finish(platform::FileError{ENOENT, QString::fromLocal8Bit(std::strerror(ENOENT))});
+        return finish(std::nullopt, platform::FileError{ENOENT, QString::fromLocal8Bit(std::strerror(ENOENT))});
 
     platform::RunningApplication app;
     const QVariantMap info = PropertyList::bundleInfo(clean).value_or(QVariantMap());
@@ -321,10 +345,20 @@ void SimWorkspace::openApplication(const QString& bundlePath, const platform::Op
     if (app.localizedName.isEmpty())
         app.localizedName = QFileInfo(clean).completeBaseName();
     app.bundlePath = clean;
-    const auto pid = launch(app);
+    app.processID = launch(app);
     if (configuration.activates)
-        setFrontmost(pid);
-    finish(std::nullopt);
+        setFrontmost(app.processID);
+    finish(app, std::nullopt);
+}
+
+bool SimWorkspace::terminateApplication(platform::ProcessID target)
+{
+    m_recorder.record(QStringLiteral("terminate-request %1").arg(target));
+    QMutexLocker lock(&m_mutex);
+    for (const auto& app : std::as_const(m_apps))
+        if (app.processID == target)
+            return !app.isTerminated;
+    return false;
 }
 
 void SimWorkspace::activateFileViewerSelecting(const QStringList& paths)

@@ -7,6 +7,8 @@
 #include <QSet>
 
 #include <atomic>
+#include <thread>
+#include <vector>
 
 namespace quillora::sim {
 
@@ -15,8 +17,11 @@ class SimRecorder;
 /// Running applications of the simulated desktop. Scenario calls change them and emit the
 /// workspace signals as the real desktop would. Activation, opening and revealing are recorded
 /// ("activate 512 all-windows", "activate-from 512 100 all-windows", "yield-activation 512",
-/// "activate-self", "open-application <path> <options>", "reveal <path>", "icon <path>").
-/// An open completes before `openApplication` returns.
+/// "activate-self", "open-application <path> <options>", "terminate-request 512",
+/// "reveal <path>", "icon <path>"). A terminate request only asks: the application quits when
+/// the scenario says so (`terminate`). An open launches or brings forward at once; its
+/// completion runs before `openApplication` returns, or on a worker thread of its own when the
+/// scenario asks for that (`setCompletesOnWorkerThread`).
 ///
 /// The running applications are read from any thread (the window listing runs on the
 /// switchers' work queues, and the simulated Accessibility asks here on whichever thread calls
@@ -25,6 +30,8 @@ class SimWorkspace final : public platform::Workspace {
     Q_OBJECT
 public:
     explicit SimWorkspace(SimRecorder& recorder, QObject* parent = nullptr);
+    /// Waits for completions still running on worker threads.
+    ~SimWorkspace() override;
 
     QList<platform::RunningApplication> runningApplications() const override;
     std::optional<platform::RunningApplication> frontmostApplication() const override;
@@ -38,7 +45,8 @@ public:
                                  platform::ActivationOptions options) override;
     bool activateApplication(platform::ProcessID target, platform::ActivationOptions options) override;
     void openApplication(const QString& bundlePath, const platform::OpenConfiguration& configuration,
-                         std::function<void(std::optional<platform::FileError>)> completion) override;
+                         OpenApplicationCompletion completion) override;
+    bool terminateApplication(platform::ProcessID target) override;
     void activateFileViewerSelecting(const QStringList& paths) override;
     QImage iconForFile(const QString& path) const override;
     QImage genericApplicationIcon() const override;
@@ -73,6 +81,10 @@ public:
     void setReduceMotion(bool reduce) { m_reduceMotion = reduce; }
     /// Opening the bundle at `bundlePath` fails with `error`.
     void failOpening(const QString& bundlePath, const platform::FileError& error);
+    /// On: each open's completion runs on a new worker thread, as the real desktop's may.
+    void setCompletesOnWorkerThread(bool onWorker) { m_completesOnWorker = onWorker; }
+    /// Waits until every completion started on a worker thread has returned.
+    void waitForCompletions();
 
 private:
     std::optional<platform::RunningApplication> frontmostLocked() const;
@@ -89,6 +101,9 @@ private:
     QSet<platform::ProcessID> m_refusedActivation;
     QSet<platform::ProcessID> m_refusedCooperativeActivation;
     QHash<QString, platform::FileError> m_openFailures;
+    std::atomic<bool> m_completesOnWorker{false};
+    QMutex m_workersMutex;
+    std::vector<std::thread> m_workers;
 };
 
 } // namespace quillora::sim
