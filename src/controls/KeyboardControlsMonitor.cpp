@@ -46,12 +46,14 @@ KeyboardControlsMonitor::KeyboardControlsMonitor(SettingsStore& settings, Global
       m_safety(safety),
       m_platform(platform),
       m_scheduler(scheduler),
-      m_animator(*platform.accessibility, *platform.workspace, scheduler, clock)
+      m_animator(*platform.accessibility, *platform.workspace, scheduler, clock),
+      m_mediaRouter(platform, scheduler)
 {
     outlets.adjust = [this](WindowGrid::Direction direction, bool resizing, bool betweenDisplays) {
         adjust(direction, resizing, betweenDisplays);
     };
     outlets.cancelWindowAnimation = [this] { m_animator.cancel(); };
+    outlets.post = [this](SystemMediaKey::Action action) { m_mediaRouter.post(action); };
 }
 
 KeyboardControlsMonitor::~KeyboardControlsMonitor()

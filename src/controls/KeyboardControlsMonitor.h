@@ -3,6 +3,7 @@
 #include "common/SetupPermissionSnapshot.h"
 #include "controls/KeyboardControlsMode.h"
 #include "controls/KeyboardControlsOutlets.h"
+#include "controls/SpotifyMediaRouter.h"
 #include "controls/WindowFrameAnimator.h"
 #include "controls/WindowGrid.h"
 #include "platform/EventTaps.h"
@@ -43,7 +44,8 @@ class KeyboardControlsMonitor : public QObject {
     Q_OBJECT
 public:
     /// No tap, no subscriptions, no consumed keys; nothing runs until `start`. The window outlets
-    /// start out on the monitor's own window moves (`adjust`, below).
+    /// start out on the monitor's own window moves (`adjust`, below), the media outlet on its
+    /// media router.
     KeyboardControlsMonitor(SettingsStore& settings, GlobalInputSafety& safety, platform::Platform& platform,
                             Scheduler& scheduler, const Clock& clock, QObject* parent = nullptr);
     /// Removes the tap: the tap holds this object unretained.
@@ -68,6 +70,8 @@ public:
 
     /// The window animation the window outlets drive.
     const WindowFrameAnimator& windowAnimator() const { return m_animator; }
+    /// What the media outlet drives.
+    SpotifyMediaRouter& mediaRouter() { return m_mediaRouter; }
 
 private:
     /// Moves the front application's focused window one grid cell in `direction` on its
@@ -99,6 +103,7 @@ private:
     platform::Platform& m_platform;
     Scheduler& m_scheduler;
     WindowFrameAnimator m_animator;
+    SpotifyMediaRouter m_mediaRouter;
 
     std::vector<QMetaObject::Connection> m_subscriptions;
     /// The permissions as last delivered, combined with each change of the settings.

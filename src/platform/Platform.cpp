@@ -30,6 +30,8 @@ QStringList missingMembers(const Platform& platform)
     check(platform.globalEventMonitors, "globalEventMonitors");
     check(platform.appleEvents, "appleEvents");
     check(platform.haptics, "haptics");
+    check(platform.mediaKeys, "mediaKeys");
+    check(platform.audioProcesses, "audioProcesses");
     return missing;
 }
 

@@ -7,11 +7,13 @@ namespace quillora::platform {
 class Accessibility;
 class AppleEvents;
 class Application;
+class AudioProcesses;
 class Displays;
 class EventTaps;
 class HotKeys;
 class InputSources;
 class LoginItems;
+class MediaKeys;
 class FileManager;
 class GlobalEventMonitors;
 class HardwareInfo;
@@ -50,6 +52,8 @@ struct Platform {
     GlobalEventMonitors* globalEventMonitors = nullptr;
     AppleEvents* appleEvents = nullptr;
     Haptics* haptics = nullptr;
+    MediaKeys* mediaKeys = nullptr;
+    AudioProcesses* audioProcesses = nullptr;
 };
 
 /// The names of the members of `platform` left unset, in declaration order; empty when complete.

@@ -29,6 +29,7 @@ struct RunningApplication {
     ActivationPolicy activationPolicy = ActivationPolicy::Regular;
     bool isHidden = false;
     bool isTerminated = false;
+    QString executablePath; ///< Empty when unknown.
 
     bool operator==(const RunningApplication&) const = default;
 };

@@ -140,6 +140,7 @@ platform::AppleEvents::SendResult SimAppleEvents::send(const Event& event, qint3
     if (!isRunning(*pid))
         return {procNotFound, {}};
     std::shared_ptr<SimAppleEventTarget> target;
+    bool tooLate = false;
     {
         QMutexLocker lock(&m_mutex);
         switch (m_automation.value(*pid, Automation::granted)) {
@@ -151,14 +152,16 @@ platform::AppleEvents::SendResult SimAppleEvents::send(const Event& event, qint3
         case Automation::granted:
             break;
         }
+        tooLate = m_replyDelays.value(*pid, 0) > timeoutSeconds;
         auto canned = m_cannedReplies.find(*pid);
-        if (canned != m_cannedReplies.end() && !canned->isEmpty())
-            return {noErr, canned->takeFirst()};
+        if (canned != m_cannedReplies.end() && !canned->isEmpty()) {
+            const Event reply = canned->takeFirst();
+            return tooLate ? SendResult{errAETimeout, {}} : SendResult{noErr, reply};
+        }
         target = m_targets.value(*pid);
     }
-    if (!target)
-        return {noErr, SimAppleEventTarget::errorReply(errAEEventNotHandled)};
-    return {noErr, target->handle(event)};
+    const Event reply = target ? target->handle(event) : SimAppleEventTarget::errorReply(errAEEventNotHandled);
+    return tooLate ? SendResult{errAETimeout, {}} : SendResult{noErr, reply};
 }
 
 OSStatus SimAppleEvents::determinePermissionToAutomateTarget(const AppleEventDescriptor& target, quint32 eventClass,
@@ -256,6 +259,15 @@ void SimAppleEvents::enqueueReply(ProcessID pid, const Event& reply)
 {
     QMutexLocker lock(&m_mutex);
     m_cannedReplies[pid].append(reply);
+}
+
+void SimAppleEvents::setReplyDelay(ProcessID pid, double seconds)
+{
+    QMutexLocker lock(&m_mutex);
+    if (seconds > 0)
+        m_replyDelays.insert(pid, seconds);
+    else
+        m_replyDelays.remove(pid);
 }
 
 } // namespace quillora::sim

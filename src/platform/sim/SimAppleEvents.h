@@ -30,7 +30,8 @@ class SimWorkspace;
 /// answer preset for its process at once; without one the asking thread waits until the test
 /// answers (`answerConsentPrompt`). Faults a test can arrange: a send error for a process (-609
 /// unreachable, -1712 time-out: returned at once, without waiting), and raw replies that stand in
-/// for the application's next answers.
+/// for the application's next answers, or an application that answers only after a delay (a send
+/// waiting less than that fails with -1712 at once, the event still carried out).
 class SimAppleEvents final : public platform::AppleEvents {
 public:
     enum class Automation { granted, consentRequired, refused };
@@ -58,6 +59,8 @@ public:
     /// The next send to `pid` that gets through gets `reply` instead of the application's answer;
     /// several queue up in order.
     void enqueueReply(platform::ProcessID pid, const Event& reply);
+    /// `pid` answers `seconds` after an event arrives (0: at once).
+    void setReplyDelay(platform::ProcessID pid, double seconds);
 
     /// The recorder's text of a descriptor: specifiers as paths ("acTI of cwin id 3"), numbers,
     /// quoted text, lists in brackets.
@@ -77,6 +80,7 @@ private:
     QSet<platform::ProcessID> m_waitingPrompts;
     QHash<platform::ProcessID, platform::OSStatus> m_sendErrors;
     QHash<platform::ProcessID, QList<Event>> m_cannedReplies;
+    QHash<platform::ProcessID, double> m_replyDelays;
 };
 
 } // namespace quillora::sim

@@ -25,7 +25,8 @@ SimDesktop::SimDesktop()
       m_systemSound(m_recorder),
       m_globalEventMonitors(m_recorder),
       m_appleEvents(m_recorder, m_workspace),
-      m_haptics(m_recorder)
+      m_haptics(m_recorder),
+      m_mediaKeys(m_recorder)
 {
     m_displays.setRecorder(&m_recorder);
     m_platform.workspace = &m_workspace;
@@ -49,6 +50,8 @@ SimDesktop::SimDesktop()
     m_platform.application = &m_application;
     m_platform.statusItem = &m_statusItem;
     m_platform.appleEvents = &m_appleEvents;
+    m_platform.mediaKeys = &m_mediaKeys;
+    m_platform.audioProcesses = &m_audioProcesses;
 }
 
 void SimDesktop::setMirrorsToHost(bool mirrors)
@@ -69,6 +72,31 @@ SimBrowser& SimDesktop::launchBrowser(const QString& bundleIdentifier, SimBrowse
     auto browser = std::make_shared<SimBrowser>(family, pid);
     m_appleEvents.addTarget(pid, browser);
     return *browser;
+}
+
+SimSpotify& SimDesktop::launchSpotify()
+{
+    const QString bundle = QStringLiteral("/Applications/Spotify.app");
+    platform::RunningApplication app;
+    app.bundleIdentifier = QLatin1String(SimSpotify::bundleIdentifier);
+    app.localizedName = QStringLiteral("Spotify");
+    app.bundlePath = bundle;
+    app.executablePath = bundle + QStringLiteral("/Contents/MacOS/Spotify");
+    app.activationPolicy = platform::ActivationPolicy::Regular;
+    const auto pid = m_workspace.launch(app);
+
+    const QString helperBundle = bundle + QStringLiteral("/Contents/Frameworks/Spotify Helper.app");
+    platform::RunningApplication helper;
+    helper.bundleIdentifier = app.bundleIdentifier + QStringLiteral(".helper");
+    helper.localizedName = QStringLiteral("Spotify Helper");
+    helper.bundlePath = helperBundle;
+    helper.executablePath = helperBundle + QStringLiteral("/Contents/MacOS/Spotify Helper");
+    helper.activationPolicy = platform::ActivationPolicy::Prohibited;
+    const auto helperPid = m_workspace.launch(helper);
+
+    auto player = std::make_shared<SimSpotify>(pid, helperPid, m_audioProcesses);
+    m_appleEvents.addTarget(pid, player);
+    return *player;
 }
 
 void SimDesktop::addStandardScreen(SimDisplays& displays)

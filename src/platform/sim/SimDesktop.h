@@ -4,6 +4,7 @@
 #include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimAppleEvents.h"
 #include "platform/sim/SimApplication.h"
+#include "platform/sim/SimAudioProcesses.h"
 #include "platform/sim/SimBrowser.h"
 #include "platform/sim/SimDisplays.h"
 #include "platform/sim/SimEventTaps.h"
@@ -14,9 +15,11 @@
 #include "platform/sim/SimHotKeys.h"
 #include "platform/sim/SimInputSources.h"
 #include "platform/sim/SimLoginItems.h"
+#include "platform/sim/SimMediaKeys.h"
 #include "platform/sim/SimPermissions.h"
 #include "platform/sim/SimProcesses.h"
 #include "platform/sim/SimRecorder.h"
+#include "platform/sim/SimSpotify.h"
 #include "platform/sim/SimStatusItem.h"
 #include "platform/sim/SimSystemSound.h"
 #include "platform/sim/SimUpdater.h"
@@ -70,6 +73,13 @@ public:
     /// `name`, or after the identifier's last part) and routes its Apple events to it.
     SimBrowser& launchBrowser(const QString& bundleIdentifier, SimBrowser::Family family, const QString& name = {});
     SimHaptics& haptics() { return m_haptics; }
+    SimMediaKeys& mediaKeys() { return m_mediaKeys; }
+    SimAudioProcesses& audioProcesses() { return m_audioProcesses; }
+
+    /// Launches the scriptable music player at "/Applications/Spotify.app" as a regular
+    /// application, with its helper process (the one that plays its sound) under its
+    /// "/Contents/Frameworks/", and routes its Apple events to it.
+    SimSpotify& launchSpotify();
 
     /// A desktop with one 1728 by 1117 built-in screen and the pointer in its middle.
     static void addStandardScreen(SimDisplays& displays);
@@ -106,6 +116,8 @@ private:
     SimGlobalEventMonitors m_globalEventMonitors;
     SimAppleEvents m_appleEvents;
     SimHaptics m_haptics;
+    SimMediaKeys m_mediaKeys;
+    SimAudioProcesses m_audioProcesses;
     platform::Platform m_platform;
 };
 
