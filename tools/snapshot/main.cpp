@@ -7,8 +7,11 @@
 #include "catalog/AppIconCache.h"
 #include "catalog/AppIconView.h"
 #include "catalog/AppStore.h"
+#include "common/AppLocalization.h"
 #include "common/MenuBarIcon.h"
 #include "common/QuilloraUpdateButton.h"
+#include "common/SetupPermissionGuiding.h"
+#include "common/SetupPermissionMonitor.h"
 #include "common/Squircle.h"
 #include "common/SymbolImages.h"
 #include "common/UpdateController.h"
@@ -26,6 +29,7 @@
 #include "launcher/OverlayRootView.h"
 #include "launcher/SearchBarView.h"
 #include "platform/sim/SimDesktop.h"
+#include "setup/SetupPermissionRow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -484,6 +488,66 @@ QImage symbolsPanel(bool dark, qreal ratio)
     return image;
 }
 
+/// The three permission rows in each state (to set up, requested, allowed), one group per state,
+/// in the interface language `language` and its writing direction.
+QImage permissionRowsPanel(bool dark, quillora::AppLanguage language, qreal ratio = 1)
+{
+    using namespace quillora;
+    struct NoGuide final : SetupPermissionGuiding {
+        void show(SetupPermissionKind) override { }
+        void close() override { }
+    };
+    UserDefaults defaults;
+    AppLocalization localization(defaults);
+    localization.setLanguage(language);
+    AppLocalization::setShared(&localization);
+
+    QWidget panel;
+    applyAppearance(panel, dark);
+    if (dark) {
+        QPalette buttons = panel.palette();
+        buttons.setColor(QPalette::Button, QColor(72, 72, 76));
+        buttons.setColor(QPalette::ButtonText, QColor(235, 235, 240));
+        panel.setPalette(buttons);
+    }
+    panel.setLayoutDirection(localization.layoutDirection());
+    auto* column = new QVBoxLayout(&panel);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(10);
+    enum class State { setUp, requested, allowed };
+    std::vector<std::unique_ptr<ManualScheduler>> schedulers;
+    std::vector<std::unique_ptr<sim::SimDesktop>> desktops;
+    std::vector<std::unique_ptr<SetupPermissionMonitor>> monitors;
+    NoGuide guide;
+    for (const State state : {State::setUp, State::requested, State::allowed}) {
+        auto& desktop = *desktops.emplace_back(std::make_unique<sim::SimDesktop>());
+        const bool granted = state == State::allowed;
+        desktop.permissions().setScreenRecording(granted);
+        desktop.permissions().setInputMonitoring(granted);
+        desktop.permissions().setAccessibility(granted);
+        auto& scheduler = *schedulers.emplace_back(std::make_unique<ManualScheduler>());
+        SetupPermissionMonitorOptions options;
+        options.probeQueueMode = WorkQueue::Mode::Manual;
+        options.performRequest = [](SetupPermissionKind) {};
+        auto& monitor = *monitors.emplace_back(
+            std::make_unique<SetupPermissionMonitor>(desktop.platform(), scheduler, guide, options));
+        if (state == State::requested)
+            for (const SetupPermissionKind kind : allSetupPermissionKinds())
+                monitor.request(kind);
+        if (state != State::setUp)
+            column->addSpacing(8);
+        for (const SetupPermissionKind kind : allSetupPermissionKinds())
+            column->addWidget(new SetupPermissionRow(kind, monitor));
+    }
+    const int width = 560;
+    panel.resize(width, column->heightForWidth(width));
+    panel.show();
+    QCoreApplication::processEvents();
+    const QImage image = rendered(panel, ratio);
+    AppLocalization::setShared(nullptr);
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -548,5 +612,13 @@ int main(int argc, char** argv)
         dir, QStringLiteral("keymap-hold-card-long-title-image.png"));
     ok &= save(holdCardPanel(QStringLiteral("Calendar"), QStringLiteral("Calendar"), std::nullopt, std::nullopt), dir,
                QStringLiteral("keymap-hold-card-no-subtitle.png"));
+    ok &= save(permissionRowsPanel(false, quillora::AppLanguage::EnglishUS), dir,
+               QStringLiteral("permission-rows-light.png"));
+    ok &= save(permissionRowsPanel(false, quillora::AppLanguage::EnglishUS, 2), dir,
+               QStringLiteral("permission-rows-light@2x.png"));
+    ok &= save(permissionRowsPanel(true, quillora::AppLanguage::EnglishUS), dir,
+               QStringLiteral("permission-rows-dark.png"));
+    ok &= save(permissionRowsPanel(false, quillora::AppLanguage::Arabic), dir,
+               QStringLiteral("permission-rows-arabic.png"));
     return ok ? 0 : 1;
 }
