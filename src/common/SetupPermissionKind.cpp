@@ -1,7 +1,7 @@
 #include "common/SetupPermissionKind.h"
 
 #include "base/EnumText.h"
-#include "common/AppLocalization.h"
+#include "common/SetupCopy.h"
 
 namespace quillora {
 
@@ -34,11 +34,11 @@ QString title(SetupPermissionKind kind)
 {
     switch (kind) {
     case SetupPermissionKind::screenRecording:
-        return AppLocalization::localizedString(QStringLiteral("Screen Recording"));
+        return localized(SetupCopy::screenRecordingTitle);
     case SetupPermissionKind::inputMonitoring:
-        return AppLocalization::localizedString(QStringLiteral("Input Monitoring"));
+        return localized(SetupCopy::inputMonitoringTitle);
     case SetupPermissionKind::accessibility:
-        return AppLocalization::localizedString(QStringLiteral("Accessibility"));
+        return localized(SetupCopy::accessibilityTitle);
     }
     return {};
 }
@@ -47,12 +47,11 @@ QString detail(SetupPermissionKind kind)
 {
     switch (kind) {
     case SetupPermissionKind::screenRecording:
-        return AppLocalization::localizedString(QStringLiteral("Creates window previews locally on this Mac."));
+        return localized(SetupCopy::screenRecordingDetail);
     case SetupPermissionKind::inputMonitoring:
-        return AppLocalization::localizedString(
-            QStringLiteral("Detects your keyboard shortcuts without recording typed keys."));
+        return localized(SetupCopy::inputMonitoringDetail);
     case SetupPermissionKind::accessibility:
-        return AppLocalization::localizedString(QStringLiteral("Finds and switches between open windows."));
+        return localized(SetupCopy::accessibilityDetail);
     }
     return {};
 }

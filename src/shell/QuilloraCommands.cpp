@@ -1,5 +1,6 @@
 #include "shell/QuilloraCommands.h"
 
+#include "common/SetupCopy.h"
 #include "input/SettingsStore.h"
 
 #include <QAction>
@@ -30,7 +31,7 @@ void QuilloraCommands::refresh()
     const bool hasWindowSwitcher = false;
     const bool hasKeymap = false;
 
-    setEntry(static_cast<int>(Command::getStarted), QStringLiteral("Get Started…"), std::nullopt, true);
+    setEntry(static_cast<int>(Command::getStarted), rawValue(SetupCopy::getStartedCommand), std::nullopt, true);
     setEntry(static_cast<int>(Command::showWindowSwitcher), QStringLiteral("Show Window Switcher"),
              MenuKeyEquivalent::forShortcut(m_settings.windowSwitcherShortcut()), hasWindowSwitcher);
     setEntry(static_cast<int>(Command::showKeymap), QStringLiteral("Show Keymap"),

@@ -1,5 +1,6 @@
 #include "shell/QuilloraMenuBarMenu.h"
 
+#include "common/SetupCopy.h"
 #include "input/SettingsStore.h"
 #include "launcher/OverlayManager.h"
 #include "platform/Processes.h"
@@ -63,7 +64,7 @@ void QuilloraMenuBarMenu::refresh()
     set(Entry::showLaunchpad, QStringLiteral("Show Launchpad"),
         MenuKeyEquivalent::forShortcut(m_settings.launchpadShortcut()), true);
     set(Entry::hideLaunchpad, QStringLiteral("Hide Launchpad"), std::nullopt, m_overlayManager.isVisible());
-    set(Entry::getStarted, QStringLiteral("Get Started…"), std::nullopt, true);
+    set(Entry::getStarted, rawValue(SetupCopy::getStartedCommand), std::nullopt, true);
     set(Entry::settings, QStringLiteral("Settings…"), std::nullopt, true);
     set(Entry::quit, QStringLiteral("Quit"), std::nullopt, true);
 }

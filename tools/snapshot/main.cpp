@@ -10,6 +10,8 @@
 #include "common/AppLocalization.h"
 #include "common/MenuBarIcon.h"
 #include "common/QuilloraUpdateButton.h"
+#include "common/SetupPermissionGuiding.h"
+#include "common/SetupPermissionMonitor.h"
 #include "common/Squircle.h"
 #include "common/SymbolImages.h"
 #include "common/UpdateController.h"
@@ -28,6 +30,7 @@
 #include "launcher/SearchBarView.h"
 #include "platform/sim/SimDesktop.h"
 #include "tabs/BrowserTabCard.h"
+#include "setup/SetupPermissionRow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -572,6 +575,66 @@ QImage tabCardsPanel(bool arabic, qreal ratio = 1)
     return out;
 }
 
+/// The three permission rows in each state (to set up, requested, allowed), one group per state,
+/// in the interface language `language` and its writing direction.
+QImage permissionRowsPanel(bool dark, quillora::AppLanguage language, qreal ratio = 1)
+{
+    using namespace quillora;
+    struct NoGuide final : SetupPermissionGuiding {
+        void show(SetupPermissionKind) override { }
+        void close() override { }
+    };
+    UserDefaults defaults;
+    AppLocalization localization(defaults);
+    localization.setLanguage(language);
+    AppLocalization::setShared(&localization);
+
+    QWidget panel;
+    applyAppearance(panel, dark);
+    if (dark) {
+        QPalette buttons = panel.palette();
+        buttons.setColor(QPalette::Button, QColor(72, 72, 76));
+        buttons.setColor(QPalette::ButtonText, QColor(235, 235, 240));
+        panel.setPalette(buttons);
+    }
+    panel.setLayoutDirection(localization.layoutDirection());
+    auto* column = new QVBoxLayout(&panel);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(10);
+    enum class State { setUp, requested, allowed };
+    std::vector<std::unique_ptr<ManualScheduler>> schedulers;
+    std::vector<std::unique_ptr<sim::SimDesktop>> desktops;
+    std::vector<std::unique_ptr<SetupPermissionMonitor>> monitors;
+    NoGuide guide;
+    for (const State state : {State::setUp, State::requested, State::allowed}) {
+        auto& desktop = *desktops.emplace_back(std::make_unique<sim::SimDesktop>());
+        const bool granted = state == State::allowed;
+        desktop.permissions().setScreenRecording(granted);
+        desktop.permissions().setInputMonitoring(granted);
+        desktop.permissions().setAccessibility(granted);
+        auto& scheduler = *schedulers.emplace_back(std::make_unique<ManualScheduler>());
+        SetupPermissionMonitorOptions options;
+        options.probeQueueMode = WorkQueue::Mode::Manual;
+        options.performRequest = [](SetupPermissionKind) {};
+        auto& monitor = *monitors.emplace_back(
+            std::make_unique<SetupPermissionMonitor>(desktop.platform(), scheduler, guide, options));
+        if (state == State::requested)
+            for (const SetupPermissionKind kind : allSetupPermissionKinds())
+                monitor.request(kind);
+        if (state != State::setUp)
+            column->addSpacing(8);
+        for (const SetupPermissionKind kind : allSetupPermissionKinds())
+            column->addWidget(new SetupPermissionRow(kind, monitor));
+    }
+    const int width = 560;
+    panel.resize(width, column->heightForWidth(width));
+    panel.show();
+    QCoreApplication::processEvents();
+    const QImage image = rendered(panel, ratio);
+    AppLocalization::setShared(nullptr);
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -639,5 +702,13 @@ int main(int argc, char** argv)
     ok &= save(tabCardsPanel(false), dir, QStringLiteral("tab-cards.png"));
     ok &= save(tabCardsPanel(false, 2), dir, QStringLiteral("tab-cards@2x.png"));
     ok &= save(tabCardsPanel(true), dir, QStringLiteral("tab-cards-arabic.png"));
+    ok &= save(permissionRowsPanel(false, quillora::AppLanguage::EnglishUS), dir,
+               QStringLiteral("permission-rows-light.png"));
+    ok &= save(permissionRowsPanel(false, quillora::AppLanguage::EnglishUS, 2), dir,
+               QStringLiteral("permission-rows-light@2x.png"));
+    ok &= save(permissionRowsPanel(true, quillora::AppLanguage::EnglishUS), dir,
+               QStringLiteral("permission-rows-dark.png"));
+    ok &= save(permissionRowsPanel(false, quillora::AppLanguage::Arabic), dir,
+               QStringLiteral("permission-rows-arabic.png"));
     return ok ? 0 : 1;
 }
