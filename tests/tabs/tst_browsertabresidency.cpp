@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <future>
+
 using namespace quillora;
 using sim::SimAccessibility;
 using NodeID = SimAccessibility::NodeID;
@@ -375,6 +377,12 @@ private Q_SLOTS:
         f.ax.resetBlockedSeconds();
         f.residency.chromiumTabStrips(f.pid);
         QCOMPARE(twoWindows, f.ax.blockedSeconds());
+
+        // The preview planner classifies off the main thread.
+        auto elsewhere = std::async(std::launch::async, [&] {
+            return f.residency.classify({first, other, unsupported}, {{Chrome, f.pid}});
+        });
+        QCOMPARE(elsewhere.get(), result);
 
         // A browser without a process in the map, or sections of a browser not in the table, give nothing.
         QCOMPARE(f.residency.classify({first, other}, {}), BrowserTabResidency::Classification{});
