@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/CancellationToken.h"
+#include "platform/Types.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,8 +27,15 @@ struct ProcessRunResult {
     bool operator==(const ProcessRunResult&) const = default;
 };
 
+/// What signal 0 found out about a process.
+enum class ProcessPresence {
+    alive, ///< the signal could be sent
+    aliveNotOurs, ///< the process exists but belongs to another user (EPERM)
+    gone, ///< no such process (ESRCH, or any other failure)
+};
+
 /// This program as a process: its own executable, child processes of it, a new instance of it and
-/// its end.
+/// its end; and whether another process still exists.
 class Processes {
 public:
     virtual ~Processes() = default;
@@ -51,6 +59,12 @@ public:
 
     /// Ends this program through the application object (main thread).
     virtual void terminateCurrentApplication() = 0;
+
+    /// Whether the process `pid` exists, by sending it signal 0 (which delivers nothing). The
+    /// identifiers asked about come from other programs' replies, and 0 and negative numbers
+    /// would address whole process groups, so only identifiers above 0 are probed: any other is
+    /// refused without sending anything and answers none. Any thread.
+    virtual std::optional<ProcessPresence> probeProcess(ProcessID pid) = 0;
 };
 
 } // namespace quillora::platform

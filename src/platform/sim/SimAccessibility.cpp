@@ -55,6 +55,13 @@ QString describeValue(const QVariant& value)
     return value.toString();
 }
 
+/// A text attribute a scenario gave, or none (the attribute then has no value).
+void putText(QVariantMap& attributes, const char* name, const std::optional<QString>& value)
+{
+    if (value)
+        attributes.insert(QLatin1String(name), *value);
+}
+
 QString roleOf(const QVariantMap& attributes)
 {
     return attributes.value(QStringLiteral("AXRole")).toString();
@@ -652,9 +659,8 @@ SimAccessibility::OpenedWindow SimAccessibility::openWindow(ProcessID pid, const
     const NodeID id = addNodeLocked(pid, Kind::Window, 0);
     m_nodes[id].parent = app.node;
     Node& node = m_nodes[id];
-    auto put = [&node](const char* name, const std::optional<QString>& value) {
-        if (value)
-            node.attributes.insert(QLatin1String(name), *value);
+    const auto put = [&node](const char* name, const std::optional<QString>& value) {
+        putText(node.attributes, name, value);
     };
     put("AXRole", spec.role);
     put("AXSubrole", spec.subrole);
@@ -698,7 +704,15 @@ void SimAccessibility::closeWindow(NodeID window)
     if (it->windowNumber != 0)
         m_windowServer.removeWindow(it->windowNumber);
     forgetWindowLocked(appLocked(it->pid), window);
-    m_nodes.erase(it);
+    // The elements inside go with the window: handles to them go stale.
+    QList<NodeID> gone{window};
+    for (qsizetype i = 0; i < gone.size(); ++i)
+        if (auto node = m_nodes.constFind(gone[i]); node != m_nodes.constEnd())
+            for (NodeID child : node->children)
+                if (m_nodes.value(child).kind == Kind::Element && !gone.contains(child))
+                    gone.append(child);
+    for (NodeID node : gone)
+        m_nodes.remove(node);
 }
 
 SimAccessibility::NodeID SimAccessibility::renewElement(NodeID window)
@@ -811,6 +825,22 @@ AccessibilityElement SimAccessibility::element(NodeID node) const
 {
     QMutexLocker lock(&m_mutex);
     return elementLocked(node);
+}
+
+SimAccessibility::NodeID SimAccessibility::addElement(NodeID parent, const ElementSpec& spec)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_nodes.contains(parent))
+        return 0;
+    const NodeID id = addNodeLocked(m_nodes[parent].pid, Kind::Element, parent);
+    const std::pair<const char*, const std::optional<QString>*> texts[] = {
+        {"AXRole", &spec.role},   {"AXSubrole", &spec.subrole},
+        {"AXTitle", &spec.title}, {"AXDescription", &spec.description},
+        {"AXHelp", &spec.help},
+    };
+    for (const auto& [name, value] : texts)
+        putText(m_nodes[id].attributes, name, *value);
+    return id;
 }
 
 void SimAccessibility::setAttribute(NodeID node, const QString& attribute, const QVariant& value)

@@ -22,7 +22,8 @@ class SimWorkspace;
 
 /// The Accessibility trees of the simulated applications: application elements with their
 /// windows (roles, subroles, titles, documents, identifiers, frames, minimised, focused and main
-/// windows) and menu bars, tied to the simulated window server so that raising and minimising
+/// windows), the elements inside a window (groups, tab buttons, web areas, read through
+/// "AXChildren") and menu bars, tied to the simulated window server so that raising and minimising
 /// show in the window list. An application can be made slow or unresponsive, its focus changes
 /// slow, its elements stale; every call answers `APIDisabled` while Accessibility is not granted.
 ///
@@ -108,6 +109,19 @@ public:
     NodeID applicationNode(platform::ProcessID pid);
     platform::AccessibilityElement element(NodeID node) const;
 
+    // Scenario API: the elements inside a window.
+    struct ElementSpec {
+        std::optional<QString> role; ///< "AXRole"; none: the attribute has no value
+        std::optional<QString> subrole; ///< "AXSubrole", e.g. "AXTabButton"
+        std::optional<QString> title; ///< "AXTitle"
+        std::optional<QString> description; ///< "AXDescription"
+        std::optional<QString> help; ///< "AXHelp"
+    };
+    /// Adds an element as the last child of `parent` (a window or another element) and returns
+    /// it; 0 when the parent is unknown. A node's "AXChildren" can be replaced by any list with
+    /// `setAttribute`, which is how a test builds a tree that loops back on itself.
+    NodeID addElement(NodeID parent, const ElementSpec& spec);
+
     // Scenario API: raw attributes, failures.
     /// Stores a raw value (any type) that reads return instead of the simulated one.
     void setAttribute(NodeID node, const QString& attribute, const QVariant& value);
@@ -172,7 +186,7 @@ public:
     static constexpr double DefaultMessagingTimeout = 6.0;
 
 private:
-    enum class Kind { SystemWide, Application, Window, MenuBar, MenuBarItem, Menu, MenuItem };
+    enum class Kind { SystemWide, Application, Window, MenuBar, MenuBarItem, Menu, MenuItem, Element };
     struct Node {
         NodeID id = 0;
         platform::ProcessID pid = 0;

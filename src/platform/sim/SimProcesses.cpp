@@ -96,6 +96,15 @@ void SimProcesses::terminateCurrentApplication()
         handler();
 }
 
+std::optional<platform::ProcessPresence> SimProcesses::probeProcess(platform::ProcessID pid)
+{
+    std::lock_guard lock(m_mutex);
+    m_probed.append(pid);
+    if (pid <= 0)
+        return std::nullopt;
+    return m_presence.value(pid, platform::ProcessPresence::gone);
+}
+
 void SimProcesses::setExecutablePath(std::optional<QString> path)
 {
     std::lock_guard lock(m_mutex);
@@ -150,6 +159,24 @@ bool SimProcesses::terminateRequested() const
 {
     std::lock_guard lock(m_mutex);
     return m_terminateRequested;
+}
+
+void SimProcesses::setProcessPresence(platform::ProcessID pid, platform::ProcessPresence presence)
+{
+    std::lock_guard lock(m_mutex);
+    m_presence.insert(pid, presence);
+}
+
+QList<platform::ProcessID> SimProcesses::probedProcessIDs() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_probed;
+}
+
+void SimProcesses::clearProbedProcessIDs()
+{
+    std::lock_guard lock(m_mutex);
+    m_probed.clear();
 }
 
 } // namespace quillora::sim

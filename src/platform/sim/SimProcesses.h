@@ -2,6 +2,9 @@
 
 #include "platform/Processes.h"
 
+#include <QHash>
+#include <QList>
+
 #include <condition_variable>
 #include <mutex>
 
@@ -15,6 +18,8 @@ class SimRecorder;
 /// from the desktop's Screen Recording permission. Scenarios can make it answer something else,
 /// hang or fail to start. Records "run <program> <arguments…>", "end-child <program>" (a child
 /// killed after its time limit or cancellation), "open-new-instance" and "terminate".
+/// Other processes exist only as a scenario registers them (a test, or a simulated browser's
+/// content processes): probing never looks at the real processes of the machine the tests run on.
 class SimProcesses final : public platform::Processes {
 public:
     SimProcesses(SimRecorder& recorder, const SimPermissions& permissions);
@@ -24,6 +29,7 @@ public:
                                    const CancellationToken& cancel) override;
     void openNewInstance(std::function<void(bool opened)> completion) override;
     void terminateCurrentApplication() override;
+    std::optional<platform::ProcessPresence> probeProcess(platform::ProcessID pid) override;
 
     // Scenario API.
     static QString defaultExecutablePath();
@@ -44,6 +50,12 @@ public:
     void setTerminateHandler(std::function<void()> handler);
     bool terminateRequested() const;
 
+    // Scenario API: other processes, as signal 0 finds them; an identifier never registered is gone.
+    void setProcessPresence(platform::ProcessID pid, platform::ProcessPresence presence);
+    /// Every identifier the program asked about, refused ones included, in the order asked.
+    QList<platform::ProcessID> probedProcessIDs() const;
+    void clearProbedProcessIDs();
+
 private:
     enum class ChildBehaviour { Probe, Answer, Hang, FailToStart };
 
@@ -60,6 +72,8 @@ private:
     bool m_openSucceeds = true;
     bool m_terminateRequested = false;
     std::function<void()> m_terminateHandler;
+    QHash<platform::ProcessID, platform::ProcessPresence> m_presence;
+    QList<platform::ProcessID> m_probed;
 };
 
 } // namespace quillora::sim
