@@ -111,9 +111,8 @@ QHash<QString, DiscoveredWindow> match(const QList<BrowserTabSection>& sections,
     QList<DiscoveredWindow> pool = appWindowPool(additionalWindows, bundleIdentifier, bundleIdentifierOfProcess);
     QHash<QString, DiscoveredWindow> result;
 
-    // A web app's window shows under its own process. A single-tab ordinary window may be one too
-    // (a page opened as an app that the browser lists as a normal window); a window with several
-    // tabs never is.
+    // Web-app windows show under processes of their own; the browser lists such a window as an
+    // app window, or as an ordinary window with its one tab, never with several tabs.
     for (const bool requireTitles : {true, false}) {
         for (const BrowserTabSection& section : sections) {
             if (result.contains(section.windowID) || pool.isEmpty() || !(section.isApp || section.tabs.size() == 1))
