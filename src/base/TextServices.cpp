@@ -410,18 +410,33 @@ int TextServices::localizedCaseInsensitiveCompare(const QString& a, const QStrin
     return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
 }
 
-bool TextServices::localizedStandardContains(const QString& haystack, const QString& needle, const QLocale& locale)
+namespace {
+
+bool foldedContains(const QString& haystack, const QString& needle, TextServices::FoldOptions options,
+                    const QLocale& locale)
 {
     if (needle.isEmpty())
         return false;
     if (isAscii(needle) && isAscii(haystack))
         return haystack.contains(needle, Qt::CaseInsensitive);
-    const FoldOptions all = CaseInsensitive | DiacriticInsensitive | WidthInsensitive;
-    const QString foldedNeedle = fold(needle, all, locale);
+    const QString foldedNeedle = TextServices::fold(needle, options, locale);
     // A needle made only of marks folds to nothing; it should not match everything.
     if (foldedNeedle.isEmpty())
         return false;
-    return fold(haystack, all, locale).contains(foldedNeedle);
+    return TextServices::fold(haystack, options, locale).contains(foldedNeedle);
+}
+
+} // namespace
+
+bool TextServices::localizedStandardContains(const QString& haystack, const QString& needle, const QLocale& locale)
+{
+    return foldedContains(haystack, needle, CaseInsensitive | DiacriticInsensitive | WidthInsensitive, locale);
+}
+
+bool TextServices::localizedCaseInsensitiveContains(const QString& haystack, const QString& needle,
+                                                    const QLocale& locale)
+{
+    return foldedContains(haystack, needle, CaseInsensitive, locale);
 }
 
 QString TextServices::nfd(const QString& s)

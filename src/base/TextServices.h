@@ -56,6 +56,12 @@ public:
     static bool localizedStandardContains(const QString& haystack, const QString& needle,
                                           const QLocale& locale = QLocale());
 
+    /// Whether needle occurs in haystack ignoring case only (full case folding; canonically
+    /// equivalent forms equal): "inbox" is in "INBOX – Mail", "inbox" is not in "Înbox". An empty
+    /// needle is never contained.
+    static bool localizedCaseInsensitiveContains(const QString& haystack, const QString& needle,
+                                                 const QLocale& locale = QLocale());
+
     static QString nfd(const QString& s);
     static QString nfc(const QString& s);
     /// Removes nonspacing marks after canonical decomposition: "Café" -> "Cafe". The half-width

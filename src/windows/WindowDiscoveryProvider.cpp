@@ -2,69 +2,14 @@
 
 #include "base/TextServices.h"
 #include "platform/WindowServer.h"
+#include "windows/WindowListValues.h"
 
 #include <QVariantMap>
 
-#include <cmath>
-#include <limits>
-
 namespace quillora {
 
-namespace {
-
 using platform::isNumberValue;
-
-bool isFloatingPoint(const QVariant& value)
-{
-    return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
-}
-
-// The integer value of a number, cut towards zero. A value that is not finite has none: the
-// list is outside input and such a value must not reach an integer conversion.
-std::optional<qint64> integerValue(const QVariant& value)
-{
-    if (!isNumberValue(value))
-        return std::nullopt;
-    if (isFloatingPoint(value)) {
-        const double d = value.toDouble();
-        if (!std::isfinite(d))
-            return std::nullopt;
-        constexpr double limit = 9.2e18;
-        return qint64(std::clamp(std::trunc(d), -limit, limit));
-    }
-    if (value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::ULong)
-        return qint64(value.toULongLong());
-    return value.toLongLong();
-}
-
-std::optional<double> finiteValue(const QVariant& value)
-{
-    if (!isNumberValue(value))
-        return std::nullopt;
-    const double d = value.toDouble();
-    if (!std::isfinite(d))
-        return std::nullopt;
-    return d;
-}
-
-// The rectangle of a bounds dictionary ("X", "Y", "Width", "Height"), or none.
-std::optional<QRectF> rectangle(const QVariant& value)
-{
-    if (value.typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    const QVariantMap bounds = value.toMap();
-    const auto x = finiteValue(bounds.value(QStringLiteral("X")));
-    const auto y = finiteValue(bounds.value(QStringLiteral("Y")));
-    const auto width = finiteValue(bounds.value(QStringLiteral("Width")));
-    const auto height = finiteValue(bounds.value(QStringLiteral("Height")));
-    if (!x || !y || !width || !height)
-        return std::nullopt;
-    // A rectangle's width and height are read standardised, so a negative size describes the
-    // same area as its mirror.
-    return QRectF(*x, *y, *width, *height).normalized();
-}
-
-} // namespace
+using WindowListValues::integer;
 
 WindowDiscoveryProvider::WindowDiscoveryProvider(const platform::WindowServer& windowServer)
     : m_windowServer(windowServer)
@@ -77,21 +22,21 @@ std::optional<DiscoveredWindow> WindowDiscoveryProvider::discoveredWindow(const 
     const QVariantMap entry = value.toMap();
     DiscoveredWindow window;
 
-    const auto owner = integerValue(entry.value(QStringLiteral("kCGWindowOwnerPID")));
+    const auto owner = integer(entry.value(QStringLiteral("kCGWindowOwnerPID")));
     if (!owner)
         return std::nullopt;
     window.processID = static_cast<platform::ProcessID>(*owner);
 
-    const auto layer = integerValue(entry.value(QStringLiteral("kCGWindowLayer")));
+    const auto layer = integer(entry.value(QStringLiteral("kCGWindowLayer")));
     if (!layer || *layer != 0)
         return std::nullopt;
 
-    const auto number = integerValue(entry.value(QStringLiteral("kCGWindowNumber")));
+    const auto number = integer(entry.value(QStringLiteral("kCGWindowNumber")));
     if (!number)
         return std::nullopt;
     window.id = static_cast<quint32>(*number);
 
-    const auto frame = rectangle(entry.value(QStringLiteral("kCGWindowBounds")));
+    const auto frame = WindowListValues::bounds(entry.value(QStringLiteral("kCGWindowBounds")));
     if (!frame)
         return std::nullopt;
     window.frame = *frame;
@@ -124,7 +69,7 @@ QList<DiscoveredWindow> WindowDiscoveryProvider::read(std::optional<platform::Pr
         // The owner is the first test of the filter, so another process's entry can be passed
         // over before the rest of it is converted.
         if (pid && entry.typeId() == QMetaType::QVariantMap) {
-            const auto owner = integerValue(entry.toMap().value(QStringLiteral("kCGWindowOwnerPID")));
+            const auto owner = integer(entry.toMap().value(QStringLiteral("kCGWindowOwnerPID")));
             if (!owner || static_cast<platform::ProcessID>(*owner) != *pid)
                 continue;
         }

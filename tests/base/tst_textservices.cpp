@@ -171,30 +171,38 @@ void TestTextServices::compare()
 
 void TestTextServices::contains_data()
 {
+    // Each row is asked of the standard search (case, diacritics and width ignored) and of the
+    // case-only one.
     QTest::addColumn<QString>("haystack");
     QTest::addColumn<QString>("needle");
-    QTest::addColumn<bool>("expected");
+    QTest::addColumn<bool>("standard");
+    QTest::addColumn<bool>("caseOnly");
 
-    QTest::newRow("word in name") << u"Visual Studio Code"_s << u"studio"_s << true;
-    QTest::newRow("upper-case needle") << u"Visual Studio Code"_s << u"CODE"_s << true;
-    QTest::newRow("accent in haystack") << u"Café"_s << u"cafe"_s << true;
-    QTest::newRow("accent in needle") << u"Cafe"_s << u"café"_s << true;
-    QTest::newRow("full-width needle") << u"Xcode"_s << u"ｃｏｄｅ"_s << true;
-    QTest::newRow("sharp s") << u"Straße"_s << u"strasse"_s << true;
-    QTest::newRow("unvoiced kana finds voiced") << u"ガイド"_s << u"カイ"_s << true;
-    QTest::newRow("Han") << u"微信"_s << u"信"_s << true;
-    QTest::newRow("absent") << u"Safari"_s << u"chrome"_s << false;
-    QTest::newRow("needle longer than haystack") << u"Mail"_s << u"Mailbox"_s << false;
-    QTest::newRow("empty needle") << u"Safari"_s << QString() << false;
-    QTest::newRow("needle of marks only") << u"Café"_s << u"\u0301"_s << false;
+    QTest::newRow("word in name") << u"Visual Studio Code"_s << u"studio"_s << true << true;
+    QTest::newRow("upper-case needle") << u"Visual Studio Code"_s << u"CODE"_s << true << true;
+    QTest::newRow("upper-case haystack, dash") << u"INBOX – Mail"_s << u"Inbox"_s << true << true;
+    QTest::newRow("accent in haystack") << u"Café"_s << u"cafe"_s << true << false;
+    QTest::newRow("accent in needle") << u"Cafe"_s << u"café"_s << true << false;
+    QTest::newRow("accented capital") << u"Înbox"_s << u"Inbox"_s << true << false;
+    QTest::newRow("decomposed haystack, other case") << u"Cafe\u0301 Noir"_s << u"CAFÉ"_s << true << true;
+    QTest::newRow("full-width needle") << u"Xcode"_s << u"ｃｏｄｅ"_s << true << false;
+    QTest::newRow("sharp s") << u"Straße"_s << u"strasse"_s << true << true;
+    QTest::newRow("unvoiced kana finds voiced") << u"ガイド"_s << u"カイ"_s << true << false;
+    QTest::newRow("Han") << u"微信"_s << u"信"_s << true << true;
+    QTest::newRow("absent") << u"Safari"_s << u"chrome"_s << false << false;
+    QTest::newRow("needle longer than haystack") << u"Mail"_s << u"Mailbox"_s << false << false;
+    QTest::newRow("empty needle") << u"Safari"_s << QString() << false << false;
+    QTest::newRow("needle of marks only") << u"Café"_s << u"\u0301"_s << false << false;
 }
 
 void TestTextServices::contains()
 {
     QFETCH(QString, haystack);
     QFETCH(QString, needle);
-    QFETCH(bool, expected);
-    QCOMPARE(TextServices::localizedStandardContains(haystack, needle), expected);
+    QFETCH(bool, standard);
+    QFETCH(bool, caseOnly);
+    QCOMPARE(TextServices::localizedStandardContains(haystack, needle), standard);
+    QCOMPARE(TextServices::localizedCaseInsensitiveContains(haystack, needle), caseOnly);
 }
 
 void TestTextServices::normalization_data()

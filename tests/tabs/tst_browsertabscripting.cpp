@@ -2,6 +2,7 @@
 #include "base/QtScheduler.h"
 #include "base/WorkQueue.h"
 #include "platform/sim/SimDesktop.h"
+#include "support/BrowserScriptingFixture.h"
 #include "tabs/BrowserTabScripting.h"
 #include "tabs/BrowserTabSnapshotBuilder.h"
 
@@ -87,43 +88,7 @@ AppleEventDescriptor numbers(std::initializer_list<qint32> values)
     return AppleEventDescriptor::list(std::move(items));
 }
 
-/// A simulated desktop and the scripting layer on a manual queue: `onQueue` runs a call as
-/// queued work, the way the program reaches the scripting layer.
-struct Fixture {
-    Fixture()
-        : queue(QString::fromLatin1(BrowserTabScripting::queueLabel), BrowserTabScripting::queueWidth, scheduler,
-                WorkQueue::Mode::Manual),
-          scripting(desktop.platform(), queue)
-    { }
-
-    SimBrowser& launch(const SupportedBrowser& browser)
-    {
-        return desktop.launchBrowser(browser.bundleIdentifier,
-                                     browser.family == BrowserScriptingFamily::chromium ? SimBrowser::Family::chromium
-                                                                                        : SimBrowser::Family::safari);
-    }
-
-    template <typename F>
-    auto onQueue(F call)
-    {
-        std::optional<decltype(call())> result;
-        queue.async([&] { result.emplace(call()); });
-        queue.runAll();
-        return std::move(*result);
-    }
-
-    SnapshotResult snapshot(const SupportedBrowser& browser, platform::ProcessID pid)
-    {
-        return onQueue([&] { return scripting.snapshot(browser, pid); });
-    }
-
-    QStringList events() { return desktop.recorder().actionsWithPrefix(QStringLiteral("apple-event")); }
-
-    sim::SimDesktop desktop;
-    ManualScheduler scheduler;
-    WorkQueue queue;
-    BrowserTabScripting scripting;
-};
+using Fixture = test::BrowserScriptingFixture;
 
 /// Apple events whose Automation test answers a chosen status, for the permission table.
 struct FixedPermission final : AppleEvents {

@@ -62,13 +62,19 @@ void SimDesktop::setMirrorsToHost(bool mirrors)
 
 SimDesktop::~SimDesktop() = default;
 
-SimBrowser& SimDesktop::launchBrowser(const QString& bundleIdentifier, SimBrowser::Family family, const QString& name)
+platform::ProcessID SimDesktop::launchRegularApplication(const QString& bundleIdentifier, const QString& name)
 {
     platform::RunningApplication app;
     app.bundleIdentifier = bundleIdentifier;
-    app.localizedName = name.isEmpty() ? bundleIdentifier.section(QLatin1Char('.'), -1) : name;
+    app.localizedName = name;
     app.activationPolicy = platform::ActivationPolicy::Regular;
-    const auto pid = m_workspace.launch(app);
+    return m_workspace.launch(app);
+}
+
+SimBrowser& SimDesktop::launchBrowser(const QString& bundleIdentifier, SimBrowser::Family family, const QString& name)
+{
+    const auto pid = launchRegularApplication(bundleIdentifier,
+                                              name.isEmpty() ? bundleIdentifier.section(QLatin1Char('.'), -1) : name);
     auto browser = std::make_shared<SimBrowser>(family, pid);
     m_appleEvents.addTarget(pid, browser);
     return *browser;
@@ -97,6 +103,26 @@ SimSpotify& SimDesktop::launchSpotify()
     auto player = std::make_shared<SimSpotify>(pid, helperPid, m_audioProcesses);
     m_appleEvents.addTarget(pid, player);
     return *player;
+}
+
+SimDesktop::OpenedBrowserWindow SimDesktop::openBrowserWindow(SimBrowser& browser, SimBrowser::Window window,
+                                                              platform::ProcessID owner)
+{
+    SimAccessibility::WindowSpec spec;
+    spec.title = window.activeTab >= 1 && window.activeTab <= window.tabs.size()
+        ? window.tabs[window.activeTab - 1].name
+        : QString();
+    spec.frame = QRectF(window.bounds);
+    OpenedBrowserWindow opened;
+    opened.id = browser.addWindow(std::move(window));
+    opened.window = m_accessibility.openWindow(owner != 0 ? owner : browser.processID(), spec);
+    return opened;
+}
+
+platform::ProcessID SimDesktop::launchWebAppShim(const QString& browserBundleIdentifier, const QString& suffix,
+                                                 const QString& name)
+{
+    return launchRegularApplication(browserBundleIdentifier + QStringLiteral(".app.") + suffix, name);
 }
 
 void SimDesktop::addStandardScreen(SimDisplays& displays)

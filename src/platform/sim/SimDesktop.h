@@ -72,6 +72,22 @@ public:
     /// Launches a scriptable browser as a regular application under `bundleIdentifier` (named
     /// `name`, or after the identifier's last part) and routes its Apple events to it.
     SimBrowser& launchBrowser(const QString& bundleIdentifier, SimBrowser::Family family, const QString& name = {});
+
+    /// A browser window as the browser scripts it and as the desktop shows it.
+    struct OpenedBrowserWindow {
+        qint32 id = 0; ///< the browser's own id of the window
+        SimAccessibility::OpenedWindow window;
+    };
+    /// Opens `window` in the browser and the same window on the desktop, behind the others: an
+    /// Accessibility window and a window-server window titled after its active tab, whose frame
+    /// is the scripted bounds (a test moves the listed one to make them differ). `owner` shows it:
+    /// 0 for the browser's own process, a web-app shim's process for a web-app window.
+    OpenedBrowserWindow openBrowserWindow(SimBrowser& browser, SimBrowser::Window window,
+                                          platform::ProcessID owner = 0);
+    /// Launches the separate process that shows a browser's web app, as a regular application
+    /// under "<browserBundleIdentifier>.app.<suffix>".
+    platform::ProcessID launchWebAppShim(const QString& browserBundleIdentifier, const QString& suffix,
+                                         const QString& name);
     SimHaptics& haptics() { return m_haptics; }
     SimMediaKeys& mediaKeys() { return m_mediaKeys; }
     SimAudioProcesses& audioProcesses() { return m_audioProcesses; }
@@ -95,6 +111,8 @@ public:
     QStringList applicationFolders() const { return m_fileManager.applicationDirectories(); }
 
 private:
+    platform::ProcessID launchRegularApplication(const QString& bundleIdentifier, const QString& name);
+
     SimRecorder m_recorder;
     SimWorkspace m_workspace;
     SimDisplays m_displays;

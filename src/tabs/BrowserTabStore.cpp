@@ -1,0 +1,42 @@
+#include "tabs/BrowserTabStore.h"
+
+#include "platform/Platform.h"
+#include "platform/Workspace.h"
+#include "tabs/BrowserTabScripting.h"
+#include "tabs/BrowserTabSnapshotBuilder.h"
+#include "tabs/BrowserWindowMatcher.h"
+#include "windows/WindowDiscoveryProvider.h"
+
+namespace quillora {
+
+BrowserTabStore::Snapshot BrowserTabStore::loadSnapshot(const BrowserTabScripting& scripting,
+                                                        const platform::Platform& platform,
+                                                        const SupportedBrowser& browser, platform::ProcessID processID)
+{
+    // The scripting layer checks the queue and that the process still is this browser before it
+    // sends anything.
+    const auto windows = scripting.snapshot(browser, processID);
+    if (!windows.hasValue())
+        return {windows.error(), {}};
+    const QList<BrowserTabSection> sections =
+        BrowserTabSnapshotBuilder::sections(browser.bundleIdentifier, browser.family, windows.value());
+
+    // One read of the list, split: the browser's own windows and every other process's.
+    QList<DiscoveredWindow> own;
+    QList<DiscoveredWindow> further;
+    for (const DiscoveredWindow& window : WindowDiscoveryProvider(*platform.windowServer).allWindows())
+        (window.processID == processID ? own : further).append(window);
+
+    const platform::Workspace& workspace = *platform.workspace;
+    const auto bundleIdentifierOfProcess = [&workspace](platform::ProcessID pid) -> std::optional<QString> {
+        const auto app = workspace.runningApplication(pid);
+        if (!app || app->isTerminated || app->bundleIdentifier.isEmpty())
+            return std::nullopt;
+        return app->bundleIdentifier;
+    };
+    return {sections,
+            BrowserWindowMatcher::match(sections, own, windowMatchTolerance, further, browser.bundleIdentifier,
+                                        bundleIdentifierOfProcess)};
+}
+
+} // namespace quillora
