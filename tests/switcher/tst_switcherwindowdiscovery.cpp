@@ -129,6 +129,8 @@ private Q_SLOTS:
         QVERIFY(!store.isMonitorRefreshInFlight());
         if (startAgain)
             store.startMonitoring();
+        t.s.f.scheduler.runPending();
+        QCOMPARE(t.shownIDs(), before); // the old read's result is dropped
         t.refresh();
 
         // Only a read of the new monitoring counts.
