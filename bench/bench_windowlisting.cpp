@@ -2,8 +2,7 @@
 // simulated desktop, the way the window switcher does on each discovery (one read of the window
 // list, split per process) and the way a caller without a list does (each application reads
 // it). Prints the time per full listing of all 40 applications.
-#include "support/WindowServiceFixture.h"
-#include "windows/KeymapWindowProvider.h"
+#include "ManyWindowsDesktop.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,33 +14,9 @@ using namespace quillora;
 
 namespace {
 
-constexpr int Applications = 40;
-constexpr int WindowsPerApplication = 5;
-
-struct Desktop : test::WindowServiceFixture {
-    // The entry other code lists windows through.
-    KeymapWindowProvider provider{f.platform(), f.scheduler, f.scheduler, profile, activation};
-    QList<test::ScenarioApp> apps;
-
-    explicit Desktop(bool numberLookup)
-    {
-        f.desktop.accessibility().setWindowNumberLookupAvailable(numberLookup);
-        for (int a = 0; a < Applications; ++a) {
-            const auto app = scenario.launch(QStringLiteral("Application %1").arg(a));
-            apps << app;
-            for (int w = 0; w < WindowsPerApplication; ++w) {
-                sim::SimAccessibility::WindowSpec spec;
-                spec.title = QStringLiteral("Quarterly report %1 – draft %2 for the planning meeting").arg(a).arg(w);
-                spec.frame = QRectF(40 * w, 30 * w + 25, 1200 - 60 * w, 800 - 40 * w);
-                // Window servers elide long names; the matcher has to see through that.
-                spec.listedName = QString::fromUtf8("Quarterly report %1 – draft %2 for the…").arg(a).arg(w);
-                if (w == 4)
-                    spec.onscreen = false;
-                scenario.open(app, spec);
-            }
-        }
-    }
-};
+constexpr int Applications = bench::ManyWindowsDesktop::Applications;
+constexpr int WindowsPerApplication = bench::ManyWindowsDesktop::WindowsPerApplication;
+using Desktop = bench::ManyWindowsDesktop;
 
 template <typename Listing>
 double millisecondsPerListing(Listing listing, int iterations)

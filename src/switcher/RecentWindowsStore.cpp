@@ -1,5 +1,7 @@
 #include "switcher/RecentWindowsStore.h"
 
+#include "base/TextServices.h"
+#include "catalog/AppStore.h"
 #include "platform/Permissions.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
@@ -7,6 +9,9 @@
 #include "windows/KeymapWindowProvider.h"
 
 #include <QPointer>
+
+#include <QSet>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -36,6 +41,7 @@ RecentWindowsStore::RecentWindowsStore(AppStore& appStore, std::function<bool()>
       m_clock(clock),
       m_windowProvider(windowProvider),
       m_applications(*platform.workspace),
+      m_discovery(*platform.windowServer),
       m_discoveryQueue(QString::fromLatin1(discoveryQueueLabel), 1, scheduler, queueMode),
       m_previewQueue(QString::fromLatin1(previewQueueLabel), previewQueueWidth, scheduler, queueMode)
 { }
@@ -44,6 +50,7 @@ RecentWindowsStore::~RecentWindowsStore()
 {
     m_activeWindowEventMonitor.reset();
     m_previewWorkToken.cancel();
+    m_discoveryToken.cancel();
 }
 
 std::optional<RecentWindow> RecentWindowsStore::selectedWindow() const
@@ -114,6 +121,8 @@ void RecentWindowsStore::stopMonitoring()
     m_isMonitoring = false;
     m_monitorRefreshInFlight = false;
     m_monitorRefreshPending = false;
+    m_discoveryToken.cancel();
+    m_discoveryToken = CancellationToken();
     if (m_activeWindowEventMonitor)
         m_activeWindowEventMonitor->stop();
     m_activeWindowEventMonitor.reset();
@@ -229,25 +238,301 @@ void RecentWindowsStore::finishPresentation()
     setLoadState(m_windows.isEmpty() ? LoadState::empty : LoadState::ready);
 }
 
-// ---- window lists, the active window and previews ----
-// Reading window lists, finding an application's front window, merging and capturing are not
-// built yet: a refresh reads nothing, no front window is found, and the promotion and the
-// preview step leave the state as it is.
+// ---- window lists and the active window ----
 
 void RecentWindowsStore::requestMonitorRefresh()
 {
     if (!m_isMonitoring)
         return;
+    if (m_monitorRefreshInFlight) {
+        // Any number of requests during one read collapse into one more read after it.
+        m_monitorRefreshPending = true;
+        return;
+    }
+    m_monitorRefreshInFlight = true;
+    if (m_isPreviewCaptureEnabled)
+        setHasScreenCaptureAccess(m_platform.permissions->canCaptureScreen());
+    QList<ApplicationItem> installedApps = m_appStore.apps();
+
+    if (!m_platform.permissions->isAccessibilityTrusted()) {
+        m_monitorRefreshInFlight = false;
+        if (m_isMonitoring) {
+            setLoadState(LoadState::missingAccessibility);
+            if (m_monitorRefreshPending) {
+                m_monitorRefreshPending = false;
+                requestMonitorRefresh();
+            }
+        }
+        return;
+    }
+
+    // The queue's destruction waits for a running read, so the read may use the store; the
+    // result is dropped when the store is gone or monitoring stopped meanwhile.
+    m_discoveryQueue.run<QList<RecentWindow>>(
+        [this, installedApps = std::move(installedApps)] { return discoverWindows(installedApps); }, this,
+        [this](QList<RecentWindow> snapshot) {
+            if (!m_isMonitoring)
+                return;
+            m_monitorRefreshInFlight = false;
+            applyMonitorSnapshot(snapshot);
+            if (m_monitorRefreshPending) {
+                m_monitorRefreshPending = false;
+                requestMonitorRefresh();
+            }
+        },
+        m_discoveryToken);
+}
+
+QList<RecentWindow> RecentWindowsStore::discoverWindows(const QList<ApplicationItem>& installedApps) const
+{
+    // The window server's list is read once and shared by all applications.
+    const QList<DiscoveredWindow> serverWindows = m_discovery.allWindows();
+    QHash<quint32, qsizetype> rankOf;
+    QHash<platform::ProcessID, QList<DiscoveredWindow>> windowsByProcess;
+    rankOf.reserve(serverWindows.size());
+    for (qsizetype rank = 0; rank < serverWindows.size(); ++rank) {
+        const DiscoveredWindow& window = serverWindows[rank];
+        if (!rankOf.contains(window.id))
+            rankOf.insert(window.id, rank);
+        windowsByProcess[window.processID].append(window);
+    }
+
+    QList<RankedWindow> ranked;
+    ranked.reserve(serverWindows.size());
+    for (const platform::RunningApplication& running : m_platform.workspace->runningApplications()) {
+        if (running.activationPolicy != platform::ActivationPolicy::Regular || running.isTerminated)
+            continue;
+        const std::optional<ApplicationItem> item = ApplicationItem::resolve(running, installedApps);
+        if (!item)
+            continue;
+        const QList<DiscoveredWindow> ownWindows = windowsByProcess.value(running.processID);
+        for (const KeymapWindow& listed : m_windowProvider.windows(running, *item, ownWindows, true)) {
+            if (!listed.windowID)
+                continue;
+            const quint32 number = *listed.windowID;
+            RecentWindow window{number, listed.title, *item, QRectF(), false, listed, running};
+            const auto own = std::find_if(ownWindows.cbegin(), ownWindows.cend(),
+                                          [number](const DiscoveredWindow& w) { return w.id == number; });
+            if (own != ownWindows.cend()) {
+                window.frame = own->frame;
+                window.isOnscreen = own->isOnscreen;
+            }
+            const auto rank = rankOf.constFind(number);
+            ranked.append(RankedWindow{rank != rankOf.cend() ? qint64(*rank) : unlistedRank, std::move(window)});
+        }
+    }
+
+    return frontToBack(std::move(ranked));
+}
+
+QList<RecentWindow> RecentWindowsStore::frontToBack(QList<RankedWindow> windows)
+{
+    // Ranks tie only for windows the window server does not list, so the collation is rare.
+    std::stable_sort(windows.begin(), windows.end(), [](const RankedWindow& a, const RankedWindow& b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        if (const int byName = TextServices::localizedCaseInsensitiveCompare(a.window.app.name, b.window.app.name))
+            return byName < 0;
+        return TextServices::localizedCaseInsensitiveCompare(a.window.title, b.window.title) < 0;
+    });
+    QList<RecentWindow> sorted;
+    sorted.reserve(windows.size());
+    for (RankedWindow& entry : windows)
+        sorted.append(std::move(entry.window));
+    return sorted;
 }
 
 std::optional<quint32>
-RecentWindowsStore::frontmostWindowID(const std::optional<platform::RunningApplication>& /*application*/) const
+RecentWindowsStore::frontmostWindowID(const std::optional<platform::RunningApplication>& application) const
 {
+    if (!m_platform.permissions->isAccessibilityTrusted() || !application || m_applications.isTerminated(*application))
+        return std::nullopt;
+    if (const std::optional<ApplicationItem> item = ApplicationItem::resolve(*application, m_appStore.apps()))
+        if (const std::optional<quint32> number = m_windowProvider.frontmostWindowID(*item, *application))
+            return number;
+
+    // The window service found none: one of the process's shown windows stands in.
+    QList<quint32> shown;
+    for (const RecentWindow& window : m_windows)
+        if (window.runningApplication.processID == application->processID)
+            shown.append(window.id);
+    if (shown.size() <= 1)
+        return shown.isEmpty() ? std::nullopt : std::optional<quint32>(shown.first());
+    for (const DiscoveredWindow& window : m_discovery.windows(application->processID))
+        if (window.isOnscreen && shown.contains(window.id))
+            return window.id;
     return std::nullopt;
 }
 
+void RecentWindowsStore::observeActiveWindow(const QList<RecentWindow>& snapshot)
+{
+    // While the switcher shows, only its first fresh list may reorder the recency.
+    if (m_isPreviewCaptureEnabled && !m_isAwaitingPresentationSnapshot)
+        return;
+    const std::optional<platform::RunningApplication> front = m_platform.workspace->frontmostApplication();
+    if (!front || m_applications.isTerminated(*front))
+        return;
+    if (m_isAwaitingPresentationSnapshot && m_presentationProcessID && *m_presentationProcessID != front->processID)
+        return; // another application came forward since prepare
+
+    std::optional<quint32> active;
+    if (const std::optional<ApplicationItem> item = ApplicationItem::resolve(*front, m_appStore.apps()))
+        active = m_windowProvider.frontmostWindowID(*item);
+    if (!active) {
+        const RecentWindow* only = nullptr;
+        int frontWindows = 0;
+        for (const RecentWindow& window : snapshot) {
+            if (window.runningApplication.processID != front->processID)
+                continue;
+            if (window.isOnscreen) {
+                active = window.id;
+                break;
+            }
+            only = &window;
+            ++frontWindows;
+        }
+        if (!active && frontWindows == 1)
+            active = only->id;
+        if (!active)
+            return;
+    }
+    if (std::none_of(snapshot.cbegin(), snapshot.cend(), [&active](const RecentWindow& w) { return w.id == *active; }))
+        return;
+
+    if (m_isAwaitingPresentationSnapshot)
+        m_activeWindowIDForPresentation = active;
+    QList<quint32> preserving = idsOf(m_windows);
+    const QSet<quint32> shown(preserving.cbegin(), preserving.cend());
+    for (const RecentWindow& window : snapshot)
+        if (!shown.contains(window.id))
+            preserving.append(window.id);
+    m_recentOrder.record(*active, preserving);
+}
+
+// ---- merging ----
+
+void RecentWindowsStore::applyMonitorSnapshot(const QList<RecentWindow>& listed)
+{
+    // A number belongs to one window; should a list repeat one, its first window counts, as in
+    // the presentation catalog and the window listing.
+    QSet<quint32> available;
+    available.reserve(listed.size());
+    QList<RecentWindow> unique;
+    bool repeats = false;
+    for (const RecentWindow& window : listed) {
+        if (available.contains(window.id)) {
+            repeats = true;
+            continue;
+        }
+        available.insert(window.id);
+        unique.append(window);
+    }
+    const QList<RecentWindow>& snapshot = repeats ? unique : listed;
+
+    observeActiveWindow(snapshot);
+    m_recentOrder.prune(available, m_clock.uptime(), recentOrderGracePeriod);
+
+    QHash<quint32, qsizetype> snapshotIndex;
+    snapshotIndex.reserve(snapshot.size());
+    for (qsizetype i = 0; i < snapshot.size(); ++i)
+        snapshotIndex.insert(snapshot[i].id, i);
+    QList<RecentWindow> recency;
+    recency.reserve(snapshot.size());
+    for (const quint32 id : m_recentOrder.orderedItemIDs(idsOf(snapshot), m_activeWindowIDForPresentation))
+        recency.append(snapshot[snapshotIndex.value(id)]);
+    const QList<RecentWindow> merged =
+        m_presentationCatalog.reconcile(m_windows, recency, [](const RecentWindow& window) { return window.id; });
+
+    QHash<quint32, qsizetype> previousIndex;
+    previousIndex.reserve(m_windows.size());
+    for (qsizetype i = 0; i < m_windows.size(); ++i)
+        if (!previousIndex.contains(m_windows[i].id))
+            previousIndex.insert(m_windows[i].id, i);
+    QStringList mergedKeys;
+    mergedKeys.reserve(merged.size());
+    for (const RecentWindow& window : merged) {
+        mergedKeys.append(window.previewCacheKey());
+        // The same window of the same process that looks different now: its preview is stale.
+        const auto previous = previousIndex.constFind(window.id);
+        if (previous == previousIndex.cend())
+            continue;
+        const RecentWindow& shown = m_windows[*previous];
+        if ((shown.title != window.title || shown.frame != window.frame || shown.isOnscreen != window.isOnscreen)
+            && shown.previewCacheKey() == mergedKeys.last())
+            m_previewLastCapturedAt.remove(mergedKeys.last());
+    }
+    const QSet<QString> keptKeys(mergedKeys.cbegin(), mergedKeys.cend());
+    m_previewLastCapturedAt.removeIf([&keptKeys](const auto& entry) { return !keptKeys.contains(entry.key()); });
+
+    const std::optional<quint32> selectedBefore = m_selectedWindowID;
+    const bool wasAwaitingPresentationSnapshot = m_isAwaitingPresentationSnapshot;
+    if (!matchesSnapshot(merged)) {
+        QHash<quint32, QImage> images;
+        images.reserve(merged.size());
+        for (qsizetype i = 0; i < merged.size(); ++i) {
+            const RecentWindow& window = merged[i];
+            if (std::optional<QImage> cached = m_previewCache.value(mergedKeys[i])) {
+                images.insert(window.id, *cached);
+                continue;
+            }
+            // The picture shown for the same number of the same process until a capture replaces it.
+            const auto previous = previousIndex.constFind(window.id);
+            if (previous != previousIndex.cend()
+                && m_windows[*previous].runningApplication.processID == window.runningApplication.processID)
+                if (const auto image = m_previewImages.constFind(window.id); image != m_previewImages.cend())
+                    images.insert(window.id, *image);
+        }
+        m_windows = merged;
+        m_previewImages = std::move(images);
+        Q_EMIT windowsChanged(m_windows);
+        Q_EMIT previewImagesChanged(m_previewImages);
+
+        m_selection.updateWindowCount(m_windows.size());
+        // Under an open switcher the selection stays on its window; the first list of a
+        // presentation places it by the pending offset instead.
+        if (selectedBefore && !wasAwaitingPresentationSnapshot) {
+            const auto selected = std::find_if(m_windows.cbegin(), m_windows.cend(), [&](const RecentWindow& window) {
+                return window.id == *selectedBefore;
+            });
+            const qint64 position = selected - m_windows.cbegin();
+            if (selected != m_windows.cend() && position < m_selection.windowCount)
+                m_selection.selectedIndex = position;
+        }
+        publishSelection();
+    }
+    setLoadState(merged.isEmpty() ? LoadState::empty : LoadState::ready);
+    m_isAwaitingPresentationSnapshot = false;
+    schedulePreviewRefresh(m_windows, false);
+}
+
+bool RecentWindowsStore::matchesSnapshot(const QList<RecentWindow>& list) const
+{
+    return std::equal(m_windows.cbegin(), m_windows.cend(), list.cbegin(), list.cend(),
+                      [](const RecentWindow& a, const RecentWindow& b) {
+                          return a.id == b.id && a.title == b.title && a.app.id == b.app.id && a.frame == b.frame
+                              && a.isOnscreen == b.isOnscreen && a.previewCacheKey() == b.previewCacheKey();
+                      });
+}
+
 void RecentWindowsStore::promoteActiveWindowInCachedSnapshot()
-{ }
+{
+    if (!m_activeWindowIDForPresentation)
+        return;
+    const quint32 active = *m_activeWindowIDForPresentation;
+    const auto found = std::find_if(m_windows.cbegin(), m_windows.cend(),
+                                    [active](const RecentWindow& window) { return window.id == active; });
+    if (found == m_windows.cend())
+        return;
+    const qsizetype position = found - m_windows.cbegin();
+    m_recentOrder.record(active, idsOf(m_windows));
+    if (position > 0) {
+        m_windows.move(position, 0);
+        Q_EMIT windowsChanged(m_windows);
+    }
+}
+
+// ---- previews ----
+// Capturing previews is not built yet: the refresh of previews leaves the state as it is.
 
 void RecentWindowsStore::schedulePreviewRefresh(const QList<RecentWindow>& /*windows*/, bool /*refreshCachedImages*/)
 { }

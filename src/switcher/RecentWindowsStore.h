@@ -11,6 +11,7 @@
 #include "switcher/WindowSwitcherPresentationCatalog.h"
 #include "switcher/WindowSwitcherSelectionState.h"
 #include "windows/RunningApplicationState.h"
+#include "windows/WindowDiscoveryProvider.h"
 
 #include <QHash>
 #include <QImage>
@@ -20,6 +21,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -80,6 +82,9 @@ public:
     /// Seconds between `activate` and the raise: the switcher's panel is gone by then, so the
     /// raised window gets the keyboard focus rather than losing it to the closing panel.
     static constexpr double activationDelay = 0.04;
+    /// Seconds of uptime a window may be missing from the lists before the recency order
+    /// forgets it: a window that is gone only briefly (a Space change, a relaunch) keeps its place.
+    static constexpr double recentOrderGracePeriod = 30;
 
     /// `centerPointerOnSwitch` is asked at each activation whether to centre the pointer on the
     /// activated window. `windowProvider` is the program's one window service. Every argument
@@ -151,6 +156,39 @@ public:
     const RecentItemOrder<quint32>& recentOrder() const { return m_recentOrder; }
     std::optional<platform::ProcessID> presentationProcessID() const { return m_presentationProcessID; }
     bool isAwaitingPresentationSnapshot() const { return m_isAwaitingPresentationSnapshot; }
+    /// A read is running or waiting on the discovery queue, and another one is wanted after it.
+    bool isMonitorRefreshInFlight() const { return m_monitorRefreshInFlight; }
+    bool isMonitorRefreshPending() const { return m_monitorRefreshPending; }
+    /// Where window lists are read ("Quillora.WindowSwitcher.Discovery", serial).
+    WorkQueue& discoveryQueue() { return m_discoveryQueue; }
+
+    /// The rank of a window the window server does not list: behind every listed one.
+    static constexpr qint64 unlistedRank = std::numeric_limits<qint64>::max();
+    /// A window of a list being read, with its position in the window server's front-to-back list.
+    struct RankedWindow {
+        qint64 rank = unlistedRank;
+        RecentWindow window;
+    };
+    /// Front to back: by rank, then by application name, then by title, both compared as the
+    /// user's language sorts them, ignoring case; windows equal in all three keep their order.
+    static QList<RecentWindow> frontToBack(QList<RankedWindow> windows);
+
+    /// Reads a fresh list of the switchable windows of every regular running application, front
+    /// to back: by the window server's position (windows it does not list go last), then by
+    /// application name and title, ignoring case. `installedApps` resolve the running
+    /// applications; a window without a window-server number is left out, as is a window only
+    /// the window server knows that cannot be captured. Reads no state of the store, only the
+    /// workspace, the window server and Accessibility; slow, so it runs on the discovery queue
+    /// (any thread will do).
+    QList<RecentWindow> discoverWindows(const QList<ApplicationItem>& installedApps) const;
+
+    /// Merges a freshly read list (front to back) into the shown one: the active window becomes
+    /// the most recent, windows missing for `recentOrderGracePeriod` are forgotten, the list is
+    /// put in recency order (or kept in the presented order while the switcher shows), and it is
+    /// published with its previews and selection only when a shown field changed. Where a
+    /// number occurs twice, its first window counts. The refresh calls it with every list it
+    /// reads. Main thread.
+    void applyMonitorSnapshot(const QList<RecentWindow>& snapshot);
 
 Q_SIGNALS:
     void windowsChanged(const QList<quillora::RecentWindow>& windows);
@@ -168,8 +206,18 @@ private:
     /// Raises the capture generation, switches capture off and drops queued and in-flight preview work.
     void stopPreviewCapture();
 
+    /// Reads a fresh list on the discovery queue and merges it on the main thread; at most one
+    /// read runs, and requests made meanwhile collapse into one more read after it.
     void requestMonitorRefresh();
+    /// The number of the application's front window: the window service's answer, else one of
+    /// its shown windows (the only one, or the front on-screen one).
     std::optional<quint32> frontmostWindowID(const std::optional<platform::RunningApplication>& application) const;
+    /// Records the frontmost application's active window in `snapshot` as the most recent; during
+    /// a presentation only for the first list after prepare.
+    void observeActiveWindow(const QList<RecentWindow>& snapshot);
+    /// Whether `windows` equals `list` in every field the switcher shows or keys previews by.
+    bool matchesSnapshot(const QList<RecentWindow>& list) const;
+    /// Moves the window active at prepare to the front of the cached list and the recency order.
     void promoteActiveWindowInCachedSnapshot();
     void schedulePreviewRefresh(const QList<RecentWindow>& windows, bool refreshCachedImages);
 
@@ -187,7 +235,13 @@ private:
     const Clock& m_clock;
     KeymapWindowProvider& m_windowProvider;
     RunningApplicationState m_applications;
+    // What a read on the discovery queue uses is declared before the queue, whose destruction
+    // waits for a running read.
+    WindowDiscoveryProvider m_discovery;
     WorkQueue m_discoveryQueue;
+    /// Cancelled (and replaced) when monitoring stops: a read of the stopped monitoring is
+    /// dropped, even when monitoring has started again by the time it arrives.
+    CancellationToken m_discoveryToken;
     WorkQueue m_previewQueue;
     CancellationToken m_previewWorkToken;
     /// Pictures are stored without a cost, so only the count limit evicts.

@@ -1,57 +1,15 @@
-#include "catalog/AppStore.h"
-#include "support/WindowServiceFixture.h"
+#include "support/RecentWindowsStoreFixture.h"
 #include "switcher/ActiveWindowEventMonitor.h"
-#include "switcher/RecentWindowsStore.h"
-#include "windows/KeymapWindowProvider.h"
 
 #include <QSignalSpy>
 #include <QTest>
-
-#include <memory>
 
 using namespace quillora;
 
 namespace {
 
 using LoadState = RecentWindowsStore::LoadState;
-
-// The store on a simulated desktop with the program's window service, its monitoring off. Mail
-// runs in front with two windows, Inbox focused.
-struct StoreFixture {
-    StoreFixture()
-    {
-        mail = s.scenario.launch(QStringLiteral("Mail"));
-        inbox = s.scenario.open(mail, QStringLiteral("Inbox"), QRectF(100, 100, 800, 600));
-        drafts = s.scenario.open(mail, QStringLiteral("Drafts"), QRectF(300, 200, 600, 400));
-        s.scenario.activate(mail);
-        baselineReceivers = s.f.desktop.workspace().signalReceiverCount();
-        store = std::make_unique<RecentWindowsStore>(
-            appStore, [this] { return centre; }, s.f.platform(), s.f.scheduler, s.f.scheduler, provider,
-            WorkQueue::Mode::Manual);
-    }
-
-    /// The switcher's record of one of Mail's windows, as a window list would give it.
-    RecentWindow window(quint32 number) const
-    {
-        for (const KeymapWindow& listed : provider.windows(mail.running, mail.item))
-            if (listed.windowID == number)
-                return RecentWindow{number, listed.title, mail.item, QRectF(), true, listed, mail.running};
-        return {};
-    }
-    int subscriptions() { return s.f.desktop.workspace().signalReceiverCount() - baselineReceivers; }
-    QStringList raises() { return s.f.desktop.recorder().actionsWithPrefix(QStringLiteral("ax-action")); }
-
-    test::WindowServiceFixture s;
-    KeymapWindowProvider provider{s.f.platform(), s.f.scheduler, s.f.scheduler, s.profile, s.activation};
-    WorkQueue catalogQueue{QStringLiteral("Quillora.AppStore"), 1, s.f.scheduler, WorkQueue::Mode::Manual};
-    AppStore appStore{s.f.defaults, s.f.platform(), catalogQueue};
-    bool centre = false;
-    test::ScenarioApp mail;
-    sim::SimAccessibility::OpenedWindow inbox;
-    sim::SimAccessibility::OpenedWindow drafts;
-    int baselineReceivers = 0;
-    std::unique_ptr<RecentWindowsStore> store;
-};
+using StoreFixture = test::RecentWindowsStoreFixture;
 
 } // namespace
 
@@ -118,7 +76,9 @@ private Q_SLOTS:
         QCOMPARE(store.presentationCatalog().itemIDs, QList<quint32>());
         QVERIFY(store.isAwaitingPresentationSnapshot());
         QCOMPARE(store.presentationProcessID(), t.mail.pid());
-        QCOMPARE(store.activeWindowIDForPresentation(), std::nullopt);
+        // Inbox is focused; without trust no window can be asked for.
+        QCOMPARE(store.activeWindowIDForPresentation(),
+                 trusted ? std::optional<quint32>(t.inbox.number) : std::optional<quint32>());
         // Monitoring was off, so the presentation starts it.
         QVERIFY(store.isMonitoring());
         QCOMPARE(t.subscriptions(), 6);
@@ -293,6 +253,102 @@ private Q_SLOTS:
         QVERIFY(previewWork.isCancelled());
         t.s.f.scheduler.advance(1);
         QCOMPARE(t.raises(), QStringList()); // the switcher is gone with its pending switch
+    }
+
+    // Cached windows: the list the last refresh merged, Inbox most recent (it is focused).
+
+    void prepareSelectsInTheCachedListAtOnce_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("forward: the previously used window") << 1 << 1;
+        QTest::newRow("backward: the last") << -1 << 2;
+        QTest::newRow("trackpad: the active window") << 0 << 0;
+    }
+
+    void prepareSelectsInTheCachedListAtOnce()
+    {
+        QFETCH(int, offset);
+        QFETCH(int, selected);
+        StoreFixture t;
+        t.openMessages(1);
+        t.store->startMonitoring();
+        QCOMPARE(t.refresh(), 1);
+        QCOMPARE(t.store->windows().size(), 3);
+        QCOMPARE(t.shownIDs().first(), t.inbox.number);
+
+        t.store->prepare(offset);
+        QCOMPARE(t.store->discoveryQueue().pendingCount(), 1); // the fresh list is still to be read
+        QCOMPARE(t.store->selectedWindowID(), t.shownIDs().at(selected));
+        QCOMPARE(t.store->loadState(), LoadState::ready);
+        t.store->finishPresentation();
+        QCOMPARE(t.store->loadState(), LoadState::ready);
+        QCOMPARE(t.store->selectedWindowID(), std::nullopt);
+    }
+
+    void prepareBringsTheActiveWindowForward()
+    {
+        StoreFixture t;
+        t.openMessages(1);
+        t.store->startMonitoring();
+        t.refresh();
+        const QList<quint32> cached = t.shownIDs();
+        QCOMPARE(cached.size(), 3);
+        QSignalSpy published(t.store.get(), &RecentWindowsStore::windowsChanged);
+
+        t.s.scenario.ax().setFocusedWindow(t.mail.pid(), t.s.scenario.ax().windowWithNumber(cached[2]));
+        t.store->prepare(1);
+        // Before any fresh list is read, the active window leads the list and the recency.
+        QCOMPARE(t.store->discoveryQueue().pendingCount(), 1);
+        QCOMPARE(t.store->activeWindowIDForPresentation(), cached[2]);
+        QCOMPARE(t.shownIDs(), (QList<quint32>{cached[2], cached[0], cached[1]}));
+        QCOMPARE(t.store->recentOrder().itemIDs, t.shownIDs());
+        QCOMPARE(published.size(), 1);
+        QCOMPARE(t.store->presentationCatalog().itemIDs, t.shownIDs());
+        QCOMPARE(t.store->selectedWindowID(), cached[0]);
+    }
+
+    void gestureOffsetsWithCachedWindows()
+    {
+        StoreFixture t;
+        t.openMessages(3);
+        t.store->startMonitoring();
+        t.refresh();
+        QCOMPARE(t.store->windows().size(), 5);
+        const QList<quint32> shown = t.shownIDs();
+
+        t.store->prepare(0);
+        QCOMPARE(t.store->selectedWindowID(), shown[0]);
+        QVERIFY(t.store->selectGestureOffset(2));
+        QCOMPARE(t.store->selectedWindowID(), shown[2]);
+        QVERIFY(!t.store->selectGestureOffset(2));
+        QVERIFY(t.store->selectGestureOffset(-3));
+        QCOMPARE(t.store->selectedWindowID(), shown[0]);
+    }
+
+    void gestureOffsetWaitsForTheFirstList_data()
+    {
+        QTest::addColumn<int>("messages");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("3 windows: the last") << 1 << 2;
+        QTest::newRow("6 windows: the fifth") << 4 << 4;
+    }
+
+    void gestureOffsetWaitsForTheFirstList()
+    {
+        QFETCH(int, messages);
+        QFETCH(int, selected);
+        StoreFixture t;
+        t.openMessages(messages);
+        t.store->prepare(0);
+        QCOMPARE(t.store->loadState(), LoadState::loading);
+        QVERIFY(!t.store->selectGestureOffset(4));
+
+        QCOMPARE(t.refresh(), 1);
+        QCOMPARE(t.store->windows().size(), messages + 2);
+        QCOMPARE(t.store->selectedWindowID(), t.shownIDs().at(selected));
+        QCOMPARE(t.store->loadState(), LoadState::ready);
+        QVERIFY(!t.store->isAwaitingPresentationSnapshot());
     }
 };
 
