@@ -13,8 +13,11 @@
 #include "platform/EventTaps.h"
 #include "platform/Permissions.h"
 #include "platform/Platform.h"
+#include "platform/WindowServer.h"
 #include "platform/Workspace.h"
 #include "windows/KeymapWindowProvider.h"
+
+#include <QPointer>
 
 #include <algorithm>
 #include <utility>
@@ -81,7 +84,12 @@ KeymapModel::KeymapModel(AppStore& appStore, UserDefaults& defaults, std::functi
       m_hiddenWindowStore(defaults),
       m_runningAppBindings(defaults),
       m_favoriteBindings(defaults),
-      m_centerPointerOnSwitch(std::move(centerPointerOnSwitch))
+      m_centerPointerOnSwitch(std::move(centerPointerOnSwitch)),
+      // A new key's prefetch need not wait for an older one's capture, hence two at a time.
+      m_directPreviewPrefetchQueue(QString::fromLatin1(directPreviewPrefetchQueueLabel), 2, services.scheduler,
+                                   services.previewQueueMode),
+      m_previewRefreshQueue(QString::fromLatin1(previewRefreshQueueLabel), 1, services.scheduler,
+                            services.previewQueueMode)
 {
     m_favoriteAppIDsByKeyCode = m_favoriteBindings.load();
 
@@ -213,16 +221,23 @@ void KeymapModel::prepareForPresentation(KeyboardLegendStyle legendStyle,
 
 void KeymapModel::cancelHoldTracking()
 {
-    m_hold.holdPreviewWorkItem.cancel();
-    m_hold.holdPreviewWorkItem = {};
-    m_hold.pendingHoldKeyCode.reset();
-    m_hold.revealedHoldKeyCode.reset();
+    // A prefetch still running finds another generation and drops its result.
     ++m_hold.directPreviewPrefetchGeneration;
     m_hold.directPreviewPrefetchIsRunning = false;
     m_hold.prefetchedDirectPreview.reset();
     m_hold.awaitingDirectPreviewKeyCode.reset();
+    endHold();
+}
+
+void KeymapModel::endHold()
+{
+    m_hold.holdPreviewWorkItem.cancel();
+    m_hold.holdPreviewWorkItem = {};
+    m_hold.pendingHoldKeyCode.reset();
+    m_hold.revealedHoldKeyCode.reset();
     m_hold.previewRefreshTimer.cancel();
     m_hold.previewRefreshTimer = {};
+    // Last: observers of the display see the hold already ended.
     m_previewState.setPreview(std::nullopt);
 }
 
@@ -548,6 +563,237 @@ void KeymapModel::openApplicationThroughWorkspace(platform::Workspace& workspace
     platform::OpenConfiguration configuration;
     configuration.activates = true;
     workspace.openApplication(path, configuration, std::move(onMain));
+}
+
+// Hold and tap --------------------------------------------------------------------------------
+
+bool KeymapModel::hasAssignment(quint16 keyCode, const QList<ApplicationItem>& apps) const
+{
+    switch (m_mode) {
+    case KeymapMode::windows:
+        return m_windowsByKeyCode.contains(keyCode);
+    case KeymapMode::apps:
+        return m_appsByKeyCode.contains(keyCode);
+    case KeymapMode::favorites:
+        return favoriteApp(keyCode, apps).has_value();
+    case KeymapMode::zen:
+        break;
+    }
+    return false;
+}
+
+std::optional<quint32> KeymapModel::directPreviewWindowID(quint16 keyCode, const QList<ApplicationItem>& apps) const
+{
+    switch (m_mode) {
+    case KeymapMode::windows: {
+        const auto window = m_windowsByKeyCode.constFind(keyCode);
+        return window == m_windowsByKeyCode.cend() ? std::nullopt : window->windowID;
+    }
+    case KeymapMode::apps: {
+        const auto app = m_appsByKeyCode.constFind(keyCode);
+        return app == m_appsByKeyCode.cend() ? std::nullopt : m_windowProvider.frontmostWindowID(*app);
+    }
+    case KeymapMode::favorites: {
+        const std::optional<ApplicationItem> app = favoriteApp(keyCode, apps);
+        return app && isFavoriteRunning(*app) ? m_windowProvider.frontmostWindowID(*app) : std::nullopt;
+    }
+    case KeymapMode::zen:
+        break;
+    }
+    return std::nullopt;
+}
+
+bool KeymapModel::requestScreenCaptureAccessIfNeeded()
+{
+    if (m_platform.permissions->canCaptureScreen() || m_windowProvider.didRequestScreenCaptureAccess())
+        return true;
+    m_windowProvider.setDidRequestScreenCaptureAccess();
+    // The callback hides the panel, which drops the hold: what is used after it is taken now
+    // or read again, and the generation tells whether the hold survived.
+    platform::WindowServer& windowServer = *m_platform.windowServer;
+    const QPointer<KeymapModel> self(this);
+    const int generation = m_hold.directPreviewPrefetchGeneration;
+    if (const std::function<void()> prompt = onScreenCaptureSystemPrompt)
+        prompt();
+    windowServer.requestScreenCaptureAccess();
+    return self && m_hold.directPreviewPrefetchGeneration == generation;
+}
+
+bool KeymapModel::beginHoldOrTap(quint16 keyCode, const QList<ApplicationItem>& apps)
+{
+    cancelHoldTracking();
+    if (!hasAssignment(keyCode, apps))
+        return false;
+    m_hold.pendingHoldKeyCode = keyCode;
+    prefetchDirectPreview(keyCode, apps);
+    // The access prompt hid the panel and dropped the hold: there is nothing left to reveal.
+    if (m_hold.pendingHoldKeyCode != keyCode)
+        return true;
+    m_hold.holdPreviewWorkItem =
+        m_scheduler.postAfter(holdThreshold, [self = QPointer<KeymapModel>(this), keyCode, apps] {
+            if (!self || self->m_hold.pendingHoldKeyCode != keyCode)
+                return;
+            if (self->beginHeldPreview(keyCode, apps))
+                self->m_hold.revealedHoldKeyCode = keyCode;
+        });
+    return true;
+}
+
+void KeymapModel::prefetchDirectPreview(quint16 keyCode, const QList<ApplicationItem>& apps)
+{
+    const std::optional<quint32> windowID = directPreviewWindowID(keyCode, apps);
+    if (!windowID)
+        return;
+    // A hold dropped by the access prompt wants no image.
+    if (!requestScreenCaptureAccessIfNeeded())
+        return;
+    const int generation = ++m_hold.directPreviewPrefetchGeneration;
+    m_hold.directPreviewPrefetchIsRunning = true;
+    const quint32 id = *windowID;
+    m_directPreviewPrefetchQueue.run<std::optional<QImage>>(
+        [provider = &m_windowProvider, id] { return provider->previewImage(id, heldPreviewMaximumSize); }, this,
+        [this, generation, keyCode, id, apps](std::optional<QImage> image) {
+            applyDirectPreviewPrefetch(generation, DirectPreviewSnapshot{keyCode, id, std::move(image)}, apps);
+        });
+}
+
+void KeymapModel::applyDirectPreviewPrefetch(int generation, const DirectPreviewSnapshot& snapshot,
+                                             const QList<ApplicationItem>& apps)
+{
+    // A newer prefetch, a cancelled hold or a released key: the result is stale.
+    if (m_hold.directPreviewPrefetchGeneration != generation || m_hold.pendingHoldKeyCode != snapshot.keyCode)
+        return;
+    m_hold.directPreviewPrefetchIsRunning = false;
+    m_hold.prefetchedDirectPreview = snapshot;
+    if (m_hold.awaitingDirectPreviewKeyCode == snapshot.keyCode) {
+        m_hold.awaitingDirectPreviewKeyCode.reset();
+        beginHeldPreview(snapshot.keyCode, apps);
+    }
+}
+
+bool KeymapModel::beginHeldPreview(quint16 keyCode, const QList<ApplicationItem>& apps)
+{
+    KeymapHeldPreview preview;
+    preview.keyCode = keyCode;
+    // Each binding is copied before the access prompt, whose hide may change what it lives in.
+    switch (m_mode) {
+    case KeymapMode::windows: {
+        const auto found = m_windowsByKeyCode.constFind(keyCode);
+        if (found == m_windowsByKeyCode.cend())
+            return false;
+        const KeymapWindow window = *found;
+        if (!requestScreenCaptureAccessIfNeeded())
+            return false;
+        preview.title = window.title;
+        preview.subtitle = window.app.name;
+        preview.app = window.app;
+        preview.windowID = window.windowID;
+        break;
+    }
+    case KeymapMode::apps: {
+        const auto found = m_appsByKeyCode.constFind(keyCode);
+        if (found == m_appsByKeyCode.cend())
+            return false;
+        const ApplicationItem app = *found;
+        preview.windowID = m_windowProvider.frontmostWindowID(app);
+        if (!requestScreenCaptureAccessIfNeeded())
+            return false;
+        preview.title = app.name;
+        preview.subtitle = AppLocalization::localizedString(QStringLiteral("Running"));
+        preview.app = app;
+        break;
+    }
+    case KeymapMode::favorites: {
+        const std::optional<ApplicationItem> app = favoriteApp(keyCode, apps);
+        if (!app)
+            return false;
+        if (isFavoriteRunning(*app)) {
+            preview.windowID = m_windowProvider.frontmostWindowID(*app);
+            if (preview.windowID && !requestScreenCaptureAccessIfNeeded())
+                return false;
+            preview.subtitle = AppLocalization::localizedString(QStringLiteral("Running"));
+        }
+        preview.title = app->name;
+        preview.app = *app;
+        break;
+    }
+    case KeymapMode::zen:
+        return false;
+    }
+
+    if (preview.windowID) {
+        const std::optional<DirectPreviewSnapshot>& prefetched = m_hold.prefetchedDirectPreview;
+        if (!prefetched || prefetched->keyCode != keyCode || prefetched->windowID != *preview.windowID) {
+            // Shown when the prefetch's result arrives.
+            m_hold.awaitingDirectPreviewKeyCode = keyCode;
+            if (!m_hold.directPreviewPrefetchIsRunning)
+                prefetchDirectPreview(keyCode, apps);
+            return m_hold.awaitingDirectPreviewKeyCode == keyCode;
+        }
+        preview.image = prefetched->image;
+    }
+
+    const std::optional<quint32> windowID = preview.windowID;
+    m_previewState.setPreview(std::move(preview));
+    startPreviewRefresh(windowID, keyCode);
+    return true;
+}
+
+void KeymapModel::startPreviewRefresh(std::optional<quint32> windowID, quint16 keyCode)
+{
+    m_hold.previewRefreshTimer.cancel();
+    m_hold.previewRefreshTimer = {};
+    if (!windowID)
+        return;
+    const quint32 id = *windowID;
+    m_hold.previewRefreshTimer =
+        m_scheduler.postAfter(previewRefreshDelay, [self = QPointer<KeymapModel>(this), id, keyCode] {
+            if (!self)
+                return;
+            self->refreshPreviewImage(id, keyCode);
+            // This first fire has run; its handle gives way to the repeating one.
+            self->m_hold.previewRefreshTimer = self->m_scheduler.repeating(previewRefreshInterval, [self, id, keyCode] {
+                if (self)
+                    self->refreshPreviewImage(id, keyCode);
+            });
+        });
+}
+
+void KeymapModel::refreshPreviewImage(quint32 windowID, quint16 keyCode)
+{
+    // As a timer delivers its fires one at a time, a fire while the last capture runs is skipped.
+    if (m_previewRefreshCaptureIsRunning)
+        return;
+    m_previewRefreshCaptureIsRunning = true;
+    m_previewRefreshQueue.run<std::optional<QImage>>(
+        [provider = &m_windowProvider, windowID] { return provider->previewImage(windowID, heldPreviewMaximumSize); },
+        this,
+        [this, windowID, keyCode](std::optional<QImage> image) {
+            m_previewRefreshCaptureIsRunning = false;
+            // A failed capture keeps the image shown; a preview changed or gone meanwhile is left.
+            const std::optional<KeymapHeldPreview>& shown = m_previewState.preview();
+            if (!image || !shown || shown->keyCode != keyCode || shown->windowID != windowID)
+                return;
+            KeymapHeldPreview refreshed = *shown;
+            refreshed.image = std::move(image);
+            m_previewState.setPreview(std::move(refreshed));
+            m_performanceProfile.recordPreviewPublish();
+        });
+}
+
+bool KeymapModel::resolveHoldOrTap(quint16 keyCode, const QList<ApplicationItem>& apps, const Dismiss& dismiss)
+{
+    if (m_hold.revealedHoldKeyCode == keyCode) {
+        endHold();
+        return true;
+    }
+    if (m_hold.pendingHoldKeyCode == keyCode) {
+        endHold();
+        return performShortcut(keyCode, apps, dismiss);
+    }
+    if (const std::optional<KeymapHeldPreview>& shown = m_previewState.preview(); shown && shown->keyCode == keyCode)
+        m_previewState.setPreview(std::nullopt);
+    return false;
 }
 
 // Favourites ----------------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include <QMap>
 #include <QObject>
 #include <QSet>
+#include <QSizeF>
 #include <QString>
 
 #include <functional>
@@ -85,6 +86,15 @@ public:
     /// Seconds between dismissing the panel and acting, so that the panel is gone before another
     /// application comes forward.
     static constexpr double jumpDelay = 0.04;
+    /// Seconds a key is held before its preview shows; a release before that is a tap.
+    static constexpr double holdThreshold = 0.32;
+    /// Every image of the held preview is shrunk to fit this size.
+    static constexpr QSizeF heldPreviewMaximumSize{1360, 840};
+    /// Seconds from showing a held preview to its first recapture, and between recaptures.
+    static constexpr double previewRefreshDelay = 0.16;
+    static constexpr double previewRefreshInterval = 0.12;
+    static constexpr const char* directPreviewPrefetchQueueLabel = "Quillora.Keymap.HeldPreviewPrefetch";
+    static constexpr const char* previewRefreshQueueLabel = "Quillora.Keymap.HeldPreviewRefresh";
 
     /// What the model uses of the rest of the program; every reference outlives the model.
     struct Services {
@@ -98,7 +108,7 @@ public:
         NotificationCenter& notifications;
         Scheduler& scheduler;
         const Clock& clock;
-        /// How the thumbnail queues run; tests run them by hand.
+        /// How the thumbnail and held-preview queues run; tests run them by hand.
         WorkQueue::Mode previewQueueMode = WorkQueue::Mode::Threads;
     };
 
@@ -190,7 +200,8 @@ public:
     /// `refreshWindowPreviewsIfPresented`.
     bool windowPreviewsEnabled() const { return m_windowPreviewsEnabled; }
     void setWindowPreviewsEnabled(bool enabled) { m_windowPreviewsEnabled = enabled; }
-    /// Called just before the system's screen-capture prompt may appear; none by default.
+    /// Called just before the system's screen-capture prompt may appear; none by default. It may
+    /// hide the panel and so drop the hold that asked.
     std::function<void()> onScreenCaptureSystemPrompt;
     const OpenApplication& openApplication() const { return m_openApplication; }
     /// Whether to centre the pointer on a window or application brought forward.
@@ -310,6 +321,28 @@ public:
     static void openApplicationThroughWorkspace(platform::Workspace& workspace, Scheduler& scheduler,
                                                 const ApplicationItem& app, OpenApplicationCompletion completion);
 
+    // Hold and tap. A key down starts a hold: released within `holdThreshold` it is a tap (a
+    // jump), held longer it shows the held preview, whose window image is captured ahead at
+    // key-down and recaptured while the key stays down. `apps` is the catalog's list.
+
+    /// A key went down. Ends any earlier hold or preview; when the key stands for something in
+    /// this mode, tracks it, prefetches its window image and schedules its preview. Whether the
+    /// key stands for something (the panel then consumes the key-down); false for every key in
+    /// zen.
+    bool beginHoldOrTap(quint16 keyCode, const QList<ApplicationItem>& apps);
+    /// A key came up. Ends the preview when it had begun (true); performs the key's jump when
+    /// it had not (its result); otherwise only clears a preview of this key still shown (false).
+    bool resolveHoldOrTap(quint16 keyCode, const QList<ApplicationItem>& apps, const Dismiss& dismiss);
+    /// Shows the held preview of the key: its window, or its application with "Running" while it
+    /// runs, with the prefetched image and a refresh of it. Waits without showing anything when
+    /// the image of the window is not prefetched yet. Asks once per process for screen-capture
+    /// access. Whether the preview began (shown or waiting); false when the key stands for
+    /// nothing or the access prompt dropped the hold.
+    bool beginHeldPreview(quint16 keyCode, const QList<ApplicationItem>& apps);
+    /// Where the held key's window image is captured ahead, and recaptured while it shows.
+    WorkQueue& directPreviewPrefetchQueue() { return m_directPreviewPrefetchQueue; }
+    WorkQueue& previewRefreshQueue() { return m_previewRefreshQueue; }
+
     // Favourites.
 
     /// The item of `apps` whose id is the one bound to the key (exact text), or none.
@@ -352,6 +385,20 @@ private:
     /// Dismisses, then asks `application` (captured now) to quit after the delay.
     void quitLater(const std::optional<platform::RunningApplication>& application, const Dismiss& dismiss);
     void noteActivation(const platform::RunningApplication& application);
+
+    bool hasAssignment(quint16 keyCode, const QList<ApplicationItem>& apps) const;
+    /// The window whose image the key's held preview shows, if any.
+    std::optional<quint32> directPreviewWindowID(quint16 keyCode, const QList<ApplicationItem>& apps) const;
+    void prefetchDirectPreview(quint16 keyCode, const QList<ApplicationItem>& apps);
+    void applyDirectPreviewPrefetch(int generation, const DirectPreviewSnapshot& snapshot,
+                                    const QList<ApplicationItem>& apps);
+    void startPreviewRefresh(std::optional<quint32> windowID, quint16 keyCode);
+    void refreshPreviewImage(quint32 windowID, quint16 keyCode);
+    /// The key is up: drops the hold, the refresh and the preview shown; the prefetch is left.
+    void endHold();
+    /// Asks the system for screen-capture access once per process, when it is not granted. The
+    /// prompt's callback may hide the panel: false when that dropped the hold.
+    bool requestScreenCaptureAccessIfNeeded();
 
     void setMode(KeymapMode mode);
     void setWindowsModeAvailable(bool available);
@@ -412,6 +459,10 @@ private:
     std::optional<platform::RunningApplication> m_lastExternalApplication;
     QMetaObject::Connection m_workspaceObserver;
     HoldTracking m_hold;
+    /// A refresh capture runs; fires meanwhile are skipped, so that captures never pile up.
+    bool m_previewRefreshCaptureIsRunning = false;
+    WorkQueue m_directPreviewPrefetchQueue;
+    WorkQueue m_previewRefreshQueue;
 };
 
 } // namespace quillora

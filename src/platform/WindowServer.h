@@ -8,8 +8,8 @@
 
 namespace quillora::platform {
 
-/// The window server: its list of every window on the desktop and single-window captures.
-/// All calls may be made from any thread.
+/// The window server: its list of every window on the desktop, single-window captures and the
+/// request for screen-capture access. All calls may be made from any thread.
 class WindowServer {
 public:
     virtual ~WindowServer() = default;
@@ -45,6 +45,12 @@ public:
     /// (also when this process may not record the screen).
     virtual QImage createImage(const QRectF& screenBounds, quint32 listOption, quint32 windowID,
                                quint32 imageOptions) const = 0;
+
+    /// CGRequestScreenCaptureAccess: asks the user for Screen Recording access; the system shows
+    /// its prompt when the user has not answered yet. Whether access is granted now (an answer
+    /// given in the prompt counts only later). The pre-flight check, which never prompts, is
+    /// `Permissions::canCaptureScreen`.
+    virtual bool requestScreenCaptureAccess() = 0;
 };
 
 } // namespace quillora::platform

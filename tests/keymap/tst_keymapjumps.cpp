@@ -47,25 +47,6 @@ struct Jumps : test::KeymapModelFixture {
             f.scheduler.advance(f.scheduler.nextDueIn());
         }
     }
-    /// The key whose binding `label` names `wanted`; 0 when none.
-    template <typename Bindings, typename Label>
-    static quint16 keyLabelled(const Bindings& bindings, Label label, const QString& wanted)
-    {
-        for (auto it = bindings.begin(); it != bindings.end(); ++it)
-            if (label(*it) == wanted)
-                return it.key();
-        return 0;
-    }
-    quint16 keyOfApp(const QString& name) const
-    {
-        return keyLabelled(
-            model->appsByKeyCode(), [](const ApplicationItem& app) { return app.name; }, name);
-    }
-    quint16 keyOfWindow(const QString& title) const
-    {
-        return keyLabelled(
-            model->windowsByKeyCode(), [](const KeymapWindow& window) { return window.title; }, title);
-    }
     /// Opens a window for the application at `bundlePath` `delay` seconds after the workspace
     /// launches it, as a starting application shows its first window late.
     void openWindowWhenLaunched(const QString& bundlePath, double delay, const QRectF& frame)

@@ -40,4 +40,29 @@ ScenarioApp KeymapModelFixture::prepareFront(const QString& name, int windowCoun
     return app;
 }
 
+namespace {
+
+template <typename Bindings, typename Label>
+quint16 keyLabelled(const Bindings& bindings, Label label, const QString& wanted)
+{
+    for (auto it = bindings.begin(); it != bindings.end(); ++it)
+        if (label(*it) == wanted)
+            return it.key();
+    return 0;
+}
+
+} // namespace
+
+quint16 KeymapModelFixture::keyOfWindow(const QString& title) const
+{
+    return keyLabelled(
+        model->windowsByKeyCode(), [](const KeymapWindow& window) { return window.title; }, title);
+}
+
+quint16 KeymapModelFixture::keyOfApp(const QString& name) const
+{
+    return keyLabelled(
+        model->appsByKeyCode(), [](const ApplicationItem& app) { return app.name; }, name);
+}
+
 } // namespace quillora::test

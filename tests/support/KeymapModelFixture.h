@@ -23,6 +23,10 @@ struct KeymapModelFixture {
     ScenarioApp launchWithWindows(const QString& name, int windowCount);
     /// Launches `name` with `windowCount` windows in front, makes the model and prepares it.
     ScenarioApp prepareFront(const QString& name, int windowCount);
+    /// The key of the current page's window titled `title`; 0 when none.
+    quint16 keyOfWindow(const QString& title) const;
+    /// The key of the running application named `name`; 0 when none.
+    quint16 keyOfApp(const QString& name) const;
 
     WindowServiceFixture s;
     SimFixture& f = s.f;

@@ -102,6 +102,12 @@ QImage SimWindowServer::createImage(const QRectF& screenBounds, quint32 listOpti
     return image;
 }
 
+bool SimWindowServer::requestScreenCaptureAccess()
+{
+    m_recorder.record(QStringLiteral("request-screen-capture-access"));
+    return m_permissions.canCaptureScreen();
+}
+
 int SimWindowServer::indexOf(quint32 number) const
 {
     for (int i = 0; i < m_windows.size(); ++i)
@@ -183,6 +189,11 @@ void SimWindowServer::setBounds(quint32 number, const QRectF& bounds)
 void SimWindowServer::setImage(quint32 number, const QImage& image)
 {
     updateWindow(number, [&image](Window& w) { w.image = image; });
+}
+
+void SimWindowServer::setCapturable(quint32 number, bool capturable)
+{
+    updateWindow(number, [capturable](Window& w) { w.capturable = capturable; });
 }
 
 void SimWindowServer::setListUnavailable(bool unavailable)

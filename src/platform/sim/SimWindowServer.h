@@ -53,6 +53,9 @@ public:
     /// side, without `ImageNominalResolution` it has two pixels per point.
     QImage createImage(const QRectF& screenBounds, quint32 listOption, quint32 windowID,
                        quint32 imageOptions) const override;
+    /// Records "request-screen-capture-access" and answers the permission as it stands: the
+    /// prompt grants nothing by itself; a test grants access later through the permissions.
+    bool requestScreenCaptureAccess() override;
 
     // Scenario API.
     /// Adds a window behind those already listed and returns its number.
@@ -68,6 +71,8 @@ public:
     void setOnscreen(quint32 number, bool onscreen);
     void setBounds(quint32 number, const QRectF& bounds);
     void setImage(quint32 number, const QImage& image);
+    /// Off: captures of the window fail (a null image).
+    void setCapturable(quint32 number, bool capturable);
     /// The window list cannot be read: `copyWindowInfo` gives nothing.
     void setListUnavailable(bool unavailable);
     /// `copyWindowInfo` answers with this value instead of the list (none: the list again).
