@@ -30,6 +30,7 @@ QStringList missingMembers(const Platform& platform)
     check(platform.globalEventMonitors, "globalEventMonitors");
     check(platform.appleEvents, "appleEvents");
     check(platform.haptics, "haptics");
+    check(platform.distributedNotifications, "distributedNotifications");
     return missing;
 }
 

@@ -8,6 +8,7 @@ class Accessibility;
 class AppleEvents;
 class Application;
 class Displays;
+class DistributedNotifications;
 class EventTaps;
 class HotKeys;
 class InputSources;
@@ -50,6 +51,7 @@ struct Platform {
     GlobalEventMonitors* globalEventMonitors = nullptr;
     AppleEvents* appleEvents = nullptr;
     Haptics* haptics = nullptr;
+    DistributedNotifications* distributedNotifications = nullptr;
 };
 
 /// The names of the members of `platform` left unset, in declaration order; empty when complete.

@@ -6,6 +6,7 @@
 #include "platform/sim/SimApplication.h"
 #include "platform/sim/SimBrowser.h"
 #include "platform/sim/SimDisplays.h"
+#include "platform/sim/SimDistributedNotifications.h"
 #include "platform/sim/SimEventTaps.h"
 #include "platform/sim/SimFileManager.h"
 #include "platform/sim/SimGlobalEventMonitors.h"
@@ -70,6 +71,7 @@ public:
     /// `name`, or after the identifier's last part) and routes its Apple events to it.
     SimBrowser& launchBrowser(const QString& bundleIdentifier, SimBrowser::Family family, const QString& name = {});
     SimHaptics& haptics() { return m_haptics; }
+    SimDistributedNotifications& distributedNotifications() { return m_distributedNotifications; }
 
     /// A desktop with one 1728 by 1117 built-in screen and the pointer in its middle.
     static void addStandardScreen(SimDisplays& displays);
@@ -106,6 +108,7 @@ private:
     SimGlobalEventMonitors m_globalEventMonitors;
     SimAppleEvents m_appleEvents;
     SimHaptics m_haptics;
+    SimDistributedNotifications m_distributedNotifications;
     platform::Platform m_platform;
 };
 
