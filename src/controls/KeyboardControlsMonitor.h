@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/SetupPermissionSnapshot.h"
+#include "controls/KeyboardControlsHints.h"
 #include "controls/KeyboardControlsMode.h"
 #include "controls/KeyboardControlsOutlets.h"
 #include "controls/WindowFrameAnimator.h"
@@ -11,6 +12,7 @@
 #include <QObject>
 #include <QSet>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -43,7 +45,8 @@ class KeyboardControlsMonitor : public QObject {
     Q_OBJECT
 public:
     /// No tap, no subscriptions, no consumed keys; nothing runs until `start`. The window outlets
-    /// start out on the monitor's own window moves (`adjust`, below).
+    /// start out on the monitor's own window moves (`adjust`, below), the hint outlets on its
+    /// card (`hints`).
     KeyboardControlsMonitor(SettingsStore& settings, GlobalInputSafety& safety, platform::Platform& platform,
                             Scheduler& scheduler, const Clock& clock, QObject* parent = nullptr);
     /// Removes the tap: the tap holds this object unretained.
@@ -65,6 +68,9 @@ public:
     platform::EventTaps::TapRef eventTap() const { return m_tap; }
     /// Keys whose key down was swallowed and whose key up will be too.
     const QSet<quint64>& consumedKeys() const { return m_consumedKeys; }
+
+    /// The hint card and its now-playing tracker, made on first use and kept.
+    KeyboardControlsHints& hints();
 
     /// The window animation the window outlets drive.
     const WindowFrameAnimator& windowAnimator() const { return m_animator; }
@@ -107,6 +113,7 @@ private:
     quint64 m_subscriptionRound = 0;
     platform::EventTaps::TapRef m_tap = 0;
     QSet<quint64> m_consumedKeys;
+    std::unique_ptr<KeyboardControlsHints> m_hints;
 };
 
 } // namespace quillora
