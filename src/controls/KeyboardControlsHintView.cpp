@@ -4,6 +4,7 @@
 #include "common/PaintDensity.h"
 #include "common/SymbolImages.h"
 #include "common/VisualEffectView.h"
+#include "controls/KeyboardControlsKeyPictures.h"
 #include "controls/KeyboardNowPlaying.h"
 #include "input/SettingsStore.h"
 #include "keymap/KeyboardKeyBase.h"
@@ -32,7 +33,7 @@ constexpr quint16 keyRightOfL = 41;
 /// The inset of a key's content from its cap.
 constexpr double keyContentInset = 4;
 /// How far a key's shadow and rim reach beyond its frame, with room to spare.
-constexpr double keyOverhang = 8;
+constexpr double keyOverhang = KeyboardControlsKeyPictures::overhang;
 /// The smallest a key's label shrinks to fit.
 constexpr double minimumLabelScale = 0.7;
 /// The symbol of text `fontSize` points large is about this much of it high.
@@ -221,12 +222,12 @@ QFont KeyboardControlsHintView::badgeFont()
 
 KeyboardControlsHintView::KeyboardControlsHintView(KeyboardControlsMode mode, const KeyboardLayout& layout,
                                                    const SettingsStore& settings, const KeyboardNowPlaying& nowPlaying,
-                                                   KeyboardKeyShadowCache* shadows, QWidget* parent)
+                                                   KeyboardControlsKeyPictures* pictures, QWidget* parent)
     : QWidget(parent),
       m_mode(mode),
       m_layout(layout),
       m_nowPlaying(nowPlaying),
-      m_shadows(shadows),
+      m_pictures(pictures),
       m_finish(settings.keyboardFinish()),
       m_symbols(symbols(mode))
 {
@@ -339,8 +340,18 @@ void KeyboardControlsHintView::paintEvent(QPaintEvent* event)
     p.setLayoutDirection(Qt::LeftToRight);
     for (const KeyPlacement& key : m_keys)
         if (event->region().intersects(
-                key.frame.adjusted(-keyOverhang, -keyOverhang, keyOverhang, keyOverhang).toAlignedRect()))
-            paintKey(p, key.index, key.frame);
+                key.frame.adjusted(-keyOverhang, -keyOverhang, keyOverhang, keyOverhang).toAlignedRect())) {
+            if (!m_pictures) {
+                paintKey(p, key.index, key.frame);
+                continue;
+            }
+            // Everything the key's drawing depends on besides its size.
+            const QString content = toString(m_finish) + u'|' + letters().value(key.index) + u'|'
+                + m_symbols.value(key.index) + u'|' + m_labels.value(key.index) + u'|'
+                + QString::number(int(locale().textDirection()));
+            m_pictures->paint(p, key.frame, content,
+                              [this, &key](QPainter& q, const QRectF& frame) { paintKey(q, key.index, frame); });
+        }
 }
 
 void KeyboardControlsHintView::paintKey(QPainter& p, int index, const QRectF& frame) const
@@ -348,7 +359,7 @@ void KeyboardControlsHintView::paintKey(QPainter& p, int index, const QRectF& fr
     KeyboardKeyBase cap;
     cap.hasAssignment = true;
     cap.finish = m_finish;
-    cap.paint(p, frame, m_shadows);
+    cap.paint(p, frame);
 
     const double h = frame.height();
     const QRectF inner = frame.adjusted(keyContentInset, keyContentInset, -keyContentInset, -keyContentInset);

@@ -18,7 +18,7 @@ class QPainter;
 
 namespace quillora {
 
-class KeyboardKeyShadowCache;
+class KeyboardControlsKeyPictures;
 class KeyboardNowPlaying;
 class SettingsStore;
 
@@ -108,7 +108,7 @@ public:
     /// The card for `mode` on `layout`. The track and the interface language are followed while
     /// the view lives; the settings are read once (any change of them hides the card).
     KeyboardControlsHintView(KeyboardControlsMode mode, const KeyboardLayout& layout, const SettingsStore& settings,
-                             const KeyboardNowPlaying& nowPlaying, KeyboardKeyShadowCache* shadows,
+                             const KeyboardNowPlaying& nowPlaying, KeyboardControlsKeyPictures* pictures,
                              QWidget* parent = nullptr);
 
     KeyboardControlsMode mode() const { return m_mode; }
@@ -140,7 +140,7 @@ private:
     const KeyboardControlsMode m_mode;
     const KeyboardLayout m_layout;
     const KeyboardNowPlaying& m_nowPlaying;
-    KeyboardKeyShadowCache* m_shadows = nullptr;
+    KeyboardControlsKeyPictures* m_pictures = nullptr;
     KeyboardFinish m_finish = KeyboardFinish::automatic;
     QStringList m_labels;
     QStringList m_symbols;

@@ -55,7 +55,7 @@ void KeyboardControlsHints::show(std::optional<KeyboardControlsMode> mode)
         m_panel->setIgnoresMouseEvents(true);
     }
 
-    auto* view = new KeyboardControlsHintView(*mode, layout(), m_settings, m_nowPlaying, &m_shadows, m_panel.get());
+    auto* view = new KeyboardControlsHintView(*mode, layout(), m_settings, m_nowPlaying, &m_pictures, m_panel.get());
     QWidget* previous = m_panel->contentView();
     m_panel->setContentView(view);
     delete previous;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "common/KeyboardLayout.h"
+#include "controls/KeyboardControlsKeyPictures.h"
 #include "controls/KeyboardControlsMode.h"
 #include "controls/KeyboardNowPlaying.h"
-#include "keymap/KeyboardKeyShadowCache.h"
 
 #include <QObject>
 #include <QPointer>
@@ -61,8 +61,8 @@ private:
     // The keyboard is built again only when its geometry or legend style changed; building it
     // reads every key's legend from the input source.
     std::optional<KeyboardLayout> m_layout;
-    // The keys' shadows, shared by every card the panel shows.
-    KeyboardKeyShadowCache m_shadows{4 * 1024 * 1024};
+    // The drawn keys, shared by every card the panel shows.
+    KeyboardControlsKeyPictures m_pictures;
 };
 
 } // namespace quillora

@@ -2,9 +2,11 @@
 #include "common/SetupPermissionMonitor.h"
 #include "controls/KeyboardControlsHintView.h"
 #include "controls/KeyboardControlsHints.h"
+#include "controls/KeyboardControlsKeyPictures.h"
 #include "controls/KeyboardControlsMonitor.h"
 #include "input/GlobalInputSafety.h"
 #include "input/SettingsStore.h"
+#include "keymap/KeyboardKeyBase.h"
 #include "launcher/OverlayWindow.h"
 #include "shell/NoPermissionGuide.h"
 #include "support/InputTestSupport.h"
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <QWindow>
 
@@ -236,6 +239,54 @@ private Q_SLOTS:
         QCOMPARE(badge.has_value(), !title.isEmpty());
         if (badge)
             QCOMPARE(*badge, (View::Badge{title, symbol}));
+    }
+
+    void keyPicturesDrawAsTheKeyWould_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QPointF>("at");
+        QTest::newRow("whole points") << qreal(1) << QPointF(20, 30);
+        QTest::newRow("between pixels") << qreal(1) << QPointF(20.3, 30.7);
+        QTest::newRow("retina, between pixels") << qreal(2) << QPointF(20.55, 30.2);
+    }
+    void keyPicturesDrawAsTheKeyWould()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(QPointF, at);
+        const auto draw = [](QPainter& p, const QRectF& frame) {
+            KeyboardKeyBase cap;
+            cap.hasAssignment = true;
+            cap.paint(p, frame);
+            p.fillRect(QRectF(frame.center(), QSizeF(6.5, 3.25)), Qt::white);
+        };
+        const auto canvas = [ratio] {
+            QImage image((QSizeF(140, 140) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            return image;
+        };
+        const QRectF frame(at, QSizeF(74.5, 74.2));
+        QImage direct = canvas();
+        {
+            QPainter p(&direct);
+            draw(p, frame);
+        }
+        KeyboardControlsKeyPictures pictures;
+        QImage copied = canvas();
+        for (int round = 0; round < 2; ++round) {
+            copied.fill(Qt::transparent);
+            QPainter p(&copied);
+            pictures.paint(p, frame, QStringLiteral("key"), draw);
+        }
+        QCOMPARE(pictures.count(), 1);
+        int worst = 0;
+        for (int y = 0; y < direct.height(); ++y)
+            for (int x = 0; x < direct.width(); ++x) {
+                const QRgb a = direct.pixel(x, y);
+                const QRgb b = copied.pixel(x, y);
+                worst = std::max({worst, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b))});
+            }
+        QVERIFY2(worst <= 24, qPrintable(QString::number(worst)));
     }
 
     // The panel
