@@ -54,6 +54,15 @@ KeyboardControlsMonitor::KeyboardControlsMonitor(SettingsStore& settings, Global
     };
     outlets.cancelWindowAnimation = [this] { m_animator.cancel(); };
     outlets.post = [this](SystemMediaKey::Action action) { m_mediaRouter.post(action); };
+    outlets.showHints = [this](std::optional<KeyboardControlsMode> mode) { hints().show(mode); };
+    outlets.setNowPlayingEnabled = [this](bool enabled) { hints().nowPlaying().setEnabled(enabled); };
+}
+
+KeyboardControlsHints& KeyboardControlsMonitor::hints()
+{
+    if (!m_hints)
+        m_hints = std::make_unique<KeyboardControlsHints>(m_settings, m_platform);
+    return *m_hints;
 }
 
 KeyboardControlsMonitor::~KeyboardControlsMonitor()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/SetupPermissionSnapshot.h"
+#include "controls/KeyboardControlsHints.h"
 #include "controls/KeyboardControlsMode.h"
 #include "controls/KeyboardControlsOutlets.h"
 #include "controls/SpotifyMediaRouter.h"
@@ -12,6 +13,7 @@
 #include <QObject>
 #include <QSet>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -45,7 +47,7 @@ class KeyboardControlsMonitor : public QObject {
 public:
     /// No tap, no subscriptions, no consumed keys; nothing runs until `start`. The window outlets
     /// start out on the monitor's own window moves (`adjust`, below), the media outlet on its
-    /// media router.
+    /// media router and the hint outlets on its card (`hints`).
     KeyboardControlsMonitor(SettingsStore& settings, GlobalInputSafety& safety, platform::Platform& platform,
                             Scheduler& scheduler, const Clock& clock, QObject* parent = nullptr);
     /// Removes the tap: the tap holds this object unretained.
@@ -67,6 +69,9 @@ public:
     platform::EventTaps::TapRef eventTap() const { return m_tap; }
     /// Keys whose key down was swallowed and whose key up will be too.
     const QSet<quint64>& consumedKeys() const { return m_consumedKeys; }
+
+    /// The hint card and its now-playing tracker, made on first use and kept.
+    KeyboardControlsHints& hints();
 
     /// The window animation the window outlets drive.
     const WindowFrameAnimator& windowAnimator() const { return m_animator; }
@@ -112,6 +117,7 @@ private:
     quint64 m_subscriptionRound = 0;
     platform::EventTaps::TapRef m_tap = 0;
     QSet<quint64> m_consumedKeys;
+    std::unique_ptr<KeyboardControlsHints> m_hints;
 };
 
 } // namespace quillora

@@ -32,6 +32,7 @@ QStringList missingMembers(const Platform& platform)
     check(platform.haptics, "haptics");
     check(platform.mediaKeys, "mediaKeys");
     check(platform.audioProcesses, "audioProcesses");
+    check(platform.distributedNotifications, "distributedNotifications");
     return missing;
 }
 

@@ -9,6 +9,7 @@ class AppleEvents;
 class Application;
 class AudioProcesses;
 class Displays;
+class DistributedNotifications;
 class EventTaps;
 class HotKeys;
 class InputSources;
@@ -54,6 +55,7 @@ struct Platform {
     Haptics* haptics = nullptr;
     MediaKeys* mediaKeys = nullptr;
     AudioProcesses* audioProcesses = nullptr;
+    DistributedNotifications* distributedNotifications = nullptr;
 };
 
 /// The names of the members of `platform` left unset, in declaration order; empty when complete.

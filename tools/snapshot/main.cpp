@@ -16,6 +16,8 @@
 #include "common/SymbolImages.h"
 #include "common/UpdateController.h"
 #include "common/VisualEffectView.h"
+#include "controls/KeyboardControlsHintView.h"
+#include "controls/KeyboardControlsHints.h"
 #include "input/HotKeyCapView.h"
 #include "input/HotKeyShortcutView.h"
 #include "input/KeyEventCodes.h"
@@ -27,6 +29,7 @@
 #include "launcher/LaunchpadGridView.h"
 #include "launcher/LaunchpadPageState.h"
 #include "launcher/OverlayRootView.h"
+#include "launcher/OverlayWindow.h"
 #include "launcher/SearchBarView.h"
 #include "platform/sim/SimDesktop.h"
 #include "tabs/BrowserTabCard.h"
@@ -635,6 +638,41 @@ QImage permissionRowsPanel(bool dark, quillora::AppLanguage language, qreal rati
     return image;
 }
 
+/// The keyboard controls' card for `mode` on a 1440 by 900 screen, over a desktop picture, cut
+/// to the card and a margin; in media with `track` playing (none: nothing plays).
+QImage keyboardControlsCardPanel(quillora::KeyboardControlsMode mode, const QString& track = {},
+                                 const QString& artist = {}, qreal ratio = 2)
+{
+    using namespace quillora;
+    sim::SimDesktop desktop;
+    platform::Screen screen;
+    screen.frame = QRectF(0, 0, 1440, 900);
+    screen.visibleFrame = QRectF(0, 25, 1440, 875);
+    desktop.displays().addScreen(screen);
+    desktop.displays().movePointer(QPointF(720, 450));
+    UserDefaults defaults;
+    SettingsStore settings(defaults);
+    KeyboardControlsHints hints(settings, desktop.platform());
+    hints.nowPlaying().setEnabled(true);
+    if (!track.isEmpty()) {
+        platform::RunningApplication music;
+        music.bundleIdentifier = QStringLiteral("com.apple.Music");
+        music.localizedName = QStringLiteral("Music");
+        desktop.workspace().launch(music);
+        desktop.distributedNotifications().post(QStringLiteral("com.apple.Music.playerInfo"),
+                                                {{QStringLiteral("Player State"), QStringLiteral("Playing")},
+                                                 {QStringLiteral("Name"), track},
+                                                 {QStringLiteral("Artist"), artist}});
+    }
+    hints.show(mode);
+    OverlayWindow& panel = *hints.panel();
+    const QImage full = overWallpaper(panel, ratio);
+    const QRect card = hints.view()->cardRegion().boundingRect().adjusted(-40, -40, 40, 40);
+    QImage cut = full.copy(QRectF(QPointF(card.topLeft()) * ratio, QSizeF(card.size()) * ratio).toRect());
+    cut.setDevicePixelRatio(ratio);
+    return cut;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -710,5 +748,35 @@ int main(int argc, char** argv)
                QStringLiteral("permission-rows-dark.png"));
     ok &= save(permissionRowsPanel(false, quillora::AppLanguage::Arabic), dir,
                QStringLiteral("permission-rows-arabic.png"));
+    using quillora::KeyboardControlsMode;
+    ok &= save(keyboardControlsCardPanel(KeyboardControlsMode::move), dir, QStringLiteral("controls-card-move@2x.png"));
+    ok &= save(keyboardControlsCardPanel(KeyboardControlsMode::displays), dir,
+               QStringLiteral("controls-card-displays@2x.png"));
+    ok &= save(keyboardControlsCardPanel(KeyboardControlsMode::resize), dir,
+               QStringLiteral("controls-card-resize@2x.png"));
+    ok &= save(keyboardControlsCardPanel(KeyboardControlsMode::media), dir,
+               QStringLiteral("controls-card-media-silent@2x.png"));
+    ok &= save(keyboardControlsCardPanel(KeyboardControlsMode::media, QStringLiteral("Night Drive"),
+                                         QStringLiteral("The Midnight Orchestra")),
+               dir, QStringLiteral("controls-card-media-playing@2x.png"));
+    ok &= save(keyboardControlsCardPanel(KeyboardControlsMode::media,
+                                         QStringLiteral("An extraordinarily long track title that goes on and on "
+                                                        "past the width of the badge"),
+                                         QStringLiteral("Somebody")),
+               dir, QStringLiteral("controls-card-media-long-title@2x.png"));
+    ok &= save(keyboardControlsCardPanel(KeyboardControlsMode::media, QStringLiteral("Night Drive"), {}, 1), dir,
+               QStringLiteral("controls-card-media-playing.png"));
+    {
+        quillora::UserDefaults defaults;
+        quillora::AppLocalization arabic(defaults);
+        arabic.setLanguage(quillora::AppLanguage::Arabic);
+        quillora::AppLocalization::setShared(&arabic);
+        ok &= save(keyboardControlsCardPanel(KeyboardControlsMode::displays), dir,
+                   QStringLiteral("controls-card-displays-arabic@2x.png"));
+        ok &= save(keyboardControlsCardPanel(KeyboardControlsMode::media, QStringLiteral("Night Drive"),
+                                             QStringLiteral("The Band")),
+                   dir, QStringLiteral("controls-card-media-arabic@2x.png"));
+        quillora::AppLocalization::setShared(nullptr);
+    }
     return ok ? 0 : 1;
 }

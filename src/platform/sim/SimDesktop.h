@@ -7,6 +7,7 @@
 #include "platform/sim/SimAudioProcesses.h"
 #include "platform/sim/SimBrowser.h"
 #include "platform/sim/SimDisplays.h"
+#include "platform/sim/SimDistributedNotifications.h"
 #include "platform/sim/SimEventTaps.h"
 #include "platform/sim/SimFileManager.h"
 #include "platform/sim/SimGlobalEventMonitors.h"
@@ -96,6 +97,7 @@ public:
     /// application, with its helper process (the one that plays its sound) under its
     /// "/Contents/Frameworks/", and routes its Apple events to it.
     SimSpotify& launchSpotify();
+    SimDistributedNotifications& distributedNotifications() { return m_distributedNotifications; }
 
     /// A desktop with one 1728 by 1117 built-in screen and the pointer in its middle.
     static void addStandardScreen(SimDisplays& displays);
@@ -136,6 +138,7 @@ private:
     SimHaptics m_haptics;
     SimMediaKeys m_mediaKeys;
     SimAudioProcesses m_audioProcesses;
+    SimDistributedNotifications m_distributedNotifications;
     platform::Platform m_platform;
 };
 
