@@ -420,5 +420,6 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMediaKeys)
+// Keys typed through the monitor also bring up its hint card, a widget.
+QTEST_MAIN(TestMediaKeys)
 #include "tst_mediakeys.moc"
