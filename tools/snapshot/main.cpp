@@ -26,6 +26,8 @@
 #include "keymap/KeyboardKeyBase.h"
 #include "keymap/KeyboardKeyShadowCache.h"
 #include "keymap/KeymapHoldHUD.h"
+#include "keymap/KeymapKeyActionMenu.h"
+#include "keymap/KeymapWindowHideConfirmation.h"
 #include "launcher/LaunchpadGridView.h"
 #include "launcher/LaunchpadPageState.h"
 #include "launcher/OverlayRootView.h"
@@ -673,6 +675,36 @@ QImage keyboardControlsCardPanel(quillora::KeyboardControlsMode mode, const QStr
     return cut;
 }
 
+/// The popovers of a right-clicked key side by side, top-aligned: an application's menu, a
+/// window's menu with a title too long for two lines, and the hide confirmation.
+QImage keyMenusPanel(bool dark, qreal ratio)
+{
+    using namespace quillora;
+    const QString title = QStringLiteral("Quarterly planning notes for the product review — draft 3 with comments");
+    KeymapKeyActionMenu appMenu(
+        QStringLiteral("Mail"), [] {}, {}, [] {});
+    KeymapKeyActionMenu windowMenu(
+        title, [] {}, [] {}, [] {});
+    KeymapWindowHideConfirmation confirmation(
+        title, [] {}, [] {});
+    QWidget* views[] = {&appMenu, &windowMenu, &confirmation};
+    const int gap = 16;
+    QSize size(gap, 0);
+    for (QWidget* view : views) {
+        applyAppearance(*view, dark);
+        size = QSize(size.width() + view->width() + gap, std::max(size.height(), view->height() + 2 * gap));
+    }
+    QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(dark ? QColor(20, 20, 22) : QColor(200, 200, 204));
+    int x = gap;
+    for (QWidget* view : views) {
+        view->render(&image, QPoint(x, gap), QRegion(), QWidget::DrawChildren);
+        x += view->width() + gap;
+    }
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -778,5 +810,7 @@ int main(int argc, char** argv)
                    dir, QStringLiteral("controls-card-media-arabic@2x.png"));
         quillora::AppLocalization::setShared(nullptr);
     }
+    ok &= save(keyMenusPanel(false, 2), dir, QStringLiteral("keymap-key-menus@2x.png"));
+    ok &= save(keyMenusPanel(true, 2), dir, QStringLiteral("keymap-key-menus-dark@2x.png"));
     return ok ? 0 : 1;
 }
