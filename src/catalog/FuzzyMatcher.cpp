@@ -4,7 +4,10 @@
 
 #include <QStringList>
 
+#include <QLocale>
+
 #include <algorithm>
+#include <vector>
 
 namespace quillora::FuzzyMatcher {
 
@@ -30,15 +33,11 @@ QStringList normalizedCharacters(const QString& text)
     return characters;
 }
 
-} // namespace
-
-std::optional<int> score(const QString& query, const QString& candidate)
+// The score of normalized query characters against normalized candidate characters.
+std::optional<int> scoreCharacters(const QStringList& q, const QStringList& c)
 {
-    const QStringList q = normalizedCharacters(query);
     if (q.isEmpty())
         return 0;
-    const QStringList c = normalizedCharacters(candidate);
-
     int total = 0;
     qsizetype next = 0; // the next query character to match
     qsizetype previous = -1;
@@ -63,38 +62,82 @@ std::optional<int> score(const QString& query, const QString& candidate)
     return total;
 }
 
+} // namespace
+
+std::optional<int> score(const QString& query, const QString& candidate)
+{
+    const QStringList q = normalizedCharacters(query);
+    if (q.isEmpty())
+        return 0;
+    return scoreCharacters(q, normalizedCharacters(candidate));
+}
+
 QList<ApplicationItem> sortedMatches(const QString& query, const QList<ApplicationItem>& apps)
+{
+    if (TextServices::trimmed(query).isEmpty())
+        return apps;
+    return PreparedApps(apps).sortedMatches(query);
+}
+
+PreparedApps::PreparedApps(const QList<ApplicationItem>& apps)
+    : m_apps(apps)
+{
+    m_entries.resize(size_t(apps.size()));
+    for (qsizetype i = 0; i < apps.size(); ++i) {
+        m_entries[size_t(i)].name = normalizedCharacters(apps[i].name);
+        if (apps[i].bundleIdentifier)
+            m_entries[size_t(i)].identifier = normalizedCharacters(*apps[i].bundleIdentifier);
+    }
+    // The name order once, as ranks: a query's ties then compare two integers.
+    std::vector<qsizetype> order(size_t(apps.size()));
+    for (qsizetype i = 0; i < apps.size(); ++i)
+        order[size_t(i)] = i;
+    const QLocale locale;
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return TextServices::localizedCaseInsensitiveCompare(apps[a].name, apps[b].name, locale) < 0;
+    });
+    int rank = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (k > 0
+            && TextServices::localizedCaseInsensitiveCompare(apps[order[k - 1]].name, apps[order[k]].name, locale) != 0)
+            ++rank;
+        m_entries[size_t(order[k])].nameRank = rank;
+    }
+}
+
+QList<ApplicationItem> PreparedApps::sortedMatches(const QString& query) const
 {
     const QString t = TextServices::trimmed(query);
     if (t.isEmpty())
-        return apps;
+        return m_apps;
+    const QStringList q = normalizedCharacters(t);
 
     struct Scored {
-        const ApplicationItem* app;
+        qsizetype index;
         int score;
     };
     std::vector<Scored> kept;
-    kept.reserve(size_t(apps.size()));
-    for (const ApplicationItem& app : apps) {
-        std::optional<int> best = score(t, app.name);
-        if (app.bundleIdentifier) {
-            const std::optional<int> identifier = score(t, *app.bundleIdentifier);
+    kept.reserve(m_entries.size());
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const Entry& entry = m_entries[i];
+        std::optional<int> best = scoreCharacters(q, entry.name);
+        if (m_apps[qsizetype(i)].bundleIdentifier) {
+            const std::optional<int> identifier = scoreCharacters(q, entry.identifier);
             if (identifier && (!best || *identifier > *best))
                 best = identifier;
         }
         if (best)
-            kept.push_back(Scored{&app, *best});
+            kept.push_back(Scored{qsizetype(i), *best});
     }
-    const QLocale locale;
     std::stable_sort(kept.begin(), kept.end(), [&](const Scored& a, const Scored& b) {
         if (a.score != b.score)
             return a.score > b.score;
-        return TextServices::localizedCaseInsensitiveCompare(a.app->name, b.app->name, locale) < 0;
+        return m_entries[size_t(a.index)].nameRank < m_entries[size_t(b.index)].nameRank;
     });
     QList<ApplicationItem> out;
     out.reserve(qsizetype(kept.size()));
     for (const Scored& s : kept)
-        out.append(*s.app);
+        out.append(m_apps[s.index]);
     return out;
 }
 

@@ -7,8 +7,11 @@
 #include "catalog/AppIconCache.h"
 #include "catalog/AppIconView.h"
 #include "catalog/AppStore.h"
+#include "catalog/ApplicationActivation.h"
 #include "common/AppLocalization.h"
 #include "common/MenuBarIcon.h"
+#include "common/PerformanceLogWriter.h"
+#include "common/PerformanceProfile.h"
 #include "common/QuilloraUpdateButton.h"
 #include "common/SetupPermissionGuiding.h"
 #include "common/SetupPermissionMonitor.h"
@@ -22,26 +25,31 @@
 #include "input/HotKeyShortcutView.h"
 #include "input/KeyEventCodes.h"
 #include "input/SettingsStore.h"
+#include "keymap/IMETextField.h"
 #include "keymap/KeyboardChassisView.h"
 #include "keymap/KeyboardKeyBase.h"
 #include "keymap/KeyboardKeyShadowCache.h"
+#include "keymap/KeymapAppPickerView.h"
 #include "keymap/KeymapHoldHUD.h"
 #include "keymap/KeymapKeyActionMenu.h"
 #include "keymap/KeymapWindowHideConfirmation.h"
+#include "keymap/KeymapModel.h"
 #include "launcher/LaunchpadGridView.h"
 #include "launcher/LaunchpadPageState.h"
 #include "launcher/OverlayRootView.h"
 #include "launcher/OverlayWindow.h"
 #include "launcher/SearchBarView.h"
 #include "platform/sim/SimDesktop.h"
-#include "tabs/BrowserTabCard.h"
 #include "setup/SetupPermissionRow.h"
+#include "tabs/BrowserTabCard.h"
+#include "windows/KeymapWindowProvider.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -454,6 +462,39 @@ QImage holdCardPanel(const QString& appName, const QString& title, const std::op
     return out;
 }
 
+/// The Keymap's favourite picker on the key Q over the demo catalog: with `favorite` bound to
+/// the key (none when empty) and `query` typed, in the light or dark appearance.
+QImage favoritePickerPanel(const QString& favorite, const QString& query, bool dark, qreal ratio = 1)
+{
+    using namespace quillora;
+    DemoDesktop demo;
+    PerformanceLogWriter writer(std::nullopt, demo.scheduler, WorkQueue::Mode::Manual);
+    PerformanceProfile profile(demo.scheduler, demo.scheduler, writer, PerformanceProfile::BuildInfo{});
+    ApplicationActivation activation(*demo.desktop.platform().workspace, demo.scheduler, demo.scheduler);
+    KeymapWindowProvider provider(demo.desktop.platform(), demo.scheduler, demo.scheduler, profile, activation);
+    const KeymapModel::Services services{
+        demo.desktop.platform(), provider,       activation,     profile,
+        demo.notifications,      demo.scheduler, demo.scheduler, WorkQueue::Mode::Manual};
+    KeymapModel model(
+        demo.store, demo.defaults, [] { return false; }, {}, services);
+    constexpr quint16 key = 12;
+    for (const ApplicationItem& app : demo.store.apps())
+        if (app.name == favorite)
+            model.assignFavorite(app, key);
+    KeymapAppPickerView picker(
+        key, {model, demo.store, demo.icons, *demo.desktop.platform().application, demo.scheduler}, [] {}, [] {});
+    applyAppearance(picker, dark);
+    picker.show();
+    demo.scheduler.runPending();
+    for (const QChar c : query) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(picker.searchField(), &press);
+    }
+    demo.loadIcons();
+    QCoreApplication::processEvents();
+    return rendered(picker, ratio);
+}
+
 /// Every symbol drawing by name: at 13 points in the four weights, then at 11, 17 and 32 points
 /// regular, in the appearance's text colour. The program's own coloured icon is no symbol.
 QImage symbolsPanel(bool dark, qreal ratio)
@@ -769,6 +810,13 @@ int main(int argc, char** argv)
         dir, QStringLiteral("keymap-hold-card-long-title-image.png"));
     ok &= save(holdCardPanel(QStringLiteral("Calendar"), QStringLiteral("Calendar"), std::nullopt, std::nullopt), dir,
                QStringLiteral("keymap-hold-card-no-subtitle.png"));
+    ok &= save(favoritePickerPanel({}, {}, false), dir, QStringLiteral("keymap-favorite-picker.png"));
+    ok &= save(favoritePickerPanel(QStringLiteral("Mail"), {}, false, 2), dir,
+               QStringLiteral("keymap-favorite-picker-current@2x.png"));
+    ok &= save(favoritePickerPanel(QStringLiteral("Mail"), QStringLiteral("no"), false), dir,
+               QStringLiteral("keymap-favorite-picker-query.png"));
+    ok &= save(favoritePickerPanel(QStringLiteral("Mail"), QStringLiteral("no"), true), dir,
+               QStringLiteral("keymap-favorite-picker-query-dark.png"));
     ok &= save(tabCardsPanel(false), dir, QStringLiteral("tab-cards.png"));
     ok &= save(tabCardsPanel(false, 2), dir, QStringLiteral("tab-cards@2x.png"));
     ok &= save(tabCardsPanel(true), dir, QStringLiteral("tab-cards-arabic.png"));

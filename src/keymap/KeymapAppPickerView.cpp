@@ -1,0 +1,489 @@
+#include "keymap/KeymapAppPickerView.h"
+
+#include "catalog/AppStore.h"
+#include "common/AppLocalization.h"
+#include "common/SymbolImages.h"
+#include "keymap/IMETextField.h"
+#include "keymap/KeymapAppIcon.h"
+#include "keymap/KeymapModel.h"
+#include "platform/Application.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillora {
+
+namespace {
+
+constexpr double OpenRowHorizontalPadding = 12;
+constexpr double OpenRowVerticalPadding = 9;
+constexpr double LabelHeight = 18;
+constexpr double LabelSymbolSize = 16;
+constexpr double LabelSpacing = 8;
+constexpr double SearchFieldHeight = 22;
+constexpr double SearchFieldPadding = 10;
+constexpr double ListInset = 8; // the sidebar list's margins around its rows
+constexpr double RowPadding = 4;
+constexpr double RowInset = 8; // from the row's edge to its content
+constexpr double HeaderHeight = 26;
+constexpr double SectionGap = 8;
+constexpr double RemoveButtonSide = 20;
+constexpr double RowStackSpacing = 10;
+
+QColor secondaryColor(const QPalette& palette)
+{
+    QColor c = palette.color(QPalette::WindowText);
+    c.setAlphaF(0.5);
+    return c;
+}
+
+QFont labelFont(const QWidget& widget)
+{
+    QFont f = widget.font();
+    f.setPixelSize(13);
+    return f;
+}
+
+/// The "Open" row: a symbol and a title on the full width; the whole row takes clicks.
+class OpenRowButton : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor color = palette().color(QPalette::WindowText);
+        if (!isEnabled())
+            color.setAlphaF(0.3);
+        else if (isDown())
+            color.setAlphaF(0.6);
+        const QRectF content = QRectF(rect()).adjusted(OpenRowHorizontalPadding, OpenRowVerticalPadding,
+                                                       -OpenRowHorizontalPadding, -OpenRowVerticalPadding);
+        const QRectF symbol(content.left(), content.center().y() - LabelSymbolSize / 2, LabelSymbolSize,
+                            LabelSymbolSize);
+        SymbolImages::paint(p, QStringLiteral("arrow.up.forward.app"), symbol, SymbolImages::Weight::Regular, color);
+        p.setFont(labelFont(*this));
+        p.setPen(color);
+        const QRectF title = content.adjusted(LabelSymbolSize + LabelSpacing, 0, 0, 0);
+        p.drawText(title, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                   p.fontMetrics().elidedText(text(), Qt::ElideRight, int(title.width())));
+    }
+};
+
+/// A borderless button showing one symbol in the secondary colour.
+class SymbolButton : public QAbstractButton {
+public:
+    SymbolButton(QString symbol, QWidget* parent)
+        : QAbstractButton(parent),
+          m_symbol(std::move(symbol))
+    {
+        setCursor(Qt::ArrowCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor color = secondaryColor(palette());
+        if (isDown())
+            color.setAlphaF(0.8);
+        const double side = LabelSymbolSize;
+        SymbolImages::paint(p, m_symbol, QRectF((width() - side) / 2, (height() - side) / 2, side, side),
+                            SymbolImages::Weight::Regular, color);
+    }
+
+private:
+    QString m_symbol;
+};
+
+} // namespace
+
+/// The list: draws the section header, the names and the hover, and keeps one icon view for
+/// every row in sight (made as needed, reused on scrolling and re-ranking).
+class KeymapAppPickerView::List : public QWidget {
+public:
+    List(KeymapAppPickerView& picker, AppIconCache& icons, QScrollArea& scroll)
+        : QWidget(nullptr),
+          m_picker(picker),
+          m_icons(icons),
+          m_scroll(scroll)
+    {
+        setMouseTracking(true);
+        m_currentIcon = new KeymapAppIcon(m_icons, ApplicationItem{}, IconSize, this);
+        m_currentIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_currentIcon->hide();
+    }
+
+    void setContent(const std::optional<ApplicationItem>& current, int rowCount)
+    {
+        // The scroll bar is always there, so the width is known before the view is first laid out.
+        const double width =
+            KeymapAppPickerView::layout().list.width() - m_scroll.verticalScrollBar()->sizeHint().width();
+        m_layout = listLayout(current.has_value(), rowCount, width);
+        resize(int(m_layout.width), int(std::ceil(m_layout.contentHeight)));
+        if (current) {
+            m_currentIcon->setApp(*current);
+            m_currentIcon->setGeometry(iconFrame(*m_layout.currentRow).toAlignedRect());
+            m_currentIcon->show();
+        } else {
+            m_currentIcon->hide();
+        }
+        m_hovered.reset();
+        placeIcons();
+        update();
+    }
+
+    const ListLayout& layout() const { return m_layout; }
+
+    /// Puts icon views on the rows in sight and hides the rest.
+    void placeIcons()
+    {
+        const double top = m_scroll.verticalScrollBar()->value();
+        const auto [first, last] = m_layout.appRowsBetween(top, top + m_scroll.viewport()->height());
+        const int needed = last - first;
+        while (m_rowIcons.size() < needed) {
+            auto* icon = new KeymapAppIcon(m_icons, ApplicationItem{}, IconSize, this);
+            icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_rowIcons.append(icon);
+        }
+        const QList<ApplicationItem>& rows = m_picker.m_rows;
+        for (int k = 0; k < m_rowIcons.size(); ++k) {
+            KeymapAppIcon* icon = m_rowIcons[k];
+            if (k < needed) {
+                icon->setApp(rows[first + k]);
+                icon->setGeometry(iconFrame(m_layout.appRow(first + k)).toAlignedRect());
+                icon->show();
+            } else {
+                icon->hide();
+            }
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setFont(labelFont(*this));
+        const QColor text = palette().color(QPalette::WindowText);
+        if (m_layout.currentHeader) {
+            QFont header = labelFont(*this);
+            header.setPixelSize(11);
+            header.setWeight(QFont::DemiBold);
+            p.setFont(header);
+            p.setPen(secondaryColor(palette()));
+            p.drawText(m_layout.currentHeader->adjusted(RowInset, 0, 0, 0),
+                       Qt::AlignBottom | Qt::AlignLeft | Qt::TextSingleLine,
+                       AppLocalization::localizedString(QStringLiteral("Current")));
+            p.setFont(labelFont(*this));
+            if (m_picker.m_shownCurrent) {
+                const double trailing = RemoveButtonSide + RowStackSpacing;
+                drawName(p, m_picker.m_shownCurrent->name, nameFrame(*m_layout.currentRow, trailing), text);
+            }
+        }
+        const QRectF exposed = event->rect();
+        const auto [first, last] = m_layout.appRowsBetween(exposed.top(), exposed.bottom());
+        for (int i = first; i < last; ++i) {
+            const QRectF row = m_layout.appRow(i);
+            if (m_hovered == i) {
+                QColor hover = palette().color(QPalette::Highlight);
+                hover.setAlphaF(0.16);
+                QPainterPath path;
+                path.addRoundedRect(row, 6, 6);
+                p.fillPath(path, hover);
+            }
+            drawName(p, m_picker.m_rows[i].name, nameFrame(row), text);
+        }
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        const std::optional<int> row = m_layout.appRowAt(event->position());
+        if (row != m_hovered) {
+            m_hovered = row;
+            update();
+        }
+    }
+
+    void leaveEvent(QEvent*) override
+    {
+        if (m_hovered) {
+            m_hovered.reset();
+            update();
+        }
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_pressed = event->button() == Qt::LeftButton ? m_layout.appRowAt(event->position()) : std::nullopt;
+        event->accept();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        const std::optional<int> pressed = std::exchange(m_pressed, std::nullopt);
+        if (event->button() != Qt::LeftButton || !pressed || m_layout.appRowAt(event->position()) != pressed)
+            return;
+        if (*pressed < m_picker.m_rows.size())
+            m_picker.choose(m_picker.m_rows[*pressed]); // may delete this view
+    }
+
+private:
+    static void drawName(QPainter& p, const QString& name, const QRectF& frame, const QColor& color)
+    {
+        // Outside text: one plain line.
+        p.setPen(color);
+        p.drawText(frame, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                   p.fontMetrics().elidedText(name, Qt::ElideRight, int(frame.width())));
+    }
+
+    KeymapAppPickerView& m_picker;
+    AppIconCache& m_icons;
+    QScrollArea& m_scroll;
+    ListLayout m_layout;
+    KeymapAppIcon* m_currentIcon = nullptr;
+    QList<KeymapAppIcon*> m_rowIcons;
+    std::optional<int> m_hovered;
+    std::optional<int> m_pressed;
+};
+
+KeymapAppPickerView::Layout KeymapAppPickerView::layout()
+{
+    Layout l;
+    l.openRow = QRectF(0, 0, Width, OpenRowVerticalPadding * 2 + LabelHeight);
+    l.divider = QRectF(0, l.openRow.bottom(), Width, 1);
+    l.searchField = QRectF(SearchFieldPadding, l.divider.bottom() + SearchFieldPadding, Width - 2 * SearchFieldPadding,
+                           SearchFieldHeight);
+    const double listTop = l.searchField.bottom() + SearchFieldPadding;
+    l.list = QRectF(0, listTop, Width, Height - listTop);
+    return l;
+}
+
+KeymapAppPickerView::ListLayout KeymapAppPickerView::listLayout(bool hasCurrent, int appRowCount, double width)
+{
+    ListLayout l;
+    l.width = std::max(width, 0.0);
+    l.rowHeight = IconSize + 2 * RowPadding;
+    l.appRowCount = std::max(appRowCount, 0);
+    const double rowWidth = std::max(l.width - 2 * ListInset, 0.0);
+    double y = ListInset;
+    if (hasCurrent) {
+        l.currentHeader = QRectF(ListInset, y, rowWidth, HeaderHeight);
+        y += HeaderHeight;
+        l.currentRow = QRectF(ListInset, y, rowWidth, l.rowHeight);
+        l.removeButton = QRectF(l.currentRow->right() - RowInset - RemoveButtonSide,
+                                l.currentRow->center().y() - RemoveButtonSide / 2, RemoveButtonSide, RemoveButtonSide);
+        y += l.rowHeight + SectionGap;
+    }
+    l.appRowsTop = y;
+    l.contentHeight = y + l.appRowCount * l.rowHeight + ListInset;
+    return l;
+}
+
+QRectF KeymapAppPickerView::ListLayout::appRow(int index) const
+{
+    return QRectF(ListInset, appRowsTop + index * rowHeight, std::max(width - 2 * ListInset, 0.0), rowHeight);
+}
+
+std::optional<int> KeymapAppPickerView::ListLayout::appRowAt(const QPointF& point) const
+{
+    if (rowHeight <= 0 || point.y() < appRowsTop || point.x() < ListInset || point.x() >= width - ListInset)
+        return std::nullopt;
+    const int index = int((point.y() - appRowsTop) / rowHeight);
+    if (index >= appRowCount)
+        return std::nullopt;
+    return index;
+}
+
+std::pair<int, int> KeymapAppPickerView::ListLayout::appRowsBetween(double top, double bottom) const
+{
+    if (rowHeight <= 0 || appRowCount == 0 || bottom <= appRowsTop)
+        return {0, 0};
+    const int first = std::clamp(int((top - appRowsTop) / rowHeight), 0, appRowCount);
+    const int last = std::clamp(int(std::ceil((bottom - appRowsTop) / rowHeight)), first, appRowCount);
+    return {first, last};
+}
+
+QRectF KeymapAppPickerView::iconFrame(const QRectF& row)
+{
+    return QRectF(row.left() + RowInset, row.center().y() - IconSize / 2, IconSize, IconSize);
+}
+
+QRectF KeymapAppPickerView::nameFrame(const QRectF& row, double trailing)
+{
+    const double left = row.left() + RowInset + IconSize + LabelSpacing;
+    return QRectF(left, row.top(), std::max(row.right() - RowInset - trailing - left, 0.0), row.height());
+}
+
+KeymapAppPickerView::KeymapAppPickerView(quint16 keyCode, const Services& services,
+                                         std::function<void()> onDismissOverlay, std::function<void()> onClose,
+                                         QWidget* parent)
+    : QWidget(parent),
+      m_keyCode(keyCode),
+      m_services(services),
+      m_onDismissOverlay(std::move(onDismissOverlay)),
+      m_onClose(std::move(onClose))
+{
+    setFixedSize(Width, Height);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    const Layout l = layout();
+
+    m_openButton = new OpenRowButton(this);
+    m_openButton->setGeometry(l.openRow.toRect());
+    connect(m_openButton, &QAbstractButton::clicked, this, [this] { openCurrent(); });
+
+    m_field = new IMETextField(services.application, services.scheduler, this);
+    m_field->setGeometry(l.searchField.toRect());
+    m_field->onCancel = [this] {
+        if (m_onClose)
+            m_onClose();
+    };
+    connect(m_field, &QLineEdit::textEdited, this, &KeymapAppPickerView::setSearchText);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setGeometry(l.list.toRect());
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_list = new List(*this, services.icons, *m_scroll);
+    m_scroll->setWidget(m_list);
+    m_list->setAutoFillBackground(false);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_list, [this] { m_list->placeIcons(); });
+
+    m_removeButton = new SymbolButton(QStringLiteral("xmark.circle.fill"), m_list);
+    connect(m_removeButton, &QAbstractButton::clicked, this, [this] { removeCurrent(); });
+
+    connect(&services.model, &KeymapModel::favoriteAppIDsByKeyCodeChanged, this, &KeymapAppPickerView::refresh);
+    connect(&services.appStore, &AppStore::appsChanged, this, [this] {
+        prepareCatalog();
+        refresh();
+    });
+
+    retranslate();
+    prepareCatalog();
+    refresh();
+}
+
+KeymapAppPickerView::~KeymapAppPickerView() = default;
+
+void KeymapAppPickerView::prepareCatalog()
+{
+    m_prepared = FuzzyMatcher::PreparedApps(m_services.appStore.apps());
+}
+
+std::optional<ApplicationItem> KeymapAppPickerView::currentFavorite() const
+{
+    return m_services.model.favoriteApp(m_keyCode, m_services.appStore.apps());
+}
+
+QWidget* KeymapAppPickerView::listView() const
+{
+    return m_list;
+}
+
+const KeymapAppPickerView::ListLayout& KeymapAppPickerView::currentListLayout() const
+{
+    return m_list->layout();
+}
+
+void KeymapAppPickerView::setSearchText(const QString& text)
+{
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    refresh();
+}
+
+void KeymapAppPickerView::refresh()
+{
+    m_shownCurrent = currentFavorite();
+    m_rows = m_prepared.sortedMatches(m_searchText);
+    if (m_shownCurrent) {
+        const QString id = m_shownCurrent->id;
+        m_rows.removeIf([&](const ApplicationItem& app) { return app.id == id; });
+    }
+    m_openButton->setEnabled(m_shownCurrent.has_value());
+    m_list->setContent(m_shownCurrent, int(m_rows.size()));
+    const ListLayout& l = m_list->layout();
+    if (l.removeButton) {
+        m_removeButton->setGeometry(l.removeButton->toRect());
+        m_removeButton->show();
+    } else {
+        m_removeButton->hide();
+    }
+    m_field->setBoundText(m_searchText);
+    m_field->setFocusToken(m_searchFocusToken);
+}
+
+void KeymapAppPickerView::openCurrent()
+{
+    const std::optional<ApplicationItem> current = currentFavorite();
+    if (!current)
+        return;
+    const std::function<void()> dismiss = m_onDismissOverlay;
+    m_services.model.open(
+        *current, dismiss ? dismiss : [] {}, false);
+}
+
+void KeymapAppPickerView::removeCurrent()
+{
+    m_services.model.removeFavorite(m_keyCode); // refreshes through the model's change
+}
+
+void KeymapAppPickerView::choose(const ApplicationItem& app)
+{
+    const ApplicationItem chosen = app; // the row may go with the refresh the binding causes
+    m_services.model.assignFavorite(chosen, m_keyCode);
+    if (m_onClose)
+        m_onClose();
+}
+
+void KeymapAppPickerView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_services.application.activate(true);
+    m_searchFocusToken = QUuid::createUuid();
+    refresh();
+}
+
+void KeymapAppPickerView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QColor line = palette().color(QPalette::WindowText);
+    line.setAlphaF(0.12);
+    p.fillRect(layout().divider, line);
+}
+
+void KeymapAppPickerView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+void KeymapAppPickerView::retranslate()
+{
+    m_openButton->setText(AppLocalization::localizedString(QStringLiteral("Open")));
+    m_field->setPlaceholderText(AppLocalization::localizedString(QStringLiteral("Search apps")));
+    const QString remove = AppLocalization::localizedString(QStringLiteral("Remove assignment"));
+    m_removeButton->setToolTip(remove);
+    m_removeButton->setAccessibleName(remove);
+    update();
+    m_list->update();
+}
+
+} // namespace quillora

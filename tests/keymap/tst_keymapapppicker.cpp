@@ -1,0 +1,309 @@
+#include "catalog/AppIconCache.h"
+#include "keymap/IMETextField.h"
+#include "keymap/KeymapAppIcon.h"
+#include "keymap/KeymapAppPickerView.h"
+#include "keymap/KeymapModel.h"
+#include "support/BundleFixture.h"
+#include "support/KeymapModelFixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <memory>
+
+using namespace quillora;
+
+namespace {
+
+QStringList namesOf(const QList<ApplicationItem>& apps)
+{
+    QStringList names;
+    for (const ApplicationItem& app : apps)
+        names.append(app.name);
+    return names;
+}
+
+/// A catalog of a few installed applications, a Keymap model and a picker on one key of it,
+/// with counters for the picker's two ways out.
+struct Picker : test::KeymapModelFixture {
+    static constexpr quint16 key = 12; // Q
+
+    explicit Picker(const QStringList& names = {"Safari", "Mail", "Maps", "Notes", "Music", "Terminal"})
+    {
+        f.desktop.fileManager().setApplicationDirectories({bundles.path(QStringLiteral("Apps"))});
+        for (int i = 0; i < names.size(); ++i)
+            bundles.addApp(QStringLiteral("Apps/") + names[i] + QStringLiteral(".app"),
+                           QStringLiteral("com.example.app%1").arg(i + 1), names[i]);
+        appStore.refresh();
+        catalogQueue.runAll();
+        f.scheduler.runPending();
+        makeModel();
+    }
+
+    KeymapAppPickerView& open(quint16 onKey = key)
+    {
+        view = std::make_unique<KeymapAppPickerView>(
+            onKey, KeymapAppPickerView::Services{*model, appStore, icons, *f.platform().application, f.scheduler},
+            [this] { ++dismissals; }, [this] { ++closes; });
+        return *view;
+    }
+    void show()
+    {
+        view->show();
+        f.scheduler.runPending();
+        QCoreApplication::processEvents();
+    }
+    ApplicationItem app(const QString& name) const
+    {
+        for (const ApplicationItem& item : appStore.apps())
+            if (item.name == name)
+                return item;
+        return {};
+    }
+    QStringList rows() const { return namesOf(view->rows()); }
+    QStringList catalogNames() const { return namesOf(appStore.apps()); }
+    /// Clicks the middle of application row `index`.
+    void clickRow(int index)
+    {
+        const QPoint at = view->currentListLayout().appRow(index).center().toPoint();
+        QTest::mouseClick(view->listView(), Qt::LeftButton, {}, at);
+    }
+    std::optional<QString> favoriteID(quint16 onKey = key) const
+    {
+        const auto& favorites = model->favoriteAppIDsByKeyCode();
+        return favorites.contains(onKey) ? std::optional<QString>(favorites.value(onKey)) : std::nullopt;
+    }
+
+    test::BundleFixture bundles;
+    AppIconCache icons{f.desktop.workspace(), f.scheduler, WorkQueue::Mode::Manual};
+    std::unique_ptr<KeymapAppPickerView> view;
+    int dismissals = 0;
+    int closes = 0;
+};
+
+void preedit(QWidget* field, const QString& text)
+{
+    QInputMethodEvent event(text, {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, int(text.size()), 1)});
+    QApplication::sendEvent(field, &event);
+}
+
+void commit(QWidget* field, const QString& text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(field, &event);
+}
+
+} // namespace
+
+class TestKeymapAppPicker : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void layoutIsFixed()
+    {
+        const KeymapAppPickerView::Layout l = KeymapAppPickerView::layout();
+        QCOMPARE(l.openRow, QRectF(0, 0, 320, 36));
+        QCOMPARE(l.searchField, QRectF(10, 47, 300, 22));
+        QCOMPARE(l.list.bottom(), 410.0);
+        QCOMPARE(l.list.top(), l.searchField.bottom() + 10);
+
+        const auto withCurrent = KeymapAppPickerView::listLayout(true, 3, 300);
+        const auto without = KeymapAppPickerView::listLayout(false, 3, 300);
+        QVERIFY(withCurrent.currentRow && withCurrent.removeButton && !without.currentRow);
+        QVERIFY(withCurrent.currentRow->contains(*withCurrent.removeButton));
+        QVERIFY(withCurrent.appRowsTop > withCurrent.currentRow->bottom());
+        // Rows are hit where they are drawn, never past the last one.
+        QCOMPARE(without.appRowAt(without.appRow(2).center()), std::optional<int>(2));
+        QCOMPARE(without.appRowAt(without.appRow(2).center() + QPointF(0, without.rowHeight)), std::nullopt);
+        QCOMPARE(without.appRowsBetween(0, without.appRow(1).top() + 1), (std::pair<int, int>(0, 2)));
+        QCOMPARE(KeymapAppPickerView::listLayout(false, 0, 300).appRowsBetween(0, 500), (std::pair<int, int>(0, 0)));
+    }
+
+    void opensWithoutFavourite()
+    {
+        Picker x;
+        KeymapAppPickerView& view = x.open();
+        QCOMPARE(view.size(), QSize(320, 410));
+        x.f.desktop.recorder().clear();
+        view.show();
+        QCOMPARE(x.f.desktop.recorder().actionsWithPrefix(QStringLiteral("activate-app")),
+                 QStringList{QStringLiteral("activate-app ignoring-other-apps")});
+        QVERIFY(!view.searchField()->hasFocus()); // one turn later
+        x.f.scheduler.runPending();
+        QCoreApplication::processEvents(); // the window's activation
+        QVERIFY(!view.openButton()->isEnabled());
+        QVERIFY(!view.showsCurrentSection());
+        QVERIFY(view.removeButton()->isHidden());
+        QCOMPARE(x.rows(), x.catalogNames());
+        QVERIFY(view.searchField()->hasFocus());
+        QCOMPARE(view.searchField()->cursorPosition(), 0);
+
+        // The open action run anyway does nothing.
+        view.openCurrent();
+        x.f.scheduler.advance(1);
+        QCOMPARE(x.dismissals, 0);
+    }
+
+    void typingReranksAndLeavesTheFavouriteOut()
+    {
+        Picker x;
+        x.model->assignFavorite(x.app(QStringLiteral("Mail")), Picker::key);
+        KeymapAppPickerView& view = x.open();
+        x.show();
+        QVERIFY(view.showsCurrentSection());
+        for (const char c : {'m', 'u', 's'}) {
+            QTest::keyClick(view.searchField(), c);
+            QCOMPARE(view.searchText(), view.searchField()->text());
+            QStringList expected = namesOf(FuzzyMatcher::sortedMatches(view.searchText(), x.appStore.apps()));
+            QVERIFY(expected.removeAll(QStringLiteral("Mail")) == (c == 'm' ? 1 : 0));
+            QCOMPARE(x.rows(), expected);
+        }
+        QCOMPARE(x.rows(), QStringList{QStringLiteral("Music")});
+        QTest::keyClick(view.searchField(), 'z');
+        QCOMPARE(x.rows(), QStringList());
+        QVERIFY(view.showsCurrentSection());
+    }
+
+    void compositionIsNeverOverwritten()
+    {
+        Picker x;
+        KeymapAppPickerView& view = x.open();
+        x.show();
+        IMETextField* field = view.searchField();
+        QTest::keyClick(field, 'm');
+        preedit(field, QStringLiteral("ni"));
+        preedit(field, QStringLiteral("nih"));
+        QVERIFY(field->isComposing());
+        // Re-renders while composing: one with other bound text, one from a model change.
+        view.setSearchText(QString());
+        x.model->assignFavorite(x.app(QStringLiteral("Notes")), 13);
+        QCOMPARE(field->text(), QStringLiteral("m"));
+        QVERIFY(field->isComposing());
+
+        commit(field, QStringLiteral("你好"));
+        QVERIFY(!field->isComposing());
+        QCOMPARE(field->text(), QStringLiteral("m你好"));
+        QCOMPARE(view.searchText(), field->text());
+        // Not composing: the bound text goes into the field again.
+        view.setSearchText(QStringLiteral("ma"));
+        QCOMPARE(field->text(), QStringLiteral("ma"));
+    }
+
+    void escapeClosesOnlyThePopover()
+    {
+        Picker x;
+        x.model->assignFavorite(x.app(QStringLiteral("Mail")), Picker::key);
+        KeymapAppPickerView& view = x.open();
+        x.show();
+        QTest::keyClick(view.searchField(), 'm');
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(view.searchField(), &escape);
+        QVERIFY(escape.isAccepted());
+        QCOMPARE(x.closes, 1);
+        QCOMPARE(x.dismissals, 0);
+        QCOMPARE(x.favoriteID(), x.app(QStringLiteral("Mail")).id);
+    }
+
+    void chooseRemoveAndOpen()
+    {
+        Picker x;
+        x.f.desktop.workspace().setCompletesOnWorkerThread(true);
+        KeymapAppPickerView& view = x.open();
+        x.show();
+        QTest::keyClick(view.searchField(), 'n');
+        const int notesRow = int(x.rows().indexOf(QStringLiteral("Notes")));
+        QVERIFY(notesRow >= 0);
+        x.clickRow(notesRow);
+        QCOMPARE(x.favoriteID(), x.app(QStringLiteral("Notes")).id);
+        QCOMPARE(x.closes, 1);
+
+        KeymapAppPickerView& again = x.open();
+        x.show();
+        QVERIFY(again.showsCurrentSection());
+        QCOMPARE(again.currentFavorite()->name, QStringLiteral("Notes"));
+        QVERIFY(!x.rows().contains(QStringLiteral("Notes")));
+        QVERIFY(again.openButton()->isEnabled());
+        QCOMPARE(again.removeButton()->toolTip(), QStringLiteral("Remove assignment"));
+        QCOMPARE(again.removeButton()->accessibleName(), QStringLiteral("Remove assignment"));
+
+        QTest::mouseClick(again.removeButton(), Qt::LeftButton);
+        QCOMPARE(x.favoriteID(), std::nullopt);
+        QCOMPARE(x.closes, 1);
+        QVERIFY(!again.showsCurrentSection());
+        QVERIFY(!again.openButton()->isEnabled());
+        QCOMPARE(x.rows(), x.catalogNames());
+
+        // Open: the panel hides at once, the favourite comes forward a moment later.
+        x.model->assignFavorite(x.app(QStringLiteral("Music")), Picker::key);
+        QVERIFY(again.openButton()->isEnabled());
+        QTest::mouseClick(again.openButton(), Qt::LeftButton);
+        QCOMPARE(x.dismissals, 1);
+        QVERIFY(!x.model->runningApplication(x.app(QStringLiteral("Music"))));
+        x.f.scheduler.advance(KeymapModel::jumpDelay);
+        x.f.desktop.workspace().waitForCompletions();
+        x.f.scheduler.runPending();
+        QVERIFY(x.model->runningApplication(x.app(QStringLiteral("Music"))));
+        QCOMPARE(x.favoriteID(), x.app(QStringLiteral("Music")).id);
+    }
+
+    void focusWaitsForAWindow()
+    {
+        Picker x;
+        KeymapAppPickerView& view = x.open();
+        IMETextField* field = view.searchField();
+        view.setSearchText(QStringLiteral("ab"));
+        QCOMPARE(field->text(), QStringLiteral("ab"));
+        field->setCursorPosition(0);
+        // Not shown: the request is spent without effect.
+        field->setFocusToken(QUuid::createUuid());
+        x.f.scheduler.runPending();
+        QVERIFY(!field->hasFocus());
+        QCOMPARE(field->cursorPosition(), 0);
+
+        // Shown, a new token focuses after one turn; the same token again does nothing.
+        x.show();
+        field->clearFocus();
+        field->setCursorPosition(0);
+        const QUuid token = QUuid::createUuid();
+        field->setFocusToken(token);
+        QVERIFY(!field->hasFocus());
+        x.f.scheduler.runPending();
+        QVERIFY(field->hasFocus());
+        QCOMPARE(field->cursorPosition(), 2);
+        field->clearFocus();
+        field->setFocusToken(token);
+        x.f.scheduler.runPending();
+        QVERIFY(!field->hasFocus());
+    }
+
+    void listPlacesIconsOnlyOnRowsInSight()
+    {
+        QStringList names;
+        for (int i = 0; i < 60; ++i)
+            names.append(QStringLiteral("App %1").arg(i, 2, 10, QLatin1Char('0')));
+        Picker x(names);
+        KeymapAppPickerView& view = x.open();
+        x.show();
+        const auto icons = [&] {
+            QStringList shown;
+            for (KeymapAppIcon* icon : view.listView()->findChildren<KeymapAppIcon*>())
+                if (icon->isVisibleTo(view.listView()))
+                    shown.append(icon->app().name);
+            shown.sort();
+            return shown;
+        };
+        QVERIFY(icons().size() < 20);
+        QVERIFY(icons().contains(QStringLiteral("App 00")));
+        view.scrollArea()->verticalScrollBar()->setValue(view.scrollArea()->verticalScrollBar()->maximum());
+        QVERIFY(icons().contains(QStringLiteral("App 59")));
+        QVERIFY(!icons().contains(QStringLiteral("App 00")));
+    }
+};
+
+QTEST_MAIN(TestKeymapAppPicker)
+#include "tst_keymapapppicker.moc"
