@@ -1,10 +1,8 @@
 #include "catalog/AppIconCache.h"
 #include "keymap/KeymapAppIcon.h"
 
-#include "support/BundleFixture.h"
-#include "support/IconApps.h"
+#include "support/KeymapIconFixture.h"
 #include "support/Rendering.h"
-#include "support/SimFixture.h"
 
 #include <QTest>
 
@@ -14,24 +12,7 @@ using namespace quillora;
 
 namespace {
 
-struct IconFixture {
-    ApplicationItem addApp(const QString& name, QColor color)
-    {
-        return test::addAppWithIcon(tree, name, test::filledImage(256, color));
-    }
-
-    void finishLoads()
-    {
-        icons.queue().runAll();
-        f.scheduler.runPending();
-    }
-
-    int iconReads() { return int(f.desktop.recorder().actionsWithPrefix("icon ").size()); }
-
-    test::SimFixture f;
-    test::BundleFixture tree;
-    AppIconCache icons{*f.platform().workspace, f.scheduler, WorkQueue::Mode::Manual};
-};
+using IconFixture = test::KeymapIconFixture;
 
 QColor centreOf(QWidget& view, qreal ratio = 1)
 {

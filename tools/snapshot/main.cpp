@@ -9,6 +9,7 @@
 #include "catalog/AppStore.h"
 #include "catalog/ApplicationActivation.h"
 #include "common/AppLocalization.h"
+#include "common/KeyboardLayout.h"
 #include "common/MenuBarIcon.h"
 #include "common/PerformanceLogWriter.h"
 #include "common/PerformanceProfile.h"
@@ -27,7 +28,9 @@
 #include "input/SettingsStore.h"
 #include "keymap/IMETextField.h"
 #include "keymap/KeyboardChassisView.h"
+#include "keymap/KeyboardKeyAssignedContent.h"
 #include "keymap/KeyboardKeyBase.h"
+#include "keymap/KeyboardKeyDefaultContent.h"
 #include "keymap/KeyboardKeyShadowCache.h"
 #include "keymap/KeymapAppPickerView.h"
 #include "keymap/KeymapHoldHUD.h"
@@ -407,6 +410,118 @@ QImage keyboardFinishesPanel(qreal ratio = 1)
     return overWallpaper(panel, ratio);
 }
 
+/// The keys of a whole keyboard as the Keymap draws them with nothing bound, on the dark case;
+/// the keys named in `bound` carry the given binding (letter, icon and title) instead.
+class KeyboardSample : public QWidget {
+public:
+    KeyboardSample(const quillora::KeyboardLayout& layout, double scale, quillora::KeyboardFinish finish,
+                   bool capsLockOn, quillora::AppIconCache& icons,
+                   const QHash<QString, quillora::KeyAssignment>& bound = {}, QWidget* parent = nullptr)
+        : QWidget(parent),
+          m_layout(layout),
+          m_scale(scale),
+          m_finish(finish),
+          m_capsLockOn(capsLockOn),
+          m_bound(bound)
+    {
+        using namespace quillora;
+        resize(int(3635 * scale) + 2 * Room, int(1562 * scale) + 2 * Room);
+        for (const KeyboardKeySpec& spec : m_layout.keys) {
+            if (!m_bound.contains(spec.id))
+                continue;
+            const QRectF face = faceOf(spec);
+            auto* content = new KeyboardKeyAssignedContent(icons, this);
+            content->setGeometry(face.toAlignedRect());
+            const QRectF inner =
+                KeyboardKeyDefaultContent::contentArea(QRectF(face.topLeft() - content->pos(), face.size()));
+            content->setContent(m_bound.value(spec.id), spec.legend, face.size(), inner, finish);
+        }
+    }
+
+protected:
+    static constexpr int Room = 12;
+
+    QRectF faceOf(const quillora::KeyboardKeySpec& spec) const
+    {
+        const QRectF f = spec.frame;
+        return QRectF(Room + f.x() * m_scale, Room + f.y() * m_scale, f.width() * m_scale, f.height() * m_scale);
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        using namespace quillora;
+        QPainter p(this);
+        p.fillRect(rect(), m_finish == KeyboardFinish::glass ? QColor(70, 96, 128) : QColor(38, 38, 42));
+        const QColor foreground =
+            m_finish == KeyboardFinish::glass ? QColor::fromRgbF(1, 1, 1, 0.64f) : QColor(216, 216, 216);
+        for (const KeyboardKeySpec& spec : m_layout.keys) {
+            const QRectF face = faceOf(spec);
+            const bool bound = m_bound.contains(spec.id);
+            KeyboardKeyBase base;
+            base.isISOReversedReturn = face.height() > face.width() * 1.5;
+            base.hasAssignment = bound;
+            base.finish = m_finish;
+            base.paint(p, face, &m_shadows);
+            if (bound)
+                continue;
+            KeyboardKeyDefaultContent::paint(
+                p,
+                KeyboardKeyDefaultContent::layout(spec, face.size(), KeyboardKeyDefaultContent::contentArea(face),
+                                                  m_capsLockOn),
+                foreground);
+        }
+    }
+
+private:
+    quillora::KeyboardLayout m_layout;
+    double m_scale;
+    quillora::KeyboardFinish m_finish;
+    bool m_capsLockOn;
+    QHash<QString, quillora::KeyAssignment> m_bound;
+    quillora::KeyboardKeyShadowCache m_shadows;
+};
+
+/// A whole keyboard's unbound keys in one physical layout and legend style.
+QImage keyboardLegendsPanel(quillora::KeyboardPhysicalLayout physical, quillora::KeyboardLegendStyle style,
+                            bool capsLockOn, double scale, qreal ratio = 1)
+{
+    using namespace quillora;
+    DemoDesktop demo;
+    KeyboardSample sample(KeyboardLayout(physical, style, demo.desktop.inputSources()), scale,
+                          KeyboardFinish::spaceBlack, capsLockOn, demo.icons);
+    return rendered(sample, ratio);
+}
+
+/// Keys with bindings: a favourite that runs (the dot), one that does not, a long window title,
+/// a modifier without a legend, on the glass finish or another, with full-size or compact keys.
+QImage boundKeysPanel(quillora::KeyboardFinish finish, double scale, qreal ratio = 1)
+{
+    using namespace quillora;
+    DemoDesktop demo;
+    auto app = [&](const QString& name) {
+        for (const ApplicationItem& item : demo.store.apps())
+            if (item.name == name)
+                return item;
+        return demo.store.apps().value(0);
+    };
+    const QHash<QString, KeyAssignment> bound{
+        {QStringLiteral("q-row-letter-0"), {QStringLiteral("Mail"), app(QStringLiteral("Mail")), true}},
+        {QStringLiteral("q-row-letter-1"), {QStringLiteral("Notes"), app(QStringLiteral("Notes")), false}},
+        {QStringLiteral("home-row-letter-0"),
+         {QStringLiteral("Quarterly report — final draft for the board meeting"), app(QStringLiteral("Notes")), false}},
+        {QStringLiteral("home-row-letter-1"), {QStringLiteral("Calendar"), app(QStringLiteral("Calendar")), true}},
+        {QStringLiteral("number-1"), {QStringLiteral("Safari"), app(QStringLiteral("Safari")), false}},
+        {QStringLiteral("command"), {QStringLiteral("Safari"), app(QStringLiteral("Safari")), true}},
+        {QStringLiteral("space"), {QStringLiteral("Inbox — 3 unread"), app(QStringLiteral("Mail")), false}},
+    };
+    KeyboardSample sample(
+        KeyboardLayout(KeyboardPhysicalLayout::ansi, KeyboardLegendStyle::modern, demo.desktop.inputSources()), scale,
+        finish, false, demo.icons, bound);
+    sample.show();
+    demo.loadIcons();
+    return rendered(sample, ratio);
+}
+
 /// A window as a capture shows it: a title bar, a sidebar and lines of content.
 QImage sampleWindowCapture(int width, int height)
 {
@@ -767,6 +882,26 @@ int main(int argc, char** argv)
     ok &= save(menuBarIconPanel(darkTray), dir, QStringLiteral("menubar-icon-dark.png"));
     ok &=
         save(quillora::squircled(sampleArtwork(1024, 512), QSize(256, 256)), dir, QStringLiteral("squircled-icon.png"));
+    {
+        using namespace quillora;
+        ok &= save(keyboardLegendsPanel(KeyboardPhysicalLayout::ansi, KeyboardLegendStyle::modern, false, 0.3), dir,
+                   QStringLiteral("keymap-legends-ansi-modern.png"));
+        ok &= save(keyboardLegendsPanel(KeyboardPhysicalLayout::ansi, KeyboardLegendStyle::classic, true, 0.3, 2), dir,
+                   QStringLiteral("keymap-legends-ansi-classic-capslock@2x.png"));
+        ok &= save(keyboardLegendsPanel(KeyboardPhysicalLayout::iso, KeyboardLegendStyle::modern, true, 0.3), dir,
+                   QStringLiteral("keymap-legends-iso-modern-capslock.png"));
+        ok &= save(keyboardLegendsPanel(KeyboardPhysicalLayout::jis, KeyboardLegendStyle::classic, false, 0.3), dir,
+                   QStringLiteral("keymap-legends-jis-classic.png"));
+        ok &= save(keyboardLegendsPanel(KeyboardPhysicalLayout::ansi, KeyboardLegendStyle::modern, false, 0.08), dir,
+                   QStringLiteral("keymap-legends-tiny.png"));
+        ok &= save(boundKeysPanel(KeyboardFinish::spaceBlack, 0.3), dir, QStringLiteral("keymap-bound-keys.png"));
+        ok &=
+            save(boundKeysPanel(KeyboardFinish::glass, 0.3, 2), dir, QStringLiteral("keymap-bound-keys-glass@2x.png"));
+        ok &= save(boundKeysPanel(KeyboardFinish::spaceBlack, 0.18), dir,
+                   QStringLiteral("keymap-bound-keys-compact.png"));
+        ok &= save(boundKeysPanel(KeyboardFinish::glass, 0.18), dir,
+                   QStringLiteral("keymap-bound-keys-glass-compact.png"));
+    }
     ok &= save(symbolsPanel(false, 1), dir, QStringLiteral("symbols-light.png"));
     ok &= save(symbolsPanel(false, 2), dir, QStringLiteral("symbols-light@2x.png"));
     ok &= save(symbolsPanel(true, 2), dir, QStringLiteral("symbols-dark@2x.png"));
