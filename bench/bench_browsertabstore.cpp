@@ -48,14 +48,11 @@ void openTabs(sim::SimDesktop& desktop, sim::SimBrowser& browser, const QStringL
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QString folder = bench::corpusFolder(argc, argv);
-    const QStringList names = bench::nonEmptyLines(folder + QStringLiteral("/names-10k.txt"));
-    const QStringList queries = bench::nonEmptyLines(folder + QStringLiteral("/queries.txt"));
-    if (names.isEmpty() || queries.isEmpty()) {
-        std::fprintf(stderr, "bench_browsertabstore: no names-10k.txt or queries.txt with lines in %s\n",
-                     qPrintable(folder));
+    bench::Corpus corpus;
+    if (!bench::loadCorpus(argc, argv, "bench_browsertabstore", corpus))
         return 2;
-    }
+    const QStringList& names = corpus.names;
+    const QStringList& queries = corpus.queries;
 
     test::BrowserScriptingFixture f;
     openTabs(f.desktop, f.desktop.launchBrowser("com.apple.Safari", sim::SimBrowser::Family::safari, "Safari"), names,
