@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace quillora::bench {
@@ -31,6 +32,25 @@ inline QStringList nonEmptyLines(const QString& path)
     QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
     lines.removeAll(QString());
     return lines;
+}
+
+/// The shared corpus: titles and queries of `corpusFolder`. False, with a message on stderr
+/// naming `benchmark`, when either file is missing or empty.
+struct Corpus {
+    QString folder;
+    QStringList names;
+    QStringList queries;
+};
+inline bool loadCorpus(int argc, char** argv, const char* benchmark, Corpus& corpus)
+{
+    corpus.folder = corpusFolder(argc, argv);
+    corpus.names = nonEmptyLines(corpus.folder + QStringLiteral("/names-10k.txt"));
+    corpus.queries = nonEmptyLines(corpus.folder + QStringLiteral("/queries.txt"));
+    if (!corpus.names.isEmpty() && !corpus.queries.isEmpty())
+        return true;
+    std::fprintf(stderr, "%s: no names-10k.txt or queries.txt with lines in %s\n", benchmark,
+                 qPrintable(corpus.folder));
+    return false;
 }
 
 /// The middle value (the upper one of an even count); `values` must not be empty.

@@ -74,14 +74,12 @@ QList<BrowserTab> makeTabs(const QStringList& names)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QString folder = bench::corpusFolder(argc, argv);
-    const QStringList names = bench::nonEmptyLines(folder + QStringLiteral("/names-10k.txt"));
-    const QStringList queries = bench::nonEmptyLines(folder + QStringLiteral("/queries.txt"));
-    if (names.isEmpty() || queries.isEmpty()) {
-        std::fprintf(stderr, "bench_browsertabfilter: no names-10k.txt or queries.txt with lines in %s\n",
-                     qPrintable(folder));
+    bench::Corpus corpus;
+    if (!bench::loadCorpus(argc, argv, "bench_browsertabfilter", corpus))
         return 2;
-    }
+    const QString& folder = corpus.folder;
+    const QStringList& names = corpus.names;
+    const QStringList& queries = corpus.queries;
 
     const QList<BrowserTab> tabs = makeTabs(names);
     QSet<QString> playing;

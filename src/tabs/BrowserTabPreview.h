@@ -12,6 +12,8 @@ struct BrowserTabPreview {
     Kind kind = Kind::icon;
     QImage image;
 
+    bool operator==(const BrowserTabPreview&) const = default;
+
     static BrowserTabPreview capture(const QImage& image) { return {Kind::capture, image}; }
     static BrowserTabPreview pageImage(const QImage& image) { return {Kind::pageImage, image}; }
     static BrowserTabPreview icon(const QImage& image) { return {Kind::icon, image}; }
