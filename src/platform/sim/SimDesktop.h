@@ -21,6 +21,7 @@
 #include "platform/sim/SimRecorder.h"
 #include "platform/sim/SimSpotify.h"
 #include "platform/sim/SimStatusItem.h"
+#include "platform/sim/SimSystemSettings.h"
 #include "platform/sim/SimSystemSound.h"
 #include "platform/sim/SimUpdater.h"
 #include "platform/sim/SimUrlOpener.h"
@@ -59,6 +60,8 @@ public:
     SimUpdater& updater() { return m_updater; }
     SimApplication& application() { return m_application; }
     SimStatusItem& statusItem() { return m_statusItem; }
+    /// The settings application; opening one of its panes shows it.
+    SimSystemSettings& systemSettings() { return m_systemSettings; }
 
     /// Shows the program's status item and icon on the host desktop as well (the demo).
     void setMirrorsToHost(bool mirrors);
@@ -136,6 +139,7 @@ private:
     SimHaptics m_haptics;
     SimMediaKeys m_mediaKeys;
     SimAudioProcesses m_audioProcesses;
+    SimSystemSettings m_systemSettings;
     platform::Platform m_platform;
 };
 
