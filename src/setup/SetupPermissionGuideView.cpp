@@ -60,11 +60,13 @@ SetupPermissionGuideView::SetupPermissionGuideView(SetupPermissionKind permissio
     instructionRow->setSpacing(6);
     m_instructionIcon = new QLabel(this);
     m_instructionIcon->setFixedSize(kInstructionIconSize, kInstructionIconSize);
+    // The symbol sits beside the first line of the instruction.
     instructionRow->addWidget(m_instructionIcon, 0, Qt::AlignTop);
     m_instruction = new QLabel(this);
     m_instruction->setTextFormat(Qt::PlainText);
     m_instruction->setWordWrap(true);
-    instructionRow->addWidget(m_instruction, 1);
+    m_instruction->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    instructionRow->addWidget(m_instruction, 1, Qt::AlignTop);
     column->addLayout(instructionRow);
     m_chip = new PermissionGuideDragChip(m_appURL, icon, applicationName(), this);
     column->addWidget(m_chip);

@@ -29,8 +29,10 @@
 #include "launcher/OverlayRootView.h"
 #include "launcher/SearchBarView.h"
 #include "platform/sim/SimDesktop.h"
-#include "tabs/BrowserTabCard.h"
+#include "setup/SetupPermissionGuideController.h"
+#include "setup/SetupPermissionGuideView.h"
 #include "setup/SetupPermissionRow.h"
+#include "tabs/BrowserTabCard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -635,6 +637,33 @@ QImage permissionRowsPanel(bool dark, quillora::AppLanguage language, qreal rati
     return image;
 }
 
+/// The permission guide's panel for `kind` on a plain backdrop, in the interface language
+/// `language` and its writing direction.
+QImage permissionGuidePanel(quillora::SetupPermissionKind kind, bool dark, quillora::AppLanguage language,
+                            qreal ratio = 1)
+{
+    using namespace quillora;
+    UserDefaults defaults;
+    AppLocalization localization(defaults);
+    localization.setLanguage(language);
+    AppLocalization::setShared(&localization);
+
+    QWidget backdrop;
+    applyAppearance(backdrop, dark);
+    backdrop.setAutoFillBackground(true);
+    const int margin = 24;
+    backdrop.resize(SetupPermissionGuideView::defaultSize + QSize(2 * margin, 2 * margin));
+    auto* view = new SetupPermissionGuideView(
+        kind, QUrl::fromLocalFile(QStringLiteral("/Applications/Quillora.app")),
+        SetupPermissionGuideController::appIcon(nullptr), [] {}, &backdrop);
+    view->setGeometry(QRect(QPoint(margin, margin), SetupPermissionGuideView::defaultSize));
+    backdrop.show();
+    QCoreApplication::processEvents();
+    const QImage image = rendered(backdrop, ratio);
+    AppLocalization::setShared(nullptr);
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -710,5 +739,14 @@ int main(int argc, char** argv)
                QStringLiteral("permission-rows-dark.png"));
     ok &= save(permissionRowsPanel(false, quillora::AppLanguage::Arabic), dir,
                QStringLiteral("permission-rows-arabic.png"));
+    for (const auto kind : quillora::allSetupPermissionKinds())
+        ok &= save(permissionGuidePanel(kind, false, quillora::AppLanguage::EnglishUS, 2), dir,
+                   QStringLiteral("permission-guide-%1@2x.png").arg(quillora::toString(kind)));
+    ok &=
+        save(permissionGuidePanel(quillora::SetupPermissionKind::accessibility, true, quillora::AppLanguage::EnglishUS),
+             dir, QStringLiteral("permission-guide-dark.png"));
+    ok &=
+        save(permissionGuidePanel(quillora::SetupPermissionKind::screenRecording, false, quillora::AppLanguage::Arabic),
+             dir, QStringLiteral("permission-guide-arabic.png"));
     return ok ? 0 : 1;
 }
