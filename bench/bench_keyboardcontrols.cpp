@@ -13,7 +13,7 @@
 #include "input/KeyEventCodes.h"
 #include "input/SettingsStore.h"
 #include "platform/sim/SimDesktop.h"
-#include "shell/NoPermissionGuide.h"
+#include "support/NoPermissionGuide.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

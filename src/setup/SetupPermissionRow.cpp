@@ -4,6 +4,7 @@
 #include "common/SetupCopy.h"
 #include "common/SetupPermissionMonitor.h"
 #include "common/SymbolImages.h"
+#include "setup/SetupStyle.h"
 #include "setup/SymbolLabel.h"
 
 #include <QEvent>
@@ -19,16 +20,9 @@ namespace quillora {
 
 namespace {
 
-// The system's body and callout sizes; a point of the design is a device-independent pixel here.
-constexpr int kBodySize = 13;
-constexpr int kCalloutSize = 12;
-// The secondary text style: the text colour, partly transparent.
-constexpr float kSecondaryOpacity = 0.55f;
-
-bool isDark(const QPalette& palette)
-{
-    return palette.color(QPalette::Window).lightness() < 128;
-}
+using SetupStyle::bodySize;
+using SetupStyle::calloutSize;
+using SetupStyle::isDark;
 
 // The system's green, a little lighter on a dark background.
 QColor grantedGreen(const QPalette& palette)
@@ -142,12 +136,12 @@ void SetupPermissionRow::refresh()
 
 void SetupPermissionRow::applyStyle()
 {
-    m_title->setFont(sized(font(), kBodySize, QFont::DemiBold));
-    m_detail->setFont(sized(font(), kCalloutSize, QFont::Normal));
-    m_allowed->setFont(sized(font(), kCalloutSize, QFont::Medium));
+    m_title->setFont(sized(font(), bodySize, QFont::DemiBold));
+    m_detail->setFont(sized(font(), calloutSize, QFont::Normal));
+    m_allowed->setFont(sized(font(), calloutSize, QFont::Medium));
     QPalette secondary = palette();
     QColor text = secondary.color(QPalette::WindowText);
-    text.setAlphaF(kSecondaryOpacity);
+    text.setAlphaF(SetupStyle::secondaryOpacity);
     secondary.setColor(QPalette::WindowText, text);
     m_detail->setPalette(secondary);
     m_allowed->setColor(grantedGreen(palette()));

@@ -22,6 +22,7 @@
 #include "platform/Application.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
+#include "setup/SetupPermissionGuideController.h"
 #include "shell/ApplicationIcon.h"
 #include "shell/PlaceholderWindow.h"
 #include "windows/KeymapWindowProvider.h"
@@ -75,11 +76,12 @@ AppState::AppState(const ShellEnvironment& environment, AppLocalization& localiz
         std::make_unique<AppStore>(m_environment.defaults, platform, m_catalogQueue, QStringLiteral("appOrder"));
     m_creationLog << QStringLiteral("appStore");
 
-    // The floating permission guide comes with the setup windows; `m_permissionGuide` holds its
-    // place until then.
+    // One guide for the whole run, made before the monitor that shows and closes it.
+    m_permissionGuide =
+        std::make_unique<SetupPermissionGuideController>(platform, m_environment.scheduler, m_environment.clock);
     SetupPermissionMonitorOptions permissionOptions;
     permissionOptions.probeQueueMode = m_environment.workQueueMode;
-    m_setupPermissions = std::make_unique<SetupPermissionMonitor>(platform, m_environment.scheduler, m_permissionGuide,
+    m_setupPermissions = std::make_unique<SetupPermissionMonitor>(platform, m_environment.scheduler, *m_permissionGuide,
                                                                   std::move(permissionOptions));
     m_creationLog << QStringLiteral("setupPermissions");
 

@@ -5,7 +5,6 @@
 #include "common/SetupPermissionPresentationState.h"
 #include "common/SetupPermissionSnapshot.h"
 #include "input/GlobalInputSafety.h"
-#include "shell/NoPermissionGuide.h"
 #include "shell/ShellEnvironment.h"
 
 #include <QLoggingCategory>
@@ -33,6 +32,7 @@ class KeymapWindowProvider;
 class LaunchpadHotkeyMonitor;
 class LoginItemController;
 class OverlayManager;
+class SetupPermissionGuideController;
 class PerformanceLogWriter;
 class PerformanceProfile;
 class PlaceholderWindow;
@@ -158,11 +158,11 @@ private:
     AppLocalization& m_localization;
     GlobalInputSafety m_globalInputSafety;
     WorkQueue m_catalogQueue;
-    NoPermissionGuide m_permissionGuide;
     QStringList m_creationLog;
 
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<AppStore> m_appStore;
+    std::unique_ptr<SetupPermissionGuideController> m_permissionGuide;
     std::unique_ptr<SetupPermissionMonitor> m_setupPermissions;
     std::unique_ptr<UpdateController> m_updateController;
     std::unique_ptr<LoginItemController> m_loginItemController;

@@ -183,6 +183,8 @@ private Q_SLOTS:
     void episodeIsLeftElsewhereAndClosesOnReturn()
     {
         MonitorFixture f(none());
+        // Opening a pane leaves the settings application where it is: the test brings it forward.
+        f.sim.desktop.urlOpener().setOpenHandler({});
         f.monitor->start();
 
         // No episode: other applications coming to the front change nothing.

@@ -4,8 +4,8 @@
 #include "controls/SystemMediaKey.h"
 #include "input/GlobalInputSafety.h"
 #include "input/SettingsStore.h"
-#include "shell/NoPermissionGuide.h"
 #include "support/InputTestSupport.h"
+#include "support/NoPermissionGuide.h"
 #include "support/SimFixture.h"
 
 #include <QMutex>

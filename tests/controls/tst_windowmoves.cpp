@@ -5,8 +5,8 @@
 #include "controls/WindowGrid.h"
 #include "input/GlobalInputSafety.h"
 #include "input/SettingsStore.h"
-#include "shell/NoPermissionGuide.h"
 #include "support/InputTestSupport.h"
+#include "support/NoPermissionGuide.h"
 #include "support/WindowScenario.h"
 
 #include <QTest>

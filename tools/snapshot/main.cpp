@@ -46,6 +46,10 @@
 #include "setup/SetupPermissionRow.h"
 #include "tabs/BrowserTabCard.h"
 #include "windows/KeymapWindowProvider.h"
+#include "setup/SetupPermissionGuideController.h"
+#include "setup/SetupPermissionGuideView.h"
+#include "setup/SetupPermissionRow.h"
+#include "tabs/BrowserTabCard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -858,6 +862,30 @@ QImage keyMenusPanel(bool dark, qreal ratio)
         view->render(&image, QPoint(x, gap), QRegion(), QWidget::DrawChildren);
         x += view->width() + gap;
     }
+/// The permission guide's panel for `kind` on a plain backdrop, in the interface language
+/// `language` and its writing direction.
+QImage permissionGuidePanel(quillora::SetupPermissionKind kind, bool dark, quillora::AppLanguage language,
+                            qreal ratio = 1)
+{
+    using namespace quillora;
+    UserDefaults defaults;
+    AppLocalization localization(defaults);
+    localization.setLanguage(language);
+    AppLocalization::setShared(&localization);
+
+    QWidget backdrop;
+    applyAppearance(backdrop, dark);
+    backdrop.setAutoFillBackground(true);
+    const int margin = 24;
+    backdrop.resize(SetupPermissionGuideView::defaultSize + QSize(2 * margin, 2 * margin));
+    auto* view = new SetupPermissionGuideView(
+        kind, QUrl::fromLocalFile(QStringLiteral("/Applications/Quillora.app")),
+        SetupPermissionGuideController::appIcon(nullptr), [] {}, &backdrop);
+    view->setGeometry(QRect(QPoint(margin, margin), SetupPermissionGuideView::defaultSize));
+    backdrop.show();
+    QCoreApplication::processEvents();
+    const QImage image = rendered(backdrop, ratio);
+    AppLocalization::setShared(nullptr);
     return image;
 }
 
@@ -995,5 +1023,14 @@ int main(int argc, char** argv)
     }
     ok &= save(keyMenusPanel(false, 2), dir, QStringLiteral("keymap-key-menus@2x.png"));
     ok &= save(keyMenusPanel(true, 2), dir, QStringLiteral("keymap-key-menus-dark@2x.png"));
+    for (const auto kind : quillora::allSetupPermissionKinds())
+        ok &= save(permissionGuidePanel(kind, false, quillora::AppLanguage::EnglishUS, 2), dir,
+                   QStringLiteral("permission-guide-%1@2x.png").arg(quillora::toString(kind)));
+    ok &=
+        save(permissionGuidePanel(quillora::SetupPermissionKind::accessibility, true, quillora::AppLanguage::EnglishUS),
+             dir, QStringLiteral("permission-guide-dark.png"));
+    ok &=
+        save(permissionGuidePanel(quillora::SetupPermissionKind::screenRecording, false, quillora::AppLanguage::Arabic),
+             dir, QStringLiteral("permission-guide-arabic.png"));
     return ok ? 0 : 1;
 }

@@ -26,8 +26,10 @@ SimDesktop::SimDesktop()
       m_globalEventMonitors(m_recorder),
       m_appleEvents(m_recorder, m_workspace),
       m_haptics(m_recorder),
-      m_mediaKeys(m_recorder)
+      m_mediaKeys(m_recorder),
+      m_systemSettings(m_workspace, m_windowServer, m_displays)
 {
+    m_urlOpener.setOpenHandler([this](const QUrl& url) { m_systemSettings.open(url); });
     m_displays.setRecorder(&m_recorder);
     m_platform.workspace = &m_workspace;
     m_platform.displays = &m_displays;

@@ -22,6 +22,7 @@
 #include "platform/sim/SimRecorder.h"
 #include "platform/sim/SimSpotify.h"
 #include "platform/sim/SimStatusItem.h"
+#include "platform/sim/SimSystemSettings.h"
 #include "platform/sim/SimSystemSound.h"
 #include "platform/sim/SimUpdater.h"
 #include "platform/sim/SimUrlOpener.h"
@@ -60,6 +61,8 @@ public:
     SimUpdater& updater() { return m_updater; }
     SimApplication& application() { return m_application; }
     SimStatusItem& statusItem() { return m_statusItem; }
+    /// The settings application; opening one of its panes shows it.
+    SimSystemSettings& systemSettings() { return m_systemSettings; }
 
     /// Shows the program's status item and icon on the host desktop as well (the demo).
     void setMirrorsToHost(bool mirrors);
@@ -139,6 +142,7 @@ private:
     SimMediaKeys m_mediaKeys;
     SimAudioProcesses m_audioProcesses;
     SimDistributedNotifications m_distributedNotifications;
+    SimSystemSettings m_systemSettings;
     platform::Platform m_platform;
 };
 

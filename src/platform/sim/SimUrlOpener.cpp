@@ -13,6 +13,8 @@ bool SimUrlOpener::open(const QUrl& url)
     for (const auto& prefix : m_refused)
         if (text.startsWith(prefix))
             return false;
+    if (m_handler)
+        m_handler(url);
     return true;
 }
 

@@ -52,7 +52,6 @@ QVariantMap SimWindowServer::entry(const Window& window, bool withNames) const
 
 std::optional<QVariant> SimWindowServer::copyWindowInfo(quint32 listOptions, quint32 relativeToWindow) const
 {
-    Q_UNUSED(relativeToWindow)
     QMutexLocker lock(&m_mutex);
     if (m_unavailable)
         return std::nullopt;
@@ -60,9 +59,19 @@ std::optional<QVariant> SimWindowServer::copyWindowInfo(quint32 listOptions, qui
         return m_raw;
     const bool withNames = m_permissions.canCaptureScreen();
     QVariantList list;
+    // The one-window read names its window and ignores the other options.
+    if (listOptions & ListOptionIncludingWindow) {
+        const int index = indexOf(relativeToWindow);
+        if (index >= 0)
+            list.append(entry(m_windows[index], withNames));
+        return QVariant(list);
+    }
     list.reserve(m_windows.size());
     for (const auto& window : m_windows) {
         if ((listOptions & ListOptionOnScreenOnly) && !window.isOnscreen.value_or(false))
+            continue;
+        // Desktop elements (the wallpaper, desktop icons) sit on the layers below the ordinary one.
+        if ((listOptions & ListExcludeDesktopElements) && window.layer < 0)
             continue;
         list.append(entry(window, withNames));
     }

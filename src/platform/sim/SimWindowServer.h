@@ -47,6 +47,8 @@ public:
 
     SimWindowServer(SimRecorder& recorder, const SimPermissions& permissions);
 
+    /// Honours `ListOptionIncludingWindow` (that window alone, whatever else is asked),
+    /// `ListOptionOnScreenOnly` and `ListExcludeDesktopElements` (windows on a negative layer).
     std::optional<QVariant> copyWindowInfo(quint32 listOptions, quint32 relativeToWindow) const override;
     /// Captures single windows (`ListOptionIncludingWindow`); records "capture-window <number>".
     /// Without `ImageBoundsIgnoreFraming` the image carries a 20-point shadow margin on every

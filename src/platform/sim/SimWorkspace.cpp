@@ -24,6 +24,9 @@ SimWorkspace::SimWorkspace(SimRecorder& recorder, QObject* parent)
     m_current.processID = static_cast<platform::ProcessID>(QCoreApplication::applicationPid());
     m_current.bundleIdentifier = QStringLiteral("com.dravo.quillora");
     m_current.localizedName = QStringLiteral("Quillora");
+    // A bundle path of the packaged program's shape, so that what only works from an application
+    // bundle (the permission guide's drag) works on the simulated desktop too.
+    m_current.bundlePath = QStringLiteral("/Applications/Quillora.app");
     m_current.activationPolicy = platform::ActivationPolicy::Accessory;
 }
 

@@ -4,9 +4,8 @@
 
 namespace quillora {
 
-/// The permission monitor's guide while the program has no floating permission guide: a
-/// request then opens the System Settings pane alone. The setup windows bring the real guide
-/// and take this one's place in the composition root.
+/// A permission guide that shows nothing, for tests of what builds a permission monitor only to
+/// read the permissions.
 class NoPermissionGuide final : public SetupPermissionGuiding {
 public:
     void show(SetupPermissionKind) override { }
