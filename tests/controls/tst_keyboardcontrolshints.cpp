@@ -8,7 +8,7 @@
 #include "input/SettingsStore.h"
 #include "keymap/KeyboardKeyBase.h"
 #include "launcher/OverlayWindow.h"
-#include "shell/NoPermissionGuide.h"
+#include "support/NoPermissionGuide.h"
 #include "support/InputTestSupport.h"
 #include "support/SimFixture.h"
 

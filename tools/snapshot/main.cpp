@@ -862,6 +862,9 @@ QImage keyMenusPanel(bool dark, qreal ratio)
         view->render(&image, QPoint(x, gap), QRegion(), QWidget::DrawChildren);
         x += view->width() + gap;
     }
+    return image;
+}
+
 /// The permission guide's panel for `kind` on a plain backdrop, in the interface language
 /// `language` and its writing direction.
 QImage permissionGuidePanel(quillora::SetupPermissionKind kind, bool dark, quillora::AppLanguage language,
