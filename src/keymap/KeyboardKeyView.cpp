@@ -1,0 +1,289 @@
+#include "keymap/KeyboardKeyView.h"
+
+#include "base/Scheduler.h"
+#include "common/AppLocalization.h"
+#include "keymap/KeyPointerCursorInstaller.h"
+#include "keymap/KeyPressState.h"
+#include "keymap/KeyRightClickMonitor.h"
+#include "keymap/KeyboardKeyAssignedContent.h"
+#include "keymap/KeyboardKeyBase.h"
+#include "keymap/KeyboardKeyDefaultContent.h"
+#include "launcher/ValueAnimator.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace quillora {
+
+namespace {
+constexpr double kHoverScale = 1.012;
+constexpr double kHoverSeconds = 0.1;
+/// One row of the board in board units: a taller return is the ISO one.
+constexpr double kRowHeight = 219;
+} // namespace
+
+std::optional<KeyAssignment> KeyboardKeyView::assignment(const Inputs& inputs)
+{
+    switch (inputs.mode) {
+    case KeymapMode::windows:
+        if (!inputs.window)
+            return std::nullopt;
+        return KeyAssignment{inputs.window->title, inputs.window->app, false};
+    case KeymapMode::apps:
+        if (!inputs.runningApp)
+            return std::nullopt;
+        return KeyAssignment{inputs.runningApp->name, *inputs.runningApp, false};
+    case KeymapMode::favorites:
+        if (!inputs.favoriteApp)
+            return std::nullopt;
+        return KeyAssignment{inputs.favoriteApp->name, *inputs.favoriteApp, inputs.favoriteIsRunning};
+    case KeymapMode::zen:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool KeyboardKeyView::isClickable(const KeyboardKeySpec& spec, bool transparentKeyboardFrame, bool hasAssignment)
+{
+    if (transparentKeyboardFrame && !hasAssignment)
+        return false;
+    switch (spec.kind.kindCase()) {
+    case KeyboardKeySpec::Kind::Case::space:
+        return true;
+    case KeyboardKeySpec::Kind::Case::touchID:
+        return false;
+    default:
+        return spec.keyCode.has_value();
+    }
+}
+
+bool KeyboardKeyView::isTallReturn(const KeyboardKeySpec& spec)
+{
+    return spec.kind.kindCase() == KeyboardKeySpec::Kind::Case::returnKey && spec.frame.height() > kRowHeight;
+}
+
+QColor KeyboardKeyView::defaultForeground(bool glass, bool hasAssignment)
+{
+    if (glass)
+        return QColor::fromRgbF(1, 1, 1, hasAssignment ? 0.96f : 0.64f);
+    return QColor(216, 216, 216);
+}
+
+QRectF KeyboardKeyView::contentRect(const QSizeF& size, bool isPressed)
+{
+    QRectF content = KeyboardKeyDefaultContent::contentArea(QRectF(QPointF(0, 0), size));
+    if (isPressed)
+        content.translate(0, std::max(0.02 * size.height(), 0.5));
+    return content;
+}
+
+double KeyboardKeyView::hoverScale(bool glass, bool isHovering, bool clickable, bool isPressed)
+{
+    return !glass && isHovering && clickable && !isPressed ? kHoverScale : 1.0;
+}
+
+QString KeyboardKeyView::accessibilityLabel(const KeyboardKeySpec& spec, const std::optional<KeyAssignment>& assignment)
+{
+    if (!assignment)
+        return spec.legend ? spec.legend->primary : spec.id;
+    QString label;
+    if (spec.legend)
+        label = spec.legend->primary.toUpper() + QStringLiteral(", ");
+    label += assignment->title;
+    if (assignment->showsRunningDot)
+        label += QStringLiteral(", ") + AppLocalization::localizedString(QStringLiteral("running"));
+    return label;
+}
+
+KeyboardKeyView::KeyboardKeyView(AppIconCache& icons, Scheduler& scheduler, const Clock& clock,
+                                 KeyPressState* pressState, QWidget* parent)
+    : QWidget(parent),
+      m_icons(icons),
+      m_animation(std::make_unique<ValueAnimator>(scheduler, clock))
+{
+    setAttribute(Qt::WA_Hover);
+    m_animation->jump(1.0);
+    m_animation->setOnValue([this](double value) {
+        m_scale = value;
+        update();
+    });
+    m_cursor = new KeyPointerCursorInstaller(*this);
+    m_rightClick = new KeyRightClickMonitor(*this, false, [this] {
+        if (m_onRightClick)
+            m_onRightClick();
+    });
+    setPressState(pressState);
+    refresh();
+}
+
+KeyboardKeyView::~KeyboardKeyView() = default;
+
+void KeyboardKeyView::setInputs(const Inputs& inputs)
+{
+    m_inputs = inputs;
+    refresh();
+}
+
+void KeyboardKeyView::setPressState(KeyPressState* pressState)
+{
+    if (m_pressState)
+        disconnect(m_pressState, nullptr, this, nullptr);
+    m_pressState = pressState;
+    if (m_pressState)
+        connect(m_pressState, &KeyPressState::isPressedChanged, this, [this] { refresh(); });
+    refresh();
+}
+
+void KeyboardKeyView::setOnRightClick(std::function<void()> action)
+{
+    m_onRightClick = std::move(action);
+}
+
+bool KeyboardKeyView::isClickable() const
+{
+    return isClickable(m_inputs.spec, m_inputs.transparentKeyboardFrame, currentAssignment().has_value());
+}
+
+bool KeyboardKeyView::isPressed() const
+{
+    if (m_isMousePressed)
+        return true;
+    return m_pressState && m_pressState->isPressed();
+}
+
+bool KeyboardKeyView::isInvisible() const
+{
+    return m_inputs.transparentKeyboardFrame && !currentAssignment();
+}
+
+void KeyboardKeyView::accessibilityPress()
+{
+    if (isClickable() && m_onClick)
+        m_onClick();
+}
+
+void KeyboardKeyView::refresh()
+{
+    const auto assigned = currentAssignment();
+    const bool clickable = isClickable();
+    const bool invisible = isInvisible();
+    setAttribute(Qt::WA_TransparentForMouseEvents, invisible);
+    m_cursor->setEnabled(clickable);
+    m_rightClick->setEnabled(clickable && (m_inputs.mode == KeymapMode::windows || m_inputs.mode == KeymapMode::apps));
+    setAccessibleName(invisible ? QString() : accessibilityLabel(m_inputs.spec, assigned));
+    if (auto* localization = AppLocalization::shared())
+        setLayoutDirection(localization->layoutDirection());
+
+    if (assigned && !invisible) {
+        if (!m_assigned) {
+            m_assigned = new KeyboardKeyAssignedContent(m_icons, this);
+            m_assigned->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        m_assigned->setGeometry(rect());
+        m_assigned->setContent(*assigned, m_inputs.spec.legend, size(), contentRect(size(), isPressed()),
+                               m_inputs.keyboardFinish);
+        m_assigned->show();
+    } else if (m_assigned) {
+        m_assigned->hide();
+    }
+    // A key that stops being clickable stops counting as hovered.
+    setHovering(m_pointerInside && clickable);
+    updateScale();
+    update();
+}
+
+void KeyboardKeyView::setHovering(bool hovering)
+{
+    m_isHovering = hovering;
+}
+
+void KeyboardKeyView::updateScale()
+{
+    const bool glass = m_inputs.keyboardFinish == KeyboardFinish::glass;
+    const double target = hoverScale(glass, m_isHovering, isClickable(), isPressed());
+    if (m_animation->target() == target)
+        return;
+    // Hover changes are animated except on glass; a press takes the lift away at once.
+    if (glass || isPressed()) {
+        m_animation->jump(target);
+        m_scale = target;
+    } else {
+        m_animation->animateEased(target, kHoverSeconds);
+    }
+}
+
+void KeyboardKeyView::paintEvent(QPaintEvent*)
+{
+    if (isInvisible())
+        return;
+    const auto assigned = currentAssignment();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF face(QPointF(0, 0), QSizeF(size()));
+    p.translate(face.center());
+    p.scale(m_scale, m_scale);
+    p.translate(-face.center());
+
+    KeyboardKeyBase base;
+    base.isISOReversedReturn = isTallReturn(m_inputs.spec);
+    base.isHovered = m_isHovering;
+    base.hasAssignment = assigned.has_value();
+    base.isPressed = isPressed();
+    base.finish = m_inputs.keyboardFinish;
+    base.paint(p, face);
+
+    if (!assigned) {
+        const auto items = KeyboardKeyDefaultContent::layout(
+            m_inputs.spec, face.size(), contentRect(face.size(), isPressed()), m_inputs.isCapsLockOn);
+        KeyboardKeyDefaultContent::paint(p, items,
+                                         defaultForeground(m_inputs.keyboardFinish == KeyboardFinish::glass, false));
+    }
+}
+
+void KeyboardKeyView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    if (isClickable() && !m_isMousePressed) {
+        m_isMousePressed = true;
+        refresh();
+    }
+    event->accept();
+}
+
+void KeyboardKeyView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_isMousePressed) {
+        event->ignore();
+        return;
+    }
+    // Released anywhere: the click counts when the key is still clickable now.
+    const bool clickable = isClickable();
+    m_isMousePressed = false;
+    refresh();
+    if (clickable && m_onClick)
+        m_onClick();
+}
+
+void KeyboardKeyView::enterEvent(QEnterEvent*)
+{
+    m_pointerInside = true;
+    refresh();
+}
+
+void KeyboardKeyView::leaveEvent(QEvent*)
+{
+    m_pointerInside = false;
+    refresh();
+}
+
+void KeyboardKeyView::resizeEvent(QResizeEvent*)
+{
+    refresh();
+}
+
+} // namespace quillora

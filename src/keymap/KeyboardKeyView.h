@@ -1,0 +1,120 @@
+#pragma once
+
+#include "catalog/ApplicationItem.h"
+#include "common/KeyboardFinish.h"
+#include "common/KeyboardKeySpec.h"
+#include "common/KeymapMode.h"
+#include "keymap/KeyAssignment.h"
+#include "windows/KeymapWindow.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillora {
+
+class AppIconCache;
+class Clock;
+class Scheduler;
+class ValueAnimator;
+class KeyPressState;
+class KeyPointerCursorInstaller;
+class KeyRightClickMonitor;
+class KeyboardKeyAssignedContent;
+
+/// One key of the Keymap board: the cap, what is drawn on it, the hover lift, the press, the
+/// clicks and the accessibility description. It owns no model state; the board decides what a
+/// click does. Main thread only.
+class KeyboardKeyView : public QWidget {
+    Q_OBJECT
+public:
+    /// Everything the board hands a key.
+    struct Inputs {
+        KeyboardKeySpec spec;
+        std::optional<KeymapWindow> window;
+        std::optional<ApplicationItem> runningApp;
+        std::optional<ApplicationItem> favoriteApp;
+        bool favoriteIsRunning = false;
+        KeymapMode mode = KeymapMode::windows;
+        KeyboardFinish keyboardFinish = KeyboardFinish::automatic;
+        bool transparentKeyboardFrame = false;
+        bool isCapsLockOn = false;
+    };
+
+    /// What is bound to the key in `inputs.mode`; only the source field of that mode is read.
+    static std::optional<KeyAssignment> assignment(const Inputs& inputs);
+    /// Whether the key takes clicks: never a transparent key without an assignment, the space bar
+    /// always, Touch ID never, every other kind exactly when it has a key code.
+    static bool isClickable(const KeyboardKeySpec& spec, bool transparentKeyboardFrame, bool hasAssignment);
+    /// The ISO return, taller than one row, takes the L-shaped cap.
+    static bool isTallReturn(const KeyboardKeySpec& spec);
+    static QColor defaultForeground(bool glass, bool hasAssignment);
+    /// Where the content goes in a face of `size`: inset by max(0.09 h, 2), moved down by
+    /// max(0.02 h, 0.5) while pressed.
+    static QRectF contentRect(const QSizeF& size, bool isPressed);
+    static double hoverScale(bool glass, bool isHovering, bool clickable, bool isPressed);
+    static QString accessibilityLabel(const KeyboardKeySpec& spec, const std::optional<KeyAssignment>& assignment);
+
+    /// `scheduler` and `clock` run the hover animation.
+    KeyboardKeyView(AppIconCache& icons, Scheduler& scheduler, const Clock& clock, KeyPressState* pressState = nullptr,
+                    QWidget* parent = nullptr);
+    ~KeyboardKeyView() override;
+
+    void setInputs(const Inputs& inputs);
+    const Inputs& inputs() const { return m_inputs; }
+    void setPressState(KeyPressState* pressState);
+
+    void setOnClick(std::function<void()> action) { m_onClick = std::move(action); }
+    void setOnRightClick(std::function<void()> action);
+
+    std::optional<KeyAssignment> currentAssignment() const { return assignment(m_inputs); }
+    bool isClickable() const;
+    /// The mouse flag first, else the key's press state.
+    bool isPressed() const;
+    bool isHovering() const { return m_isHovering; }
+    bool isMousePressed() const { return m_isMousePressed; }
+    /// Nothing drawn, no hit area and no accessibility element.
+    bool isInvisible() const;
+    /// The scale the face is drawn at now (animated towards the hover target).
+    double currentScale() const { return m_scale; }
+
+    /// The accessibility default action: a click while clickable.
+    void accessibilityPress();
+
+    KeyPointerCursorInstaller* cursorInstaller() const { return m_cursor; }
+    KeyRightClickMonitor* rightClickMonitor() const { return m_rightClick; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refresh();
+    void setHovering(bool hovering);
+    void updateScale();
+
+    AppIconCache& m_icons;
+    QPointer<KeyPressState> m_pressState;
+    Inputs m_inputs;
+    std::function<void()> m_onClick;
+    std::function<void()> m_onRightClick;
+    bool m_isHovering = false;
+    bool m_isMousePressed = false;
+    bool m_pointerInside = false;
+    double m_scale = 1.0;
+    std::unique_ptr<ValueAnimator> m_animation;
+    KeyPointerCursorInstaller* m_cursor = nullptr;
+    KeyRightClickMonitor* m_rightClick = nullptr;
+    KeyboardKeyAssignedContent* m_assigned = nullptr;
+};
+
+} // namespace quillora

@@ -1,0 +1,278 @@
+#include "common/KeyboardLayout.h"
+#include "keymap/KeyPointerCursorInstaller.h"
+#include "keymap/KeyPressState.h"
+#include "keymap/KeyRightClickMonitor.h"
+#include "keymap/KeyboardKeyView.h"
+#include "platform/sim/SimInputSources.h"
+
+#include "support/KeymapIconFixture.h"
+
+#include <QTest>
+
+using namespace quillora;
+using Kind = KeyboardKeySpec::Kind;
+
+namespace {
+
+KeyboardKeySpec keyOf(KeyboardPhysicalLayout physical, const QString& id)
+{
+    sim::SimInputSources sources;
+    const KeyboardLayout layout(physical, KeyboardLegendStyle::modern, sources);
+    for (const KeyboardKeySpec& spec : layout.keys)
+        if (spec.id == id)
+            return spec;
+    qFatal("no key %s", qPrintable(id));
+}
+
+KeyboardKeySpec letterA()
+{
+    return {QStringLiteral("a"), 0, QRectF(400, 700, 220, 219), Kind::plain(Kind::Case::printable),
+            KeyboardLegend{QStringLiteral("a"), std::nullopt}};
+}
+
+ApplicationItem app(const QString& name)
+{
+    ApplicationItem item;
+    item.id = name;
+    item.name = name;
+    return item;
+}
+
+KeymapWindow window(const QString& title)
+{
+    KeymapWindow w;
+    w.id = title;
+    w.title = title;
+    w.app = app(QStringLiteral("Notes"));
+    return w;
+}
+
+} // namespace
+
+class TestKeyboardKeyView : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        explicit Fixture(KeyboardKeyView::Inputs inputs)
+            : view(icons.icons, icons.f.scheduler, icons.f.scheduler, &press)
+        {
+            view.setInputs(inputs);
+            view.resize(88, 88);
+            view.setOnClick([this] { ++clicks; });
+            view.setOnRightClick([this] { ++rightClicks; });
+        }
+        test::KeymapIconFixture icons;
+        KeyPressState press;
+        KeyboardKeyView view;
+        int clicks = 0;
+        int rightClicks = 0;
+    };
+
+    static KeyboardKeyView::Inputs inputsFor(KeyboardKeySpec spec, KeymapMode mode = KeymapMode::windows)
+    {
+        KeyboardKeyView::Inputs inputs;
+        inputs.spec = std::move(spec);
+        inputs.mode = mode;
+        return inputs;
+    }
+
+private Q_SLOTS:
+    void clickability_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("withCode");
+        QTest::addColumn<bool>("clickable");
+        const QList<Kind::Case> coded{Kind::Case::function, Kind::Case::modifier,  Kind::Case::arrow,
+                                      Kind::Case::escape,   Kind::Case::printable, Kind::Case::tab,
+                                      Kind::Case::capsLock, Kind::Case::shift,     Kind::Case::deleteKey,
+                                      Kind::Case::returnKey};
+        for (Kind::Case c : coded) {
+            QTest::addRow("kind %d with code", int(c)) << int(c) << true << true;
+            QTest::addRow("kind %d without code", int(c)) << int(c) << false << false;
+        }
+        QTest::newRow("space with code") << int(Kind::Case::space) << true << true;
+        QTest::newRow("space without code") << int(Kind::Case::space) << false << true;
+        QTest::newRow("touch id with code") << int(Kind::Case::touchID) << true << false;
+        QTest::newRow("touch id without code") << int(Kind::Case::touchID) << false << false;
+    }
+
+    void clickability()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, withCode);
+        QFETCH(bool, clickable);
+        KeyboardKeySpec spec = letterA();
+        spec.kind = Kind::plain(Kind::Case(kind));
+        spec.keyCode = withCode ? std::optional<quint16>(5) : std::nullopt;
+        QCOMPARE(KeyboardKeyView::isClickable(spec, false, false), clickable);
+        QCOMPARE(KeyboardKeyView::isClickable(spec, false, true), clickable);
+        // A transparent board: an unbound key is never clickable, a bound one as usual.
+        QCOMPARE(KeyboardKeyView::isClickable(spec, true, false), false);
+        QCOMPARE(KeyboardKeyView::isClickable(spec, true, true), clickable);
+    }
+
+    void assignmentReadsOnlyTheCurrentMode()
+    {
+        KeyboardKeyView::Inputs inputs = inputsFor(letterA(), KeymapMode::apps);
+        inputs.window = window(QStringLiteral("Draft"));
+        QVERIFY(!KeyboardKeyView::assignment(inputs));
+        inputs.runningApp = app(QStringLiteral("Mail"));
+        QCOMPARE(KeyboardKeyView::assignment(inputs)->title, QStringLiteral("Mail"));
+        inputs.mode = KeymapMode::windows;
+        QCOMPARE(KeyboardKeyView::assignment(inputs)->title, QStringLiteral("Draft"));
+        QCOMPARE(KeyboardKeyView::assignment(inputs)->app.name, QStringLiteral("Notes"));
+        inputs.mode = KeymapMode::favorites;
+        QVERIFY(!KeyboardKeyView::assignment(inputs));
+        inputs.favoriteApp = app(QStringLiteral("Music"));
+        inputs.favoriteIsRunning = true;
+        QVERIFY(KeyboardKeyView::assignment(inputs)->showsRunningDot);
+        inputs.mode = KeymapMode::zen;
+        QVERIFY(!KeyboardKeyView::assignment(inputs));
+    }
+
+    void transparentFrame()
+    {
+        KeyboardKeyView::Inputs inputs = inputsFor(letterA());
+        inputs.transparentKeyboardFrame = true;
+        Fixture f(inputs);
+        QVERIFY(f.view.isInvisible());
+        QVERIFY(f.view.testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(f.view.accessibleName().isEmpty());
+        QVERIFY(!f.view.rightClickMonitor()->isEnabled());
+        QVERIFY(!f.view.cursorInstaller()->isEnabled());
+        QTest::mouseClick(&f.view, Qt::LeftButton);
+        QCOMPARE(f.clicks, 0);
+
+        inputs.window = window(QStringLiteral("Draft"));
+        f.view.setInputs(inputs);
+        QVERIFY(!f.view.isInvisible());
+        QVERIFY(!f.view.testAttribute(Qt::WA_TransparentForMouseEvents));
+        QCOMPARE(f.view.accessibleName(), QStringLiteral("A, Draft"));
+        QTest::mouseClick(&f.view, Qt::LeftButton);
+        QCOMPARE(f.clicks, 1);
+    }
+
+    void pressDragOffAndRelease()
+    {
+        Fixture f(inputsFor(letterA()));
+        QTest::mousePress(&f.view, Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(f.view.isPressed());
+        QCOMPARE(f.clicks, 0);
+        QTest::mouseRelease(&f.view, Qt::LeftButton, {}, QPoint(300, -40));
+        QCOMPARE(f.clicks, 1);
+        QVERIFY(!f.view.isMousePressed());
+    }
+
+    void keyBecomesUnclickableBeforeRelease()
+    {
+        KeyboardKeyView::Inputs inputs = inputsFor(letterA());
+        Fixture f(inputs);
+        QTest::mousePress(&f.view, Qt::LeftButton, {}, QPoint(10, 10));
+        inputs.spec.keyCode.reset();
+        f.view.setInputs(inputs);
+        QTest::mouseRelease(&f.view, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(f.clicks, 0);
+        QVERIFY(!f.view.isMousePressed());
+        QVERIFY(!f.view.isPressed());
+    }
+
+    void keyboardPressMovesContentAndDropsTheLift()
+    {
+        Fixture f(inputsFor(letterA()));
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(&f.view, &enter);
+        QVERIFY(f.view.isHovering());
+        f.icons.f.scheduler.advance(1.0);
+        QCOMPARE(f.view.currentScale(), 1.012);
+        f.press.setPressed(true);
+        QVERIFY(f.view.isPressed());
+        QCOMPARE(f.view.currentScale(), 1.0);
+        const QSizeF size(88, 88);
+        QCOMPARE(KeyboardKeyView::contentRect(size, true).top() - KeyboardKeyView::contentRect(size, false).top(),
+                 0.02 * 88);
+        QCOMPARE(KeyboardKeyView::contentRect(QSizeF(10, 10), true).top()
+                     - KeyboardKeyView::contentRect(QSizeF(10, 10), false).top(),
+                 0.5);
+    }
+
+    void hoverIsAnimatedExceptOnGlass()
+    {
+        KeyboardKeyView::Inputs inputs = inputsFor(letterA());
+        Fixture f(inputs);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(&f.view, &enter);
+        QCOMPARE(f.view.currentScale(), 1.0); // not yet: eased over 0.1 s
+        f.icons.f.scheduler.advance(0.2);
+        QCOMPARE(f.view.currentScale(), 1.012);
+
+        inputs.keyboardFinish = KeyboardFinish::glass;
+        f.view.setInputs(inputs);
+        QVERIFY(f.view.isHovering());
+        QCOMPARE(f.view.currentScale(), 1.0);
+        QCOMPARE(KeyboardKeyView::hoverScale(true, true, true, false), 1.0);
+        QCOMPARE(KeyboardKeyView::hoverScale(false, true, false, false), 1.0);
+    }
+
+    void touchIDIsNeverHoveredOrAButton()
+    {
+        Fixture f(inputsFor(keyOf(KeyboardPhysicalLayout::ansi, QStringLiteral("touch-id"))));
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(&f.view, &enter);
+        QVERIFY(!f.view.isHovering());
+        f.icons.f.scheduler.advance(1.0);
+        QCOMPARE(f.view.currentScale(), 1.0);
+        QVERIFY(!f.view.cursorInstaller()->isEnabled());
+        f.view.accessibilityPress();
+        QCOMPARE(f.clicks, 0);
+    }
+
+    void rightClickByMode_data()
+    {
+        QTest::addColumn<KeymapMode>("mode");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("windows") << KeymapMode::windows << true;
+        QTest::newRow("apps") << KeymapMode::apps << true;
+        QTest::newRow("favorites") << KeymapMode::favorites << false;
+        QTest::newRow("zen") << KeymapMode::zen << false;
+    }
+
+    void rightClickByMode()
+    {
+        QFETCH(KeymapMode, mode);
+        QFETCH(bool, enabled);
+        Fixture f(inputsFor(letterA(), mode));
+        QCOMPARE(f.view.rightClickMonitor()->isEnabled(), enabled);
+    }
+
+    void tallReturn_data()
+    {
+        QTest::addColumn<KeyboardPhysicalLayout>("physical");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("tall");
+        QTest::newRow("iso") << KeyboardPhysicalLayout::iso << QStringLiteral("return-iso") << true;
+        QTest::newRow("ansi") << KeyboardPhysicalLayout::ansi << QStringLiteral("return-horizontal") << false;
+        QTest::newRow("jis") << KeyboardPhysicalLayout::jis << QStringLiteral("return-horizontal") << false;
+    }
+
+    void tallReturn()
+    {
+        QFETCH(KeyboardPhysicalLayout, physical);
+        QFETCH(QString, id);
+        QFETCH(bool, tall);
+        QCOMPARE(KeyboardKeyView::isTallReturn(keyOf(physical, id)), tall);
+    }
+
+    void accessibilityLabels()
+    {
+        QCOMPARE(KeyboardKeyView::accessibilityLabel(letterA(), std::nullopt), QStringLiteral("a"));
+        const KeyboardKeySpec fn = keyOf(KeyboardPhysicalLayout::ansi, QStringLiteral("fn"));
+        QCOMPARE(KeyboardKeyView::accessibilityLabel(fn, std::nullopt), QStringLiteral("fn"));
+        const KeyAssignment mail{QStringLiteral("Mail"), app(QStringLiteral("Mail")), true};
+        QCOMPARE(KeyboardKeyView::accessibilityLabel(letterA(), mail), QStringLiteral("A, Mail, running"));
+        QCOMPARE(KeyboardKeyView::accessibilityLabel(fn, KeyAssignment{QStringLiteral("Draft"), {}, false}),
+                 QStringLiteral("Draft"));
+    }
+};
+
+QTEST_MAIN(TestKeyboardKeyView)
+#include "tst_keyboardkeyview.moc"
