@@ -8,8 +8,8 @@
 #include "input/SettingsStore.h"
 #include "keymap/KeyboardKeyBase.h"
 #include "launcher/OverlayWindow.h"
-#include "support/NoPermissionGuide.h"
 #include "support/InputTestSupport.h"
+#include "support/NoPermissionGuide.h"
 #include "support/SimFixture.h"
 
 #include <QApplication>

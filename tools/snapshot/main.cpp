@@ -35,21 +35,19 @@
 #include "keymap/KeymapAppPickerView.h"
 #include "keymap/KeymapHoldHUD.h"
 #include "keymap/KeymapKeyActionMenu.h"
-#include "keymap/KeymapWindowHideConfirmation.h"
 #include "keymap/KeymapModel.h"
+#include "keymap/KeymapWindowHideConfirmation.h"
 #include "launcher/LaunchpadGridView.h"
 #include "launcher/LaunchpadPageState.h"
 #include "launcher/OverlayRootView.h"
 #include "launcher/OverlayWindow.h"
 #include "launcher/SearchBarView.h"
 #include "platform/sim/SimDesktop.h"
-#include "setup/SetupPermissionRow.h"
-#include "tabs/BrowserTabCard.h"
-#include "windows/KeymapWindowProvider.h"
 #include "setup/SetupPermissionGuideController.h"
 #include "setup/SetupPermissionGuideView.h"
 #include "setup/SetupPermissionRow.h"
 #include "tabs/BrowserTabCard.h"
+#include "windows/KeymapWindowProvider.h"
 
 #include <QApplication>
 #include <QDir>
