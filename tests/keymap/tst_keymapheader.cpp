@@ -1,9 +1,12 @@
 #include "common/AppLanguage.h"
+#include "keymap/KeymapAccessibilityLink.h"
 #include "keymap/KeymapHeaderContent.h"
 #include "keymap/KeymapHeaderLayout.h"
 
 #include "support/KeymapModelFixture.h"
 #include "support/ShippedInterface.h"
+
+#include "common/Notifications.h"
 
 #include <QTest>
 
@@ -118,6 +121,38 @@ private Q_SLOTS:
         QCOMPARE(zen.title, title(KeymapMode::zen));
         QCOMPARE(zen.detail, QStringLiteral("No assignments"));
         QCOMPARE(zen.toggle, Toggle::none);
+    }
+    void accessibilityWarningAsksOpensTheSettingsAndHides_data()
+    {
+        QTest::addColumn<bool>("firstAddressRefused");
+        QTest::addColumn<QStringList>("opened");
+        const QString older =
+            QStringLiteral("open-url x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
+        const QString newer = QStringLiteral(
+            "open-url x-apple.systempreferences:com.apple.Settings.PrivacySecurity.extension?Privacy_Accessibility");
+        QTest::newRow("first address opens") << false << QStringList{older};
+        QTest::newRow("first address refused") << true << QStringList{older, newer};
+    }
+
+    void accessibilityWarningAsksOpensTheSettingsAndHides()
+    {
+        QFETCH(bool, firstAddressRefused);
+        QFETCH(QStringList, opened);
+        test::KeymapModelFixture x;
+        x.f.desktop.permissions().setAccessibility(false);
+        KeymapModel& model = x.makeModel();
+        QVERIFY(KeymapHeaderContent::of(model, false).showsAccessibilityWarning);
+        int requests = 0;
+        const auto observation = x.f.notifications.observe(Notifications::openPermissionSetupRequested(), nullptr,
+                                                           [&requests](const Notification&) { ++requests; });
+        if (firstAddressRefused)
+            x.f.desktop.urlOpener().setRefusedPrefixes(
+                {QStringLiteral("x-apple.systempreferences:com.apple.preference.security")});
+        int dismissals = 0;
+        KeymapAccessibilityLink::activate(model, *x.f.platform().urlOpener, [&dismissals] { ++dismissals; });
+        QCOMPARE(requests, 1);
+        QCOMPARE(x.f.desktop.recorder().actionsWithPrefix(QStringLiteral("open-url")), opened);
+        QCOMPARE(dismissals, 1);
     }
 };
 
