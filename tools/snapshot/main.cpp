@@ -35,14 +35,15 @@
 #include "keymap/KeymapAppPickerView.h"
 #include "keymap/KeymapHoldHUD.h"
 #include "keymap/KeymapKeyActionMenu.h"
-#include "keymap/KeymapWindowHideConfirmation.h"
 #include "keymap/KeymapModel.h"
+#include "keymap/KeymapWindowHideConfirmation.h"
 #include "launcher/LaunchpadGridView.h"
 #include "launcher/LaunchpadPageState.h"
 #include "launcher/OverlayRootView.h"
 #include "launcher/OverlayWindow.h"
 #include "launcher/SearchBarView.h"
 #include "platform/sim/SimDesktop.h"
+#include "setup/OnboardingWindowController.h"
 #include "setup/SetupPermissionRow.h"
 #include "tabs/BrowserTabCard.h"
 #include "windows/KeymapWindowProvider.h"
@@ -863,6 +864,28 @@ QImage keyMenusPanel(bool dark, qreal ratio)
 
 } // namespace
 
+/// The tour window as first shown on a fresh install (its pages are not hosted yet).
+QImage tourWindowPanel()
+{
+    using namespace quillora;
+    sim::SimDesktop desktop;
+    sim::SimDesktop::addStandardScreen(desktop.displays());
+    ManualScheduler scheduler;
+    UserDefaults defaults;
+    SettingsStore settings{defaults};
+    struct TourGuide final : SetupPermissionGuiding {
+        void show(SetupPermissionKind) override { }
+        void close() override { }
+    } guide;
+    SetupPermissionMonitorOptions options;
+    options.probeQueueMode = WorkQueue::Mode::Manual;
+    SetupPermissionMonitor monitor(desktop.platform(), scheduler, guide, options);
+    OnboardingWindowController controller(settings, monitor, *desktop.platform().application, scheduler, [] {});
+    controller.show();
+    QCoreApplication::processEvents();
+    return controller.window().grab().toImage();
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -922,6 +945,7 @@ int main(int argc, char** argv)
     ok &= save(updateButtonPanel(false), dir, QStringLiteral("update-button-light.png"));
     ok &= save(updateButtonPanel(true), dir, QStringLiteral("update-button-dark.png"));
     ok &= save(keyboardFinishesPanel(), dir, QStringLiteral("keyboard-finishes.png"));
+    ok &= save(tourWindowPanel(), dir, QStringLiteral("tour-window.png"));
     ok &= save(keyboardFinishesPanel(2), dir, QStringLiteral("keyboard-finishes@2x.png"));
     const QImage capture = sampleWindowCapture(1360, 840);
     ok &=
