@@ -23,6 +23,7 @@
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
 #include "setup/SetupPermissionGuideController.h"
+#include "setup/OnboardingWindowController.h"
 #include "shell/ApplicationIcon.h"
 #include "shell/PlaceholderWindow.h"
 #include "windows/KeymapWindowProvider.h"
@@ -217,14 +218,12 @@ PlaceholderWindow& AppState::settingsWindowController()
     return *m_settingsWindowController;
 }
 
-PlaceholderWindow& AppState::onboardingWindowController()
+OnboardingWindowController& AppState::onboardingWindowController()
 {
     if (!m_onboardingWindowController) {
-        // The tour arrives with the setup windows; a plain window holds its place.
         QPointer<AppState> self(this);
-        m_onboardingWindowController = std::make_unique<PlaceholderWindow>(
-            AppLocalization::localizedString(QStringLiteral("Welcome to Quillora")),
-            AppLocalization::localizedString(QStringLiteral("Welcome to Quillora")), QSize(720, 520), [self] {
+        m_onboardingWindowController = std::make_unique<OnboardingWindowController>(
+            *m_settings, *m_setupPermissions, *m_environment.platform.application, m_environment.scheduler, [self] {
                 if (!self)
                     return;
                 self->m_showingOnboarding = false;
@@ -457,8 +456,7 @@ void AppState::showOnboarding()
     m_showingOnboarding = true;
     updateGlobalInputMonitoring();
     updateActivationPolicy();
-    onboardingWindowController().present();
-    m_environment.platform.application->activate(true);
+    onboardingWindowController().show();
 }
 
 void AppState::presentSettingsForMissingPermissionsIfNeeded(const SetupPermissionSnapshot& snapshot)

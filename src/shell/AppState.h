@@ -36,6 +36,7 @@ class SetupPermissionGuideController;
 class PerformanceLogWriter;
 class PerformanceProfile;
 class PlaceholderWindow;
+class OnboardingWindowController;
 class SettingsStore;
 class SetupPermissionMonitor;
 class UpdateController;
@@ -97,8 +98,8 @@ public:
     LaunchpadHotkeyMonitor& launchpadHotkeyMonitor();
     /// The settings window (a placeholder until the settings form exists). Created on first use.
     PlaceholderWindow& settingsWindowController();
-    /// The tour window (a placeholder until the tour exists). Created on first use.
-    PlaceholderWindow& onboardingWindowController();
+    /// The tour window. Created on first use and kept for the whole run.
+    OnboardingWindowController& onboardingWindowController();
 
     /// Field names of the objects created so far, in creation order.
     const QStringList& creationLog() const { return m_creationLog; }
@@ -176,7 +177,7 @@ private:
     std::unique_ptr<KeymapWindowProvider> m_windowProvider;
     std::unique_ptr<GlobalInputRecoveryController> m_globalInputRecovery;
     std::unique_ptr<PlaceholderWindow> m_settingsWindowController;
-    std::unique_ptr<PlaceholderWindow> m_onboardingWindowController;
+    std::unique_ptr<OnboardingWindowController> m_onboardingWindowController;
 
     std::vector<NotificationCenter::Observation> m_cancellables;
     SetupPermissionSnapshot m_lastOfferedSnapshot;

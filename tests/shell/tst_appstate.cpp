@@ -9,6 +9,7 @@
 #include "launcher/LaunchpadHotkeyMonitor.h"
 #include "launcher/OverlayManager.h"
 #include "platform/Platform.h"
+#include "setup/OnboardingWindowController.h"
 #include "shell/AppState.h"
 #include "shell/PlaceholderWindow.h"
 #include "support/ShellFixture.h"
@@ -73,7 +74,8 @@ QStringList withoutHandles(const QStringList& actions)
 
 bool tourShows(AppState& state)
 {
-    return windowShows(state, QStringLiteral("onboardingWindowController"), &AppState::onboardingWindowController);
+    return state.creationLog().contains(QStringLiteral("onboardingWindowController"))
+        && state.onboardingWindowController().window().isVisible();
 }
 
 } // namespace
@@ -167,6 +169,8 @@ private Q_SLOTS:
         QTest::newRow("later launch, all granted: nothing") << true << QString() << false << false << false;
         QTest::newRow("later launch, tour unfinished: tour")
             << true << QStringLiteral("windows") << true << true << false;
+        QTest::newRow("later launch, tour on the launcher: tour")
+            << true << QStringLiteral("launcher") << false << true << false;
     }
 
     void launchDecidesBetweenTourAndSettings()
@@ -193,6 +197,9 @@ private Q_SLOTS:
         f.scheduler.runPending();
         QCOMPARE(tourShows(state), expectTour);
         QCOMPARE(settingsShows(state), expectSettings);
+        if (expectTour) // an unfinished tour reopens on its page, a first one on welcome
+            QCOMPARE(toString(state.settings().onboardingProgress().step()),
+                     resumeStep.isEmpty() ? QStringLiteral("welcome") : resumeStep);
         // Either way the stretch of missing permissions counts as presented.
         QCOMPARE(state.permissionPresentationState().presentedCurrentIncompleteEpisode, permissionMissing);
     }

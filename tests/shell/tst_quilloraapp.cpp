@@ -3,6 +3,7 @@
 #include "input/KeyEventCodes.h"
 #include "input/SettingsStore.h"
 #include "launcher/OverlayManager.h"
+#include "setup/OnboardingWindowController.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppState.h"
 #include "shell/MenuKeyEquivalent.h"

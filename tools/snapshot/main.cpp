@@ -45,6 +45,7 @@
 #include "platform/sim/SimDesktop.h"
 #include "setup/SetupPermissionGuideController.h"
 #include "setup/SetupPermissionGuideView.h"
+#include "setup/OnboardingWindowController.h"
 #include "setup/SetupPermissionRow.h"
 #include "tabs/BrowserTabCard.h"
 #include "windows/KeymapWindowProvider.h"
@@ -892,6 +893,28 @@ QImage permissionGuidePanel(quillora::SetupPermissionKind kind, bool dark, quill
 
 } // namespace
 
+/// The tour window as first shown on a fresh install (its pages are not hosted yet).
+QImage tourWindowPanel()
+{
+    using namespace quillora;
+    sim::SimDesktop desktop;
+    sim::SimDesktop::addStandardScreen(desktop.displays());
+    ManualScheduler scheduler;
+    UserDefaults defaults;
+    SettingsStore settings{defaults};
+    struct TourGuide final : SetupPermissionGuiding {
+        void show(SetupPermissionKind) override { }
+        void close() override { }
+    } guide;
+    SetupPermissionMonitorOptions options;
+    options.probeQueueMode = WorkQueue::Mode::Manual;
+    SetupPermissionMonitor monitor(desktop.platform(), scheduler, guide, options);
+    OnboardingWindowController controller(settings, monitor, *desktop.platform().application, scheduler, [] {});
+    controller.show();
+    QCoreApplication::processEvents();
+    return controller.window().grab().toImage();
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -951,6 +974,7 @@ int main(int argc, char** argv)
     ok &= save(updateButtonPanel(false), dir, QStringLiteral("update-button-light.png"));
     ok &= save(updateButtonPanel(true), dir, QStringLiteral("update-button-dark.png"));
     ok &= save(keyboardFinishesPanel(), dir, QStringLiteral("keyboard-finishes.png"));
+    ok &= save(tourWindowPanel(), dir, QStringLiteral("tour-window.png"));
     ok &= save(keyboardFinishesPanel(2), dir, QStringLiteral("keyboard-finishes@2x.png"));
     const QImage capture = sampleWindowCapture(1360, 840);
     ok &=

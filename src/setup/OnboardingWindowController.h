@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QSize>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace quillora {
+
+class OnboardingProgress;
+class Scheduler;
+class SettingsStore;
+class SetupPermissionMonitor;
+
+namespace platform {
+class Application;
+}
+
+/// Owns the tour window: built once, hidden and centred, and kept (hidden) when closed so the
+/// same window is reused for every show. Its title follows the interface language. Main thread
+/// only.
+class OnboardingWindowController : public QObject {
+    Q_OBJECT
+public:
+    /// `onClose` runs every time the window closes; the tour's progress is left as it is, so a
+    /// tour closed half-way comes back on the same page.
+    OnboardingWindowController(SettingsStore& settings, SetupPermissionMonitor& setupPermissions,
+                               platform::Application& application, Scheduler& scheduler, std::function<void()> onClose,
+                               QObject* parent = nullptr);
+    ~OnboardingWindowController() override;
+
+    /// Starts a tour on the welcome page unless one is unfinished, centres the window (also when
+    /// it is already open), brings it to the front as the key window and activates the program.
+    void show();
+
+    /// Closes the window as its close button would.
+    void close();
+
+    QWidget& window() const;
+    OnboardingProgress& progress() const { return m_progress; }
+
+    static QSize contentSize() { return {720, 700}; }
+
+private:
+    void retitle();
+    void centre();
+
+    OnboardingProgress& m_progress;
+    platform::Application& m_application;
+    std::function<void()> m_onClose;
+    std::unique_ptr<QWidget> m_window;
+};
+
+} // namespace quillora

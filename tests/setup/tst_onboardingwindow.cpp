@@ -1,0 +1,200 @@
+#include "common/AppLocalization.h"
+#include "common/OnboardingProgress.h"
+#include "common/SetupCopy.h"
+#include "common/SetupPermissionGuiding.h"
+#include "common/SetupPermissionMonitor.h"
+#include "input/SettingsStore.h"
+#include "setup/OnboardingWindowController.h"
+#include "support/SimFixture.h"
+
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+
+using namespace quillora;
+
+namespace {
+
+class NoGuide final : public SetupPermissionGuiding {
+public:
+    void show(SetupPermissionKind) override { }
+    void close() override { }
+};
+
+/// A simulated desktop, settings on its in-memory defaults and a tour window controller that
+/// counts its closes. `stored` is put under the resume key before the settings read it.
+struct TourFixture {
+    explicit TourFixture(const QVariant& stored = {})
+    {
+        if (stored.isValid())
+            sim.defaults.setValue(OnboardingProgress::resumeStepKey(), stored);
+        settings = std::make_unique<SettingsStore>(sim.defaults);
+        SetupPermissionMonitorOptions options;
+        options.probeQueueMode = WorkQueue::Mode::Manual;
+        monitor = std::make_unique<SetupPermissionMonitor>(sim.platform(), sim.scheduler, guide, options);
+        controller = std::make_unique<OnboardingWindowController>(*settings, *monitor, *sim.platform().application,
+                                                                  sim.scheduler, [this] { ++closes; });
+    }
+
+    QVariant storedStep() const { return sim.defaults.value(OnboardingProgress::resumeStepKey()); }
+    QWidget& window() const { return controller->window(); }
+    QPoint centredTopLeft() const
+    {
+        QRect frame = window().geometry();
+        frame.moveCenter(window().screen()->availableGeometry().center());
+        return frame.topLeft();
+    }
+
+    test::SimFixture sim;
+    NoGuide guide;
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<SetupPermissionMonitor> monitor;
+    std::unique_ptr<OnboardingWindowController> controller;
+    int closes = 0;
+};
+
+} // namespace
+
+class TestOnboardingWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { AppLocalization::setShared(nullptr); }
+
+    void firstShowStartsOrResumes_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QVariant>("storedBeforeShow");
+        QTest::addColumn<QString>("page");
+
+        QTest::newRow("empty defaults") << QVariant() << QVariant() << "welcome";
+        QTest::newRow("permissions resumes") << QVariant("permissions") << QVariant("permissions") << "permissions";
+        QTest::newRow("launcher resumes") << QVariant("launcher") << QVariant("launcher") << "launcher";
+        QTest::newRow("wrong case") << QVariant("Permissions") << QVariant("Permissions") << "welcome";
+        QTest::newRow("another word") << QVariant("finished") << QVariant("finished") << "welcome";
+        QTest::newRow("a number") << QVariant(3) << QVariant(3) << "welcome";
+    }
+
+    void firstShowStartsOrResumes()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QVariant, storedBeforeShow);
+        QFETCH(QString, page);
+
+        TourFixture tour(stored);
+        // Building the window reads the progress but writes nothing.
+        QCOMPARE(tour.storedStep(), storedBeforeShow);
+        QVERIFY(!tour.window().isVisible());
+
+        tour.controller->show();
+        QCOMPARE(toString(tour.controller->progress().step()), page);
+        QVERIFY(tour.controller->progress().isInProgress());
+        QCOMPARE(tour.storedStep(), QVariant(page));
+        QVERIFY(tour.window().isVisible());
+        QVERIFY(tour.sim.platform().application->isActive());
+    }
+
+    void finishedTourStartsOverOnNextShow()
+    {
+        TourFixture tour(QVariant("ready"));
+        tour.controller->show();
+        tour.controller->progress().finish();
+        tour.controller->close();
+        QVERIFY(!tour.storedStep().isValid());
+
+        tour.controller->show();
+        QCOMPARE(toString(tour.controller->progress().step()), QStringLiteral("welcome"));
+        QCOMPARE(tour.storedStep(), QVariant("welcome"));
+    }
+
+    void windowShapeAndPlacement()
+    {
+        TourFixture tour;
+        QWidget& window = tour.window();
+        QCOMPARE(window.size(), QSize(720, 700));
+        QCOMPARE(window.minimumSize(), window.maximumSize());
+        QVERIFY(window.windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(!(window.windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+
+        tour.controller->show();
+        QCOMPARE(window.pos(), tour.centredTopLeft());
+
+        // Showing while open centres again, keeps it open and keeps the page.
+        tour.controller->progress().move(OnboardingStep::windows);
+        window.move(window.pos() + QPoint(140, 90));
+        tour.controller->show();
+        QCOMPARE(window.pos(), tour.centredTopLeft());
+        QVERIFY(window.isVisible());
+        QCOMPARE(toString(tour.controller->progress().step()), QStringLiteral("windows"));
+        QCOMPARE(tour.closes, 0);
+    }
+
+    void closingKeepsTheTourAndReportsOnce()
+    {
+        TourFixture tour;
+        tour.controller->show();
+        tour.controller->progress().move(OnboardingStep::keymap);
+        QWidget* const window = &tour.window();
+
+        QSignalSpy writes(&tour.sim.defaults, &UserDefaults::valueChanged);
+        tour.controller->close();
+        QCOMPARE(tour.closes, 1);
+        QVERIFY(!window->isVisible());
+
+        tour.controller->show();
+        QCOMPARE(&tour.window(), window); // the same window, kept while hidden
+        QVERIFY(window->isVisible());
+        QCOMPARE(toString(tour.controller->progress().step()), QStringLiteral("keymap"));
+        QCOMPARE(tour.storedStep(), QVariant("keymap"));
+        QCOMPARE(writes.count(), 0);
+        QCOMPARE(tour.closes, 1);
+    }
+
+    void languageChangeRetitlesOnNextTurn_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::newRow("open") << true;
+        QTest::newRow("hidden") << false;
+    }
+
+    void languageChangeRetitlesOnNextTurn()
+    {
+        QFETCH(bool, open);
+        test::SimFixture languageSim;
+        AppLocalization localization(languageSim.defaults);
+        AppLocalization::setShared(&localization);
+        {
+            TourFixture tour;
+            QCOMPARE(tour.window().windowTitle(), QStringLiteral("Welcome to Quillora"));
+            if (open)
+                tour.controller->show();
+
+            localization.setLanguage(AppLanguage::German);
+            QCOMPARE(tour.window().windowTitle(), QStringLiteral("Welcome to Quillora"));
+            tour.sim.scheduler.runPending();
+            QCOMPARE(tour.window().windowTitle(), localized(SetupCopy::welcomeTitle));
+            QVERIFY(tour.window().windowTitle() != QStringLiteral("Welcome to Quillora"));
+        }
+        AppLocalization::setShared(nullptr);
+    }
+
+    void pendingRetitleDoesNotOutliveTheController()
+    {
+        test::SimFixture languageSim;
+        AppLocalization localization(languageSim.defaults);
+        AppLocalization::setShared(&localization);
+        TourFixture tour;
+        localization.setLanguage(AppLanguage::German);
+        tour.controller.reset();
+        tour.sim.scheduler.runPending(); // must not touch the destroyed controller
+        localization.setLanguage(AppLanguage::Japanese);
+        QCOMPARE(tour.sim.scheduler.pendingCount(), 0);
+        AppLocalization::setShared(nullptr);
+    }
+};
+
+QTEST_MAIN(TestOnboardingWindow)
+#include "tst_onboardingwindow.moc"
