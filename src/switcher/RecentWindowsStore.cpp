@@ -532,9 +532,78 @@ void RecentWindowsStore::promoteActiveWindowInCachedSnapshot()
 }
 
 // ---- previews ----
-// Capturing previews is not built yet: the refresh of previews leaves the state as it is.
 
-void RecentWindowsStore::schedulePreviewRefresh(const QList<RecentWindow>& /*windows*/, bool /*refreshCachedImages*/)
-{ }
+void RecentWindowsStore::schedulePreviewRefresh(const QList<RecentWindow>& windows, bool refreshCachedImages)
+{
+    if (!m_isPreviewCaptureEnabled || !m_hasScreenCaptureAccess)
+        return;
+    // The selected window's picture is asked for first: it is the card the user looks at.
+    QList<RecentWindow> ordered = windows;
+    if (m_selectedWindowID) {
+        const quint32 selected = *m_selectedWindowID;
+        const auto found = std::find_if(ordered.cbegin(), ordered.cend(),
+                                        [selected](const RecentWindow& window) { return window.id == selected; });
+        if (found != ordered.cend())
+            ordered.move(found - ordered.cbegin(), 0);
+    }
+    const double now = m_clock.wallTime();
+    const quint64 generation = m_previewCaptureGeneration;
+    for (const RecentWindow& window : std::as_const(ordered)) {
+        const QString key = window.previewCacheKey();
+        const bool cached = m_previewCache.contains(key);
+        const auto last = m_previewLastCapturedAt.constFind(key);
+        const bool stale = last == m_previewLastCapturedAt.cend() || now - *last >= previewRefreshInterval;
+        if (cached && !(refreshCachedImages && stale))
+            continue;
+        if (m_previewRequestsInFlight.contains(key))
+            continue;
+        const QUuid token = QUuid::createUuid();
+        m_previewRequestsInFlight.insert(key, token);
+        queuePreviewCapture(window, key, token, generation);
+    }
+}
+
+void RecentWindowsStore::queuePreviewCapture(const RecentWindow& window, const QString& key, const QUuid& token,
+                                             quint64 generation)
+{
+    // The capture reads only what it carries; the provider outlives the store and its queue.
+    const QPointer<RecentWindowsStore> self(this);
+    const KeymapWindowProvider* provider = &m_windowProvider;
+    Scheduler* main = &m_scheduler;
+    const CancellationToken cancelled = m_previewWorkToken;
+    m_previewQueue.async([self, provider, main, cancelled, window, key, token, generation] {
+        if (!cancelled.isCancelled()) {
+            std::optional<QImage> picture = provider->previewImage(window.id, previewMaximumSize);
+            if (picture && !picture->isNull() && !cancelled.isCancelled())
+                main->post([self, key, token, window, generation, picture = std::move(*picture)] {
+                    if (self)
+                        self->deliverPreview(window, key, token, generation, picture);
+                });
+        }
+        // Posted after the delivery, so it always runs after it.
+        main->post([self, key, token] {
+            if (self && self->m_previewRequestsInFlight.value(key) == token)
+                self->m_previewRequestsInFlight.remove(key);
+        });
+    });
+}
+
+void RecentWindowsStore::deliverPreview(const RecentWindow& window, const QString& key, const QUuid& token,
+                                        quint64 generation, const QImage& picture)
+{
+    if (!m_isPreviewCaptureEnabled || m_previewCaptureGeneration != generation)
+        return;
+    if (m_previewRequestsInFlight.value(key) != token)
+        return;
+    // The number may now belong to another window record (another process or window identity).
+    const auto shown = std::find_if(m_windows.cbegin(), m_windows.cend(),
+                                    [&window](const RecentWindow& candidate) { return candidate.id == window.id; });
+    if (shown == m_windows.cend() || shown->previewCacheKey() != key)
+        return;
+    m_previewCache.insert(key, picture);
+    m_previewLastCapturedAt.insert(key, m_clock.wallTime());
+    m_previewImages.insert(window.id, picture);
+    Q_EMIT previewImagesChanged(m_previewImages);
+}
 
 } // namespace quillora

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QSizeF>
 #include <QString>
 #include <QUuid>
 
@@ -79,6 +80,8 @@ public:
     static constexpr qint64 previewCacheCostLimit = 0x6000000;
     /// Seconds after which a cached preview is captured again.
     static constexpr double previewRefreshInterval = 5;
+    /// The largest picture asked of the window service.
+    static constexpr QSizeF previewMaximumSize{760, 480};
     /// Seconds between `activate` and the raise: the switcher's panel is gone by then, so the
     /// raised window gets the keyboard focus rather than losing it to the closing panel.
     static constexpr double activationDelay = 0.04;
@@ -161,6 +164,8 @@ public:
     bool isMonitorRefreshPending() const { return m_monitorRefreshPending; }
     /// Where window lists are read ("Quillora.WindowSwitcher.Discovery", serial).
     WorkQueue& discoveryQueue() { return m_discoveryQueue; }
+    /// Where previews are captured ("Quillora.WindowSwitcher.Previews", three at a time).
+    WorkQueue& previewQueue() { return m_previewQueue; }
 
     /// The rank of a window the window server does not list: behind every listed one.
     static constexpr qint64 unlistedRank = std::numeric_limits<qint64>::max();
@@ -219,7 +224,16 @@ private:
     bool matchesSnapshot(const QList<RecentWindow>& list) const;
     /// Moves the window active at prepare to the front of the cached list and the recency order.
     void promoteActiveWindowInCachedSnapshot();
+    /// Queues a capture for each window of `windows` (the selected one first) that has no cached
+    /// picture, or, with `refreshCachedImages`, whose picture is `previewRefreshInterval` old;
+    /// at most one capture per preview key is in flight. Only while capture is enabled and
+    /// Screen Recording was granted at the last test.
     void schedulePreviewRefresh(const QList<RecentWindow>& windows, bool refreshCachedImages);
+    /// One capture on the preview queue, whose clean-up removes `token` after it, cancelled or not.
+    void queuePreviewCapture(const RecentWindow& window, const QString& key, const QUuid& token, quint64 generation);
+    /// Takes a captured picture when the request is still current and the number still has `key`.
+    void deliverPreview(const RecentWindow& window, const QString& key, const QUuid& token, quint64 generation,
+                        const QImage& picture);
 
     // Published.
     QList<RecentWindow> m_windows;
