@@ -4,6 +4,7 @@
 #include "common/DropShadow.h"
 #include "common/PaintDensity.h"
 #include "keymap/KeymapAppIcon.h"
+#include "keymap/KeymapPopoverStyle.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -41,19 +42,12 @@ bool KeymapHoldHUD::showsSubtitle(const KeymapHeldPreview& preview)
 
 QFont KeymapHoldHUD::titleFont()
 {
-    // Sizes are points of the design, which are the widgets' logical pixels.
-    QFont font;
-    font.setPixelSize(15);
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return KeymapPopoverStyle::systemFont(15, QFont::DemiBold);
 }
 
 QFont KeymapHoldHUD::subtitleFont()
 {
-    QFont font;
-    font.setPixelSize(12);
-    font.setWeight(QFont::Medium);
-    return font;
+    return KeymapPopoverStyle::systemFont(12, QFont::Medium);
 }
 
 QColor KeymapHoldHUD::backgroundColor()
