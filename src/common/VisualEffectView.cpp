@@ -43,6 +43,9 @@ QColor VisualEffectView::fillColor(Material material)
         return QColor(236, 236, 238, 235);
     case Material::Sidebar:
         return QColor(226, 226, 230, 225);
+    case Material::UltraThin:
+        // The lightest veil: it lifts a control off a dark backdrop without hiding what is behind.
+        return QColor(150, 150, 160, 64);
     }
     return QColor(28, 28, 32, 215);
 }

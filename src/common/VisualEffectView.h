@@ -10,7 +10,7 @@ namespace quillora {
 class VisualEffectView : public QWidget {
     Q_OBJECT
 public:
-    enum class Material { HudWindow, Popover, Menu, FullScreenUI, UnderWindowBackground, Sidebar };
+    enum class Material { HudWindow, Popover, Menu, FullScreenUI, UnderWindowBackground, Sidebar, UltraThin };
     enum class BlendingMode { BehindWindow, WithinWindow };
 
     explicit VisualEffectView(Material material = Material::HudWindow,

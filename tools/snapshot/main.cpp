@@ -33,6 +33,7 @@
 #include "keymap/KeyboardKeyDefaultContent.h"
 #include "keymap/KeyboardKeyShadowCache.h"
 #include "keymap/KeymapAppPickerView.h"
+#include "keymap/KeymapHeaderView.h"
 #include "keymap/KeymapHoldHUD.h"
 #include "keymap/KeymapKeyActionMenu.h"
 #include "keymap/KeymapModel.h"
@@ -580,21 +581,47 @@ QImage holdCardPanel(const QString& appName, const QString& title, const std::op
     return out;
 }
 
+/// The Keymap's model on the demo desktop (Safari in front with two windows), for the views that
+/// read it.
+struct KeymapDemo {
+    DemoDesktop demo;
+    quillora::PerformanceLogWriter writer{std::nullopt, demo.scheduler, quillora::WorkQueue::Mode::Manual};
+    quillora::PerformanceProfile profile{demo.scheduler, demo.scheduler, writer,
+                                         quillora::PerformanceProfile::BuildInfo{}};
+    quillora::ApplicationActivation activation{*demo.desktop.platform().workspace, demo.scheduler, demo.scheduler};
+    quillora::KeymapWindowProvider provider{demo.desktop.platform(), demo.scheduler, demo.scheduler, profile,
+                                            activation};
+    quillora::KeymapModel model{demo.store,
+                                demo.defaults,
+                                [] { return false; },
+                                {},
+                                {demo.desktop.platform(), provider, activation, profile, demo.notifications,
+                                 demo.scheduler, demo.scheduler, quillora::WorkQueue::Mode::Manual}};
+
+    /// Prepares the model for the frontmost application, as showing the Keymap does.
+    void prepare() { model.prepareForPresentation(quillora::KeyboardLegendStyle::modern, std::nullopt); }
+
+    /// Opens `count` more windows of the frontmost application.
+    void openWindows(int count)
+    {
+        const auto front = demo.desktop.platform().workspace->frontmostApplication();
+        for (int i = 1; i <= count; ++i) {
+            quillora::sim::SimAccessibility::WindowSpec spec;
+            spec.title = QStringLiteral("Tab group %1").arg(i);
+            spec.frame = QRectF(100 + i, 100 + i, 900, 600);
+            demo.desktop.accessibility().openWindow(front->processID, spec);
+        }
+    }
+};
+
 /// The Keymap's favourite picker on the key Q over the demo catalog: with `favorite` bound to
 /// the key (none when empty) and `query` typed, in the light or dark appearance.
 QImage favoritePickerPanel(const QString& favorite, const QString& query, bool dark, qreal ratio = 1)
 {
     using namespace quillora;
-    DemoDesktop demo;
-    PerformanceLogWriter writer(std::nullopt, demo.scheduler, WorkQueue::Mode::Manual);
-    PerformanceProfile profile(demo.scheduler, demo.scheduler, writer, PerformanceProfile::BuildInfo{});
-    ApplicationActivation activation(*demo.desktop.platform().workspace, demo.scheduler, demo.scheduler);
-    KeymapWindowProvider provider(demo.desktop.platform(), demo.scheduler, demo.scheduler, profile, activation);
-    const KeymapModel::Services services{
-        demo.desktop.platform(), provider,       activation,     profile,
-        demo.notifications,      demo.scheduler, demo.scheduler, WorkQueue::Mode::Manual};
-    KeymapModel model(
-        demo.store, demo.defaults, [] { return false; }, {}, services);
+    KeymapDemo k;
+    DemoDesktop& demo = k.demo;
+    KeymapModel& model = k.model;
     constexpr quint16 key = 12;
     for (const ApplicationItem& app : demo.store.apps())
         if (app.name == favorite)
@@ -611,6 +638,107 @@ QImage favoritePickerPanel(const QString& favorite, const QString& query, bool d
     demo.loadIcons();
     QCoreApplication::processEvents();
     return rendered(picker, ratio);
+}
+
+/// The Keymap panel's backdrop: a desktop picture under black at 72 %.
+void paintKeymapBackdrop(QPainter& p, const QRectF& all)
+{
+    QLinearGradient wallpaper(0, 0, all.width(), all.height());
+    wallpaper.setColorAt(0, QColor(38, 84, 124));
+    wallpaper.setColorAt(1, QColor(232, 168, 96));
+    p.fillRect(all, wallpaper);
+    p.fillRect(all, QColor(0, 0, 0, 184));
+}
+
+/// `panel` drawn over the Keymap panel's backdrop.
+QImage onKeymapBackdrop(QWidget& panel, qreal ratio)
+{
+    QImage image((QSizeF(panel.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    QPainter p(&image);
+    paintKeymapBackdrop(p, QRectF(QPointF(), QSizeF(panel.size())));
+    p.end();
+    panel.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+/// The Keymap's header in each state, one row each: windows mode with previews on and off,
+/// running applications, favourites with the full keyboard shown, zen, without Accessibility, and
+/// on the second of two pages of windows.
+QImage keymapHeaderPanel(qreal ratio)
+{
+    using namespace quillora;
+    KeymapDemo k;
+    k.prepare();
+    k.demo.settings.setTransparentKeyboardFrame(true);
+    QWidget panel;
+    const int rowHeight = 60;
+    panel.resize(560, rowHeight * 8);
+    QList<QImage> rows;
+    KeymapHeaderView header(
+        k.model, k.demo.settings, k.demo.icons, *k.demo.desktop.platform().urlOpener, [] {}, &panel);
+    header.move(20, 0);
+    panel.show();
+    k.demo.loadIcons();
+    const auto snap = [&] {
+        QImage image((QSizeF(panel.width(), rowHeight) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        header.move(20, (rowHeight - header.height()) / 2);
+        header.render(&image, header.pos(), QRegion(), QWidget::DrawChildren);
+        rows.append(image);
+    };
+    snap();
+    k.demo.settings.setShowKeymapWindowPreviews(false);
+    snap();
+    k.model.selectMode(KeymapMode::apps);
+    snap();
+    const ApplicationItem mail = k.model.appsByKeyCode().begin().value();
+    k.model.assignFavorite(mail, k.model.availableShortcutKeyCodes().first());
+    k.model.selectMode(KeymapMode::favorites);
+    k.model.setShowsFullFavoriteKeyboard(true);
+    snap();
+    k.model.selectMode(KeymapMode::zen);
+    snap();
+    k.demo.desktop.permissions().setAccessibility(false);
+    k.prepare();
+    snap();
+    k.demo.desktop.permissions().setAccessibility(true);
+    k.openWindows(60);
+    k.prepare();
+    k.model.moveWindowPage(1);
+    k.demo.loadIcons();
+    snap();
+
+    QImage image((QSizeF(panel.width(), rowHeight * rows.size()) * ratio).toSize(),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    QPainter p(&image);
+    paintKeymapBackdrop(p, QRectF(0, 0, panel.width(), rowHeight * rows.size()));
+    for (int i = 0; i < rows.size(); ++i)
+        p.drawImage(QPointF(0, i * rowHeight), rows[i]);
+    return image;
+}
+
+/// The Keymap's header with the mode menu open below its mode button, in windows mode with a
+/// window hidden from the Keymap (so the menu offers "Show Hidden Windows").
+QImage keymapHeaderMenuPanel(qreal ratio)
+{
+    using namespace quillora;
+    KeymapDemo k;
+    k.openWindows(1);
+    k.prepare();
+    k.model.hideFromKeymap(k.model.discoveredWindows().first());
+    QWidget panel;
+    panel.resize(520, 260);
+    KeymapHeaderView header(
+        k.model, k.demo.settings, k.demo.icons, *k.demo.desktop.platform().urlOpener, [] {}, &panel);
+    header.move(20, 20);
+    panel.show();
+    k.demo.loadIcons();
+    header.setModeMenuPresented(true);
+    QCoreApplication::processEvents();
+    return onKeymapBackdrop(panel, ratio);
 }
 
 /// Every symbol drawing by name: at 13 points in the four weights, then at 11, 17 and 32 points
@@ -1046,6 +1174,9 @@ int main(int argc, char** argv)
                    dir, QStringLiteral("controls-card-media-arabic@2x.png"));
         quillora::AppLocalization::setShared(nullptr);
     }
+    ok &= save(keymapHeaderPanel(1), dir, QStringLiteral("keymap-header.png"));
+    ok &= save(keymapHeaderPanel(2), dir, QStringLiteral("keymap-header@2x.png"));
+    ok &= save(keymapHeaderMenuPanel(2), dir, QStringLiteral("keymap-header-menu@2x.png"));
     ok &= save(keyMenusPanel(false, 2), dir, QStringLiteral("keymap-key-menus@2x.png"));
     ok &= save(keyMenusPanel(true, 2), dir, QStringLiteral("keymap-key-menus-dark@2x.png"));
     for (const auto kind : quillora::allSetupPermissionKinds())
