@@ -116,8 +116,11 @@ bool KeymapPopover::eventFilter(QObject* watched, QEvent* event)
         // The application's filter sees the press once per widget it travels through; the first
         // one decides.
         if (watched->isWidgetType() && !isWithin(this, watched) && !isWithin(m_anchor, watched)) {
+            // Only a click in the panel is taken; one in another window of the program still
+            // reaches it.
+            const bool inThisWindow = static_cast<QWidget*>(watched)->window() == window();
             dismiss();
-            return true;
+            return inThisWindow;
         }
         break;
     case QEvent::Hide:

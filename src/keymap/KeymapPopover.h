@@ -13,8 +13,9 @@ namespace quillora {
 /// screen, so nothing needs to reach beyond it).
 ///
 /// It closes by `dismiss`, when the anchor hides (the panel going away), and on a click anywhere
-/// outside both itself and the anchor; that click only closes it and reaches nothing else, so a
-/// click meant to close the menu never hides the Keymap or opens a key by accident. A click on the
+/// outside both itself and the anchor; in the popover's window that click only closes it and
+/// reaches nothing else, so a click meant to close the menu never hides the Keymap or opens a key
+/// by accident (a click in another window of the program goes on to it). A click on the
 /// anchor is left to the anchor, which decides itself whether a second click closes. It is
 /// deleted once closed. Main thread only.
 class KeymapPopover : public QWidget {

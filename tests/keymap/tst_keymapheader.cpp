@@ -456,6 +456,18 @@ private Q_SLOTS:
         QTest::mouseClick(elsewhere, Qt::LeftButton);
         QCOMPARE(elsewhereClicks.size(), 1);
 
+        // In another window the click closes the menu and still does its work there.
+        QWidget other;
+        auto* there = new QPushButton(QStringLiteral("There"), &other);
+        there->resize(120, 40);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QSignalSpy thereClicks(there, &QPushButton::clicked);
+        QTest::mouseClick(header.modeButton(), Qt::LeftButton);
+        QTest::mouseClick(there, Qt::LeftButton);
+        QVERIFY(!header.isModeMenuPresented());
+        QCOMPARE(thereClicks.size(), 1);
+
         // The menu goes with the header.
         QTest::mouseClick(header.modeButton(), Qt::LeftButton);
         header.hide();
@@ -513,6 +525,7 @@ private Q_SLOTS:
         QCOMPARE(toggle->accessibleName(), QStringLiteral("Show window previews"));
         QCOMPARE(header.toggleSymbol(), QStringLiteral("eye"));
         QCOMPARE(header.toggleSymbolOpacity(), 0.92);
+        QCOMPARE(toggle->cursor().shape(), Qt::PointingHandCursor);
 
         // Only the circle takes clicks, not the corners of its square.
         QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(1, 1));
@@ -570,6 +583,20 @@ private Q_SLOTS:
         // The capsule leaves the corners of its rectangle to the backdrop; its middle is lighter.
         QCOMPARE(image.pixelColor(0, 0), QColor(Qt::black));
         QVERIFY(image.pixelColor(header.pillRect().center().toPoint().x(), 2).lightness() > 0);
+    }
+
+    void headerFollowsTheInterfaceLanguage()
+    {
+        HeaderFixture h;
+        KeymapHeaderView& header = h.make(QStringLiteral("Notes"), 2);
+        const int englishWidth = header.width();
+        h.interface.localization().setLanguage(AppLanguage::German);
+        QCOMPARE(header.cycleHint()->text(), QStringLiteral("Leertaste"));
+        QCOMPARE(header.modeButton()->toolTip(), QStringLiteral("Keymap-Modus wählen"));
+        QCOMPARE(header.windowPreviewToggle()->accessibleName(), QStringLiteral("Fenstervorschauen zeigen"));
+        QCOMPARE(header.content().detail, QStringLiteral("2 Fenster"));
+        QCOMPARE(header.content().nextModeTitle, title(KeymapMode::apps));
+        QVERIFY(header.width() != englishWidth);
     }
 
     void rightToLeftMirrorsTheHeader()
