@@ -10,8 +10,8 @@
 #include "launcher/OverlayManager.h"
 #include "platform/Platform.h"
 #include "setup/OnboardingWindowController.h"
+#include "setup/SettingsWindowController.h"
 #include "shell/AppState.h"
-#include "shell/PlaceholderWindow.h"
 #include "support/ShellFixture.h"
 
 #include <QRegularExpression>
@@ -32,14 +32,10 @@ QString lastPolicy(ShellFixture& f)
     return policies.isEmpty() ? QString() : policies.last().section(u' ', 1);
 }
 
-bool windowShows(AppState& state, const QString& field, PlaceholderWindow& (AppState::*window)())
-{
-    return state.creationLog().contains(field) && (state.*window)().isVisible();
-}
-
 bool settingsShows(AppState& state)
 {
-    return windowShows(state, QStringLiteral("settingsWindowController"), &AppState::settingsWindowController);
+    return state.creationLog().contains(QStringLiteral("settingsWindowController"))
+        && state.settingsWindowController().window().isVisible();
 }
 
 HotKeyShortcut optionCommandSpace()
@@ -229,7 +225,7 @@ private Q_SLOTS:
         state.start();
         f.scheduler.runPending();
         QVERIFY(settingsShows(state));
-        state.settingsWindowController().close();
+        state.settingsWindowController().window().close();
         f.desktop.recorder().clear();
 
         state.start();
@@ -245,7 +241,7 @@ private Q_SLOTS:
         AppState& state = f.startedState();
         auto& permissions = f.desktop.permissions();
         QVERIFY(settingsShows(state));
-        state.settingsWindowController().close();
+        state.settingsWindowController().window().close();
 
         // Still incomplete: not offered again, also after the window closed.
         permissions.setInputMonitoring(false);
@@ -314,7 +310,7 @@ private Q_SLOTS:
         f.desktop.permissions().setScreenRecording(screenRecording);
         AppState& state = f.startedState();
         if (settingsShows(state)) // the window of an incomplete launch plays no part
-            state.settingsWindowController().close();
+            state.settingsWindowController().window().close();
         state.updateGlobalInputMonitoring();
         QCOMPARE(state.isGlobalInputRunning(), expectRunning);
         QCOMPARE(state.globalInputSafety().isEnabled(), expectRunning);
@@ -613,7 +609,7 @@ private Q_SLOTS:
         QCOMPARE(lastPolicy(f), QStringLiteral("accessory"));
         state.showSettings();
         state.showOnboarding();
-        state.settingsWindowController().close();
+        state.settingsWindowController().window().close();
         QCOMPARE(lastPolicy(f), QStringLiteral("regular")); // the tour still shows
         state.onboardingWindowController().close();
         QCOMPARE(lastPolicy(f), QStringLiteral("accessory"));
