@@ -7,7 +7,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPainter>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -85,13 +84,11 @@ void DiagramPreviewController::show(const QImage& image)
 
     auto* panel = new DiagramPreviewPanel(keyWindow);
     panel->setWindowTitle(AppLocalization::localizedString(QStringLiteral("Image Preview")));
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
     auto* button = new ImageButton(image, panel);
     button->setAccessibleName(AppLocalization::localizedString(QStringLiteral("Close image")));
     connect(button, &QAbstractButton::clicked, this, &DiagramPreviewController::close);
-    layout->addWidget(button);
     panel->setFixedSize(size.toSize());
+    button->setGeometry(panel->rect());
     panel->move(QPointF(visible.center().x() - size.width() / 2, visible.center().y() - size.height() / 2).toPoint());
     m_panel = panel;
     panel->show();

@@ -93,6 +93,14 @@ private:
     QVBoxLayout* m_rows;
 };
 
+/// A label reads from the leading edge of the form, also when its text runs the other way (a
+/// Latin name in a right-to-left form): a label otherwise aligns by its text's own direction.
+void alignLeading(QLabel* label)
+{
+    const bool rightToLeft = label->layoutDirection() == Qt::RightToLeft;
+    label->setAlignment((rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
+}
+
 /// The row content of a group: controls side by side, centred vertically.
 QWidget* makeRow(QWidget* parent, QBoxLayout** layout, int verticalPadding = 7)
 {
@@ -236,15 +244,16 @@ QLabel* SettingsView::Builder::label(QWidget* parent, const QString& key, int si
 {
     auto* text = new QLabel(parent);
     text->setTextFormat(Qt::PlainText);
-    // Leading, so that a Latin name in a right-to-left form still starts at the right.
-    text->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     text->setFont(SetupStyle::sized(text->font(), size, weight));
     if (opacity < 1) {
         QPalette palette = text->palette();
         palette.setColor(QPalette::WindowText, SetupStyle::primary(palette, opacity));
         text->setPalette(palette);
     }
-    refresher([text, key] { text->setText(localizedKey(key)); });
+    refresher([text, key] {
+        text->setText(localizedKey(key));
+        alignLeading(text);
+    });
     return text;
 }
 
@@ -426,12 +435,10 @@ void SettingsView::Builder::headerSection()
     // The product's name is never translated.
     v.m_product = new QLabel(QStringLiteral("Quillora"), row);
     v.m_product->setTextFormat(Qt::PlainText);
-    v.m_product->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     v.m_product->setFont(SetupStyle::sized(v.m_product->font(), 15, QFont::Bold));
     texts->addWidget(v.m_product);
     v.m_version = new QLabel(row);
     v.m_version->setTextFormat(Qt::PlainText);
-    v.m_version->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     v.m_version->setFont(SetupStyle::sized(v.m_version->font(), SetupStyle::calloutSize));
     QPalette secondary = v.m_version->palette();
     secondary.setColor(QPalette::WindowText, SetupStyle::primary(secondary, SetupStyle::secondaryOpacity));
@@ -441,6 +448,8 @@ void SettingsView::Builder::headerSection()
     layout->addSpacing(8);
     layout->addWidget(new QuilloraUpdateButton(v.m_updateController, row));
     refresher([view = &v] {
+        alignLeading(view->m_product);
+        alignLeading(view->m_version);
         view->m_version->setText(AppLocalization::format(QStringLiteral("Version %@"),
                                                          {SettingsView::appVersion(view->m_services.bundleInfo)}));
     });

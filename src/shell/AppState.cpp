@@ -114,11 +114,12 @@ AppState::~AppState()
     // Nothing below may call back into a half-destroyed root.
     m_cancellables.clear();
     disconnect();
+    // The windows go first: the settings form reads the update controller and the settings.
+    m_settingsWindowController.reset();
+    m_onboardingWindowController.reset();
     m_keyboardControlsMonitor.reset();
     m_launchpadHotkeyMonitor.reset();
     m_updateController.reset();
-    m_settingsWindowController.reset();
-    m_onboardingWindowController.reset();
 }
 
 // Objects created on first use.

@@ -10,10 +10,13 @@
 #include "launcher/OverlayManager.h"
 #include "platform/Platform.h"
 #include "setup/OnboardingWindowController.h"
+#include "setup/SettingsView.h"
 #include "setup/SettingsWindowController.h"
 #include "shell/AppState.h"
 #include "support/ShellFixture.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -629,6 +632,37 @@ private Q_SLOTS:
         QVERIFY(f.desktop.application().isActive());
         // The settings window leaves global input running.
         QVERIFY(state.isGlobalInputRunning());
+    }
+
+    void settingsWindowHostsTheFormKeptForTheWholeRun()
+    {
+        ShellFixture f;
+        f.desktop.permissions().setAccessibility(false);
+        AppState& state = f.startedState();
+        QVERIFY(settingsShows(state));
+        SettingsWindowController& controller = state.settingsWindowController();
+        auto* form = qobject_cast<SettingsView*>(&controller.rootView());
+        QVERIFY(form);
+        QCOMPARE(controller.window().windowTitle(), QStringLiteral("Settings"));
+        // The entry handed no bundle information here.
+        QCOMPARE(form->versionLabel()->text(), QStringLiteral("Version —"));
+        QVERIFY(form->isSectionShown(SettingsView::Section::getStarted));
+
+        // The form's "Get Started" opens the tour; the settings window stays.
+        form->getStartedButton()->click();
+        QVERIFY(tourShows(state));
+        QVERIFY(settingsShows(state));
+        QCOMPARE(lastPolicy(f), QStringLiteral("regular"));
+
+        // Closed and shown again: the same window where it was.
+        controller.window().move(140, 90);
+        const QPoint where = controller.window().pos();
+        controller.window().close();
+        QVERIFY(!state.showingSettings());
+        state.showSettings();
+        QCOMPARE(&state.settingsWindowController(), &controller);
+        QVERIFY(settingsShows(state));
+        QCOMPARE(controller.window().pos(), where);
     }
 
     void programIconPrefersTheDesktopsIconOverThePackagedArtwork()
