@@ -22,20 +22,7 @@ namespace {
 
 using SetupStyle::bodySize;
 using SetupStyle::calloutSize;
-using SetupStyle::isDark;
-
-// The system's green, a little lighter on a dark background.
-QColor grantedGreen(const QPalette& palette)
-{
-    return isDark(palette) ? QColor(48, 209, 88) : QColor(52, 199, 89);
-}
-
-QFont sized(QFont font, int size, QFont::Weight weight)
-{
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    return font;
-}
+using SetupStyle::sized;
 
 } // namespace
 
@@ -110,7 +97,7 @@ QString SetupPermissionRow::symbolName(SetupPermissionKind kind)
 
 QColor SetupPermissionRow::symbolColor() const
 {
-    return isGranted() ? grantedGreen(palette()) : palette().color(QPalette::Active, QPalette::Highlight);
+    return isGranted() ? SetupStyle::green(palette()) : palette().color(QPalette::Active, QPalette::Highlight);
 }
 
 QRect SetupPermissionRow::symbolTileRect() const
@@ -144,7 +131,7 @@ void SetupPermissionRow::applyStyle()
     text.setAlphaF(SetupStyle::secondaryOpacity);
     secondary.setColor(QPalette::WindowText, text);
     m_detail->setPalette(secondary);
-    m_allowed->setColor(grantedGreen(palette()));
+    m_allowed->setColor(SetupStyle::green(palette()));
 }
 
 void SetupPermissionRow::changeEvent(QEvent* event)

@@ -23,9 +23,10 @@
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
 #include "setup/OnboardingWindowController.h"
+#include "setup/SettingsView.h"
+#include "setup/SettingsWindowController.h"
 #include "setup/SetupPermissionGuideController.h"
 #include "shell/ApplicationIcon.h"
-#include "shell/PlaceholderWindow.h"
 #include "windows/KeymapWindowProvider.h"
 
 #include <QPointer>
@@ -113,11 +114,12 @@ AppState::~AppState()
     // Nothing below may call back into a half-destroyed root.
     m_cancellables.clear();
     disconnect();
+    // The windows go first: the settings form reads the update controller and the settings.
+    m_settingsWindowController.reset();
+    m_onboardingWindowController.reset();
     m_keyboardControlsMonitor.reset();
     m_launchpadHotkeyMonitor.reset();
     m_updateController.reset();
-    m_settingsWindowController.reset();
-    m_onboardingWindowController.reset();
 }
 
 // Objects created on first use.
@@ -199,20 +201,26 @@ LaunchpadHotkeyMonitor& AppState::launchpadHotkeyMonitor()
     return *m_launchpadHotkeyMonitor;
 }
 
-PlaceholderWindow& AppState::settingsWindowController()
+SettingsWindowController& AppState::settingsWindowController()
 {
     if (!m_settingsWindowController) {
-        // The settings form arrives with the setup windows; a plain window of the form's size
-        // holds its place.
         QPointer<AppState> self(this);
-        m_settingsWindowController = std::make_unique<PlaceholderWindow>(
-            AppLocalization::localizedString(QStringLiteral("Settings")),
-            AppLocalization::localizedString(QStringLiteral("Quillora Settings")), QSize(480, 660), [self] {
+        auto* form = new SettingsView(
+            *m_settings, *m_updateController, m_localization, *m_setupPermissions,
+            [self] {
+                if (self)
+                    self->showOnboarding();
+            },
+            SettingsView::Services{m_environment.platform, m_environment.scheduler, m_environment.bundleInfo});
+        m_settingsWindowController = std::make_unique<SettingsWindowController>(
+            form,
+            [self] {
                 if (!self)
                     return;
                 self->m_showingSettings = false;
                 self->updateActivationPolicy();
-            });
+            },
+            m_environment.scheduler);
         m_creationLog << QStringLiteral("settingsWindowController");
     }
     return *m_settingsWindowController;
@@ -446,7 +454,7 @@ void AppState::showSettings()
     m_showingSettings = true;
     updateActivationPolicy();
     ApplicationIcon::apply(*m_environment.platform.application);
-    settingsWindowController().present();
+    settingsWindowController().showWindow();
     m_environment.platform.application->activate(true);
 }
 

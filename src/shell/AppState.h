@@ -35,9 +35,9 @@ class OverlayManager;
 class SetupPermissionGuideController;
 class PerformanceLogWriter;
 class PerformanceProfile;
-class PlaceholderWindow;
 class OnboardingWindowController;
 class SettingsStore;
+class SettingsWindowController;
 class SetupPermissionMonitor;
 class UpdateController;
 
@@ -55,8 +55,7 @@ class UpdateController;
 /// The features still to come join at the places marked in AppState.cpp: the Keymap's overlay
 /// manager and shortcut monitor, the window switcher's overlay manager, shortcut monitor and
 /// recent-windows store, the tab switcher's overlay manager and shortcut monitor, the gesture
-/// manager and trackpad listener, and the setup windows (the settings and tour windows and the
-/// permission guide, plain placeholders for now).
+/// manager and trackpad listener.
 ///
 /// Main thread only. Every closure it hands out holds it weakly and does nothing once it is gone.
 class AppState : public QObject {
@@ -96,8 +95,9 @@ public:
     KeyboardControlsMonitor& keyboardControlsMonitor();
     /// The launcher's shortcut. Created on first use (when global input first starts).
     LaunchpadHotkeyMonitor& launchpadHotkeyMonitor();
-    /// The settings window (a placeholder until the settings form exists). Created on first use.
-    PlaceholderWindow& settingsWindowController();
+    /// The settings window with the settings form. Created on first use and kept for the whole
+    /// run.
+    SettingsWindowController& settingsWindowController();
     /// The tour window. Created on first use and kept for the whole run.
     OnboardingWindowController& onboardingWindowController();
 
@@ -176,7 +176,7 @@ private:
     std::unique_ptr<ApplicationActivation> m_applicationActivation;
     std::unique_ptr<KeymapWindowProvider> m_windowProvider;
     std::unique_ptr<GlobalInputRecoveryController> m_globalInputRecovery;
-    std::unique_ptr<PlaceholderWindow> m_settingsWindowController;
+    std::unique_ptr<SettingsWindowController> m_settingsWindowController;
     std::unique_ptr<OnboardingWindowController> m_onboardingWindowController;
 
     std::vector<NotificationCenter::Observation> m_cancellables;

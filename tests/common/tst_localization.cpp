@@ -352,7 +352,8 @@ private Q_SLOTS:
     void everyShippedTableTranslatesTheSharedTexts()
     {
         const QDir bundle(AppLocalization::packagedResourceBundle());
-        QStringList shipped = bundle.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        // The bundle holds other resources too (the help diagrams); the language folders are these.
+        QStringList shipped = bundle.entryList({QStringLiteral("*.lproj")}, QDir::Dirs | QDir::NoDotAndDotDot);
         QStringList expectedFolders;
         for (const QString& id : kFixedLanguageIdentifiers)
             expectedFolders << id + QStringLiteral(".lproj");

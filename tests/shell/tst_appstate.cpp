@@ -10,10 +10,13 @@
 #include "launcher/OverlayManager.h"
 #include "platform/Platform.h"
 #include "setup/OnboardingWindowController.h"
+#include "setup/SettingsView.h"
+#include "setup/SettingsWindowController.h"
 #include "shell/AppState.h"
-#include "shell/PlaceholderWindow.h"
 #include "support/ShellFixture.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -32,14 +35,10 @@ QString lastPolicy(ShellFixture& f)
     return policies.isEmpty() ? QString() : policies.last().section(u' ', 1);
 }
 
-bool windowShows(AppState& state, const QString& field, PlaceholderWindow& (AppState::*window)())
-{
-    return state.creationLog().contains(field) && (state.*window)().isVisible();
-}
-
 bool settingsShows(AppState& state)
 {
-    return windowShows(state, QStringLiteral("settingsWindowController"), &AppState::settingsWindowController);
+    return state.creationLog().contains(QStringLiteral("settingsWindowController"))
+        && state.settingsWindowController().window().isVisible();
 }
 
 HotKeyShortcut optionCommandSpace()
@@ -229,7 +228,7 @@ private Q_SLOTS:
         state.start();
         f.scheduler.runPending();
         QVERIFY(settingsShows(state));
-        state.settingsWindowController().close();
+        state.settingsWindowController().window().close();
         f.desktop.recorder().clear();
 
         state.start();
@@ -245,7 +244,7 @@ private Q_SLOTS:
         AppState& state = f.startedState();
         auto& permissions = f.desktop.permissions();
         QVERIFY(settingsShows(state));
-        state.settingsWindowController().close();
+        state.settingsWindowController().window().close();
 
         // Still incomplete: not offered again, also after the window closed.
         permissions.setInputMonitoring(false);
@@ -314,7 +313,7 @@ private Q_SLOTS:
         f.desktop.permissions().setScreenRecording(screenRecording);
         AppState& state = f.startedState();
         if (settingsShows(state)) // the window of an incomplete launch plays no part
-            state.settingsWindowController().close();
+            state.settingsWindowController().window().close();
         state.updateGlobalInputMonitoring();
         QCOMPARE(state.isGlobalInputRunning(), expectRunning);
         QCOMPARE(state.globalInputSafety().isEnabled(), expectRunning);
@@ -613,7 +612,7 @@ private Q_SLOTS:
         QCOMPARE(lastPolicy(f), QStringLiteral("accessory"));
         state.showSettings();
         state.showOnboarding();
-        state.settingsWindowController().close();
+        state.settingsWindowController().window().close();
         QCOMPARE(lastPolicy(f), QStringLiteral("regular")); // the tour still shows
         state.onboardingWindowController().close();
         QCOMPARE(lastPolicy(f), QStringLiteral("accessory"));
@@ -633,6 +632,37 @@ private Q_SLOTS:
         QVERIFY(f.desktop.application().isActive());
         // The settings window leaves global input running.
         QVERIFY(state.isGlobalInputRunning());
+    }
+
+    void settingsWindowHostsTheFormKeptForTheWholeRun()
+    {
+        ShellFixture f;
+        f.desktop.permissions().setAccessibility(false);
+        AppState& state = f.startedState();
+        QVERIFY(settingsShows(state));
+        SettingsWindowController& controller = state.settingsWindowController();
+        auto* form = qobject_cast<SettingsView*>(&controller.rootView());
+        QVERIFY(form);
+        QCOMPARE(controller.window().windowTitle(), QStringLiteral("Settings"));
+        // The entry handed no bundle information here.
+        QCOMPARE(form->versionLabel()->text(), QStringLiteral("Version —"));
+        QVERIFY(form->isSectionShown(SettingsView::Section::getStarted));
+
+        // The form's "Get Started" opens the tour; the settings window stays.
+        form->getStartedButton()->click();
+        QVERIFY(tourShows(state));
+        QVERIFY(settingsShows(state));
+        QCOMPARE(lastPolicy(f), QStringLiteral("regular"));
+
+        // Closed and shown again: the same window where it was.
+        controller.window().move(140, 90);
+        const QPoint where = controller.window().pos();
+        controller.window().close();
+        QVERIFY(!state.showingSettings());
+        state.showSettings();
+        QCOMPARE(&state.settingsWindowController(), &controller);
+        QVERIFY(settingsShows(state));
+        QCOMPARE(controller.window().pos(), where);
     }
 
     void programIconPrefersTheDesktopsIconOverThePackagedArtwork()

@@ -7,7 +7,6 @@
 #include "shell/AppDelegate.h"
 #include "shell/AppState.h"
 #include "shell/MenuKeyEquivalent.h"
-#include "shell/PlaceholderWindow.h"
 #include "shell/QuilloraApp.h"
 #include "shell/QuilloraCommands.h"
 #include "shell/QuilloraMenuBarMenu.h"

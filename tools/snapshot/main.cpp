@@ -1,5 +1,6 @@
 // Development aid: renders each panel the program has on the simulated desktop to PNG files.
 // Usage: quillora-snapshot [output folder]. Files named @2x are drawn at two pixels per point.
+// quillora-snapshot --help-diagrams FOLDER writes the settings form's help diagrams as WebP files.
 #include "base/ManualScheduler.h"
 #include "base/NotificationCenter.h"
 #include "base/UserDefaults.h"
@@ -50,6 +51,9 @@
 #include "setup/SetupPermissionRow.h"
 #include "tabs/BrowserTabCard.h"
 #include "windows/KeymapWindowProvider.h"
+
+#include "HelpDiagrams.h"
+#include "SettingsPanels.h"
 
 #include <QApplication>
 #include <QDir>
@@ -1046,6 +1050,8 @@ QImage tourWindowPanel()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    if (argc > 2 && QByteArrayView(argv[1]) == "--help-diagrams")
+        return helpdiagrams::writeAll(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("snapshots");
     QDir dir;
     dir.mkpath(out);
@@ -1188,5 +1194,7 @@ int main(int argc, char** argv)
     ok &=
         save(permissionGuidePanel(quillora::SetupPermissionKind::screenRecording, false, quillora::AppLanguage::Arabic),
              dir, QStringLiteral("permission-guide-arabic.png"));
+    for (const auto& [name, image] : settingspanels::render())
+        ok &= save(image, dir, name);
     return ok ? 0 : 1;
 }

@@ -1,0 +1,410 @@
+#include "common/AppLocalization.h"
+#include "common/SetupPermissionMonitor.h"
+#include "common/UpdateController.h"
+#include "input/SettingsStore.h"
+#include "platform/Updater.h"
+#include "setup/HotKeySettingsRow.h"
+#include "setup/SettingsView.h"
+#include "support/InputTestSupport.h"
+#include "support/NoPermissionGuide.h"
+#include "support/SimFixture.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include <memory>
+
+using namespace quillora;
+using namespace quillora::test;
+using Section = SettingsView::Section;
+
+Q_DECLARE_METATYPE(quillora::SettingsView::Section)
+Q_DECLARE_METATYPE(quillora::HotKeyShortcut)
+
+namespace {
+
+/// A settings form on the simulated desktop: a Mac whose enclosure is midnight, all permissions
+/// granted unless asked otherwise, a running updater, English interface.
+struct FormFixture : SimFixture {
+    explicit FormFixture(QVariantMap bundleInfo = {{QStringLiteral("CFBundleShortVersionString"),
+                                                    QStringLiteral("1.4")}})
+        : localization(defaults,
+                       AppLocalization::Options{QString(), QStringList{QStringLiteral("en")}, QStringLiteral("en")})
+    {
+        AppLocalization::setShared(&localization);
+        desktop.permissions().setAll(true);
+        desktop.hardwareInfo().setModelIdentifier(QStringLiteral("MacBookAir10,1"));
+        SetupPermissionMonitorOptions options;
+        options.probeQueueMode = WorkQueue::Mode::Manual;
+        options.performRequest = [](SetupPermissionKind) {};
+        monitor = std::make_unique<SetupPermissionMonitor>(platform(), scheduler, guide, options);
+        monitor->start();
+        settings = std::make_unique<SettingsStore>(defaults);
+        settings->onLanguageChange = [this](AppLanguage language) { localization.setLanguage(language); };
+        bundleInfo.insert(QString::fromLatin1(platform::Updater::feedAddressKey),
+                          QStringLiteral("https://example.invalid/feed"));
+        updates = std::make_unique<UpdateController>(desktop.updater(), false, bundleInfo);
+        view = std::make_unique<SettingsView>(
+            *settings, *updates, localization, *monitor, [this] { ++getStartedCalls; },
+            SettingsView::Services{platform(), scheduler, bundleInfo});
+    }
+    ~FormFixture()
+    {
+        view.reset();
+        AppLocalization::setShared(nullptr);
+    }
+
+    void setPermission(SetupPermissionKind kind, bool granted)
+    {
+        if (kind == SetupPermissionKind::screenRecording)
+            desktop.permissions().setScreenRecording(granted);
+        else if (kind == SetupPermissionKind::inputMonitoring)
+            desktop.permissions().setInputMonitoring(granted);
+        else
+            desktop.permissions().setAccessibility(granted);
+        scheduler.advance(SetupPermissionMonitor::pollInterval);
+    }
+
+    AppLocalization localization;
+    NoPermissionGuide guide;
+    std::unique_ptr<SetupPermissionMonitor> monitor;
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<UpdateController> updates;
+    std::unique_ptr<SettingsView> view;
+    int getStartedCalls = 0;
+};
+
+const QList<Section> everyDaySections{Section::header,         Section::keymap,      Section::keyboardControls,
+                                      Section::windowSwitcher, Section::browserTabs, Section::launchpad,
+                                      Section::general,        Section::updates};
+
+HotKeyShortcut key(quint32 code, quint64 modifiers, const QString& label)
+{
+    return {code, modifiers, label};
+}
+
+} // namespace
+
+class TestSettingsView : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void sectionsFollowThePermissions_data()
+    {
+        QTest::addColumn<SetupPermissionKind>("revoked");
+        QTest::newRow("screen recording") << SetupPermissionKind::screenRecording;
+        QTest::newRow("input monitoring") << SetupPermissionKind::inputMonitoring;
+        QTest::newRow("accessibility") << SetupPermissionKind::accessibility;
+    }
+
+    void sectionsFollowThePermissions()
+    {
+        QFETCH(SetupPermissionKind, revoked);
+        FormFixture f;
+        QCOMPARE(f.view->shownSections(), everyDaySections);
+
+        f.setPermission(revoked, false);
+        QCOMPARE(f.view->shownSections(),
+                 QList<Section>({Section::getStarted, Section::finishSetup}) + everyDaySections);
+        QTest::mouseClick(f.view->getStartedButton(), Qt::LeftButton);
+        QCOMPARE(f.getStartedCalls, 1);
+
+        f.setPermission(revoked, true);
+        QCOMPARE(f.view->shownSections(), everyDaySections);
+    }
+
+    void togglesWriteTheirSettingAndSaveEverything_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("property");
+        const QList<std::pair<const char*, const char*>> toggles{
+            {"Enable Keymap", "keymapEnabled"},
+            {"Two-finger swipe down from top edge", "enableKeymapSwipe"},
+            {"Transparent keyboard frame", "transparentKeyboardFrame"},
+            {"Move cursor to window center", "centerPointerOnSwitch"},
+            {"Show window previews", "showKeymapWindowPreviews"},
+            {"Enable Window Management", "windowManagementEnabled"},
+            {"Enable Volume & Brightness", "volumeBrightnessEnabled"},
+            {"Show keyboard control hints", "showKeyboardControlHints"},
+            {"2-Finger Edge Swipe", "enableWindowSwitcherSwipe"},
+            {"Capture Background Tabs", "browserTabBackgroundCapture"},
+            {"Download Page Thumbnails", "browserTabWebPreviews"},
+            {"4-Finger Pinch", "enableFourFinger"},
+            {"5-Finger Pinch", "enableFiveFinger"},
+            {"Start at Login", "runAtLogin"},
+            {"Show Menu Bar Icon", "showMenuBarIcon"},
+        };
+        for (const auto& [label, property] : toggles)
+            QTest::newRow(label) << QString::fromUtf8(label) << QString::fromLatin1(property);
+    }
+
+    void togglesWriteTheirSettingAndSaveEverything()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, property);
+        FormFixture f;
+        QAbstractButton* box = f.view->toggle(label);
+        QVERIFY(box);
+        const bool before = f.settings->property(qPrintable(property)).toBool();
+        QCOMPARE(box->isChecked(), before);
+        for (const QString& stored : SettingsStore::persistedKeys())
+            f.defaults.remove(stored);
+
+        box->click();
+        QCOMPARE(f.settings->property(qPrintable(property)).toBool(), !before);
+        QCOMPARE(f.defaults.boolValue(property), std::optional<bool>(!before));
+        for (const QString& stored : SettingsStore::persistedKeys())
+            QVERIFY2(f.defaults.contains(stored), qPrintable(stored));
+
+        // And the other way: a change elsewhere shows at once.
+        f.settings->setProperty(qPrintable(property), before);
+        QCOMPARE(box->isChecked(), before);
+    }
+
+    void pickersWriteTheirSetting()
+    {
+        FormFixture f;
+        QComboBox* finish = f.view->picker(QStringLiteral("Keyboard Appearance"));
+        QCOMPARE(finish->count(), 7);
+        QCOMPARE(finish->itemText(0), QStringLiteral("Automatic (Midnight)"));
+        QCOMPARE(finish->itemText(6), QStringLiteral("Glass"));
+        Q_EMIT finish->activated(4);
+        QVERIFY(f.settings->keyboardFinish() == KeyboardFinish::midnight);
+        QCOMPARE(f.defaults.stringValue(QStringLiteral("keyboardFinish")), QStringLiteral("midnight"));
+
+        QComboBox* legend = f.view->picker(QStringLiteral("Legend Style"));
+        QCOMPARE(legend->currentText(), QStringLiteral("Modern"));
+        Q_EMIT legend->activated(1);
+        QVERIFY(f.settings->keyboardLegendStyle() == KeyboardLegendStyle::classic);
+
+        QComboBox* language = f.view->picker(QStringLiteral("Language"));
+        QCOMPARE(language->count(), 17);
+        QCOMPARE(language->itemText(0), QStringLiteral("System Default"));
+        QCOMPARE(language->itemText(5), QStringLiteral("German"));
+        f.settings->setKeyboardFinish(KeyboardFinish::glass);
+        QCOMPARE(finish->currentIndex(), 6);
+    }
+
+    void automaticFollowsTheMachine()
+    {
+        FormFixture f;
+        f.desktop.hardwareInfo().setModelIdentifier(QStringLiteral("MacBookPro18,3"));
+        f.view->refresh();
+        QVERIFY(f.view->picker(QStringLiteral("Keyboard Appearance"))->itemText(0) != "Automatic (Midnight)");
+        QVERIFY(f.view->picker(QStringLiteral("Keyboard Appearance"))->itemText(0).startsWith("Automatic ("));
+    }
+
+    void keymapOffHidesItsOptionsAndKeepsTheirValues()
+    {
+        FormFixture f;
+        const QStringList options{"Keymap keyboard shortcut",
+                                  "Two-finger swipe down from top edge",
+                                  "Keyboard Appearance",
+                                  "Transparent keyboard frame",
+                                  "Legend Style",
+                                  "Move cursor to window center",
+                                  "Show window previews"};
+        f.settings->setTransparentKeyboardFrame(true);
+        f.settings->setKeyboardFinish(KeyboardFinish::silver);
+        for (const QString& option : options)
+            QVERIFY2(f.view->isRowShown(option), qPrintable(option));
+
+        f.view->toggle(QStringLiteral("Enable Keymap"))->click();
+        for (const QString& option : options)
+            QVERIFY2(!f.view->isRowShown(option), qPrintable(option));
+        QVERIFY(f.view->isRowShown(QStringLiteral("Enable Keymap")));
+        QVERIFY(f.settings->transparentKeyboardFrame());
+        QVERIFY(f.settings->keyboardFinish() == KeyboardFinish::silver);
+        QVERIFY(!f.view->shortcutRow(QStringLiteral("Keymap keyboard shortcut"))->isEnabled());
+
+        f.view->toggle(QStringLiteral("Enable Keymap"))->click();
+        for (const QString& option : options)
+            QVERIFY2(f.view->isRowShown(option), qPrintable(option));
+        QVERIFY(f.view->shortcutRow(QStringLiteral("Keymap keyboard shortcut"))->isEnabled());
+    }
+
+    void speedMapping_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("mapped");
+        QTest::newRow("at the smallest width") << 0.03 << 0.2;
+        QTest::newRow("below it") << 0.01 << 0.2;
+        QTest::newRow("above the largest") << 0.35 << 0.03;
+        QTest::newRow("the default width") << 0.095 << 0.135;
+        QTest::newRow("the slider's right end") << 0.2 << 0.03;
+        QTest::newRow("0.1") << 0.1 << 0.13;
+    }
+
+    void speedMapping()
+    {
+        QFETCH(double, x);
+        QFETCH(double, mapped);
+        QVERIFY(qAbs(SettingsView::windowSwitcherSpeed(x) - mapped) < 1e-9);
+    }
+
+    void speedSlider_data()
+    {
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<double>("shown");
+        QTest::newRow("0.03 or less shows 0.2") << 0.02 << 0.2;
+        QTest::newRow("above 0.2 shows 0.03") << 0.3 << 0.03;
+        QTest::newRow("the default shows 0.135") << 0.095 << 0.135;
+    }
+
+    void speedSlider()
+    {
+        QFETCH(double, stored);
+        QFETCH(double, shown);
+        FormFixture f;
+        f.settings->setWindowSwitcherSwipeStepWidth(stored);
+        QVERIFY(qAbs(f.view->sliderSpeed() - shown) < 1e-9);
+        QVERIFY(f.view->speedSlider()->isEnabled());
+
+        // Off, the slider is disabled and still shows the stored speed.
+        f.view->toggle(QStringLiteral("2-Finger Edge Swipe"))->click();
+        QVERIFY(!f.view->speedSlider()->isEnabled());
+        QVERIFY(qAbs(f.view->sliderSpeed() - shown) < 1e-9);
+    }
+
+    void movingTheSliderStoresTheWidth_data()
+    {
+        QTest::addColumn<double>("speed");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("right end") << 0.2 << 0.03;
+        QTest::newRow("left end") << 0.03 << 0.2;
+        QTest::newRow("0.1") << 0.1 << 0.13;
+    }
+
+    void movingTheSliderStoresTheWidth()
+    {
+        QFETCH(double, speed);
+        QFETCH(double, stored);
+        FormFixture f;
+        f.view->setSliderSpeed(speed);
+        QCOMPARE(f.settings->windowSwitcherSwipeStepWidth(), stored);
+        QCOMPARE(f.defaults.doubleValue(QStringLiteral("windowSwitcherSwipeStepWidth")), std::optional<double>(stored));
+    }
+
+    void shortcutRules_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<HotKeyShortcut>("shortcut");
+        QTest::addColumn<bool>("accepted");
+        const auto modifierOnly = key(HotKeyShortcut::modifierOnlyKeyCode, Control | Option, {});
+        const auto f5 = key(96, 0, QStringLiteral("F5"));
+        const auto optionSpace = key(49, Option, QStringLiteral("Space"));
+        const QString switcher = QStringLiteral("Window switcher keyboard shortcut");
+        const QString tabs = QStringLiteral("Browser tab switcher keyboard shortcut");
+        QTest::newRow("switcher: modifier-only") << switcher << modifierOnly << false;
+        QTest::newRow("switcher: F5 alone") << switcher << f5 << false;
+        QTest::newRow("switcher: Option-Space") << switcher << optionSpace << true;
+        QTest::newRow("tabs: F5 alone") << tabs << f5 << true;
+        QTest::newRow("tabs: modifier-only") << tabs << modifierOnly << false;
+        QTest::newRow("tabs: Option-Space") << tabs << optionSpace << true;
+        QTest::newRow("Keymap: modifier-only") << "Keymap keyboard shortcut" << modifierOnly << true;
+        QTest::newRow("Launchpad: modifier-only") << "Launchpad keyboard shortcut" << modifierOnly << true;
+        QTest::newRow("Launchpad: F5 alone") << "Launchpad keyboard shortcut" << f5 << true;
+    }
+
+    void shortcutRules()
+    {
+        QFETCH(QString, row);
+        QFETCH(HotKeyShortcut, shortcut);
+        QFETCH(bool, accepted);
+        FormFixture f;
+        HotKeySettingsRow* shortcutRow = f.view->shortcutRow(row);
+        QVERIFY(shortcutRow);
+        shortcutRow->model().beginRecording();
+        QVERIFY(f.settings->isRecordingHotkey());
+        shortcutRow->model().handleRecordedShortcut(shortcut);
+        QCOMPARE(shortcutRow->model().displayedShortcut() == shortcut, accepted);
+        if (!accepted)
+            QCOMPARE(shortcutRow->model().validationMessage(), SettingsView::includeModifierMessage());
+        shortcutRow->model().confirm();
+        QVERIFY(!f.settings->isRecordingHotkey());
+    }
+
+    void programHeaderAndVersion_data()
+    {
+        QTest::addColumn<QVariantMap>("bundleInfo");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("a version") << QVariantMap{{"CFBundleShortVersionString", "2.0.1"}} << "2.0.1";
+        QTest::newRow("no version") << QVariantMap{} << "—";
+        QTest::newRow("a version that is not text") << QVariantMap{{"CFBundleShortVersionString", 3}} << "—";
+    }
+
+    void programHeaderAndVersion()
+    {
+        QFETCH(QVariantMap, bundleInfo);
+        QFETCH(QString, version);
+        FormFixture f(bundleInfo);
+        QCOMPARE(f.view->productLabel()->text(), QStringLiteral("Quillora"));
+        QCOMPARE(f.view->versionLabel()->text(), QStringLiteral("Version ") + version);
+        QVERIFY(f.view->visibleTexts().contains(version));
+    }
+
+    void updates()
+    {
+        FormFixture f;
+        QVERIFY(f.view->checkButton()->isVisibleTo(f.view->form()));
+        QVERIFY(!f.view->installButton()->isVisibleTo(f.view->form()));
+        f.desktop.recorder().take();
+        f.view->checkButton()->click();
+        QCOMPARE(f.desktop.recorder().take(), QStringList{"updater-check-user"});
+
+        f.desktop.updater().deliverUpdate({QStringLiteral("2.4.1"), QStringLiteral("241")});
+        QVERIFY(f.view->installButton()->isVisibleTo(f.view->form()));
+        QVERIFY(!f.view->checkButton()->isVisibleTo(f.view->form()));
+        QCOMPARE(f.view->installButton()->text(), QStringLiteral("Install Update and Relaunch"));
+        QVERIFY(f.view->installButton()->isEnabled());
+        f.view->installButton()->click();
+        QVERIFY(f.updates->isInstalling());
+        QVERIFY(!f.view->installButton()->isEnabled());
+    }
+
+    void checkingWithoutAnUpdaterDoesNothing()
+    {
+        FormFixture f;
+        UpdateController none(f.desktop.updater(), true, {});
+        SettingsView view(*f.settings, none, f.localization, *f.monitor, {},
+                          SettingsView::Services{f.platform(), f.scheduler, {}});
+        f.desktop.recorder().take();
+        view.checkButton()->click();
+        QCOMPARE(f.desktop.recorder().take(), QStringList());
+    }
+
+    void languageChangesEveryTextAtOnce()
+    {
+        FormFixture f;
+        const QStringList english = f.view->visibleTexts();
+        QVERIFY(english.contains(QStringLiteral("Start at Login")));
+        QVERIFY(english.contains(QStringLiteral("⌥⌘ + I / J / K / L")));
+
+        Q_EMIT f.view->picker(QStringLiteral("Language"))->activated(5); // German
+        QVERIFY(f.settings->language() == AppLanguage::German);
+        const QStringList german = f.view->visibleTexts();
+        QVERIFY(!german.contains(QStringLiteral("Start at Login")));
+        QVERIFY(german.contains(QStringLiteral("Bei der Anmeldung starten")));
+        QVERIFY(german.contains(QStringLiteral("Quillora")));
+        QVERIFY(german.contains(QStringLiteral("⌥⌘ + I / J / K / L")));
+        QCOMPARE(f.view->layoutDirection(), Qt::LeftToRight);
+
+        f.settings->setLanguage(AppLanguage::Arabic);
+        QCOMPARE(f.view->layoutDirection(), Qt::RightToLeft);
+        QCOMPARE(f.view->form()->layoutDirection(), Qt::RightToLeft);
+        QCOMPARE(f.view->productLabel()->text(), QStringLiteral("Quillora"));
+    }
+
+    void formSize()
+    {
+        FormFixture f;
+        QCOMPARE(f.view->width(), SettingsView::formWidth);
+        QVERIFY(f.view->form()->minimumHeight() >= SettingsView::minimumHeight);
+    }
+};
+
+QTEST_MAIN(TestSettingsView)
+#include "tst_settingsview.moc"
