@@ -309,7 +309,8 @@ private Q_SLOTS:
         s.selectTab(2);
         s.scheduler.advance(0.1);
         s.queue.runAll();
-        s.front(s.finderPid);
+        // The browser stays in front; only the recorder stops.
+        s.store->stopMonitoring();
         s.waitUntil(6);
         QCOMPARE(s.used(), QStringList{"A"});
         QCOMPARE(s.reads, QList<double>{0.8});
