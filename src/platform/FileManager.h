@@ -18,6 +18,11 @@ public:
     /// system gives them. Folders that do not exist may be listed. Callable from any thread.
     virtual QStringList applicationDirectories() const = 0;
 
+    /// The "Applications" folder in the user's home folder (it may not exist). Any thread.
+    virtual QString userApplicationsDirectory() const = 0;
+    /// The local domain's "/Applications". Any thread.
+    virtual QString localApplicationsDirectory() const = 0;
+
     /// Moves the file or folder at `path` to the Trash. Nothing on success, the system's error
     /// otherwise (the item then stays where it was).
     virtual std::optional<FileError> trashItem(const QString& path) = 0;

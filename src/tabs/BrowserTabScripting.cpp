@@ -16,15 +16,15 @@ using platform::fourCharCode;
 using Descriptor = BrowserTabScripting::Descriptor;
 using Events = BrowserTabAppleEvents;
 
+quint32 BrowserTabScripting::tabClass(BrowserScriptingFamily family)
+{
+    return family == BrowserScriptingFamily::chromium ? fourCharCode("CrTb") : fourCharCode("bTab");
+}
+
 namespace {
 
 constexpr quint32 getd = fourCharCode("getd");
 constexpr int requiredItems = 6;
-
-quint32 tabClass(BrowserScriptingFamily family)
-{
-    return family == BrowserScriptingFamily::chromium ? fourCharCode("CrTb") : fourCharCode("bTab");
-}
 
 /// Each item of a list (or field of a record) by position; a position that yields nothing stays
 /// in place as nothing, so per-tab lists keep their alignment.

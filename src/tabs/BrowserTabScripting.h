@@ -100,6 +100,9 @@ public:
     /// `failed` with -1 otherwise.
     static Descriptor windowReference(const QString& windowID);
 
+    /// The class of a tab in the family's dictionary: "CrTb" or "bTab".
+    static quint32 tabClass(BrowserScriptingFamily family);
+
     /// A "pbnd" reply as a list of (left, top, right, bottom): a list passes unchanged, a QuickDraw
     /// rectangle of exactly 8 bytes (top, left, bottom, right) is reordered; anything else throws
     /// `failed` with -1700.

@@ -1,18 +1,27 @@
 #include "tabs/BrowserTabStore.h"
 
 #include "base/TextServices.h"
+#include "catalog/AppStore.h"
+#include "catalog/ApplicationActivation.h"
+#include "catalog/ApplicationItem.h"
 #include "catalog/PinyinKey.h"
 #include "catalog/SearchTextMatcher.h"
+#include "platform/FileManager.h"
 #include "platform/Permissions.h"
 #include "platform/Platform.h"
+#include "platform/WindowServer.h"
 #include "platform/Workspace.h"
 #include "switcher/WindowSwitcherTextInput.h"
 #include "tabs/BrowserTabScripting.h"
 #include "tabs/BrowserTabSnapshotBuilder.h"
+#include "tabs/BrowserWebApp.h"
 #include "tabs/BrowserWindowMatcher.h"
+#include "windows/KeymapWindowProvider.h"
 #include "windows/WindowDiscoveryProvider.h"
+#include "windows/WindowListValues.h"
 
 #include <QPointer>
+#include <QVariantMap>
 
 #include <algorithm>
 
@@ -92,7 +101,7 @@ BrowserTabStore::BrowserTabStore(AppStore& appStore, std::function<bool()> cente
 BrowserTabStore::~BrowserTabStore()
 {
     // Answers still on their way find the store gone and are dropped.
-    cancelSweep(std::nullopt);
+    stopMonitoring();
 }
 
 QList<BrowserTab> BrowserTabStore::tabs() const
@@ -125,6 +134,256 @@ void BrowserTabStore::cancelSweep(const std::optional<QString>& windowKey)
     Q_UNUSED(windowKey);
     if (m_sweepProgress)
         setSweepProgress(std::nullopt);
+}
+
+// Monitoring and the background recorder
+
+std::optional<QString> BrowserTabStore::frontWindowSignature(const platform::WindowServer& windowServer,
+                                                             platform::ProcessID processID)
+{
+    const auto info = windowServer.copyWindowInfo(
+        platform::WindowServer::ListOptionOnScreenOnly | platform::WindowServer::ListExcludeDesktopElements, 0);
+    if (!info || info->typeId() != QMetaType::QVariantList)
+        return std::nullopt;
+    for (const QVariant& item : info->toList()) {
+        const QVariantMap entry = item.toMap();
+        const auto owner = WindowListValues::integer(entry.value(QStringLiteral("kCGWindowOwnerPID")));
+        const auto layer = WindowListValues::integer(entry.value(QStringLiteral("kCGWindowLayer")));
+        if (!owner || *owner != processID || !layer || *layer != 0)
+            continue;
+        const auto number = WindowListValues::integer(entry.value(QStringLiteral("kCGWindowNumber")));
+        const QVariant name = entry.value(QStringLiteral("kCGWindowName"));
+        return QStringLiteral("%1|%2")
+            .arg(number.value_or(0))
+            .arg(name.typeId() == QMetaType::QString ? name.toString() : QString());
+    }
+    return std::nullopt;
+}
+
+void BrowserTabStore::startMonitoring()
+{
+    if (m_isMonitoring)
+        return;
+    m_isMonitoring = true;
+    platform::Workspace* workspace = m_services.platform.workspace;
+    m_workspaceConnections.append(connect(workspace, &platform::Workspace::didActivateApplication, this,
+                                          [this](const platform::RunningApplication& application) {
+                                              // An activation without an application carries none.
+                                              if (application.processID == 0)
+                                                  handleActivation(std::nullopt);
+                                              else
+                                                  handleActivation(application);
+                                          }));
+    m_workspaceConnections.append(
+        connect(workspace, &platform::Workspace::didTerminateApplication, this, &BrowserTabStore::handleTermination));
+    handleActivation(workspace->frontmostApplication());
+}
+
+void BrowserTabStore::stopMonitoring()
+{
+    m_isMonitoring = false;
+    for (const QMetaObject::Connection& connection : std::as_const(m_workspaceConnections))
+        disconnect(connection);
+    m_workspaceConnections.clear();
+    stopRecorder();
+    cancelSweep(std::nullopt);
+}
+
+void BrowserTabStore::handleActivation(const std::optional<platform::RunningApplication>& application)
+{
+    // The program's own panels come and go in front of the browser without leaving it.
+    if (!application || application->processID == m_services.platform.workspace->currentApplication().processID)
+        return;
+    if (const auto browser = SupportedBrowser::matching(application->bundleIdentifier)) {
+        m_recentBrowserBundleIDs.removeAll(browser->bundleIdentifier);
+        m_recentBrowserBundleIDs.prepend(browser->bundleIdentifier);
+        startRecorder(*browser, *application);
+        return;
+    }
+    // Read the state the user left the browser in, unless it was read just now.
+    if (m_recorder.browser && m_recorder.application
+        && m_services.clock.uptime() - m_recorder.lastRecordedAt > leaveRecordInterval)
+        record(*m_recorder.browser, *m_recorder.application);
+    stopRecorder();
+}
+
+void BrowserTabStore::handleTermination(const platform::RunningApplication& application)
+{
+    if (!application.bundleIdentifier.isEmpty()) {
+        m_sectionsByBrowser.remove(application.bundleIdentifier);
+        m_capturableWindowsByBrowser.remove(application.bundleIdentifier);
+    }
+    m_recency.remove(application.processID);
+}
+
+void BrowserTabStore::startRecorder(const SupportedBrowser& browser, const platform::RunningApplication& application)
+{
+    stopRecorder();
+    if (!m_isMonitoring)
+        return;
+    m_recorder.browser = browser;
+    m_recorder.application = application;
+    if (m_grantedAutomationBundleIDs.contains(browser.bundleIdentifier)) {
+        beginPolling(browser, application);
+        return;
+    }
+    QPointer<BrowserTabStore> self(this);
+    Scheduler* main = &m_services.scheduler;
+    const BrowserTabScripting* scripting = &m_scripting;
+    // Never asks: the recorder must not put a consent prompt in front of the user.
+    m_services.scriptingQueue.async([self, main, scripting, browser, application] {
+        if (scripting->automationPermission(browser, application.processID, false)
+            != BrowserTabScripting::AutomationPermission::granted)
+            return;
+        main->post([self, browser, application] {
+            if (!self)
+                return;
+            self->m_grantedAutomationBundleIDs.insert(browser.bundleIdentifier);
+            self->beginPolling(browser, application);
+        });
+    });
+}
+
+void BrowserTabStore::beginPolling(const SupportedBrowser& browser, const platform::RunningApplication& application)
+{
+    // The recorder may have moved on to another browser, or stopped, while permission was asked.
+    if (m_recorder.browser != browser || !m_recorder.application
+        || m_recorder.application->processID != application.processID || m_recorder.timer)
+        return;
+    QPointer<BrowserTabStore> self(this);
+    m_recorder.timer = m_services.scheduler.repeating(m_recorderPollInterval, [self] {
+        if (self)
+            self->pollRecorder();
+    });
+    pollRecorder();
+}
+
+void BrowserTabStore::pollRecorder()
+{
+    if (!m_recorder.browser || !m_recorder.application || m_isPresenting || m_recorder.isCheckingActivity)
+        return;
+    const SupportedBrowser browser = *m_recorder.browser;
+    const platform::RunningApplication application = *m_recorder.application;
+    if (hasTerminated(application.processID) || !isFrontmost(application.processID))
+        return;
+    m_recorder.isCheckingActivity = true;
+    const quint64 generation = m_recorderGeneration;
+    QPointer<BrowserTabStore> self(this);
+    Scheduler* main = &m_services.scheduler;
+    const BrowserTabScripting* scripting = &m_scripting;
+    m_services.scriptingQueue.async([self, main, scripting, browser, application, generation] {
+        const auto read = scripting->frontTabActivity(browser, application.processID);
+        std::optional<BrowserTabActivity> activity;
+        if (read.hasValue())
+            activity = read.value();
+        main->post([self, browser, application, generation, activity] {
+            if (!self || generation != self->m_recorderGeneration)
+                return;
+            self->m_recorder.isCheckingActivity = false;
+            if (!self->m_isPresenting && self->isFrontmost(application.processID))
+                self->applyRecorderActivity(activity, browser, application);
+        });
+    });
+}
+
+void BrowserTabStore::applyRecorderActivity(const std::optional<BrowserTabActivity>& activity,
+                                            const SupportedBrowser& browser,
+                                            const platform::RunningApplication& application)
+{
+    const bool changed = activity != m_recorder.activity;
+    m_recorder.activity = activity;
+
+    // The switch counts at once, from the cached tabs, before the browser is read again.
+    if (changed && activity) {
+        const auto matches = [&](const BrowserTab& tab) {
+            return activity->scriptingID ? tab.scriptingID == activity->scriptingID
+                                         : tab.windowID == activity->windowID && tab.tabIndex == activity->tabIndex;
+        };
+        const QList<BrowserTab> cached = allTabs(m_sectionsByBrowser.value(browser.bundleIdentifier));
+        const auto tab = std::find_if(cached.cbegin(), cached.cend(), matches);
+        if (tab != cached.cend())
+            m_recency.recordUse(*tab, application.processID);
+    }
+
+    const auto signature = frontWindowSignature(*m_services.platform.windowServer, application.processID);
+    if (!changed && signature == m_recorder.signature) {
+        if (!m_recorder.pendingWorkItem
+            && m_services.clock.uptime() - m_recorder.lastRecordedAt >= m_recorderRefreshInterval)
+            record(browser, application);
+        return;
+    }
+
+    // Rapid changes keep postponing the full read until the front tab stays put.
+    m_recorder.signature = signature;
+    if (m_recorder.pendingWorkItem)
+        m_recorder.pendingWorkItem->cancel();
+    QPointer<BrowserTabStore> self(this);
+    m_recorder.pendingWorkItem = m_services.scheduler.postAfter(m_recorderSettleDelay, [self, browser, application] {
+        if (!self)
+            return;
+        self->m_recorder.pendingWorkItem.reset();
+        self->record(browser, application);
+    });
+}
+
+void BrowserTabStore::record(const SupportedBrowser& browser, const platform::RunningApplication& application)
+{
+    if (m_recorder.isRecording || m_isPresenting || hasTerminated(application.processID))
+        return;
+    m_recorder.isRecording = true;
+    m_recorder.lastRecordedAt = m_services.clock.uptime();
+    const quint64 generation = m_recorderGeneration;
+    QPointer<BrowserTabStore> self(this);
+    Scheduler* main = &m_services.scheduler;
+    const BrowserTabScripting* scripting = &m_scripting;
+    const platform::Platform* platform = &m_services.platform;
+    m_services.scriptingQueue.async([self, main, scripting, platform, browser, application, generation] {
+        const Snapshot snapshot = loadSnapshot(*scripting, *platform, browser, application.processID);
+        main->post([self, snapshot, browser, application, generation] {
+            if (!self)
+                return;
+            // After a stop the state was emptied already; the answer itself is still worth keeping
+            // (the read made on leaving a browser arrives after the stop).
+            if (generation == self->m_recorderGeneration)
+                self->m_recorder.isRecording = false;
+            const platform::ProcessID processID = application.processID;
+            if (self->m_isPresenting || self->hasTerminated(processID) || !snapshot.sections.hasValue())
+                return;
+            const QList<BrowserTabSection>& sections = snapshot.sections.value();
+            self->m_capturableWindowsByBrowser.insert(browser.bundleIdentifier, snapshot.windows);
+            self->m_sectionsByBrowser.insert(browser.bundleIdentifier, sections);
+            self->m_recency.reconcile(allTabs(sections), processID);
+            if (!sections.isEmpty() && self->isFrontmost(processID)) {
+                if (const auto active = sections.first().activeTab())
+                    self->m_recency.recordUse(*active, processID);
+            }
+            self->captureVisibleTabs(sections, browser);
+        });
+    });
+}
+
+void BrowserTabStore::stopRecorder()
+{
+    ++m_recorderGeneration;
+    if (m_recorder.timer)
+        m_recorder.timer->cancel();
+    if (m_recorder.pendingWorkItem)
+        m_recorder.pendingWorkItem->cancel();
+    const double lastRecordedAt = m_recorder.lastRecordedAt;
+    m_recorder = RecorderState();
+    m_recorder.lastRecordedAt = lastRecordedAt;
+}
+
+bool BrowserTabStore::hasTerminated(platform::ProcessID processID) const
+{
+    const auto app = m_services.platform.workspace->runningApplication(processID);
+    return !app || app->isTerminated;
+}
+
+bool BrowserTabStore::isFrontmost(platform::ProcessID processID) const
+{
+    const auto front = m_services.platform.workspace->frontmostApplication();
+    return front && front->processID == processID;
 }
 
 // Presentation
@@ -408,6 +667,284 @@ void BrowserTabStore::finishPresentation()
     m_keptWindow.reset();
     dropQueuedWebRequests();
     m_pendingPreviewUpdates.clear();
+}
+
+// Switching to a tab and closing tabs
+
+namespace {
+
+/// Where a chosen tab stands now, from a fresh read of its browser.
+struct FreshPosition {
+    bool readSucceeded = false;
+    /// The chosen tab, found again.
+    std::optional<BrowserTab> tab;
+    /// Whatever tab stands at the chosen tab's old place now.
+    std::optional<BrowserTab> occupant;
+};
+
+FreshPosition freshPosition(const BrowserTabScripting& scripting, const SupportedBrowser& browser,
+                            platform::ProcessID processID, const BrowserTab& chosen)
+{
+    const auto windows = scripting.snapshot(browser, processID);
+    if (!windows.hasValue())
+        return {};
+    FreshPosition position;
+    position.readSucceeded = true;
+    const QList<BrowserTab> tabs =
+        allTabs(BrowserTabSnapshotBuilder::sections(browser.bundleIdentifier, browser.family, windows.value()));
+    for (const BrowserTab& tab : tabs) {
+        if (!position.tab && tab.id == chosen.id)
+            position.tab = tab;
+        if (!position.occupant && tab.windowID == chosen.windowID && tab.tabIndex == chosen.tabIndex)
+            position.occupant = tab;
+    }
+    // A Chromium tab keeps its scripting id when dragged to another window; its id names the
+    // window and so changes.
+    if (!position.tab && chosen.scriptingID) {
+        for (const BrowserTab& tab : tabs) {
+            if (tab.scriptingID == chosen.scriptingID) {
+                position.tab = tab;
+                break;
+            }
+        }
+    }
+    return position;
+}
+
+/// The window and the tab's index in it, checked for the events: throws `failed(-1)` for a window
+/// id or an index (1-based, 32-bit) that cannot be addressed.
+std::pair<BrowserTabScripting::Descriptor, qint32> addressOf(const QString& windowID, qint64 tabIndex)
+{
+    BrowserTabScripting::Descriptor window = BrowserTabScripting::windowReference(windowID);
+    if (tabIndex < 1 || tabIndex > std::numeric_limits<qint32>::max())
+        throw BrowserTabScriptingError::failed(-1);
+    return {window, qint32(tabIndex)};
+}
+
+} // namespace
+
+std::optional<platform::RunningApplication> BrowserTabStore::runningApplication(const QString& bundleIdentifier) const
+{
+    for (const PresentationTarget& target : m_targets) {
+        if (target.browser.bundleIdentifier != bundleIdentifier)
+            continue;
+        if (hasTerminated(target.application.processID))
+            return std::nullopt;
+        return target.application;
+    }
+    for (const platform::RunningApplication& app : m_services.platform.workspace->runningApplications()) {
+        if (app.bundleIdentifier == bundleIdentifier && isRegularBrowser(app))
+            return app;
+    }
+    return std::nullopt;
+}
+
+void BrowserTabStore::prepareToActivate(const BrowserTab& tab)
+{
+    const bool runs = runningApplication(tab.bundleIdentifier).has_value();
+    cancelSweep(runs ? std::optional<QString>(tab.bundleIdentifier + QLatin1Char('|') + tab.windowID) : std::nullopt);
+}
+
+bool BrowserTabStore::activate(const BrowserTab& tab)
+{
+    const auto browser = SupportedBrowser::matching(tab.bundleIdentifier);
+    if (!browser)
+        return false;
+    const auto application = runningApplication(tab.bundleIdentifier);
+    if (!application)
+        return false;
+    const bool centerPointer = m_centerPointerOnSwitch && m_centerPointerOnSwitch();
+    const bool isAppWindow = std::any_of(m_sections.cbegin(), m_sections.cend(), [&](const BrowserTabSection& s) {
+        return s.bundleIdentifier == tab.bundleIdentifier && s.windowID == tab.windowID && s.isApp;
+    });
+    const auto webApp = BrowserWebApp::matching(
+        tab.url, tab.displayTitle(), BrowserWebApp::loadInstalled(*m_services.platform.fileManager), isAppWindow);
+    const std::optional<QString> webAppBundle = webApp ? std::optional<QString>(webApp->bundlePath) : std::nullopt;
+
+    QPointer<BrowserTabStore> self(this);
+    Scheduler* main = &m_services.scheduler;
+    const BrowserTabScripting* scripting = &m_scripting;
+    const SupportedBrowser b = *browser;
+    const platform::RunningApplication app = *application;
+    m_services.scriptingQueue.async([self, main, scripting, tab, b, app, isAppWindow, webAppBundle, centerPointer] {
+        const FreshPosition fresh = freshPosition(*scripting, b, app.processID, tab);
+        const QString windowID = fresh.tab ? fresh.tab->windowID : tab.windowID;
+        const qint64 tabIndex = fresh.tab ? fresh.tab->tabIndex : tab.tabIndex;
+        const auto outcome = scripting->perform(b, app.processID, [&](const BrowserTabAppleEvents& events) {
+            const auto [window, index] = addressOf(windowID, tabIndex);
+            using Events = BrowserTabAppleEvents;
+            const auto data = platform::AppleEventDescriptor::int32(index);
+            if (b.family == BrowserScriptingFamily::chromium)
+                events.send(platform::fourCharCode("setd"), Events::property(platform::fourCharCode("acTI"), window),
+                            data);
+            else
+                events.send(platform::fourCharCode("setd"), Events::property(platform::fourCharCode("cTab"), window),
+                            Events::tab(BrowserTabScripting::tabClass(b.family), index, window));
+            // Bringing the window before the browser's others only helps; the tab is chosen.
+            try {
+                events.send(platform::fourCharCode("setd"), Events::property(platform::fourCharCode("pidx"), window),
+                            platform::AppleEventDescriptor::int32(1));
+            } catch (const BrowserTabScriptingError&) { }
+            return true;
+        });
+        const bool succeeded = outcome.hasValue();
+        main->post([self, succeeded, tab, b, app, windowID, isAppWindow, webAppBundle, centerPointer] {
+            if (self)
+                self->completeSwitch(succeeded, tab, b, app, windowID, isAppWindow, webAppBundle, centerPointer);
+        });
+    });
+    return true;
+}
+
+void BrowserTabStore::completeSwitch(bool succeeded, const BrowserTab& tab, const SupportedBrowser& browser,
+                                     const platform::RunningApplication& application, const QString& windowID,
+                                     bool isAppWindow, const std::optional<QString>& webAppBundle, bool centerPointer)
+{
+    if (succeeded)
+        m_recency.recordUse(tab, application.processID);
+
+    const platform::Workspace& workspace = *m_services.platform.workspace;
+    std::optional<DiscoveredWindow> window;
+    std::optional<platform::RunningApplication> owner;
+    const auto windows = m_capturableWindowsByBrowser.constFind(browser.bundleIdentifier);
+    if (windows != m_capturableWindowsByBrowser.cend()) {
+        if (const auto found = windows->constFind(windowID); found != windows->cend()) {
+            window = *found;
+            owner = workspace.runningApplication(found->processID);
+        }
+    }
+
+    // A web app's window belongs to a small application of its own: opening it shows the window.
+    const QString shimPrefix = browser.bundleIdentifier + QStringLiteral(".app.");
+    if (owner && owner->bundleIdentifier.startsWith(shimPrefix) && !owner->bundlePath.isEmpty()) {
+        openWebApp(owner->bundlePath);
+        return;
+    }
+    if (isAppWindow && webAppBundle) {
+        openWebApp(*webAppBundle);
+        return;
+    }
+    bringToFront(owner.value_or(application), window ? std::optional<quint32>(window->id) : std::nullopt,
+                 centerPointer);
+    // The recorder's next poll sees the front window as new, and the browser is read once the
+    // switch has settled.
+    m_recorder.signature.reset();
+    QPointer<BrowserTabStore> self(this);
+    m_services.scheduler.postAfter(switchRecordDelay, [self, browser, application] {
+        if (self)
+            self->record(browser, application);
+    });
+}
+
+void BrowserTabStore::openWebApp(const QString& bundlePath)
+{
+    platform::OpenConfiguration configuration;
+    configuration.activates = true;
+    configuration.addsToRecentItems = false;
+    configuration.createsNewApplicationInstance = false;
+    m_services.platform.workspace->openApplication(bundlePath, configuration, {});
+    m_recorder.signature.reset();
+}
+
+void BrowserTabStore::bringToFront(const platform::RunningApplication& application, std::optional<quint32> windowID,
+                                   bool centerPointer)
+{
+    if (hasTerminated(application.processID))
+        return;
+    KeymapWindowProvider* provider = m_services.windowProvider;
+    if (windowID && provider) {
+        if (const auto item = ApplicationItem::resolve(application, m_appStore.apps())) {
+            for (const KeymapWindow& window : provider->windows(application, *item)) {
+                if (window.windowID == windowID) {
+                    // The road activates the application itself, retries and centres the pointer.
+                    provider->activate(window, application, centerPointer);
+                    return;
+                }
+            }
+        }
+    }
+    if (m_services.applicationActivation)
+        m_services.applicationActivation->activate(application);
+}
+
+void BrowserTabStore::close(const QString& tabID)
+{
+    const QList<BrowserTab> presented = tabs();
+    const auto tab =
+        std::find_if(presented.cbegin(), presented.cend(), [&](const BrowserTab& t) { return t.id == tabID; });
+    if (tab == presented.cend())
+        return;
+    const auto browser = SupportedBrowser::matching(tab->bundleIdentifier);
+    if (!browser)
+        return;
+    const BrowserTab closed = *tab;
+    removePresentedTab(closed);
+    // A running capture sweep is stopped (and its windows put back) by the capture previews
+    // before the close goes out.
+    cancelSweep(std::nullopt);
+    closeInBrowser(closed, *browser);
+}
+
+void BrowserTabStore::removePresentedTab(const BrowserTab& tab)
+{
+    const auto cached = m_sectionsByBrowser.constFind(tab.bundleIdentifier);
+    if (cached == m_sectionsByBrowser.cend())
+        return;
+    QList<BrowserTabSection> sections;
+    for (BrowserTabSection section : *cached) {
+        if (section.windowID == tab.windowID) {
+            section.tabs.removeIf([&](const BrowserTab& t) { return t.id == tab.id; });
+            if (section.tabs.isEmpty())
+                continue;
+        }
+        sections.append(section);
+    }
+    m_sectionsByBrowser.insert(tab.bundleIdentifier, sections);
+    QSet<QString> hibernated = m_hibernatedTabIDs;
+    hibernated.remove(tab.id);
+    setHibernatedTabIDs(hibernated);
+    QSet<QString> playing = m_playingTabIDs;
+    playing.remove(tab.id);
+    setPlayingTabIDs(playing);
+    m_userMovedSelection = true;
+    publishMergedSections(false);
+    updateLoadState();
+}
+
+void BrowserTabStore::closeInBrowser(const BrowserTab& tab, const SupportedBrowser& browser)
+{
+    const auto application = runningApplication(browser.bundleIdentifier);
+    if (!application)
+        return;
+    QPointer<BrowserTabStore> self(this);
+    Scheduler* main = &m_services.scheduler;
+    const BrowserTabScripting* scripting = &m_scripting;
+    const platform::ProcessID processID = application->processID;
+    m_services.scriptingQueue.async([self, main, scripting, tab, browser, processID] {
+        const FreshPosition fresh = freshPosition(*scripting, browser, processID, tab);
+        // Closing is not undone: when the tab was not found again, the tab now at its old place
+        // is closed only when it plainly is the same page. A Chromium tab would have been found
+        // by its id, so it is gone already.
+        const auto samePage = [&](const BrowserTab& other) {
+            return tab.url || other.url ? tab.url == other.url : tab.title == other.title;
+        };
+        const bool send =
+            fresh.tab || !fresh.readSucceeded || (!tab.scriptingID && fresh.occupant && samePage(*fresh.occupant));
+        if (send) {
+            const QString windowID = fresh.tab ? fresh.tab->windowID : tab.windowID;
+            const qint64 tabIndex = fresh.tab ? fresh.tab->tabIndex : tab.tabIndex;
+            scripting->perform(browser, processID, [&](const BrowserTabAppleEvents& events) {
+                const auto [window, index] = addressOf(windowID, tabIndex);
+                events.send(platform::fourCharCode("clos"),
+                            BrowserTabAppleEvents::tab(BrowserTabScripting::tabClass(browser.family), index, window));
+                return true;
+            });
+        }
+        main->post([self] {
+            if (self)
+                self->m_recorder.signature.reset();
+        });
+    });
 }
 
 // Publishing

@@ -32,12 +32,15 @@
 namespace quillora {
 
 class AppStore;
+class ApplicationActivation;
 class Clock;
+class KeymapWindowProvider;
 struct WindowSwitcherTextInput;
 
 namespace platform {
 struct Platform;
-}
+class WindowServer;
+} // namespace platform
 
 /// The tab switcher's model: the tabs of the presented browsers, the search and selection over
 /// them, and what the panel shows instead of cards while the browsers are read. Main thread only;
@@ -76,6 +79,10 @@ public:
         /// "Quillora.BrowserTabs.Scripting", width 1.
         WorkQueue& scriptingQueue;
         WorkQueue::Mode queueMode = WorkQueue::Mode::Threads;
+        /// The process's window activation road and application activation, which a switch
+        /// brings the tab's window forward with. A store without them brings nothing forward.
+        KeymapWindowProvider* windowProvider = nullptr;
+        ApplicationActivation* applicationActivation = nullptr;
     };
 
     /// Tolerance in points of the pairing by bounds: what a browser reports and what the window
@@ -99,6 +106,24 @@ public:
     /// while the browser answers.
     static Snapshot loadSnapshot(const BrowserTabScripting& scripting, const platform::Platform& platform,
                                  const SupportedBrowser& browser, platform::ProcessID processID);
+
+    /// "<window number>|<window name>" of the front ordinary window (layer 0) that `processID`
+    /// owns in the on-screen list, front to back; a missing number reads as 0, a missing name as
+    /// empty. None when the process shows no such window or the list cannot be read. A change
+    /// means the user went to another window or the front window's title changed.
+    static std::optional<QString> frontWindowSignature(const platform::WindowServer& windowServer,
+                                                       platform::ProcessID processID);
+
+    /// Follows application activations and terminations to keep the tab recency order current
+    /// while a supported browser is in front (see the recorder below). Starting twice is harmless.
+    void startMonitoring();
+    /// Stops following the workspace and the recorder, and cancels a capture sweep. Idempotent.
+    void stopMonitoring();
+    bool isMonitoring() const { return m_isMonitoring; }
+    /// The live most-recently-used order of the tabs, which the next presentation freezes.
+    const BrowserTabRecency& recency() const { return m_recency; }
+    /// Supported browsers by last activation, latest first, each once.
+    const QStringList& recentBrowserBundleIDs() const { return m_recentBrowserBundleIDs; }
 
     // Published state. Each change signal fires only when the value really changed.
     const QList<BrowserTabSection>& sections() const { return m_sections; }
@@ -140,6 +165,17 @@ public:
     void prepare();
     /// Ends it, when the panel hides: every answer still on its way is now stale.
     void finishPresentation();
+    /// Before the panel hides for a switch to `tab`: stops a capture sweep, leaving the tab's own
+    /// window on the tab it shows (the switch is about to change it).
+    void prepareToActivate(const BrowserTab& tab);
+    /// Switches the browser to `tab` (found afresh, it may have moved since the panel filled) and
+    /// brings its window forward, or opens the installed web app its window belongs to. False,
+    /// with nothing sent, when the tab's browser is unsupported or not running.
+    bool activate(const BrowserTab& tab);
+    /// Takes the presented tab `tabID` off the panel at once and closes it in its browser.
+    /// Nothing for an unknown tab or an unsupported browser.
+    void close(const QString& tabID);
+
     /// Recomputes `loadState` from the sections and the presented browsers' statuses.
     void updateLoadState();
 
@@ -214,6 +250,31 @@ private:
     void updateTargetSummaries();
     void requestAutomationPermission(const ConsentList& browsers);
 
+    // The background recorder: while a supported browser is frontmost its front tab is polled; a
+    // new front tab counts as used at once (from the cached tabs) and, once it stayed for the
+    // settle delay, the browser is read in full.
+    void handleActivation(const std::optional<platform::RunningApplication>& application);
+    void handleTermination(const platform::RunningApplication& application);
+    void startRecorder(const SupportedBrowser& browser, const platform::RunningApplication& application);
+    void beginPolling(const SupportedBrowser& browser, const platform::RunningApplication& application);
+    void pollRecorder();
+    void applyRecorderActivity(const std::optional<BrowserTabActivity>& activity, const SupportedBrowser& browser,
+                               const platform::RunningApplication& application);
+    void record(const SupportedBrowser& browser, const platform::RunningApplication& application);
+    void stopRecorder();
+    bool hasTerminated(platform::ProcessID processID) const;
+
+    std::optional<platform::RunningApplication> runningApplication(const QString& bundleIdentifier) const;
+    void completeSwitch(bool succeeded, const BrowserTab& tab, const SupportedBrowser& browser,
+                        const platform::RunningApplication& application, const QString& windowID, bool isAppWindow,
+                        const std::optional<QString>& webAppBundle, bool centerPointer);
+    void openWebApp(const QString& bundlePath);
+    void bringToFront(const platform::RunningApplication& application, std::optional<quint32> windowID,
+                      bool centerPointer);
+    void removePresentedTab(const BrowserTab& tab);
+    void closeInBrowser(const BrowserTab& tab, const SupportedBrowser& browser);
+    bool isFrontmost(platform::ProcessID processID) const;
+
     void publishMergedSections(bool resetSelection);
     void publish(const QList<BrowserTabSection>& sections, bool resetSelection);
     void applyFilter(const std::optional<QString>& preferredSelection);
@@ -284,6 +345,7 @@ private:
     bool m_userMovedSelection = false;
     quint64 m_presentationGeneration = 0;
     bool m_isMonitoring = false;
+    QList<QMetaObject::Connection> m_workspaceConnections;
     QSet<QString> m_grantedAutomationBundleIDs;
     RecorderState m_recorder;
     quint64 m_recorderGeneration = 0;
@@ -297,6 +359,10 @@ private:
     double m_recorderPollInterval = 1.0;
     double m_recorderSettleDelay = 0.8;
     double m_recorderRefreshInterval = 20.0;
+    /// Seconds after a switch before the recorder reads the browser again.
+    static constexpr double switchRecordDelay = 0.7;
+    /// Leaving a browser reads it once more, unless the last read started at most this long ago.
+    static constexpr double leaveRecordInterval = 2.0;
 };
 
 } // namespace quillora

@@ -1,13 +1,9 @@
-#include "base/UserDefaults.h"
-#include "catalog/AppStore.h"
-#include "support/BrowserScriptingFixture.h"
+#include "support/BrowserTabStoreFixture.h"
 #include "switcher/WindowSwitcherTextInput.h"
 #include "tabs/BrowserTabStore.h"
 
 #include <QSignalSpy>
 #include <QTest>
-
-#include <memory>
 
 using namespace quillora;
 using sim::SimAppleEvents;
@@ -21,67 +17,17 @@ Q_DECLARE_METATYPE(quillora::BrowserTabStore::LoadState)
 
 namespace {
 
-const SupportedBrowser Safari{QStringLiteral("com.apple.Safari"), BrowserScriptingFamily::safari};
-const SupportedBrowser Chrome{QStringLiteral("com.google.Chrome"), BrowserScriptingFamily::chromium};
+const SupportedBrowser Safari = test::BrowserTabStoreFixture::Safari;
+const SupportedBrowser Chrome = test::BrowserTabStoreFixture::Chrome;
 
 SimBrowser::Window window(const QStringList& titles, int activeTab = 1, const QStringList& ids = {})
 {
-    SimBrowser::Window w;
-    w.bounds = QRect(100, 80, 900, 700);
-    w.activeTab = activeTab;
-    for (qsizetype i = 0; i < titles.size(); ++i) {
-        SimBrowser::Tab tab;
-        tab.name = titles[i];
-        tab.url = QStringLiteral("https://example.com/") + titles[i];
-        if (i < ids.size())
-            tab.id = ids[i];
-        w.tabs.append(tab);
-    }
-    return w;
+    return test::BrowserTabStoreFixture::window(titles, activeTab, ids);
 }
 
 /// A desktop with browsers to present and a store over it; the scripting queue is manual, so a
 /// test decides when the browsers answer (`settle`).
-struct Scene : test::BrowserScriptingFixture {
-    Scene()
-    {
-        platform::RunningApplication finder;
-        finder.bundleIdentifier = QStringLiteral("com.apple.finder");
-        finder.localizedName = QStringLiteral("Finder");
-        finderPid = desktop.workspace().launch(finder);
-        desktop.workspace().setFrontmost(finderPid);
-        store = std::make_unique<BrowserTabStore>(
-            appStore, [] { return false; }, [] { return false; }, [] { return false; },
-            BrowserTabStore::Services{desktop.platform(), scheduler, scheduler, queue, WorkQueue::Mode::Manual});
-    }
-
-    SimBrowser& open(const SupportedBrowser& browser, const QList<SimBrowser::Window>& windows, const QString& name)
-    {
-        SimBrowser& b =
-            desktop.launchBrowser(browser.bundleIdentifier,
-                                  browser.family == BrowserScriptingFamily::chromium ? SimBrowser::Family::chromium
-                                                                                     : SimBrowser::Family::safari,
-                                  name);
-        for (const SimBrowser::Window& w : windows)
-            desktop.openBrowserWindow(b, w);
-        return b;
-    }
-    SimBrowser& safari(const QList<SimBrowser::Window>& windows = {}) { return open(Safari, windows, "Safari"); }
-    SimBrowser& chrome(const QList<SimBrowser::Window>& windows = {}) { return open(Chrome, windows, "Chrome"); }
-
-    /// Lets the browsers answer and the answers arrive.
-    void settle()
-    {
-        while (queue.runAll() + scheduler.runPending() > 0) { }
-    }
-
-    QStringList visibleTitles() const
-    {
-        QStringList titles;
-        for (const BrowserTab& tab : store->visibleTabs())
-            titles.append(tab.title);
-        return titles;
-    }
+struct Scene : test::BrowserTabStoreFixture {
     QString selectedTitle() const
     {
         const auto tab = store->selectedTab();
@@ -94,12 +40,6 @@ struct Scene : test::BrowserScriptingFixture {
                 store->select(tab.id);
         }
     }
-
-    platform::ProcessID finderPid = 0;
-    UserDefaults defaults;
-    WorkQueue catalogQueue{QStringLiteral("Quillora.AppStore"), 1, scheduler, WorkQueue::Mode::Manual};
-    AppStore appStore{defaults, desktop.platform(), catalogQueue};
-    std::unique_ptr<BrowserTabStore> store;
 };
 
 /// Every change signal of the store, counted.

@@ -55,6 +55,18 @@ QList<SimBrowser::Window> SimBrowser::windows() const
     return m_windows;
 }
 
+bool SimBrowser::updateWindow(qint32 id, const std::function<void(Window&)>& change)
+{
+    QMutexLocker lock(&m_mutex);
+    for (Window& window : m_windows) {
+        if (window.id == id) {
+            change(window);
+            return true;
+        }
+    }
+    return false;
+}
+
 quint32 SimBrowser::tabClass() const
 {
     return m_family == Family::chromium ? fourCharCode("CrTb") : fourCharCode("bTab");

@@ -67,6 +67,9 @@ public:
     void closeWindow(qint32 id);
     /// The windows, front to back.
     QList<Window> windows() const;
+    /// Changes the window `id` the way the user would in the browser (switching, moving or
+    /// renaming tabs); false when there is no such window.
+    bool updateWindow(qint32 id, const std::function<void(Window&)>& change);
 
     /// Every read of `property`, of any window or tab, answers "errn" `status` (noErr: answers
     /// again).

@@ -65,19 +65,22 @@ void SimDesktop::setMirrorsToHost(bool mirrors)
 
 SimDesktop::~SimDesktop() = default;
 
-platform::ProcessID SimDesktop::launchRegularApplication(const QString& bundleIdentifier, const QString& name)
+platform::ProcessID SimDesktop::launchRegularApplication(const QString& bundleIdentifier, const QString& name,
+                                                         const QString& bundlePath)
 {
     platform::RunningApplication app;
     app.bundleIdentifier = bundleIdentifier;
     app.localizedName = name;
+    app.bundlePath = bundlePath;
     app.activationPolicy = platform::ActivationPolicy::Regular;
     return m_workspace.launch(app);
 }
 
-SimBrowser& SimDesktop::launchBrowser(const QString& bundleIdentifier, SimBrowser::Family family, const QString& name)
+SimBrowser& SimDesktop::launchBrowser(const QString& bundleIdentifier, SimBrowser::Family family, const QString& name,
+                                      const QString& bundlePath)
 {
-    const auto pid = launchRegularApplication(bundleIdentifier,
-                                              name.isEmpty() ? bundleIdentifier.section(QLatin1Char('.'), -1) : name);
+    const auto pid = launchRegularApplication(
+        bundleIdentifier, name.isEmpty() ? bundleIdentifier.section(QLatin1Char('.'), -1) : name, bundlePath);
     auto browser = std::make_shared<SimBrowser>(family, pid);
     m_appleEvents.addTarget(pid, browser);
     return *browser;
@@ -123,9 +126,9 @@ SimDesktop::OpenedBrowserWindow SimDesktop::openBrowserWindow(SimBrowser& browse
 }
 
 platform::ProcessID SimDesktop::launchWebAppShim(const QString& browserBundleIdentifier, const QString& suffix,
-                                                 const QString& name)
+                                                 const QString& name, const QString& bundlePath)
 {
-    return launchRegularApplication(browserBundleIdentifier + QStringLiteral(".app.") + suffix, name);
+    return launchRegularApplication(browserBundleIdentifier + QStringLiteral(".app.") + suffix, name, bundlePath);
 }
 
 void SimDesktop::addStandardScreen(SimDisplays& displays)

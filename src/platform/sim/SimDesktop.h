@@ -74,8 +74,10 @@ public:
     SimAppleEvents& appleEvents() { return m_appleEvents; }
 
     /// Launches a scriptable browser as a regular application under `bundleIdentifier` (named
-    /// `name`, or after the identifier's last part) and routes its Apple events to it.
-    SimBrowser& launchBrowser(const QString& bundleIdentifier, SimBrowser::Family family, const QString& name = {});
+    /// `name`, or after the identifier's last part; from `bundlePath` when given) and routes its
+    /// Apple events to it.
+    SimBrowser& launchBrowser(const QString& bundleIdentifier, SimBrowser::Family family, const QString& name = {},
+                              const QString& bundlePath = {});
 
     /// A browser window as the browser scripts it and as the desktop shows it.
     struct OpenedBrowserWindow {
@@ -89,9 +91,9 @@ public:
     OpenedBrowserWindow openBrowserWindow(SimBrowser& browser, SimBrowser::Window window,
                                           platform::ProcessID owner = 0);
     /// Launches the separate process that shows a browser's web app, as a regular application
-    /// under "<browserBundleIdentifier>.app.<suffix>".
+    /// under "<browserBundleIdentifier>.app.<suffix>" (from `bundlePath` when given).
     platform::ProcessID launchWebAppShim(const QString& browserBundleIdentifier, const QString& suffix,
-                                         const QString& name);
+                                         const QString& name, const QString& bundlePath = {});
     SimHaptics& haptics() { return m_haptics; }
     SimMediaKeys& mediaKeys() { return m_mediaKeys; }
     SimAudioProcesses& audioProcesses() { return m_audioProcesses; }
@@ -116,7 +118,8 @@ public:
     QStringList applicationFolders() const { return m_fileManager.applicationDirectories(); }
 
 private:
-    platform::ProcessID launchRegularApplication(const QString& bundleIdentifier, const QString& name);
+    platform::ProcessID launchRegularApplication(const QString& bundleIdentifier, const QString& name,
+                                                 const QString& bundlePath = {});
 
     SimRecorder m_recorder;
     SimWorkspace m_workspace;

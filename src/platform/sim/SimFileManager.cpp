@@ -23,6 +23,25 @@ void SimFileManager::setApplicationDirectories(const QStringList& folders)
     m_applicationDirectories = folders;
 }
 
+QString SimFileManager::userApplicationsDirectory() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_userApplications;
+}
+
+QString SimFileManager::localApplicationsDirectory() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_localApplications;
+}
+
+void SimFileManager::setApplicationsFolders(const QString& user, const QString& local)
+{
+    QMutexLocker lock(&m_mutex);
+    m_userApplications = user;
+    m_localApplications = local;
+}
+
 void SimFileManager::setTrashFolder(const QString& folder)
 {
     QMutexLocker lock(&m_mutex);

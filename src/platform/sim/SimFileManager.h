@@ -19,10 +19,14 @@ public:
     { }
 
     QStringList applicationDirectories() const override;
+    QString userApplicationsDirectory() const override;
+    QString localApplicationsDirectory() const override;
     std::optional<platform::FileError> trashItem(const QString& path) override;
 
     // Scenario API.
     void setApplicationDirectories(const QStringList& folders);
+    /// Where the user's and the local "Applications" folders are (empty until a test says).
+    void setApplicationsFolders(const QString& user, const QString& local);
     /// Where trashed items go (made when missing); empty: trashing only records.
     void setTrashFolder(const QString& folder);
     QString trashFolder() const;
@@ -33,6 +37,8 @@ private:
     SimRecorder& m_recorder;
     mutable QMutex m_mutex;
     QStringList m_applicationDirectories;
+    QString m_userApplications;
+    QString m_localApplications;
     QString m_trashFolder;
     QHash<QString, platform::FileError> m_trashFailures;
 };

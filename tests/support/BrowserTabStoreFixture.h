@@ -1,0 +1,133 @@
+#pragma once
+
+#include "base/UserDefaults.h"
+#include "catalog/AppStore.h"
+#include "catalog/ApplicationActivation.h"
+#include "common/PerformanceLogWriter.h"
+#include "common/PerformanceProfile.h"
+#include "support/BrowserScriptingFixture.h"
+#include "tabs/BrowserTabStore.h"
+#include "windows/KeymapWindowProvider.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <memory>
+
+namespace quillora::test {
+
+/// A tab store over a simulated desktop with Finder in front, wired to the window activation road.
+/// The scripting queue and the main queue are manual: `settle` lets the browsers answer and the
+/// answers arrive, `wait` moves time.
+struct BrowserTabStoreFixture : BrowserScriptingFixture {
+    static inline const SupportedBrowser Safari{QStringLiteral("com.apple.Safari"), BrowserScriptingFamily::safari};
+    static inline const SupportedBrowser Chrome{QStringLiteral("com.google.Chrome"), BrowserScriptingFamily::chromium};
+
+    BrowserTabStoreFixture()
+    {
+        platform::RunningApplication finder;
+        finder.bundleIdentifier = QStringLiteral("com.apple.finder");
+        finder.localizedName = QStringLiteral("Finder");
+        finderPid = desktop.workspace().launch(finder);
+        desktop.workspace().setFrontmost(finderPid);
+        desktop.accessibility().setTimeSource([this] { return scheduler.uptime(); });
+        store = std::make_unique<BrowserTabStore>(
+            appStore, [this] { return centerPointer; }, [] { return false; }, [] { return false; },
+            BrowserTabStore::Services{desktop.platform(), scheduler, scheduler, queue, WorkQueue::Mode::Manual,
+                                      &windowProvider, &activation});
+    }
+
+    /// A window of tabs titled `titles`, each at "https://example.com/<title>"; `ids` are the
+    /// Chromium tab ids.
+    static sim::SimBrowser::Window window(const QStringList& titles, int activeTab = 1, const QStringList& ids = {})
+    {
+        sim::SimBrowser::Window w;
+        w.bounds = QRect(100, 80, 900, 700);
+        w.activeTab = activeTab;
+        for (qsizetype i = 0; i < titles.size(); ++i) {
+            sim::SimBrowser::Tab tab;
+            tab.name = titles[i];
+            tab.url = QStringLiteral("https://example.com/") + titles[i];
+            if (i < ids.size())
+                tab.id = ids[i];
+            w.tabs.append(tab);
+        }
+        return w;
+    }
+
+    sim::SimBrowser& open(const SupportedBrowser& browser, const QList<sim::SimBrowser::Window>& windows,
+                          const QString& name)
+    {
+        sim::SimBrowser& b =
+            desktop.launchBrowser(browser.bundleIdentifier,
+                                  browser.family == BrowserScriptingFamily::chromium ? sim::SimBrowser::Family::chromium
+                                                                                     : sim::SimBrowser::Family::safari,
+                                  name, QStringLiteral("/Applications/%1.app").arg(name));
+        for (const sim::SimBrowser::Window& w : windows)
+            opened.append(desktop.openBrowserWindow(b, w));
+        return b;
+    }
+    sim::SimBrowser& safari(const QList<sim::SimBrowser::Window>& windows = {})
+    {
+        return open(Safari, windows, QStringLiteral("Safari"));
+    }
+    sim::SimBrowser& chrome(const QList<sim::SimBrowser::Window>& windows = {})
+    {
+        return open(Chrome, windows, QStringLiteral("Chrome"));
+    }
+
+    /// Lets the browsers answer and the answers arrive, without moving time.
+    void settle()
+    {
+        while (queue.runAll() + scheduler.runPending() > 0) { }
+    }
+
+    /// Moves time by `seconds`, stopping at each item that falls due so that the browsers answer
+    /// at once, at that very time.
+    void wait(double seconds)
+    {
+        const double end = scheduler.uptime() + seconds;
+        settle();
+        for (;;) {
+            const double left = end - scheduler.uptime();
+            if (left <= 1e-9)
+                break;
+            const double next = scheduler.nextDueIn();
+            scheduler.advance(next >= 0 && next < left ? next : left);
+            settle();
+        }
+    }
+
+    /// The tab of the store's tabs titled `title`.
+    std::optional<BrowserTab> tab(const QString& title) const
+    {
+        for (const BrowserTab& t : store->tabs())
+            if (t.title == title)
+                return t;
+        return std::nullopt;
+    }
+
+    QStringList visibleTitles() const
+    {
+        QStringList titles;
+        for (const BrowserTab& t : store->visibleTabs())
+            titles.append(t.title);
+        return titles;
+    }
+
+    platform::ProcessID finderPid = 0;
+    bool centerPointer = false;
+    QList<sim::SimDesktop::OpenedBrowserWindow> opened;
+    UserDefaults defaults;
+    WorkQueue catalogQueue{QStringLiteral("Quillora.AppStore"), 1, scheduler, WorkQueue::Mode::Manual};
+    AppStore appStore{defaults, desktop.platform(), catalogQueue};
+    QTemporaryDir logDir;
+    PerformanceLogWriter logWriter{logDir.path(), scheduler, WorkQueue::Mode::Manual};
+    PerformanceProfile profile{scheduler, scheduler, logWriter, PerformanceProfile::BuildInfo{}};
+    ApplicationActivation activation{desktop.workspace(), scheduler, scheduler};
+    KeymapWindowProvider windowProvider{desktop.platform(), scheduler, scheduler, profile, activation};
+    std::unique_ptr<BrowserTabStore> store;
+};
+
+} // namespace quillora::test
