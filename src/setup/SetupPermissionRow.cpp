@@ -22,20 +22,6 @@ namespace {
 
 using SetupStyle::bodySize;
 using SetupStyle::calloutSize;
-using SetupStyle::isDark;
-
-// The system's green, a little lighter on a dark background.
-QColor grantedGreen(const QPalette& palette)
-{
-    return isDark(palette) ? QColor(48, 209, 88) : QColor(52, 199, 89);
-}
-
-QFont sized(QFont font, int size, QFont::Weight weight)
-{
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    return font;
-}
 
 } // namespace
 
@@ -110,7 +96,7 @@ QString SetupPermissionRow::symbolName(SetupPermissionKind kind)
 
 QColor SetupPermissionRow::symbolColor() const
 {
-    return isGranted() ? grantedGreen(palette()) : palette().color(QPalette::Active, QPalette::Highlight);
+    return isGranted() ? SetupStyle::green(palette()) : SetupStyle::accent(palette());
 }
 
 QRect SetupPermissionRow::symbolTileRect() const
@@ -136,15 +122,12 @@ void SetupPermissionRow::refresh()
 
 void SetupPermissionRow::applyStyle()
 {
-    m_title->setFont(sized(font(), bodySize, QFont::DemiBold));
-    m_detail->setFont(sized(font(), calloutSize, QFont::Normal));
-    m_allowed->setFont(sized(font(), calloutSize, QFont::Medium));
-    QPalette secondary = palette();
-    QColor text = secondary.color(QPalette::WindowText);
-    text.setAlphaF(SetupStyle::secondaryOpacity);
-    secondary.setColor(QPalette::WindowText, text);
+    m_title->setFont(SetupStyle::sized(font(), bodySize, QFont::DemiBold));
+    m_detail->setFont(SetupStyle::sized(font(), calloutSize, QFont::Normal));
+    m_allowed->setFont(SetupStyle::sized(font(), calloutSize, QFont::Medium));
+    const QPalette secondary = SetupStyle::secondary(palette());
     m_detail->setPalette(secondary);
-    m_allowed->setColor(grantedGreen(palette()));
+    m_allowed->setColor(SetupStyle::green(palette()));
 }
 
 void SetupPermissionRow::changeEvent(QEvent* event)

@@ -1,7 +1,7 @@
 #include "shell/PlaceholderWindow.h"
 
+#include "common/ApplicationIcon.h"
 #include "common/Squircle.h"
-#include "shell/ApplicationIcon.h"
 
 #include <QCloseEvent>
 #include <QLabel>
