@@ -226,12 +226,14 @@ OnboardingView::OnboardingView(SettingsStore& settings, SetupPermissionMonitor& 
     m_title->setTextFormat(Qt::PlainText);
     m_title->setAlignment(Qt::AlignCenter);
     page->addWidget(m_title);
-    page->addSpacing(titleDetailSpacing);
     m_detail = new QLabel(m_pageRegion);
     m_detail->setTextFormat(Qt::RichText);
     m_detail->setWordWrap(true);
     m_detail->setAlignment(Qt::AlignCenter);
-    page->addWidget(centred(m_detail, detailMaxWidth, m_pageRegion));
+    // The space above the detail goes with it on the page that has none.
+    QWidget* detailBox = centred(m_detail, detailMaxWidth, m_pageRegion);
+    detailBox->layout()->setContentsMargins(0, titleDetailSpacing, 0, 0);
+    page->addWidget(detailBox);
     page->addSpacing(headerStageSpacing);
     m_stageSlot = new QVBoxLayout;
     m_stageSlot->setContentsMargins(0, 0, 0, 0);
