@@ -83,6 +83,10 @@ public:
     /// The queue the probe children run on.
     WorkQueue& probeQueue() { return m_probeQueue; }
 
+    /// The services the monitor was built with; the setup surfaces that show it reach the desktop
+    /// through it.
+    platform::Platform& platform() const { return m_platform; }
+
 Q_SIGNALS:
     void snapshotChanged(const quillora::SetupPermissionSnapshot& snapshot);
     void isConfiguringPermissionsChanged(bool isConfiguringPermissions);

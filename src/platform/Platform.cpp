@@ -33,6 +33,7 @@ QStringList missingMembers(const Platform& platform)
     check(platform.mediaKeys, "mediaKeys");
     check(platform.audioProcesses, "audioProcesses");
     check(platform.distributedNotifications, "distributedNotifications");
+    check(platform.videoPlayback, "videoPlayback");
     return missing;
 }
 

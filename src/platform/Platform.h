@@ -26,6 +26,7 @@ class SystemSound;
 class Updater;
 class StatusItem;
 class UrlOpener;
+class VideoPlayback;
 class WindowServer;
 class Workspace;
 
@@ -56,6 +57,7 @@ struct Platform {
     MediaKeys* mediaKeys = nullptr;
     AudioProcesses* audioProcesses = nullptr;
     DistributedNotifications* distributedNotifications = nullptr;
+    VideoPlayback* videoPlayback = nullptr;
 };
 
 /// The names of the members of `platform` left unset, in declaration order; empty when complete.

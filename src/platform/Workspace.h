@@ -79,6 +79,8 @@ Q_SIGNALS:
     void didUnhideApplication(const quillora::platform::RunningApplication& application);
     /// The user switched to another desktop space (Space).
     void activeSpaceDidChange();
+    /// The accessibility display settings changed (reduced motion among them); read them again.
+    void accessibilityDisplayOptionsDidChange();
 };
 
 } // namespace quillora::platform

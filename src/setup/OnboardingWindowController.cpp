@@ -6,6 +6,7 @@
 #include "common/SetupCopy.h"
 #include "input/SettingsStore.h"
 #include "platform/Application.h"
+#include "setup/OnboardingView.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -68,19 +69,24 @@ private:
 
 } // namespace
 
-OnboardingWindowController::OnboardingWindowController(SettingsStore& settings, SetupPermissionMonitor&,
+OnboardingWindowController::OnboardingWindowController(SettingsStore& settings,
+                                                       SetupPermissionMonitor& setupPermissions,
                                                        platform::Application& application, Scheduler& scheduler,
-                                                       std::function<void()> onClose, QObject* parent)
+                                                       const Clock& clock, std::function<void()> onClose,
+                                                       QObject* parent)
     : QObject(parent),
       m_progress(settings.onboardingProgress()),
       m_application(application),
       m_onClose(std::move(onClose))
 {
-    // The tour's pages are hosted here once they exist; until then the window holds an empty page.
     m_window = std::make_unique<OnboardingWindow>([this] {
         if (m_onClose)
             m_onClose();
     });
+    // Finishing the tour closes the window the way its close button does.
+    m_view = new OnboardingView(
+        settings, setupPermissions, m_progress, scheduler, clock, [this] { close(); }, m_window.get());
+    m_view->setGeometry(QRect(QPoint(0, 0), contentSize()));
     retitle();
     centre();
 

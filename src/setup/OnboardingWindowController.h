@@ -11,7 +11,9 @@ class QWidget;
 
 namespace quillora {
 
+class Clock;
 class OnboardingProgress;
+class OnboardingView;
 class Scheduler;
 class SettingsStore;
 class SetupPermissionMonitor;
@@ -20,17 +22,17 @@ namespace platform {
 class Application;
 }
 
-/// Owns the tour window: built once, hidden and centred, and kept (hidden) when closed so the
-/// same window is reused for every show. Its title follows the interface language. Main thread
-/// only.
+/// Owns the tour window: built once, hidden and centred, with the tour's pages as its content,
+/// and kept (hidden) when closed so the same window is reused for every show. Its title follows
+/// the interface language. Main thread only.
 class OnboardingWindowController : public QObject {
     Q_OBJECT
 public:
     /// `onClose` runs every time the window closes; the tour's progress is left as it is, so a
     /// tour closed half-way comes back on the same page.
     OnboardingWindowController(SettingsStore& settings, SetupPermissionMonitor& setupPermissions,
-                               platform::Application& application, Scheduler& scheduler, std::function<void()> onClose,
-                               QObject* parent = nullptr);
+                               platform::Application& application, Scheduler& scheduler, const Clock& clock,
+                               std::function<void()> onClose, QObject* parent = nullptr);
     ~OnboardingWindowController() override;
 
     /// Starts a tour on the welcome page unless one is unfinished, centres the window (also when
@@ -41,6 +43,8 @@ public:
     void close();
 
     QWidget& window() const;
+    /// The tour's pages, the window's content.
+    OnboardingView& view() const { return *m_view; }
     OnboardingProgress& progress() const { return m_progress; }
 
     static QSize contentSize() { return {720, 700}; }
@@ -53,6 +57,7 @@ private:
     platform::Application& m_application;
     std::function<void()> m_onClose;
     std::unique_ptr<QWidget> m_window;
+    OnboardingView* m_view = nullptr;
 };
 
 } // namespace quillora

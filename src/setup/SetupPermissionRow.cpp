@@ -97,7 +97,7 @@ QString SetupPermissionRow::symbolName(SetupPermissionKind kind)
 
 QColor SetupPermissionRow::symbolColor() const
 {
-    return isGranted() ? SetupStyle::green(palette()) : palette().color(QPalette::Active, QPalette::Highlight);
+    return isGranted() ? SetupStyle::green(palette()) : SetupStyle::accent(palette());
 }
 
 QRect SetupPermissionRow::symbolTileRect() const
@@ -123,13 +123,10 @@ void SetupPermissionRow::refresh()
 
 void SetupPermissionRow::applyStyle()
 {
-    m_title->setFont(sized(font(), bodySize, QFont::DemiBold));
-    m_detail->setFont(sized(font(), calloutSize, QFont::Normal));
-    m_allowed->setFont(sized(font(), calloutSize, QFont::Medium));
-    QPalette secondary = palette();
-    QColor text = secondary.color(QPalette::WindowText);
-    text.setAlphaF(SetupStyle::secondaryOpacity);
-    secondary.setColor(QPalette::WindowText, text);
+    m_title->setFont(SetupStyle::sized(font(), bodySize, QFont::DemiBold));
+    m_detail->setFont(SetupStyle::sized(font(), calloutSize, QFont::Normal));
+    m_allowed->setFont(SetupStyle::sized(font(), calloutSize, QFont::Medium));
+    const QPalette secondary = SetupStyle::secondary(palette());
     m_detail->setPalette(secondary);
     m_allowed->setColor(SetupStyle::green(palette()));
 }

@@ -53,5 +53,21 @@ inline QColor primary(const QPalette& palette, qreal opacity)
     return color;
 }
 
+/// The palette whose text (of labels and of plain buttons) is in the secondary style.
+inline QPalette secondary(QPalette palette)
+{
+    QColor text = palette.color(QPalette::WindowText);
+    text.setAlphaF(secondaryOpacity);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::ButtonText, text);
+    return palette;
+}
+
+/// The accent colour.
+inline QColor accent(const QPalette& palette)
+{
+    return palette.color(QPalette::Active, QPalette::Highlight);
+}
+
 } // namespace SetupStyle
 } // namespace quillora

@@ -1,8 +1,8 @@
 #include "shell/AppDelegate.h"
 
+#include "common/ApplicationIcon.h"
 #include "platform/Application.h"
 #include "shell/AppState.h"
-#include "shell/ApplicationIcon.h"
 
 namespace quillora {
 

@@ -6,6 +6,7 @@
 #include "catalog/AppStore.h"
 #include "catalog/ApplicationActivation.h"
 #include "common/AppLocalization.h"
+#include "common/ApplicationIcon.h"
 #include "common/LoginItemController.h"
 #include "common/Notifications.h"
 #include "common/OnboardingProgress.h"
@@ -26,7 +27,6 @@
 #include "setup/SettingsView.h"
 #include "setup/SettingsWindowController.h"
 #include "setup/SetupPermissionGuideController.h"
-#include "shell/ApplicationIcon.h"
 #include "windows/KeymapWindowProvider.h"
 
 #include <QPointer>
@@ -231,7 +231,8 @@ OnboardingWindowController& AppState::onboardingWindowController()
     if (!m_onboardingWindowController) {
         QPointer<AppState> self(this);
         m_onboardingWindowController = std::make_unique<OnboardingWindowController>(
-            *m_settings, *m_setupPermissions, *m_environment.platform.application, m_environment.scheduler, [self] {
+            *m_settings, *m_setupPermissions, *m_environment.platform.application, m_environment.scheduler,
+            m_environment.clock, [self] {
                 if (!self)
                     return;
                 self->m_showingOnboarding = false;

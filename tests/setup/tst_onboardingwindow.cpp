@@ -36,7 +36,7 @@ struct TourFixture {
         options.probeQueueMode = WorkQueue::Mode::Manual;
         monitor = std::make_unique<SetupPermissionMonitor>(sim.platform(), sim.scheduler, guide, options);
         controller = std::make_unique<OnboardingWindowController>(*settings, *monitor, *sim.platform().application,
-                                                                  sim.scheduler, [this] { ++closes; });
+                                                                  sim.scheduler, sim.scheduler, [this] { ++closes; });
     }
 
     QVariant storedStep() const { return sim.defaults.value(OnboardingProgress::resumeStepKey()); }

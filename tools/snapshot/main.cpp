@@ -12,6 +12,7 @@
 #include "common/AppLocalization.h"
 #include "common/KeyboardLayout.h"
 #include "common/MenuBarIcon.h"
+#include "common/OnboardingProgress.h"
 #include "common/PerformanceLogWriter.h"
 #include "common/PerformanceProfile.h"
 #include "common/QuilloraUpdateButton.h"
@@ -1025,14 +1026,23 @@ QImage permissionGuidePanel(quillora::SetupPermissionKind kind, bool dark, quill
 
 } // namespace
 
-/// The tour window as first shown on a fresh install (its pages are not hosted yet).
-QImage tourWindowPanel()
+/// The tour window on `step`, in the interface language `language`; every permission granted on
+/// the ready page, Screen Recording missing on the permission page.
+QImage tourWindowPanel(quillora::OnboardingStep step, quillora::AppLanguage language = quillora::AppLanguage::EnglishUS)
 {
     using namespace quillora;
     sim::SimDesktop desktop;
     sim::SimDesktop::addStandardScreen(desktop.displays());
+    const bool ready = step == OnboardingStep::ready;
+    desktop.permissions().setScreenRecording(ready);
+    desktop.permissions().setInputMonitoring(true);
+    desktop.permissions().setAccessibility(true);
     ManualScheduler scheduler;
     UserDefaults defaults;
+    defaults.setValue(OnboardingProgress::resumeStepKey(), toString(step));
+    AppLocalization localization(defaults);
+    localization.setLanguage(language);
+    AppLocalization::setShared(&localization);
     SettingsStore settings{defaults};
     struct TourGuide final : SetupPermissionGuiding {
         void show(SetupPermissionKind) override { }
@@ -1041,10 +1051,13 @@ QImage tourWindowPanel()
     SetupPermissionMonitorOptions options;
     options.probeQueueMode = WorkQueue::Mode::Manual;
     SetupPermissionMonitor monitor(desktop.platform(), scheduler, guide, options);
-    OnboardingWindowController controller(settings, monitor, *desktop.platform().application, scheduler, [] {});
+    OnboardingWindowController controller(settings, monitor, *desktop.platform().application, scheduler, scheduler,
+                                          [] {});
     controller.show();
     QCoreApplication::processEvents();
-    return controller.window().grab().toImage();
+    const QImage image = controller.window().grab().toImage();
+    AppLocalization::setShared(nullptr);
+    return image;
 }
 
 int main(int argc, char** argv)
@@ -1108,7 +1121,10 @@ int main(int argc, char** argv)
     ok &= save(updateButtonPanel(false), dir, QStringLiteral("update-button-light.png"));
     ok &= save(updateButtonPanel(true), dir, QStringLiteral("update-button-dark.png"));
     ok &= save(keyboardFinishesPanel(), dir, QStringLiteral("keyboard-finishes.png"));
-    ok &= save(tourWindowPanel(), dir, QStringLiteral("tour-window.png"));
+    for (const quillora::OnboardingStep step : quillora::allOnboardingSteps())
+        ok &= save(tourWindowPanel(step), dir, QStringLiteral("tour-%1.png").arg(quillora::toString(step)));
+    ok &= save(tourWindowPanel(quillora::OnboardingStep::permissions, quillora::AppLanguage::Arabic), dir,
+               QStringLiteral("tour-permissions-arabic.png"));
     ok &= save(keyboardFinishesPanel(2), dir, QStringLiteral("keyboard-finishes@2x.png"));
     const QImage capture = sampleWindowCapture(1360, 840);
     ok &=

@@ -50,6 +50,7 @@ SimDesktop::SimDesktop()
     m_platform.globalEventMonitors = &m_globalEventMonitors;
     m_platform.haptics = &m_haptics;
     m_platform.distributedNotifications = &m_distributedNotifications;
+    m_platform.videoPlayback = &m_videoPlayback;
     m_platform.application = &m_application;
     m_platform.statusItem = &m_statusItem;
     m_platform.appleEvents = &m_appleEvents;

@@ -26,6 +26,7 @@
 #include "platform/sim/SimSystemSound.h"
 #include "platform/sim/SimUpdater.h"
 #include "platform/sim/SimUrlOpener.h"
+#include "platform/sim/SimVideoPlayback.h"
 #include "platform/sim/SimWindowServer.h"
 #include "platform/sim/SimWorkspace.h"
 
@@ -103,6 +104,7 @@ public:
     /// "/Contents/Frameworks/", and routes its Apple events to it.
     SimSpotify& launchSpotify();
     SimDistributedNotifications& distributedNotifications() { return m_distributedNotifications; }
+    SimVideoPlayback& videoPlayback() { return m_videoPlayback; }
 
     /// A desktop with one 1728 by 1117 built-in screen and the pointer in its middle.
     static void addStandardScreen(SimDisplays& displays);
@@ -145,6 +147,7 @@ private:
     SimMediaKeys m_mediaKeys;
     SimAudioProcesses m_audioProcesses;
     SimDistributedNotifications m_distributedNotifications;
+    SimVideoPlayback m_videoPlayback{m_recorder};
     SimSystemSettings m_systemSettings;
     platform::Platform m_platform;
 };

@@ -424,4 +424,10 @@ void SimWorkspace::failOpening(const QString& bundlePath, const platform::FileEr
     m_openFailures.insert(cleanBundlePath(bundlePath), error);
 }
 
+void SimWorkspace::setReduceMotion(bool reduce)
+{
+    if (m_reduceMotion.exchange(reduce) != reduce)
+        Q_EMIT accessibilityDisplayOptionsDidChange();
+}
+
 } // namespace quillora::sim

@@ -77,8 +77,8 @@ public:
     void refuseActivation(platform::ProcessID pid, bool refused = true);
     /// Cooperative requests for `pid` are refused (plain ones are not).
     void refuseCooperativeActivation(platform::ProcessID pid, bool refused = true);
-    /// The accessibility display setting for reduced motion.
-    void setReduceMotion(bool reduce) { m_reduceMotion = reduce; }
+    /// The accessibility display setting for reduced motion; a change is announced.
+    void setReduceMotion(bool reduce);
     /// Opening the bundle at `bundlePath` fails with `error`.
     void failOpening(const QString& bundlePath, const platform::FileError& error);
     /// On: each open's completion runs on a new worker thread, as the real desktop's may.

@@ -1,4 +1,4 @@
-#include "shell/ApplicationIcon.h"
+#include "common/ApplicationIcon.h"
 
 #include "common/Squircle.h"
 #include "platform/Application.h"
