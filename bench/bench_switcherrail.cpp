@@ -70,6 +70,14 @@ int main(int argc, char** argv)
     icons.queue().runAll();
     scheduler.runPending();
 
+    {
+        // What every frame pays before any card: the backdrop and the container.
+        WindowSwitcherRailView empty(icons, scheduler, scheduler);
+        empty.resize(1728, 1117);
+        empty.setState(WindowSwitcherRailState::ready);
+        measure("backdrop and container alone, scale 1", empty, 1.0, [](int) {});
+        measure("backdrop and container alone, scale 2", empty, 2.0, [](int) {});
+    }
     measure("rail at rest, scale 1", rail, 1.0, [](int) {});
     measure("rail at rest, scale 2 (Retina)", rail, 2.0, [](int) {});
     measure("rail during a swipe, scale 2", rail, 2.0, [&rail](int i) {

@@ -9,6 +9,7 @@
 #include "switcher/WindowSwitcherAppIcon.h"
 #include "switcher/WindowSwitcherCardLayout.h"
 
+#include <QAccessibleWidget>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,6 +27,28 @@ const char* const markerSymbol = "minus.square";
 const QColor accentColor(10, 132, 255);
 const QColor secondaryText(255, 255, 255, 140);
 
+/// Tells assistive technology that the card is a button and whether it is the selected one.
+class CardAccessible final : public QAccessibleWidget {
+public:
+    explicit CardAccessible(QWidget* card)
+        : QAccessibleWidget(card, QAccessible::Button)
+    { }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = static_cast<const WindowSwitcherCard*>(widget())->isSelected();
+        return state;
+    }
+};
+
+QAccessibleInterface* cardAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(WindowSwitcherCard::staticMetaObject.className()) && object->isWidgetType())
+        return new CardAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 WindowSwitcherCard::WindowSwitcherCard(AppIconCache& icons, QWidget* parent)
@@ -33,6 +56,11 @@ WindowSwitcherCard::WindowSwitcherCard(AppIconCache& icons, QWidget* parent)
       m_previewIcon(new WindowSwitcherAppIcon(icons, this)),
       m_infoIcon(new WindowSwitcherAppIcon(icons, this))
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(cardAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled)
     setFocusPolicy(Qt::NoFocus);
     m_previewIcon->setOpacity(previewIconOpacity);
 }
@@ -59,6 +87,10 @@ void WindowSwitcherCard::setSelected(bool selected)
     if (selected == m_selected)
         return;
     m_selected = selected;
+    QAccessible::State state;
+    state.selected = true;
+    QAccessibleStateChangeEvent event(this, state);
+    QAccessible::updateAccessibility(&event);
     changed();
 }
 

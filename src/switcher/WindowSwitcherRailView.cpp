@@ -98,7 +98,6 @@ WindowSwitcherRailView::WindowSwitcherRailView(AppIconCache& icons, Scheduler& s
     dark.setColor(QPalette::ButtonText, Qt::white);
     dark.setColor(QPalette::Button, QColor(10, 132, 255));
     setPalette(dark);
-    setLayoutDirection(AppLocalization::shared() ? AppLocalization::shared()->layoutDirection() : Qt::LeftToRight);
 
     // The rail runs left to right in every language; each card mirrors its own contents.
     m_scroll->setLayoutDirection(Qt::LeftToRight);
@@ -114,16 +113,27 @@ WindowSwitcherRailView::WindowSwitcherRailView(AppIconCache& icons, Scheduler& s
     connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildVisibleCards(); });
     m_scrollAnimator->setOnValue([this](double value) { m_scroll->horizontalScrollBar()->setValue(qRound(value)); });
 
-    m_settingsButton->setText(AppLocalization::localizedString(QStringLiteral("Open Quillora Settings")));
     m_settingsButton->setFocusPolicy(Qt::NoFocus);
     connect(m_settingsButton, &QPushButton::clicked, this, [this] {
         if (onOpenSettings)
             onOpenSettings();
     });
-    relayout();
+    followInterfaceLanguage();
+    if (AppLocalization* localization = AppLocalization::shared())
+        connect(localization, &AppLocalization::languageChanged, this, [this] { followInterfaceLanguage(); });
 }
 
 WindowSwitcherRailView::~WindowSwitcherRailView() = default;
+
+void WindowSwitcherRailView::followInterfaceLanguage()
+{
+    const AppLocalization* localization = AppLocalization::shared();
+    setLocale(AppLocalization::interfaceLocale());
+    setLayoutDirection(localization ? localization->layoutDirection() : Qt::LeftToRight);
+    m_settingsButton->setText(AppLocalization::localizedString(QStringLiteral("Open Quillora Settings")));
+    m_settingsButton->adjustSize();
+    relayout();
+}
 
 void WindowSwitcherRailView::setItems(const QList<RecentWindow>& items)
 {
@@ -329,7 +339,11 @@ void WindowSwitcherRailView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    // The backdrop is the panel's bottom layer: written, not blended, which is what a full-panel
+    // fill costs least as.
+    p.setCompositionMode(QPainter::CompositionMode_Source);
     p.fillRect(rect(), QColor(0, 0, 0, qRound(255 * backdropOpacity)));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     const QRectF container = containerRect();
     QPainterPath shape;
     shape.addRoundedRect(container, Rail::containerCornerRadius, Rail::containerCornerRadius);

@@ -82,6 +82,8 @@ private:
         double width = 0;
     };
 
+    /// The interface language's locale, layout direction and button title.
+    void followInterfaceLanguage();
     void relayout();
     /// Builds the cards near the visible part of the rail; with `refresh`, also brings the built
     /// ones up to date (a scroll only adds cards).

@@ -6,6 +6,7 @@
 #include "support/KeymapIconFixture.h"
 #include "support/Rendering.h"
 
+#include <QAccessible>
 #include <QTest>
 
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -165,6 +166,12 @@ private Q_SLOTS:
         QTest::mouseClick(&t.card, Qt::LeftButton, {}, QPoint(100, 200));
         QCOMPARE(clicks, 1);
         QCOMPARE(t.card.accessibleName(), QStringLiteral("Mail, Inbox"));
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&t.card);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::Button);
+        QVERIFY(!accessible->state().selected);
+        t.card.setSelected(true);
+        QVERIFY(accessible->state().selected);
     }
 
     void icons()
