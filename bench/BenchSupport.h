@@ -7,8 +7,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace quillora::bench {
@@ -58,6 +61,27 @@ inline double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+/// Milliseconds of `rounds` runs of `run`, after `warmUp` untimed ones, fastest first;
+/// `prepare` runs untimed before each timed run with its number.
+inline std::vector<double> sortedTimes(int warmUp, int rounds, const std::function<void()>& run,
+                                       const std::function<void(int)>& prepare = {})
+{
+    for (int i = 0; i < warmUp; ++i)
+        run();
+    std::vector<double> times;
+    times.reserve(std::size_t(std::max(rounds, 0)));
+    for (int i = 0; i < rounds; ++i) {
+        if (prepare)
+            prepare(i);
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times;
 }
 
 } // namespace quillora::bench

@@ -5,6 +5,7 @@
 #include "platform/Workspace.h"
 
 #include <QPainter>
+#include <QPointer>
 
 namespace quillora {
 
@@ -43,6 +44,23 @@ void AppIconCache::deliver(const QImage& icon, Completion completion)
         completion(icon);
     else
         m_scheduler.post([completion = std::move(completion), icon] { completion(icon); });
+}
+
+void AppIconCache::showIcon(const ApplicationItem& app, QObject* view, std::function<QString()> shownID,
+                            std::function<void(const QImage&)> show)
+{
+    if (app.id.isEmpty())
+        return;
+    if (std::optional<QImage> hit = m_cache.value(app.id)) {
+        show(*hit);
+        return;
+    }
+    loadIcon(app,
+             [guard = QPointer<QObject>(view), id = app.id, shownID = std::move(shownID),
+              show = std::move(show)](const QImage& icon) {
+                 if (guard && shownID() == id)
+                     show(icon);
+             });
 }
 
 void AppIconCache::loadIcon(const ApplicationItem& app, Completion completion)

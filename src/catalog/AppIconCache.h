@@ -48,6 +48,13 @@ public:
     /// they were registered.
     void loadIcon(const ApplicationItem& app, Completion completion = {});
 
+    /// What a view showing one application's icon asks: `show` gets the cached icon at once,
+    /// before this returns and without a load; otherwise the loaded icon, unless by then `view` is
+    /// gone or `shownID()` names another application (the view moved on, and must never show
+    /// the previous application's icon). Main thread.
+    void showIcon(const ApplicationItem& app, QObject* view, std::function<QString()> shownID,
+                  std::function<void(const QImage&)> show);
+
     /// Icons by application id; views read it for a synchronous hit before asking for a load.
     LruCache<QString, QImage>& cache() { return m_cache; }
     /// Shown while an icon has not arrived: the generic application icon at 128 by 128.

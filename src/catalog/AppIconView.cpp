@@ -206,21 +206,13 @@ void AppIconView::updateGeometryOfParts()
 
 void AppIconView::loadIcon()
 {
-    if (m_app.id.isEmpty())
-        return;
-    if (std::optional<QImage> hit = m_icons.cache().value(m_app.id)) {
-        m_icon = *hit;
-        return;
-    }
-    QPointer<AppIconView> self(this);
-    const QString id = m_app.id;
-    m_icons.loadIcon(m_app, [self, id](const QImage& icon) {
-        // A reused cell may show another application by the time a slow load finishes.
-        if (!self || self->m_app.id != id)
-            return;
-        self->m_icon = icon;
-        self->update();
-    });
+    // A reused cell may show another application by the time a slow load finishes.
+    m_icons.showIcon(
+        m_app, this, [this] { return m_app.id; },
+        [this](const QImage& icon) {
+            m_icon = icon;
+            update();
+        });
 }
 
 void AppIconView::setHovering(bool hovering)

@@ -6,7 +6,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -78,19 +77,8 @@ void KeymapAppIcon::showEvent(QShowEvent* event)
 
 void KeymapAppIcon::loadIcon()
 {
-    if (m_app.id.isEmpty())
-        return;
-    if (std::optional<QImage> hit = m_icons.cache().value(m_app.id)) {
-        showIcon(*hit);
-        return;
-    }
-    QPointer<KeymapAppIcon> self(this);
-    const QString id = m_app.id;
-    m_icons.loadIcon(m_app, [self, id](const QImage& icon) {
-        // The view may show another application by the time a slow load finishes.
-        if (self && self->m_app.id == id)
-            self->showIcon(icon);
-    });
+    m_icons.showIcon(
+        m_app, this, [this] { return m_app.id; }, [this](const QImage& icon) { showIcon(icon); });
 }
 
 void KeymapAppIcon::showIcon(const QImage& image)

@@ -50,6 +50,8 @@
 #include "setup/SetupPermissionGuideController.h"
 #include "setup/SetupPermissionGuideView.h"
 #include "setup/SetupPermissionRow.h"
+#include "switcher/WindowSwitcherCard.h"
+#include "switcher/WindowSwitcherRailView.h"
 #include "tabs/BrowserTabCard.h"
 #include "windows/KeymapWindowProvider.h"
 
@@ -1060,6 +1062,65 @@ QImage tourWindowPanel(quillora::OnboardingStep step, quillora::AppLanguage lang
     return image;
 }
 
+/// The window switcher's rail over the desktop picture on a 1728 by 1117 panel, in `state`,
+/// with `count` windows of the demo applications (every fourth without a picture, every fifth
+/// minimized), the third selected, and a swipe from card 2 when `progress` is given.
+QImage switcherRailPanel(quillora::WindowSwitcherRailState state, int count,
+                         std::optional<quillora::WindowSwitcherGestureProgress> progress = std::nullopt,
+                         bool arabic = false, qreal ratio = 1)
+{
+    using namespace quillora;
+    DemoDesktop demo;
+    AppLocalization localization(demo.defaults);
+    localization.setLanguage(arabic ? AppLanguage::Arabic : AppLanguage::EnglishUS);
+    AppLocalization::setShared(&localization);
+    const QList<ApplicationItem> apps = demo.store.apps();
+    QList<RecentWindow> windows;
+    QHash<quint32, QImage> pictures;
+    const QStringList titles{QStringLiteral("Inbox — 3 unread"), QStringLiteral("Quarterly planning notes"),
+                             QStringLiteral("Release checklist"), QStringLiteral("Downloads"),
+                             QStringLiteral("Team call")};
+    for (int i = 0; i < count; ++i) {
+        RecentWindow window;
+        window.id = quint32(i + 1);
+        window.title = titles[i % titles.size()];
+        window.app = apps.value(i % std::max<qsizetype>(apps.size(), 1));
+        window.frame = QRectF(0, 0, i % 3 == 1 ? 900 : 1440, i % 3 == 1 ? 1200 : 900);
+        window.isOnscreen = i % 5 != 4;
+        windows << window;
+        if (i % 4 != 3)
+            pictures.insert(window.id,
+                            sampleWindowCapture(int(window.frame.width()) / 2, int(window.frame.height()) / 2));
+    }
+    WindowSwitcherRailView rail(demo.icons, demo.scheduler, demo.scheduler);
+    rail.cardData = [](const RecentWindow& w) {
+        return WindowSwitcherCardData{w.id, w.title, w.app, w.frame, w.isOnscreen};
+    };
+    rail.previewImage = [&pictures](const RecentWindow& w) {
+        return pictures.contains(w.id) ? std::optional<QImage>(pictures.value(w.id)) : std::nullopt;
+    };
+    rail.resize(1728, 1117);
+    rail.setLoadingTitle(AppLocalization::localizedString(QStringLiteral("Preparing window previews…")));
+    rail.setPermissionStatus({QStringLiteral("accessibility"),
+                              AppLocalization::localizedString(QStringLiteral("Accessibility is required")),
+                              AppLocalization::localizedString(
+                                  QStringLiteral("Quillora uses it only to find and focus the window you choose."))});
+    rail.setEmptyStatus(
+        {QStringLiteral("macwindow"), AppLocalization::localizedString(QStringLiteral("No open windows")),
+         AppLocalization::localizedString(QStringLiteral("Open a window in another app, then try again."))});
+    rail.setPreviewUnavailableText(AppLocalization::localizedString(QStringLiteral("Preview permission required")));
+    rail.setItems(windows);
+    rail.setState(state);
+    rail.setSelectedID(3);
+    rail.setGestureProgress(progress);
+    rail.show();
+    demo.loadIcons();
+    rail.setItems(windows);
+    const QImage image = overWallpaper(rail, ratio);
+    AppLocalization::setShared(nullptr);
+    return image;
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -1212,5 +1273,23 @@ int main(int argc, char** argv)
              dir, QStringLiteral("permission-guide-arabic.png"));
     for (const auto& [name, image] : settingspanels::render())
         ok &= save(image, dir, name);
+    {
+        using quillora::WindowSwitcherDirection;
+        using quillora::WindowSwitcherRailState;
+        ok &= save(switcherRailPanel(WindowSwitcherRailState::ready, 3), dir, QStringLiteral("switcher-rail-3.png"));
+        ok &= save(switcherRailPanel(WindowSwitcherRailState::ready, 12), dir, QStringLiteral("switcher-rail-12.png"));
+        ok &= save(switcherRailPanel(WindowSwitcherRailState::ready, 5,
+                                     quillora::WindowSwitcherGestureProgress{2, 0.5, WindowSwitcherDirection::forward},
+                                     false, 2),
+                   dir, QStringLiteral("switcher-rail-swipe@2x.png"));
+        ok &= save(switcherRailPanel(WindowSwitcherRailState::ready, 5, std::nullopt, true), dir,
+                   QStringLiteral("switcher-rail-arabic.png"));
+        ok &= save(switcherRailPanel(WindowSwitcherRailState::loading, 0), dir,
+                   QStringLiteral("switcher-rail-loading.png"));
+        ok &= save(switcherRailPanel(WindowSwitcherRailState::permission, 0), dir,
+                   QStringLiteral("switcher-rail-permission.png"));
+        ok &=
+            save(switcherRailPanel(WindowSwitcherRailState::empty, 0), dir, QStringLiteral("switcher-rail-empty.png"));
+    }
     return ok ? 0 : 1;
 }

@@ -5,6 +5,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <chrono>
+
 namespace quillora::sim {
 
 namespace {
@@ -13,6 +16,32 @@ constexpr double ShadowMargin = 20.0;
 constexpr double BackingScale = 2.0;
 
 } // namespace
+
+class SimWindowServer::CaptureGate {
+public:
+    explicit CaptureGate(const SimWindowServer& server)
+        : m_server(server)
+    {
+        std::unique_lock lock(server.m_gateMutex);
+        ++server.m_runningCaptures;
+        server.m_mostConcurrentCaptures = std::max(server.m_mostConcurrentCaptures, server.m_runningCaptures);
+        if (!server.m_holdsCaptures)
+            return;
+        const quint64 turn = server.m_nextHeldCapture++;
+        server.m_gateChanged.notify_all();
+        server.m_gateChanged.wait(lock, [&] { return !server.m_holdsCaptures || turn < server.m_releasedCaptures; });
+    }
+    ~CaptureGate()
+    {
+        std::lock_guard lock(m_server.m_gateMutex);
+        --m_server.m_runningCaptures;
+    }
+    CaptureGate(const CaptureGate&) = delete;
+    CaptureGate& operator=(const CaptureGate&) = delete;
+
+private:
+    const SimWindowServer& m_server;
+};
 
 SimWindowServer::SimWindowServer(SimRecorder& recorder, const SimPermissions& permissions)
     : m_recorder(recorder),
@@ -83,6 +112,7 @@ QImage SimWindowServer::createImage(const QRectF& screenBounds, quint32 listOpti
 {
     Q_UNUSED(screenBounds)
     m_recorder.record(QStringLiteral("capture-window %1").arg(windowID));
+    const CaptureGate gate(*this);
     if (!m_permissions.canCaptureScreen() || !(listOption & ListOptionIncludingWindow))
         return {};
     QMutexLocker lock(&m_mutex);
@@ -215,6 +245,35 @@ void SimWindowServer::setRawList(std::optional<QVariant> raw)
 {
     QMutexLocker lock(&m_mutex);
     m_raw = std::move(raw);
+}
+
+void SimWindowServer::setHoldsCaptures(bool holds)
+{
+    std::lock_guard lock(m_gateMutex);
+    m_holdsCaptures = holds;
+    if (!holds)
+        m_releasedCaptures = m_nextHeldCapture;
+    m_gateChanged.notify_all();
+}
+
+bool SimWindowServer::waitForHeldCaptures(int count, int timeoutMs) const
+{
+    std::unique_lock lock(m_gateMutex);
+    return m_gateChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [&] { return m_nextHeldCapture - m_releasedCaptures >= quint64(count); });
+}
+
+void SimWindowServer::releaseHeldCaptures(int count)
+{
+    std::lock_guard lock(m_gateMutex);
+    m_releasedCaptures = std::min(m_releasedCaptures + quint64(std::max(count, 0)), m_nextHeldCapture);
+    m_gateChanged.notify_all();
+}
+
+int SimWindowServer::mostConcurrentCaptures() const
+{
+    std::lock_guard lock(m_gateMutex);
+    return m_mostConcurrentCaptures;
 }
 
 } // namespace quillora::sim

@@ -9,7 +9,9 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 namespace quillora::sim {
@@ -80,9 +82,21 @@ public:
     /// `copyWindowInfo` answers with this value instead of the list (none: the list again).
     void setRawList(std::optional<QVariant> raw);
 
+    // Holding captures, so that a test sees the captures that run at the same time.
+    /// On: every capture, once recorded, waits until a test releases it. Off: the waiting ones go on.
+    void setHoldsCaptures(bool holds);
+    /// Blocks until `count` captures wait (true), or `timeoutMs` passed (false). Any thread.
+    bool waitForHeldCaptures(int count, int timeoutMs = 5000) const;
+    /// Lets `count` of the waiting captures go on, the earliest first.
+    void releaseHeldCaptures(int count);
+    /// The most captures that ran at the same time, the held ones included.
+    int mostConcurrentCaptures() const;
+
 private:
     QVariantMap entry(const Window& window, bool withNames) const;
     int indexOf(quint32 number) const;
+    /// Marks a capture as running for its scope; waits while captures are held.
+    class CaptureGate;
 
     SimRecorder& m_recorder;
     const SimPermissions& m_permissions;
@@ -91,6 +105,15 @@ private:
     quint32 m_nextNumber = 100;
     bool m_unavailable = false;
     std::optional<QVariant> m_raw;
+
+    // The capture gate, apart from `m_mutex` so that a held capture blocks no other call.
+    mutable std::mutex m_gateMutex;
+    mutable std::condition_variable m_gateChanged;
+    bool m_holdsCaptures = false;
+    mutable quint64 m_nextHeldCapture = 0; ///< the turn the next capture to wait takes
+    quint64 m_releasedCaptures = 0; ///< turns below this one may go on
+    mutable int m_runningCaptures = 0;
+    mutable int m_mostConcurrentCaptures = 0;
 };
 
 } // namespace quillora::sim

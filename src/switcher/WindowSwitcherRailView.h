@@ -1,0 +1,118 @@
+#pragma once
+
+#include "switcher/RecentWindow.h"
+#include "switcher/WindowSwitcherCardData.h"
+#include "switcher/WindowSwitcherGestureProgress.h"
+#include "switcher/WindowSwitcherRailState.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QPushButton;
+class QScrollArea;
+
+namespace quillora {
+
+class AppIconCache;
+class Clock;
+class Scheduler;
+class ValueAnimator;
+class WindowSwitcherCard;
+
+/// The window switcher's content: a dark backdrop over the whole panel and, centred on it, a
+/// rounded translucent container with a spinner, the permission message and its settings
+/// button, the empty message, or the rail of window cards. The rail always runs left to right;
+/// between neighbouring cards a short line follows a running swipe. The selected card is kept
+/// in the middle. Clicks on a card choose its window, clicks on the backdrop cancel. The view
+/// keeps no model of its own: its owner sets every input.
+class WindowSwitcherRailView : public QWidget {
+    Q_OBJECT
+public:
+    WindowSwitcherRailView(AppIconCache& icons, Scheduler& scheduler, const Clock& clock, QWidget* parent = nullptr);
+    ~WindowSwitcherRailView() override;
+
+    /// What a card shows of a window, and its picture.
+    std::function<WindowSwitcherCardData(const RecentWindow&)> cardData;
+    std::function<std::optional<QImage>(const RecentWindow&)> previewImage;
+    std::function<void(quint32)> onChoose;
+    std::function<void()> onCancel;
+    std::function<void()> onOpenSettings;
+
+    void setItems(const QList<RecentWindow>& items);
+    /// A change to a window scrolls its card to the middle; none scrolls nothing.
+    void setSelectedID(std::optional<quint32> selectedID);
+    void setGestureProgress(const std::optional<WindowSwitcherGestureProgress>& progress);
+    void setState(WindowSwitcherRailState state);
+    void setLoadingTitle(const QString& title);
+    void setPermissionStatus(const WindowSwitcherRailStatusCopy& status);
+    void setEmptyStatus(const WindowSwitcherRailStatusCopy& status);
+    void setPreviewUnavailableText(const std::optional<QString>& text);
+
+    // What is laid out, for the owner's tests and diagnosis.
+    /// The container, in the view's coordinates.
+    QRectF containerRect() const;
+    /// The preview height of the current width.
+    double previewHeight() const;
+    /// The card of a window when it has been built (only cards near the visible part are).
+    WindowSwitcherCard* card(quint32 id) const;
+    /// The rail's horizontal scroll position.
+    int scrollPosition() const;
+    QPushButton* settingsButton() const { return m_settingsButton; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    class GapLines;
+    struct Slot {
+        quint32 id = 0;
+        double x = 0;
+        double width = 0;
+    };
+
+    /// The interface language's locale, layout direction and button title.
+    void followInterfaceLanguage();
+    void relayout();
+    /// Builds the cards near the visible part of the rail; with `refresh`, also brings the built
+    /// ones up to date (a scroll only adds cards).
+    void buildVisibleCards(bool refresh = false);
+    void updateCard(WindowSwitcherCard& card, const RecentWindow& item) const;
+    void scrollToCentre(quint32 id);
+    double contentHeight() const;
+    void paintStatus(QPainter& painter, const QRectF& area, const QString& symbol, const QString& title,
+                     const std::optional<QString>& detail, bool spinner) const;
+
+    AppIconCache& m_icons;
+    QList<RecentWindow> m_items;
+    std::optional<quint32> m_selectedID;
+    std::optional<WindowSwitcherGestureProgress> m_progress;
+    WindowSwitcherRailState m_state = WindowSwitcherRailState::loading;
+    QString m_loadingTitle;
+    WindowSwitcherRailStatusCopy m_permission;
+    WindowSwitcherRailStatusCopy m_empty;
+    std::optional<QString> m_previewUnavailableText;
+
+    QScrollArea* m_scroll;
+    QWidget* m_strip;
+    GapLines* m_gapLines;
+    QPushButton* m_settingsButton;
+    QList<Slot> m_slots;
+    QHash<quint32, WindowSwitcherCard*> m_cards;
+    std::unique_ptr<ValueAnimator> m_scrollAnimator;
+    bool m_backdropPressed = false;
+    bool m_hasAppeared = false;
+};
+
+} // namespace quillora
