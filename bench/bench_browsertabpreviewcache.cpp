@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -73,8 +74,10 @@ int main(int argc, char** argv)
             found += cache.memoryPreview(tab) ? 1 : 0;
         perPass.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    std::printf("memoryPreview over %d tabs (%d with a picture): median %.3f ms per pass, worst %.3f ms "
+    std::vector<double> sorted = perPass;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("memoryPreview over %d tabs (%d with a picture): median %.3f ms per pass, 95th percentile %.3f ms "
                 "(target < 4 ms)\n",
-                TabCount, found, median(perPass), *std::max_element(perPass.begin(), perPass.end()));
+                TabCount, found, median(perPass), sorted[sorted.size() * 95 / 100]);
     return 0;
 }

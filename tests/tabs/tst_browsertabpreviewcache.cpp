@@ -513,6 +513,28 @@ private Q_SLOTS:
         QCOMPARE(f.load(tab("a")), QStringLiteral("page blue"));
     }
 
+    // The disk work on its own thread: what is written there reads back in a later run.
+    void roundTripOnThreads()
+    {
+        QTemporaryDir dir;
+        ManualScheduler scheduler;
+        const QString root = dir.filePath("previews");
+        {
+            BrowserTabPreviewCache cache(root, scheduler, scheduler);
+            cache.storeCapture(solid(Qt::red), tab("a"));
+            cache.storeWebPreview(solid(Qt::green), WebKind::icon, Chrome + "|" + PageURL);
+            cache.diskQueue().waitForIdle();
+            scheduler.runPending();
+        }
+        BrowserTabPreviewCache cache(root, scheduler, scheduler);
+        QStringList results;
+        for (const BrowserTab& t : {tab("b"), tab("c", Chrome)})
+            cache.loadDiskPreview(t, [&](const BrowserTabPreview& p) { results.append(describe(p)); });
+        cache.diskQueue().waitForIdle();
+        scheduler.runPending();
+        QCOMPARE(results, (QStringList{"capture red", "icon green"}));
+    }
+
     void memoryOnly()
     {
         Fixture f(false);
