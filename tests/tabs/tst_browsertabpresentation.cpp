@@ -52,7 +52,9 @@ struct Scene : test::BrowserScriptingFixture {
         desktop.workspace().setFrontmost(finderPid);
         store = std::make_unique<BrowserTabStore>(
             appStore, [] { return false; }, [] { return false; }, [] { return false; },
-            BrowserTabStore::Services{desktop.platform(), scheduler, scheduler, queue, WorkQueue::Mode::Manual});
+            // Previews in memory alone: the tests never read or write the user's cache folder.
+            BrowserTabStore::Services{desktop.platform(), scheduler, scheduler, queue, WorkQueue::Mode::Manual,
+                                      QString()});
     }
 
     SimBrowser& open(const SupportedBrowser& browser, const QList<SimBrowser::Window>& windows, const QString& name)
