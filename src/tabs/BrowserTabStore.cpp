@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
 #include "switcher/WindowSwitcherTextInput.h"
+#include "tabs/BrowserTabQtWebTransport.h"
 #include "tabs/BrowserTabScripting.h"
 #include "tabs/BrowserTabSnapshotBuilder.h"
 #include "tabs/BrowserWindowMatcher.h"
@@ -89,6 +90,9 @@ BrowserTabStore::BrowserTabStore(AppStore& appStore, std::function<bool()> cente
           services.previewDirectory ? services.previewDirectory
                                     : BrowserTabPreviewCache::defaultDirectory(*services.platform.workspace),
           services.scheduler, services.clock, services.queueMode)),
+      m_webTransport(std::make_unique<BrowserTabQtWebTransport>()),
+      m_webFetcher(std::make_unique<BrowserTabWebPreviewFetcher>(*m_webTransport, services.scheduler, services.clock,
+                                                                 services.queueMode)),
       m_captureQueue(QString::fromLatin1(captureQueueLabel), 1, services.scheduler, services.queueMode),
       m_pinyinQueue(QString::fromLatin1(pinyinQueueLabel), 1, services.scheduler, services.queueMode)
 { }
@@ -624,7 +628,9 @@ void BrowserTabStore::fetchDomainIcons()
 { }
 
 void BrowserTabStore::dropQueuedWebRequests()
-{ }
+{
+    m_webFetcher->dropQueuedRequests();
+}
 
 // Publishing setters
 

@@ -14,6 +14,7 @@
 #include "tabs/BrowserTabScripting.h"
 #include "tabs/BrowserTabScriptingResult.h"
 #include "tabs/BrowserTabSection.h"
+#include "tabs/BrowserTabWebPreviewFetcher.h"
 #include "tabs/SupportedBrowser.h"
 #include "windows/DiscoveredWindow.h"
 
@@ -273,7 +274,8 @@ private:
     Services m_services;
     BrowserTabScripting m_scripting;
     std::unique_ptr<BrowserTabPreviewCache> m_cache;
-    // The web fetcher joins here with the tab previews.
+    std::unique_ptr<BrowserTabWebTransport> m_webTransport;
+    std::unique_ptr<BrowserTabWebPreviewFetcher> m_webFetcher;
     WorkQueue m_captureQueue;
     /// Builds the pinyin keys of Chinese titles before the user types.
     WorkQueue m_pinyinQueue;
