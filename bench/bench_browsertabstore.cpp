@@ -64,7 +64,9 @@ int main(int argc, char** argv)
     AppStore appStore(defaults, f.desktop.platform(), catalogQueue);
     BrowserTabStore store(
         appStore, [] { return false; }, [] { return false; }, [] { return false; },
-        BrowserTabStore::Services{f.desktop.platform(), f.scheduler, f.scheduler, f.queue});
+        // Previews in memory alone: a benchmark leaves the user's cache folder alone.
+        BrowserTabStore::Services{f.desktop.platform(), f.scheduler, f.scheduler, f.queue, WorkQueue::Mode::Threads,
+                                  nullptr, nullptr, QString()});
 
     QElapsedTimer presenting;
     presenting.start();

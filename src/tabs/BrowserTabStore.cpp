@@ -12,6 +12,7 @@
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
 #include "switcher/WindowSwitcherTextInput.h"
+#include "tabs/BrowserTabQtWebTransport.h"
 #include "tabs/BrowserTabScripting.h"
 #include "tabs/BrowserTabSnapshotBuilder.h"
 #include "tabs/BrowserWebApp.h"
@@ -94,6 +95,13 @@ BrowserTabStore::BrowserTabStore(AppStore& appStore, std::function<bool()> cente
       m_webPreviewsEnabled(std::move(webPreviewsEnabled)),
       m_services(services),
       m_scripting(services.platform, services.scriptingQueue),
+      m_cache(std::make_unique<BrowserTabPreviewCache>(
+          services.previewDirectory ? services.previewDirectory
+                                    : BrowserTabPreviewCache::defaultDirectory(*services.platform.workspace),
+          services.scheduler, services.clock, services.queueMode)),
+      m_webTransport(std::make_unique<BrowserTabQtWebTransport>()),
+      m_webFetcher(std::make_unique<BrowserTabWebPreviewFetcher>(*m_webTransport, services.scheduler, services.clock,
+                                                                 services.queueMode)),
       m_captureQueue(QString::fromLatin1(captureQueueLabel), 1, services.scheduler, services.queueMode),
       m_pinyinQueue(QString::fromLatin1(pinyinQueueLabel), 1, services.scheduler, services.queueMode)
 { }
@@ -1126,12 +1134,25 @@ void BrowserTabStore::move(BrowserTabGridDirection direction, int columns)
 
 // The tab previews plug in here.
 
-std::optional<BrowserTabPreview> BrowserTabStore::memoryPreview(const BrowserTab&) const
+std::optional<BrowserTabPreview> BrowserTabStore::memoryPreview(const BrowserTab& tab)
 {
-    return std::nullopt;
+    return m_cache->memoryPreview(tab);
 }
 
-void BrowserTabStore::loadDiskPreviews(const QList<BrowserTab>&)
+void BrowserTabStore::loadDiskPreviews(const QList<BrowserTab>& tabs)
+{
+    QPointer<BrowserTabStore> guard(this);
+    for (const BrowserTab& tab : tabs) {
+        m_cache->loadDiskPreview(tab, [guard, tab](const BrowserTabPreview& preview) {
+            if (guard)
+                guard->setPreview(preview, tab);
+        });
+    }
+}
+
+// The ranking of arriving pictures joins here with the preview planning; until then a picture
+// loaded from disk waits in the memory cache for the next publish.
+void BrowserTabStore::setPreview(const BrowserTabPreview&, const BrowserTab&)
 { }
 
 void BrowserTabStore::captureVisibleTabs(const QList<BrowserTabSection>&, const SupportedBrowser&)
@@ -1144,7 +1165,9 @@ void BrowserTabStore::fetchDomainIcons()
 { }
 
 void BrowserTabStore::dropQueuedWebRequests()
-{ }
+{
+    m_webFetcher->dropQueuedRequests();
+}
 
 // Publishing setters
 

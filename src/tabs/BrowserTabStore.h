@@ -8,11 +8,13 @@
 #include "tabs/BrowserTabFilter.h"
 #include "tabs/BrowserTabGridDirection.h"
 #include "tabs/BrowserTabPreview.h"
+#include "tabs/BrowserTabPreviewCache.h"
 #include "tabs/BrowserTabPreviewSweep.h"
 #include "tabs/BrowserTabRecency.h"
 #include "tabs/BrowserTabScripting.h"
 #include "tabs/BrowserTabScriptingResult.h"
 #include "tabs/BrowserTabSection.h"
+#include "tabs/BrowserTabWebPreviewFetcher.h"
 #include "tabs/SupportedBrowser.h"
 #include "windows/DiscoveredWindow.h"
 
@@ -83,6 +85,9 @@ public:
         /// brings the tab's window forward with. A store without them brings nothing forward.
         KeymapWindowProvider* windowProvider = nullptr;
         ApplicationActivation* applicationActivation = nullptr;
+        /// The preview cache's folder: unset for its default folder, an empty text for memory
+        /// alone (tests give a temporary folder).
+        std::optional<QString> previewDirectory = std::nullopt;
     };
 
     /// Tolerance in points of the pairing by bounds: what a browser reports and what the window
@@ -151,6 +156,9 @@ public:
     QList<BrowserTab> tabs() const;
     /// The visible tab that is selected; none when the selection is none or filtered out.
     std::optional<BrowserTab> selectedTab() const;
+
+    /// The pictures of the tabs, in memory and on disk.
+    BrowserTabPreviewCache& previewCache() { return *m_cache; }
 
     /// Empties a non-empty search (Escape does that before it cancels the switcher). False, and
     /// nothing changes, when the search is already empty.
@@ -281,8 +289,9 @@ private:
     void warmPinyinKeys(const QList<BrowserTab>& tabs);
 
     // Where the tab previews plug in; until then nothing is captured, cached or fetched.
-    std::optional<BrowserTabPreview> memoryPreview(const BrowserTab& tab) const;
+    std::optional<BrowserTabPreview> memoryPreview(const BrowserTab& tab);
     void loadDiskPreviews(const QList<BrowserTab>& tabs);
+    void setPreview(const BrowserTabPreview& preview, const BrowserTab& tab);
     void captureVisibleTabs(const QList<BrowserTabSection>& sections, const SupportedBrowser& browser);
     void planPreviewsIfReady();
     void fetchDomainIcons();
@@ -325,7 +334,9 @@ private:
     std::function<bool()> m_webPreviewsEnabled;
     Services m_services;
     BrowserTabScripting m_scripting;
-    // The preview cache and the web fetcher join here with the tab previews.
+    std::unique_ptr<BrowserTabPreviewCache> m_cache;
+    std::unique_ptr<BrowserTabWebTransport> m_webTransport;
+    std::unique_ptr<BrowserTabWebPreviewFetcher> m_webFetcher;
     WorkQueue m_captureQueue;
     /// Builds the pinyin keys of Chinese titles before the user types.
     WorkQueue m_pinyinQueue;

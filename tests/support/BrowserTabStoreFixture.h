@@ -35,7 +35,9 @@ struct BrowserTabStoreFixture : BrowserScriptingFixture {
         store = std::make_unique<BrowserTabStore>(
             appStore, [this] { return centerPointer; }, [] { return false; }, [] { return false; },
             BrowserTabStore::Services{desktop.platform(), scheduler, scheduler, queue, WorkQueue::Mode::Manual,
-                                      &windowProvider, &activation});
+                                      &windowProvider, &activation,
+                                      // Previews in memory alone: tests never touch the user's cache folder.
+                                      QString()});
     }
 
     /// A window of tabs titled `titles`, each at "https://example.com/<title>"; `ids` are the
