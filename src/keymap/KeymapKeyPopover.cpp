@@ -151,9 +151,8 @@ void KeymapKeyPopover::dismiss()
 void KeymapKeyPopover::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    // Hidden while the monitor runs its handler: it goes later.
-    if (m_outsidePresses)
-        m_outsidePresses.release()->deleteLater();
+    // The monitor may be running its handler now; it allows being ended from there.
+    m_outsidePresses.reset();
     if (m_closingQuietly || !m_onDismiss)
         return;
     // Hidden other than by its owner (a press outside, Escape, its window going away): the

@@ -28,6 +28,7 @@
 #include "input/SettingsStore.h"
 #include "keymap/IMETextField.h"
 #include "keymap/KeyPressState.h"
+#include "keymap/KeyboardBoardView.h"
 #include "keymap/KeyboardChassisView.h"
 #include "keymap/KeyboardKeyAssignedContent.h"
 #include "keymap/KeyboardKeyBase.h"
@@ -37,6 +38,7 @@
 #include "keymap/KeymapAppPickerView.h"
 #include "keymap/KeymapHoldHUD.h"
 #include "keymap/KeymapKeyActionMenu.h"
+#include "keymap/KeymapKeyPopover.h"
 #include "keymap/KeymapModel.h"
 #include "keymap/KeymapWindowHideConfirmation.h"
 #include "keymap/KeymapWindowMiniPreviewLayer.h"
@@ -250,6 +252,25 @@ struct DemoDesktop {
                 return item;
         return store.apps().value(0);
     }
+};
+
+/// A Keymap model on the demo desktop, with the services it needs.
+struct DemoKeymap {
+    explicit DemoKeymap(DemoDesktop& demo)
+        : writer(std::nullopt, demo.scheduler, quillora::WorkQueue::Mode::Manual),
+          profile(demo.scheduler, demo.scheduler, writer, quillora::PerformanceProfile::BuildInfo{}),
+          activation(*demo.desktop.platform().workspace, demo.scheduler, demo.scheduler),
+          provider(demo.desktop.platform(), demo.scheduler, demo.scheduler, profile, activation),
+          model(demo.store, demo.defaults, [] { return false; }, {},
+                {demo.desktop.platform(), provider, activation, profile, demo.notifications, demo.scheduler,
+                 demo.scheduler, quillora::WorkQueue::Mode::Manual})
+    { }
+
+    quillora::PerformanceLogWriter writer;
+    quillora::PerformanceProfile profile;
+    quillora::ApplicationActivation activation;
+    quillora::KeymapWindowProvider provider;
+    quillora::KeymapModel model;
 };
 
 /// The launcher grid with the demo applications over the launcher's backdrop, at the size the
@@ -681,6 +702,77 @@ QImage thumbnailLayerPanel(double scale, qreal ratio = 1)
     return whole.copy(QRect(QPoint(0, 0), QSize(int(whole.width() * 0.62), whole.height())));
 }
 
+/// What the board snapshot opens on a key.
+enum class BoardPopover { none, picker, menu };
+
+/// The whole Keymap board in a 1440 by 760 panel over a desktop picture, on the demo desktop
+/// with Mail's windows in front: `physical` keyboard, `mode`, `finish`, the transparent frame,
+/// and perhaps a key's popover drawn where it opens (the favourite picker on the first letter
+/// key in favourites mode, the action menu of the first window's key in windows mode).
+QImage boardPanel(quillora::KeyboardPhysicalLayout physical, quillora::KeymapMode mode, quillora::KeyboardFinish finish,
+                  bool transparent, BoardPopover popover = BoardPopover::none)
+{
+    using namespace quillora;
+    DemoDesktop demo;
+    const quint32 type = physical == KeyboardPhysicalLayout::iso ? sim::SimInputSources::isoKeyboardType
+        : physical == KeyboardPhysicalLayout::jis                ? sim::SimInputSources::jisKeyboardType
+                                                                 : sim::SimInputSources::ansiKeyboardType;
+    demo.desktop.inputSources().setKeyboardType(type);
+    DemoKeymap keymap(demo);
+    KeymapModel& model = keymap.model;
+    const std::optional<platform::RunningApplication> front = demo.desktop.platform().workspace->frontmostApplication();
+    model.prepareForPresentation(KeyboardLegendStyle::modern, front);
+    for (const QString& name : {QStringLiteral("Mail"), QStringLiteral("Safari"), QStringLiteral("Notes")})
+        model.assignFavorite(demo.app(name), quint16(name == QStringLiteral("Mail") ? 46 : name.size()));
+    model.selectMode(mode);
+    model.setPresented(true);
+
+    QWidget panel;
+    panel.resize(1440, 760);
+    KeyboardBoardView board({model, demo.store, demo.icons, *demo.desktop.platform().application,
+                             *demo.desktop.platform().hardwareInfo, *demo.desktop.platform().eventTaps, demo.scheduler,
+                             demo.scheduler},
+                            &panel);
+    board.setGeometry(panel.rect());
+    const double width = 1320;
+    board.setBoardGeometry(
+        QRectF(60, 110, width, width * KeyboardBoardView::BoardHeight / KeyboardBoardView::BoardWidth));
+    board.setOverlaySize(panel.size());
+    board.setKeyboardFinish(finish);
+    board.setTransparentKeyboardFrame(transparent);
+    panel.show();
+    QCoreApplication::processEvents();
+
+    // The thumbnails as the simulated window server captures them.
+    for (int round = 0; round < 20; ++round)
+        if (demo.scheduler.runPending() + model.windowPreviews().layoutQueue().runAll()
+                + model.windowPreviews().captureQueue().runAll()
+            == 0)
+            break;
+
+    KeymapKeyPopover* open = nullptr;
+    for (const KeyboardKeySpec& spec : model.layout().keys) {
+        if (open || !spec.keyCode)
+            continue;
+        KeyboardKeyView* key = board.keyView(spec.id);
+        if (popover == BoardPopover::picker && spec.kind.kindCase() == KeyboardKeySpec::Kind::Case::printable) {
+            board.handleClick(spec);
+            open = key->popover();
+        } else if (popover == BoardPopover::menu && model.windowsByKeyCode().contains(*spec.keyCode)) {
+            board.handleRightClick(spec);
+            open = key->popover();
+        }
+    }
+    demo.loadIcons();
+    QCoreApplication::processEvents();
+    QImage image = overWallpaper(panel, 1);
+    if (open) {
+        QPainter p(&image);
+        open->render(&p, panel.mapFromGlobal(open->pos()), QRegion(), QWidget::DrawChildren);
+    }
+    return image;
+}
+
 /// The held-key card as it shows over the Keymap's darkened panel, for the demo application
 /// `appName`.
 QImage holdCardPanel(const QString& appName, const QString& title, const std::optional<QString>& subtitle,
@@ -721,15 +813,8 @@ QImage favoritePickerPanel(const QString& favorite, const QString& query, bool d
 {
     using namespace quillora;
     DemoDesktop demo;
-    PerformanceLogWriter writer(std::nullopt, demo.scheduler, WorkQueue::Mode::Manual);
-    PerformanceProfile profile(demo.scheduler, demo.scheduler, writer, PerformanceProfile::BuildInfo{});
-    ApplicationActivation activation(*demo.desktop.platform().workspace, demo.scheduler, demo.scheduler);
-    KeymapWindowProvider provider(demo.desktop.platform(), demo.scheduler, demo.scheduler, profile, activation);
-    const KeymapModel::Services services{
-        demo.desktop.platform(), provider,       activation,     profile,
-        demo.notifications,      demo.scheduler, demo.scheduler, WorkQueue::Mode::Manual};
-    KeymapModel model(
-        demo.store, demo.defaults, [] { return false; }, {}, services);
+    DemoKeymap keymap(demo);
+    KeymapModel& model = keymap.model;
     constexpr quint16 key = 12;
     for (const ApplicationItem& app : demo.store.apps())
         if (app.name == favorite)
@@ -1093,6 +1178,27 @@ int main(int argc, char** argv)
     ok &= save(keyStatesPanel(2), dir, QStringLiteral("keymap-key-states@2x.png"));
     ok &= save(thumbnailLayerPanel(0.5), dir, QStringLiteral("keymap-thumbnails.png"));
     ok &= save(thumbnailLayerPanel(0.3, 2), dir, QStringLiteral("keymap-thumbnails-small@2x.png"));
+    {
+        using namespace quillora;
+        using Physical = KeyboardPhysicalLayout;
+        const KeyboardFinish black = KeyboardFinish::spaceBlack;
+        ok &= save(boardPanel(Physical::ansi, KeymapMode::windows, black, false), dir,
+                   QStringLiteral("keymap-board-ansi-windows.png"));
+        ok &= save(boardPanel(Physical::iso, KeymapMode::apps, black, false), dir,
+                   QStringLiteral("keymap-board-iso-apps.png"));
+        ok &= save(boardPanel(Physical::jis, KeymapMode::favorites, black, false), dir,
+                   QStringLiteral("keymap-board-jis-favorites.png"));
+        ok &= save(boardPanel(Physical::ansi, KeymapMode::zen, black, false), dir,
+                   QStringLiteral("keymap-board-ansi-zen.png"));
+        ok &= save(boardPanel(Physical::ansi, KeymapMode::apps, KeyboardFinish::glass, false), dir,
+                   QStringLiteral("keymap-board-glass.png"));
+        ok &= save(boardPanel(Physical::iso, KeymapMode::windows, black, true), dir,
+                   QStringLiteral("keymap-board-transparent.png"));
+        ok &= save(boardPanel(Physical::ansi, KeymapMode::favorites, black, false, BoardPopover::picker), dir,
+                   QStringLiteral("keymap-board-picker.png"));
+        ok &= save(boardPanel(Physical::ansi, KeymapMode::windows, black, false, BoardPopover::menu), dir,
+                   QStringLiteral("keymap-board-menu.png"));
+    }
     ok &= save(symbolsPanel(false, 1), dir, QStringLiteral("symbols-light.png"));
     ok &= save(symbolsPanel(false, 2), dir, QStringLiteral("symbols-light@2x.png"));
     ok &= save(symbolsPanel(true, 2), dir, QStringLiteral("symbols-dark@2x.png"));
