@@ -106,19 +106,29 @@ void KeyboardChassisView::paintEvent(QPaintEvent*)
     if (r.isEmpty())
         return;
     const Appearance a = currentAppearance();
-    const QPainterPath path = outline();
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (a.shadow) {
-        const double ratio = DropShadow::pixelRatio(p);
-        if (!m_shadow || !m_shadow->isFor(*a.shadow, m_cornerRadius, ratio))
-            m_shadow.emplace(*a.shadow, m_cornerRadius, ratio);
-        m_shadow->paint(p, r);
+    const double ratio = DropShadow::pixelRatio(p);
+    if (!m_rendering || m_rendering->appearance != a || m_rendering->size != size()
+        || m_rendering->cornerRadius != m_cornerRadius || m_rendering->pixelRatio != ratio) {
+        QImage image((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter ip(&image);
+        ip.setRenderHint(QPainter::Antialiasing);
+        if (a.shadow) {
+            if (!m_shadow || !m_shadow->isFor(*a.shadow, m_cornerRadius, ratio))
+                m_shadow.emplace(*a.shadow, m_cornerRadius, ratio);
+            m_shadow->paint(ip, r);
+        }
+        const QPainterPath path = outline();
+        ip.fillPath(path, a.fill);
+        QPen edge(a.stroke, a.strokeWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        edge.setMiterLimit(10);
+        ip.strokePath(path, edge);
+        ip.end();
+        m_rendering = Rendering{image, a, size(), m_cornerRadius, ratio};
     }
-    p.fillPath(path, a.fill);
-    QPen edge(a.stroke, a.strokeWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    edge.setMiterLimit(10);
-    p.strokePath(path, edge);
+    p.drawImage(QPointF(0, 0), m_rendering->image);
 }
 
 void KeyboardChassisView::swallowOnCase(QMouseEvent* event)

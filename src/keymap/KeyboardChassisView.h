@@ -7,6 +7,7 @@
 #include "keymap/MacEnclosureColorDetector.h"
 
 #include <QColor>
+#include <QImage>
 #include <QWidget>
 
 #include <optional>
@@ -82,6 +83,17 @@ private:
 
     // Kept while the shadow, the corners and the resolution stay the same.
     std::optional<RoundedRectShadow> m_shadow;
+
+    // The whole case drawn once: it covers most of the panel, and filling and edging an outline
+    // that large at every frame costs far more than copying its pixels.
+    struct Rendering {
+        QImage image;
+        Appearance appearance;
+        QSize size;
+        double cornerRadius = 0;
+        double pixelRatio = 0;
+    };
+    std::optional<Rendering> m_rendering;
 };
 
 } // namespace quillora

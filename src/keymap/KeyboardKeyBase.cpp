@@ -7,6 +7,7 @@
 #include <QPen>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillora {
 
@@ -102,19 +103,43 @@ void KeyboardKeyBase::paint(QPainter& p, const QRectF& rect, KeyboardKeyShadowCa
         }
     };
 
+    const QRectF frame = rect.translated(0, a.pressOffset);
+    const QRectF local(QPointF(0, 0), rect.size());
+    const double reach = a.rimWidth / 2; // the outer rim's outer half
+    const double ratio = DropShadow::pixelRatio(p);
+    const auto renderShadow = [&] {
+        return a.shadow->render(local.adjusted(-reach, -reach, reach, reach), ratio,
+                                [&](QPainter& q) { drawKey(q, local); });
+    };
+
+    if (shadows) {
+        // A board has a few dozen keys but only a handful of sizes and states: each look is
+        // drawn once, shadow and all, and copied onto every key that has it.
+        const auto renderKey = [&] {
+            const DropShadow::Image shadow = a.shadow ? renderShadow() : DropShadow::Image{};
+            QRectF bounds = local.adjusted(-reach, -reach, reach, reach);
+            if (!shadow.image.isNull())
+                bounds = bounds.united(shadow.rect);
+            const QSize pixels(int(std::ceil(bounds.width() * ratio)), int(std::ceil(bounds.height() * ratio)));
+            QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter q(&image);
+            q.setRenderHint(QPainter::Antialiasing);
+            q.translate(-bounds.topLeft());
+            shadow.draw(q);
+            drawKey(q, local);
+            q.end();
+            return DropShadow::Image{image, QRectF(bounds.topLeft(), QSizeF(pixels) / ratio)};
+        };
+        shadows->rendering(*this, rect.size(), ratio, renderKey).draw(p, frame.topLeft());
+        return;
+    }
+
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = rect.translated(0, a.pressOffset);
-    if (a.shadow) {
-        const QRectF local(QPointF(0, 0), rect.size());
-        const double reach = a.rimWidth / 2; // the outer rim's outer half
-        const double ratio = DropShadow::pixelRatio(p);
-        const auto render = [&] {
-            return a.shadow->render(local.adjusted(-reach, -reach, reach, reach), ratio,
-                                    [&](QPainter& q) { drawKey(q, local); });
-        };
-        (shadows ? shadows->shadow(*this, rect.size(), ratio, render) : render()).draw(p, frame.topLeft());
-    }
+    if (a.shadow)
+        renderShadow().draw(p, frame.topLeft());
     drawKey(p, frame);
     p.restore();
 }

@@ -19,13 +19,17 @@ KeyboardKeyShadowCache::KeyboardKeyShadowCache(qint64 byteLimit)
     : m_shadows(1024, byteLimit)
 { }
 
-DropShadow::Image KeyboardKeyShadowCache::shadow(const KeyboardKeyBase& key, QSizeF size, double pixelRatio,
-                                                 const std::function<DropShadow::Image()>& render)
+DropShadow::Image KeyboardKeyShadowCache::rendering(const KeyboardKeyBase& key, QSizeF size, double pixelRatio,
+                                                    const std::function<DropShadow::Image()>& render)
 {
-    // Every finish but glass draws the same key, and glass keys cast no shadow.
-    const Key k{key.isISOReversedReturn,    key.isHovered,
-                key.hasAssignment,          key.isPressed,
-                sixtyFourths(size.width()), sixtyFourths(size.height()),
+    // Every finish but glass draws the same key.
+    const Key k{key.isISOReversedReturn,
+                key.isHovered,
+                key.hasAssignment,
+                key.isPressed,
+                key.finish == KeyboardFinish::glass,
+                sixtyFourths(size.width()),
+                sixtyFourths(size.height()),
                 sixtyFourths(pixelRatio)};
     if (auto kept = m_shadows.value(k))
         return *kept;

@@ -12,18 +12,20 @@ namespace quillora {
 
 struct KeyboardKeyBase;
 
-/// Rendered shadows of drawn keys, for the keys of a board to share. A key's shadow depends only
-/// on its outline, its size, its state and the resolution, so the few dozen of a board are
-/// rendered once; blurring one costs many times more than drawing the key. Main thread.
+/// Rendered keys (the cap with its rims and shadow), for the keys of a board to share. A key's
+/// look depends only on its outline, its size, its state, whether it is glass and the
+/// resolution, so the few dozen keys of a board come from a handful of renderings; blurring a
+/// shadow and filling the cap's outline cost many times more than copying the pixels. Main
+/// thread.
 class KeyboardKeyShadowCache {
 public:
     /// Keeps up to `byteLimit` bytes of shadow images (the least recently used leave first).
     explicit KeyboardKeyShadowCache(qint64 byteLimit = 24 * 1024 * 1024);
 
-    /// The shadow of `key` drawn `size` points large at `pixelRatio` pixels per point, placed
-    /// for a frame whose top-left corner is the origin; made by `render` when not kept yet.
-    DropShadow::Image shadow(const KeyboardKeyBase& key, QSizeF size, double pixelRatio,
-                             const std::function<DropShadow::Image()>& render);
+    /// `key` drawn `size` points large at `pixelRatio` pixels per point, placed for a frame
+    /// whose top-left corner is the origin; made by `render` when not kept yet.
+    DropShadow::Image rendering(const KeyboardKeyBase& key, QSizeF size, double pixelRatio,
+                                const std::function<DropShadow::Image()>& render);
 
     qsizetype count() const { return m_shadows.count(); }
 
@@ -34,6 +36,7 @@ private:
         bool isHovered = false;
         bool hasAssignment = false;
         bool isPressed = false;
+        bool isGlass = false;
         qint64 width = 0;
         qint64 height = 0;
         qint64 pixelRatio = 0;
@@ -41,8 +44,8 @@ private:
         bool operator==(const Key&) const = default;
         friend size_t qHash(const Key& k, size_t seed = 0)
         {
-            return qHashMulti(seed, k.isISOReversedReturn, k.isHovered, k.hasAssignment, k.isPressed, k.width, k.height,
-                              k.pixelRatio);
+            return qHashMulti(seed, k.isISOReversedReturn, k.isHovered, k.hasAssignment, k.isPressed, k.isGlass,
+                              k.width, k.height, k.pixelRatio);
         }
     };
 

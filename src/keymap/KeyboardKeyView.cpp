@@ -8,6 +8,7 @@
 #include "keymap/KeyboardKeyAssignedContent.h"
 #include "keymap/KeyboardKeyBase.h"
 #include "keymap/KeyboardKeyDefaultContent.h"
+#include "keymap/KeymapKeyPopover.h"
 #include "launcher/ValueAnimator.h"
 
 #include <QMouseEvent>
@@ -98,11 +99,12 @@ QString KeyboardKeyView::accessibilityLabel(const KeyboardKeySpec& spec, const s
 }
 
 KeyboardKeyView::KeyboardKeyView(AppIconCache& icons, Scheduler& scheduler, const Clock& clock,
-                                 KeyPressState* pressState, QWidget* parent)
+                                 const KeyPressState* pressState, QWidget* parent)
     : QWidget(parent),
       m_icons(icons),
       m_animation(std::make_unique<ValueAnimator>(scheduler, clock))
 {
+    KeymapAccessibleButton::install();
     setAttribute(Qt::WA_Hover);
     m_animation->jump(1.0);
     m_animation->setOnValue([this](double value) {
@@ -126,7 +128,7 @@ void KeyboardKeyView::setInputs(const Inputs& inputs)
     refresh();
 }
 
-void KeyboardKeyView::setPressState(KeyPressState* pressState)
+void KeyboardKeyView::setPressState(const KeyPressState* pressState)
 {
     if (m_pressState)
         disconnect(m_pressState, nullptr, this, nullptr);
@@ -158,10 +160,57 @@ bool KeyboardKeyView::isInvisible() const
     return m_inputs.transparentKeyboardFrame && !currentAssignment();
 }
 
-void KeyboardKeyView::accessibilityPress()
+bool KeyboardKeyView::isAccessibleButton() const
 {
-    if (isClickable() && m_onClick)
+    return !isInvisible() && isClickable();
+}
+
+void KeyboardKeyView::accessiblePress()
+{
+    if (isAccessibleButton() && m_onClick)
         m_onClick();
+}
+
+KeymapKeyPopover* KeyboardKeyView::popover() const
+{
+    return m_popover && m_popover->isVisible() ? m_popover : nullptr;
+}
+
+void KeyboardKeyView::reloadPicker()
+{
+    if (popover())
+        m_popover->setContent(m_picker ? m_picker() : nullptr);
+    syncPopover();
+}
+
+void KeyboardKeyView::syncPopover()
+{
+    // An invisible key, or one not on screen, has no face to anchor to.
+    const bool shows = m_inputs.isPickerPresented && !isInvisible() && isVisible();
+    if (!shows) {
+        if (m_popover && m_popover->isVisible()) {
+            m_popover->closeQuietly();
+            // The next opening starts from fresh content.
+            m_popover->setContent(nullptr);
+        }
+        return;
+    }
+    if (!m_popover) {
+        m_popover = new KeymapKeyPopover(this);
+        m_popover->setOnDismiss([this] {
+            m_popover->setContent(nullptr);
+            if (m_writePickerPresented)
+                m_writePickerPresented(false);
+        });
+    }
+    if (!m_popover->isVisible() && !m_popover->content())
+        m_popover->setContent(m_picker ? m_picker() : nullptr);
+    // Nothing to show (no binding behind the key any more): no empty popover either.
+    if (!m_popover->content()) {
+        m_popover->closeQuietly();
+        return;
+    }
+    m_popover->showBelow(*this);
 }
 
 void KeyboardKeyView::refresh()
@@ -191,6 +240,7 @@ void KeyboardKeyView::refresh()
     // A key that stops being clickable stops counting as hovered.
     setHovering(m_pointerInside && clickable);
     updateScale();
+    syncPopover();
     update();
 }
 
@@ -232,7 +282,7 @@ void KeyboardKeyView::paintEvent(QPaintEvent*)
     base.hasAssignment = assigned.has_value();
     base.isPressed = isPressed();
     base.finish = m_inputs.keyboardFinish;
-    base.paint(p, face);
+    base.paint(p, face, m_shadows);
 
     if (!assigned) {
         const auto items = KeyboardKeyDefaultContent::layout(
@@ -284,6 +334,18 @@ void KeyboardKeyView::leaveEvent(QEvent*)
 void KeyboardKeyView::resizeEvent(QResizeEvent*)
 {
     refresh();
+}
+
+void KeyboardKeyView::showEvent(QShowEvent*)
+{
+    syncPopover();
+}
+
+void KeyboardKeyView::moveEvent(QMoveEvent*)
+{
+    // The popover follows its key.
+    if (popover())
+        m_popover->showBelow(*this);
 }
 
 } // namespace quillora

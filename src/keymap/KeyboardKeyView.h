@@ -5,6 +5,7 @@
 #include "common/KeyboardKeySpec.h"
 #include "common/KeymapMode.h"
 #include "keymap/KeyAssignment.h"
+#include "keymap/KeymapAccessibleButton.h"
 #include "windows/KeymapWindow.h"
 
 #include <QColor>
@@ -26,11 +27,13 @@ class KeyPressState;
 class KeyPointerCursorInstaller;
 class KeyRightClickMonitor;
 class KeyboardKeyAssignedContent;
+class KeyboardKeyShadowCache;
+class KeymapKeyPopover;
 
 /// One key of the Keymap board: the cap, what is drawn on it, the hover lift, the press, the
-/// clicks and the accessibility description. It owns no model state; the board decides what a
-/// click does. Main thread only.
-class KeyboardKeyView : public QWidget {
+/// clicks, the key's popover and the accessibility description. It owns no model state; the
+/// board decides what a click does and whether the popover shows. Main thread only.
+class KeyboardKeyView : public QWidget, public KeymapAccessibleButton {
     Q_OBJECT
 public:
     /// Everything the board hands a key.
@@ -44,6 +47,8 @@ public:
         KeyboardFinish keyboardFinish = KeyboardFinish::automatic;
         bool transparentKeyboardFrame = false;
         bool isCapsLockOn = false;
+        /// The board's binding: whether this key's popover shows.
+        bool isPickerPresented = false;
     };
 
     /// What is bound to the key in `inputs.mode`; only the source field of that mode is read.
@@ -61,16 +66,28 @@ public:
     static QString accessibilityLabel(const KeyboardKeySpec& spec, const std::optional<KeyAssignment>& assignment);
 
     /// `scheduler` and `clock` run the hover animation.
-    KeyboardKeyView(AppIconCache& icons, Scheduler& scheduler, const Clock& clock, KeyPressState* pressState = nullptr,
-                    QWidget* parent = nullptr);
+    KeyboardKeyView(AppIconCache& icons, Scheduler& scheduler, const Clock& clock,
+                    const KeyPressState* pressState = nullptr, QWidget* parent = nullptr);
     ~KeyboardKeyView() override;
 
     void setInputs(const Inputs& inputs);
     const Inputs& inputs() const { return m_inputs; }
-    void setPressState(KeyPressState* pressState);
+    void setPressState(const KeyPressState* pressState);
+    /// Shadows shared with the other keys of the board (it outlives the key); none renders the
+    /// shadow at every paint.
+    void setShadowCache(KeyboardKeyShadowCache* shadows) { m_shadows = shadows; }
 
     void setOnClick(std::function<void()> action) { m_onClick = std::move(action); }
     void setOnRightClick(std::function<void()> action);
+    /// The write half of the popover binding: called with false when the user dismisses the
+    /// popover (a click outside it, Escape). The board answers with new inputs.
+    void setOnPickerPresentedChange(std::function<void(bool)> write) { m_writePickerPresented = std::move(write); }
+    /// Builds the popover's content; asked each time the popover opens and on `reloadPicker`.
+    void setPicker(std::function<QWidget*()> picker) { m_picker = std::move(picker); }
+    /// Rebuilds the content of a popover that shows (the board's state for the key changed).
+    void reloadPicker();
+    /// The popover while it shows; none otherwise.
+    KeymapKeyPopover* popover() const;
 
     std::optional<KeyAssignment> currentAssignment() const { return assignment(m_inputs); }
     bool isClickable() const;
@@ -83,8 +100,11 @@ public:
     /// The scale the face is drawn at now (animated towards the hover target).
     double currentScale() const { return m_scale; }
 
-    /// The accessibility default action: a click while clickable.
-    void accessibilityPress();
+    /// The accessibility element: a button while clickable, absent while invisible; its
+    /// default action is a click.
+    bool isAccessibleButton() const override;
+    bool isAccessiblyAbsent() const override { return isInvisible(); }
+    void accessiblePress() override;
 
     KeyPointerCursorInstaller* cursorInstaller() const { return m_cursor; }
     KeyRightClickMonitor* rightClickMonitor() const { return m_rightClick; }
@@ -96,14 +116,17 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void refresh();
     void setHovering(bool hovering);
     void updateScale();
+    void syncPopover();
 
     AppIconCache& m_icons;
-    QPointer<KeyPressState> m_pressState;
+    QPointer<const KeyPressState> m_pressState;
     Inputs m_inputs;
     std::function<void()> m_onClick;
     std::function<void()> m_onRightClick;
@@ -115,6 +138,11 @@ private:
     KeyPointerCursorInstaller* m_cursor = nullptr;
     KeyRightClickMonitor* m_rightClick = nullptr;
     KeyboardKeyAssignedContent* m_assigned = nullptr;
+    KeyboardKeyShadowCache* m_shadows = nullptr;
+    std::function<void(bool)> m_writePickerPresented;
+    std::function<QWidget*()> m_picker;
+    // A child window of the key, kept while the key lives and shown while the binding says so.
+    KeymapKeyPopover* m_popover = nullptr;
 };
 
 } // namespace quillora

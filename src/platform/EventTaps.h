@@ -68,6 +68,16 @@ public:
     /// Removes the tap from the run loop and invalidates it. Unknown taps are ignored.
     virtual void removeTap(TapRef tap) = 0;
 
+    /// The state an event source draws its modifier and key state from: its own, the session's
+    /// combined state, or the hardware's (the HID system).
+    enum class SourceState { privateState, combinedSession, hidSystem };
+
+    /// Makes a keyboard event for `keyCode` (a key down, or a key up), without modifier flags,
+    /// from an event source with `state`, and posts it at once to the tap at `location`; the
+    /// system then handles it like a key typed on a keyboard. False when the event could not be
+    /// made: nothing was posted. Main thread.
+    virtual bool postKeyboardEvent(SourceState state, Location location, quint16 keyCode, bool keyDown) = 0;
+
     /// The modifier flags the session holds now (the combined state of every keyboard, Caps
     /// Lock's bit 0x10000 among them), whether or not a tap is installed. Main thread.
     virtual quint64 currentModifierFlags() const = 0;

@@ -3,10 +3,12 @@
 #include "keymap/KeyPressState.h"
 #include "keymap/KeyRightClickMonitor.h"
 #include "keymap/KeyboardKeyView.h"
+#include "keymap/KeymapKeyPopover.h"
 #include "platform/sim/SimInputSources.h"
 
 #include "support/KeymapIconFixture.h"
 
+#include <QAccessible>
 #include <QTest>
 
 using namespace quillora;
@@ -222,7 +224,7 @@ private Q_SLOTS:
         f.icons.f.scheduler.advance(1.0);
         QCOMPARE(f.view.currentScale(), 1.0);
         QVERIFY(!f.view.cursorInstaller()->isEnabled());
-        f.view.accessibilityPress();
+        f.view.accessiblePress();
         QCOMPARE(f.clicks, 0);
     }
 
@@ -271,6 +273,119 @@ private Q_SLOTS:
         QCOMPARE(KeyboardKeyView::accessibilityLabel(letterA(), mail), QStringLiteral("A, Mail, running"));
         QCOMPARE(KeyboardKeyView::accessibilityLabel(fn, KeyAssignment{QStringLiteral("Draft"), {}, false}),
                  QStringLiteral("Draft"));
+    }
+
+    void accessibilityElement_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("transparent");
+        QTest::addColumn<QAccessible::Role>("role");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("pressable");
+        QTest::newRow("letter") << QStringLiteral("a") << false << QAccessible::Button << QStringLiteral("a") << true;
+        QTest::newRow("touch id") << QStringLiteral("touch-id") << false << QAccessible::StaticText
+                                  << QStringLiteral("touch-id") << false;
+        QTest::newRow("unbound on a transparent frame")
+            << QStringLiteral("a") << true << QAccessible::StaticText << QString() << false;
+    }
+
+    void accessibilityElement()
+    {
+        QFETCH(QString, id);
+        QFETCH(bool, transparent);
+        QFETCH(QAccessible::Role, role);
+        QFETCH(QString, name);
+        QFETCH(bool, pressable);
+        KeyboardKeyView::Inputs inputs =
+            inputsFor(id == QStringLiteral("a") ? letterA() : keyOf(KeyboardPhysicalLayout::ansi, id));
+        inputs.transparentKeyboardFrame = transparent;
+        Fixture f(inputs);
+        f.view.show();
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&f.view);
+        QVERIFY(element);
+        QCOMPARE(element->role(), role);
+        QCOMPARE(element->text(QAccessible::Name), name);
+        QCOMPARE(element->state().invisible, transparent);
+        QCOMPARE(element->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()),
+                 pressable);
+        element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(f.clicks, pressable ? 1 : 0);
+    }
+
+    void popoverGeometry_data()
+    {
+        QTest::addColumn<QRect>("anchor");
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<int>("arrowX");
+        // 200 × 100 content: a window 200 × 110 (the arrow on top).
+        QTest::newRow("centred under the key") << QRect(400, 300, 60, 60) << QRect(330, 360, 200, 110) << 100;
+        QTest::newRow("pushed in from the left edge") << QRect(0, 300, 60, 60) << QRect(8, 360, 200, 110) << 23;
+        QTest::newRow("pushed in from the right edge") << QRect(950, 300, 50, 60) << QRect(792, 360, 200, 110) << 177;
+    }
+
+    void popoverGeometry()
+    {
+        QFETCH(QRect, anchor);
+        QFETCH(QRect, window);
+        QFETCH(int, arrowX);
+        const auto g = KeymapKeyPopover::placement(anchor, QSize(200, 100), QRect(0, 0, 1000, 800));
+        QCOMPARE(g.window, window);
+        QCOMPARE(g.arrowX, arrowX);
+    }
+
+    void popoverFollowsTheBinding()
+    {
+        KeyboardKeyView::Inputs inputs = inputsFor(letterA(), KeymapMode::favorites);
+        Fixture f(inputs);
+        f.view.move(300, 200);
+        f.view.show();
+        int built = 0;
+        f.view.setPicker([&] {
+            ++built;
+            auto* content = new QWidget;
+            content->setMinimumSize(160, 90);
+            return content;
+        });
+        QList<bool> writes;
+        f.view.setOnPickerPresentedChange([&](bool presented) { writes << presented; });
+        QVERIFY(!f.view.popover());
+
+        inputs.isPickerPresented = true;
+        f.view.setInputs(inputs);
+        KeymapKeyPopover* popover = f.view.popover();
+        QVERIFY(popover);
+        QCOMPARE(built, 1);
+        // Below the key, its arrow at the key's middle.
+        const QRect key(f.view.mapToGlobal(QPoint(0, 0)), f.view.size());
+        QCOMPARE(popover->geometry().top(), key.bottom() + 1);
+        QCOMPARE(popover->geometry().left() + popover->currentGeometry().arrowX, key.center().x() + 1);
+        // New inputs for the same open popover keep its content.
+        f.view.setInputs(inputs);
+        QCOMPARE(built, 1);
+
+        // The user dismisses it: the binding is told, and the board answers.
+        QTest::keyClick(popover, Qt::Key_Escape);
+        QCOMPARE(writes, QList<bool>{false});
+        inputs.isPickerPresented = false;
+        f.view.setInputs(inputs);
+        QVERIFY(!f.view.popover());
+
+        // Opened again with fresh content; closed by the board without a write.
+        inputs.isPickerPresented = true;
+        f.view.setInputs(inputs);
+        QVERIFY(f.view.popover());
+        QCOMPARE(built, 2);
+        inputs.isPickerPresented = false;
+        f.view.setInputs(inputs);
+        QVERIFY(!f.view.popover());
+        QCOMPARE(writes, QList<bool>{false});
+
+        // A key that becomes invisible takes its popover away.
+        inputs.isPickerPresented = true;
+        f.view.setInputs(inputs);
+        inputs.transparentKeyboardFrame = true;
+        f.view.setInputs(inputs);
+        QVERIFY(!f.view.popover());
     }
 };
 

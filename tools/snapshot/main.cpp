@@ -29,17 +29,23 @@
 #include "input/KeyEventCodes.h"
 #include "input/SettingsStore.h"
 #include "keymap/IMETextField.h"
+#include "keymap/KeyPressState.h"
+#include "keymap/KeyboardBoardView.h"
 #include "keymap/KeyboardChassisView.h"
 #include "keymap/KeyboardKeyAssignedContent.h"
 #include "keymap/KeyboardKeyBase.h"
 #include "keymap/KeyboardKeyDefaultContent.h"
 #include "keymap/KeyboardKeyShadowCache.h"
+#include "keymap/KeyboardKeyView.h"
 #include "keymap/KeymapAppPickerView.h"
 #include "keymap/KeymapHeaderView.h"
 #include "keymap/KeymapHoldHUD.h"
 #include "keymap/KeymapKeyActionMenu.h"
+#include "keymap/KeymapKeyPopover.h"
 #include "keymap/KeymapModel.h"
 #include "keymap/KeymapWindowHideConfirmation.h"
+#include "keymap/KeymapWindowMiniPreviewLayer.h"
+#include "keymap/KeymapWindowPreviewState.h"
 #include "launcher/LaunchpadGridView.h"
 #include "launcher/LaunchpadPageState.h"
 #include "launcher/OverlayRootView.h"
@@ -245,6 +251,34 @@ struct DemoDesktop {
         icons.queue().runAll();
         scheduler.runPending();
     }
+
+    /// The demo application named `name`; the first one when there is none.
+    quillora::ApplicationItem app(const QString& name) const
+    {
+        for (const quillora::ApplicationItem& item : store.apps())
+            if (item.name == name)
+                return item;
+        return store.apps().value(0);
+    }
+};
+
+/// A Keymap model on the demo desktop, with the services it needs.
+struct DemoKeymap {
+    explicit DemoKeymap(DemoDesktop& demo)
+        : writer(std::nullopt, demo.scheduler, quillora::WorkQueue::Mode::Manual),
+          profile(demo.scheduler, demo.scheduler, writer, quillora::PerformanceProfile::BuildInfo{}),
+          activation(*demo.desktop.platform().workspace, demo.scheduler, demo.scheduler),
+          provider(demo.desktop.platform(), demo.scheduler, demo.scheduler, profile, activation),
+          model(demo.store, demo.defaults, [] { return false; }, {},
+                {demo.desktop.platform(), provider, activation, profile, demo.notifications, demo.scheduler,
+                 demo.scheduler, quillora::WorkQueue::Mode::Manual})
+    { }
+
+    quillora::PerformanceLogWriter writer;
+    quillora::PerformanceProfile profile;
+    quillora::ApplicationActivation activation;
+    quillora::KeymapWindowProvider provider;
+    quillora::KeymapModel model;
 };
 
 /// The launcher grid with the demo applications over the launcher's backdrop, at the size the
@@ -449,9 +483,9 @@ public:
         }
     }
 
-protected:
     static constexpr int Room = 12;
 
+protected:
     QRectF faceOf(const quillora::KeyboardKeySpec& spec) const
     {
         const QRectF f = spec.frame;
@@ -509,12 +543,7 @@ QImage boundKeysPanel(quillora::KeyboardFinish finish, double scale, qreal ratio
 {
     using namespace quillora;
     DemoDesktop demo;
-    auto app = [&](const QString& name) {
-        for (const ApplicationItem& item : demo.store.apps())
-            if (item.name == name)
-                return item;
-        return demo.store.apps().value(0);
-    };
+    auto app = [&](const QString& name) { return demo.app(name); };
     const QHash<QString, KeyAssignment> bound{
         {QStringLiteral("q-row-letter-0"), {QStringLiteral("Mail"), app(QStringLiteral("Mail")), true}},
         {QStringLiteral("q-row-letter-1"), {QStringLiteral("Notes"), app(QStringLiteral("Notes")), false}},
@@ -551,6 +580,204 @@ QImage sampleWindowCapture(int width, int height)
     for (int i = 0; i < 12; ++i)
         p.drawRoundedRect(QRectF(184 * unit, (52 + i * 28) * unit, (440 - (i % 3) * 90) * unit, 10 * unit), 3 * unit,
                           3 * unit);
+    return image;
+}
+
+/// Interactive keys in every state, one row per finish over the dark case (glass over blue):
+/// plain, hovered (the lift), pressed on the keyboard, bound to a window, bound and hovered,
+/// and on a transparent frame unbound (nothing drawn) and bound.
+QImage keyStatesPanel(qreal ratio = 1)
+{
+    using namespace quillora;
+    DemoDesktop demo;
+    const ApplicationItem mail = demo.app(QStringLiteral("Mail"));
+    KeymapWindow inbox;
+    inbox.id = QStringLiteral("inbox");
+    inbox.title = QStringLiteral("Inbox — 3 unread");
+    inbox.app = mail;
+    const KeyboardKeySpec letter{QStringLiteral("a"), 0, QRectF(400, 700, 220, 219),
+                                 KeyboardKeySpec::Kind::plain(KeyboardKeySpec::Kind::Case::printable),
+                                 KeyboardLegend{QStringLiteral("a"), std::nullopt}};
+
+    constexpr int side = 80; // a key at a scale of about 0.36
+    constexpr int gap = 22;
+    constexpr int columns = 7;
+    QWidget panel;
+    panel.resize(gap + columns * (side + gap), gap + 2 * (side + 2 * gap));
+    QPalette back = panel.palette();
+    panel.setAutoFillBackground(true);
+    back.setColor(QPalette::Window, QColor(38, 38, 42));
+    panel.setPalette(back);
+    auto* glassBand = new QWidget(&panel);
+    glassBand->setGeometry(0, side + 2 * gap, panel.width(), side + 2 * gap);
+    QPalette blue = glassBand->palette();
+    blue.setColor(QPalette::Window, QColor(70, 96, 128));
+    glassBand->setAutoFillBackground(true);
+    glassBand->setPalette(blue);
+
+    std::vector<std::unique_ptr<KeyPressState>> presses;
+    const KeyboardFinish finishes[] = {KeyboardFinish::spaceBlack, KeyboardFinish::glass};
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            KeyboardKeyView::Inputs inputs;
+            inputs.spec = letter;
+            inputs.keyboardFinish = finishes[row];
+            inputs.mode = KeymapMode::windows;
+            if (column == 3 || column == 4 || column == 6)
+                inputs.window = inbox;
+            inputs.transparentKeyboardFrame = column >= 5;
+            presses.push_back(std::make_unique<KeyPressState>());
+            auto* key = new KeyboardKeyView(demo.icons, demo.scheduler, demo.scheduler, presses.back().get(), &panel);
+            key->setInputs(inputs);
+            key->setGeometry(gap + column * (side + gap), gap + row * (side + 2 * gap), side, side);
+            if (column == 1 || column == 4) {
+                QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+                QCoreApplication::sendEvent(key, &enter);
+            }
+            if (column == 2)
+                presses.back()->setPressed(true);
+        }
+    }
+    panel.show();
+    demo.loadIcons();
+    demo.scheduler.advance(1);
+    return rendered(panel, ratio);
+}
+
+/// The window thumbnails of windows mode over the left part of a bound board, as they come
+/// from the thumbnail state: one window without a title, one whose capture failed (no
+/// thumbnail, only its bound key).
+QImage thumbnailLayerPanel(double scale, qreal ratio = 1)
+{
+    using namespace quillora;
+    DemoDesktop demo;
+    auto app = [&](const QString& name) { return demo.app(name); };
+    auto window = [&](const QString& title, const QString& appName, quint32 number) {
+        KeymapWindow w;
+        w.id = QStringLiteral("window-%1").arg(number);
+        w.title = title;
+        w.app = app(appName);
+        w.windowID = number;
+        return w;
+    };
+    // ANSI key codes: A, T, 1, N and W.
+    const QHash<quint16, KeymapWindow> windows{
+        {0, window(QStringLiteral("Inbox — 3 unread"), QStringLiteral("Mail"), 11)},
+        {17,
+         window(QStringLiteral("Quarterly report — final draft for the board meeting"), QStringLiteral("Notes"), 12)},
+        {18, window(QStringLiteral("Start page"), QStringLiteral("Safari"), 13)},
+        {45, window(QString(), QStringLiteral("Calendar"), 14)},
+        {13, window(QStringLiteral("Cannot be captured"), QStringLiteral("Notes"), 15)},
+    };
+    const QHash<quint32, QImage> captures{{11, sampleWindowCapture(1360, 840)},
+                                          {12, sampleWindowCapture(900, 1100)},
+                                          {13, sampleWindowCapture(1600, 900)},
+                                          {14, sampleWindowCapture(1200, 760)}};
+    KeymapWindowPreviewState state(
+        2.0,
+        [&](quint32 id, const QSizeF&) -> std::optional<QImage> {
+            if (!captures.contains(id))
+                return std::nullopt;
+            return captures.value(id);
+        },
+        demo.scheduler, demo.scheduler, WorkQueue::Mode::Manual);
+    const KeyboardLayout layout(KeyboardPhysicalLayout::ansi, KeyboardLegendStyle::modern, demo.desktop.inputSources());
+    state.start(windows, layout, 0);
+    for (;;) {
+        int ran = demo.scheduler.runPending();
+        ran += state.layoutQueue().runAll();
+        ran += state.captureQueue().runAll();
+        if (ran == 0)
+            break;
+    }
+
+    QHash<QString, KeyAssignment> bound;
+    for (const KeyboardKeySpec& spec : layout.keys)
+        if (spec.keyCode && windows.contains(*spec.keyCode)) {
+            const KeymapWindow& w = windows[*spec.keyCode];
+            bound.insert(spec.id, {w.title.isEmpty() ? w.app.name : w.title, w.app, false});
+        }
+    KeyboardSample board(layout, scale, KeyboardFinish::spaceBlack, false, demo.icons, bound);
+    auto* layer = new KeymapWindowMiniPreviewLayer(state, demo.icons, &board);
+    layer->setGeometry(KeyboardSample::Room, KeyboardSample::Room, board.width() - 2 * KeyboardSample::Room,
+                       board.height() - 2 * KeyboardSample::Room);
+    layer->setWindows(windows);
+    layer->setScale(scale);
+    board.show();
+    demo.loadIcons();
+    // The left part of the board, where the thumbnails are.
+    const QImage whole = rendered(board, ratio);
+    return whole.copy(QRect(QPoint(0, 0), QSize(int(whole.width() * 0.62), whole.height())));
+}
+
+/// What the board snapshot opens on a key.
+enum class BoardPopover { none, picker, menu };
+
+/// The whole Keymap board in a 1440 by 760 panel over a desktop picture, on the demo desktop
+/// with Mail's windows in front: `physical` keyboard, `mode`, `finish`, the transparent frame,
+/// and perhaps a key's popover drawn where it opens (the favourite picker on the first letter
+/// key in favourites mode, the action menu of the first window's key in windows mode).
+QImage boardPanel(quillora::KeyboardPhysicalLayout physical, quillora::KeymapMode mode, quillora::KeyboardFinish finish,
+                  bool transparent, BoardPopover popover = BoardPopover::none)
+{
+    using namespace quillora;
+    DemoDesktop demo;
+    const quint32 type = physical == KeyboardPhysicalLayout::iso ? sim::SimInputSources::isoKeyboardType
+        : physical == KeyboardPhysicalLayout::jis                ? sim::SimInputSources::jisKeyboardType
+                                                                 : sim::SimInputSources::ansiKeyboardType;
+    demo.desktop.inputSources().setKeyboardType(type);
+    DemoKeymap keymap(demo);
+    KeymapModel& model = keymap.model;
+    const std::optional<platform::RunningApplication> front = demo.desktop.platform().workspace->frontmostApplication();
+    model.prepareForPresentation(KeyboardLegendStyle::modern, front);
+    for (const QString& name : {QStringLiteral("Mail"), QStringLiteral("Safari"), QStringLiteral("Notes")})
+        model.assignFavorite(demo.app(name), quint16(name == QStringLiteral("Mail") ? 46 : name.size()));
+    model.selectMode(mode);
+    model.setPresented(true);
+
+    QWidget panel;
+    panel.resize(1440, 760);
+    KeyboardBoardView board({model, demo.store, demo.icons, *demo.desktop.platform().application,
+                             *demo.desktop.platform().hardwareInfo, *demo.desktop.platform().eventTaps, demo.scheduler,
+                             demo.scheduler},
+                            &panel);
+    board.setGeometry(panel.rect());
+    const double width = 1320;
+    board.setBoardGeometry(
+        QRectF(60, 110, width, width * KeyboardBoardView::BoardHeight / KeyboardBoardView::BoardWidth));
+    board.setOverlaySize(panel.size());
+    board.setKeyboardFinish(finish);
+    board.setTransparentKeyboardFrame(transparent);
+    panel.show();
+    QCoreApplication::processEvents();
+
+    // The thumbnails as the simulated window server captures them.
+    for (int round = 0; round < 20; ++round)
+        if (demo.scheduler.runPending() + model.windowPreviews().layoutQueue().runAll()
+                + model.windowPreviews().captureQueue().runAll()
+            == 0)
+            break;
+
+    KeymapKeyPopover* open = nullptr;
+    for (const KeyboardKeySpec& spec : model.layout().keys) {
+        if (open || !spec.keyCode)
+            continue;
+        KeyboardKeyView* key = board.keyView(spec.id);
+        if (popover == BoardPopover::picker && spec.kind.kindCase() == KeyboardKeySpec::Kind::Case::printable) {
+            board.handleClick(spec);
+            open = key->popover();
+        } else if (popover == BoardPopover::menu && model.windowsByKeyCode().contains(*spec.keyCode)) {
+            board.handleRightClick(spec);
+            open = key->popover();
+        }
+    }
+    demo.loadIcons();
+    QCoreApplication::processEvents();
+    QImage image = overWallpaper(panel, 1);
+    if (open) {
+        QPainter p(&image);
+        open->render(&p, panel.mapFromGlobal(open->pos()), QRegion(), QWidget::DrawChildren);
+    }
     return image;
 }
 
@@ -592,18 +819,8 @@ QImage holdCardPanel(const QString& appName, const QString& title, const std::op
 /// read it.
 struct KeymapDemo {
     DemoDesktop demo;
-    quillora::PerformanceLogWriter writer{std::nullopt, demo.scheduler, quillora::WorkQueue::Mode::Manual};
-    quillora::PerformanceProfile profile{demo.scheduler, demo.scheduler, writer,
-                                         quillora::PerformanceProfile::BuildInfo{}};
-    quillora::ApplicationActivation activation{*demo.desktop.platform().workspace, demo.scheduler, demo.scheduler};
-    quillora::KeymapWindowProvider provider{demo.desktop.platform(), demo.scheduler, demo.scheduler, profile,
-                                            activation};
-    quillora::KeymapModel model{demo.store,
-                                demo.defaults,
-                                [] { return false; },
-                                {},
-                                {demo.desktop.platform(), provider, activation, profile, demo.notifications,
-                                 demo.scheduler, demo.scheduler, quillora::WorkQueue::Mode::Manual}};
+    DemoKeymap keymap{demo};
+    quillora::KeymapModel& model = keymap.model;
 
     /// Prepares the model for the frontmost application, as showing the Keymap does.
     void prepare() { model.prepareForPresentation(quillora::KeyboardLegendStyle::modern, std::nullopt); }
@@ -1161,6 +1378,31 @@ int main(int argc, char** argv)
                    QStringLiteral("keymap-bound-keys-compact.png"));
         ok &= save(boundKeysPanel(KeyboardFinish::glass, 0.18), dir,
                    QStringLiteral("keymap-bound-keys-glass-compact.png"));
+    }
+    ok &= save(keyStatesPanel(), dir, QStringLiteral("keymap-key-states.png"));
+    ok &= save(keyStatesPanel(2), dir, QStringLiteral("keymap-key-states@2x.png"));
+    ok &= save(thumbnailLayerPanel(0.5), dir, QStringLiteral("keymap-thumbnails.png"));
+    ok &= save(thumbnailLayerPanel(0.3, 2), dir, QStringLiteral("keymap-thumbnails-small@2x.png"));
+    {
+        using namespace quillora;
+        using Physical = KeyboardPhysicalLayout;
+        const KeyboardFinish black = KeyboardFinish::spaceBlack;
+        ok &= save(boardPanel(Physical::ansi, KeymapMode::windows, black, false), dir,
+                   QStringLiteral("keymap-board-ansi-windows.png"));
+        ok &= save(boardPanel(Physical::iso, KeymapMode::apps, black, false), dir,
+                   QStringLiteral("keymap-board-iso-apps.png"));
+        ok &= save(boardPanel(Physical::jis, KeymapMode::favorites, black, false), dir,
+                   QStringLiteral("keymap-board-jis-favorites.png"));
+        ok &= save(boardPanel(Physical::ansi, KeymapMode::zen, black, false), dir,
+                   QStringLiteral("keymap-board-ansi-zen.png"));
+        ok &= save(boardPanel(Physical::ansi, KeymapMode::apps, KeyboardFinish::glass, false), dir,
+                   QStringLiteral("keymap-board-glass.png"));
+        ok &= save(boardPanel(Physical::iso, KeymapMode::windows, black, true), dir,
+                   QStringLiteral("keymap-board-transparent.png"));
+        ok &= save(boardPanel(Physical::ansi, KeymapMode::favorites, black, false, BoardPopover::picker), dir,
+                   QStringLiteral("keymap-board-picker.png"));
+        ok &= save(boardPanel(Physical::ansi, KeymapMode::windows, black, false, BoardPopover::menu), dir,
+                   QStringLiteral("keymap-board-menu.png"));
     }
     ok &= save(symbolsPanel(false, 1), dir, QStringLiteral("symbols-light.png"));
     ok &= save(symbolsPanel(false, 2), dir, QStringLiteral("symbols-light@2x.png"));

@@ -25,6 +25,19 @@ QString locationText(platform::EventTaps::Location location)
     return {};
 }
 
+QString stateText(platform::EventTaps::SourceState state)
+{
+    switch (state) {
+    case platform::EventTaps::SourceState::privateState:
+        return QStringLiteral("private");
+    case platform::EventTaps::SourceState::combinedSession:
+        return QStringLiteral("combined-session");
+    case platform::EventTaps::SourceState::hidSystem:
+        return QStringLiteral("hid-system");
+    }
+    return {};
+}
+
 } // namespace
 
 SimEventTaps::SimEventTaps(SimRecorder& recorder, const SimPermissions& permissions)
@@ -160,6 +173,19 @@ platform::EventTaps::Verdict SimEventTaps::timeOut(TapRef tap)
 platform::EventTaps::Verdict SimEventTaps::disableByUserInput(TapRef tap)
 {
     return switchOff(tap, tapDisabledByUserInput);
+}
+
+bool SimEventTaps::postKeyboardEvent(SourceState state, Location location, quint16 keyCode, bool keyDown)
+{
+    const QString direction = keyDown ? QStringLiteral("down") : QStringLiteral("up");
+    if (m_refusesKeyboardEvent && m_refusesKeyboardEvent(keyCode, keyDown)) {
+        m_recorder.record(QStringLiteral("post-key refused %1 %2").arg(direction).arg(keyCode));
+        return false;
+    }
+    m_postedKeys.append({state, location, keyCode, keyDown});
+    m_recorder.record(
+        QStringLiteral("post-key %1 %2 %3 %4").arg(locationText(location), stateText(state), direction).arg(keyCode));
+    return true;
 }
 
 } // namespace quillora::sim

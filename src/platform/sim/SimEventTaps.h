@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace quillora::sim {
 
 class SimPermissions;
@@ -12,7 +14,8 @@ class SimRecorder;
 
 /// Event taps of the simulated desktop. Creating a tap is refused without Input Monitoring.
 /// Records "create-tap t<n> <location> <head|tail> <default|listen> 0x<mask>" (or
-/// "create-tap refused"), "enable-tap t<n>", "disable-tap t<n>" and "remove-tap t<n>".
+/// "create-tap refused"), "enable-tap t<n>", "disable-tap t<n>", "remove-tap t<n>" and
+/// "post-key <location> <state> <down|up> <code>" (or "post-key refused <down|up> <code>").
 ///
 /// The scenario API types keyboard events through the enabled taps in order (the latest
 /// head-inserted tap first), as the window server does: a tap that swallows an event keeps it
@@ -30,8 +33,27 @@ public:
     void removeTap(TapRef tap) override;
     /// The flags of the last event typed (`type`), or those a test set since.
     quint64 currentModifierFlags() const override { return m_currentModifierFlags; }
+    bool postKeyboardEvent(SourceState state, Location location, quint16 keyCode, bool keyDown) override;
 
     // Scenario API.
+
+    /// One keyboard event the program posted.
+    struct PostedKey {
+        SourceState state = SourceState::hidSystem;
+        Location location = Location::hid;
+        quint16 keyCode = 0;
+        bool keyDown = false;
+
+        bool operator==(const PostedKey&) const = default;
+    };
+    /// The keyboard events posted, in order.
+    const QList<PostedKey>& postedKeys() const { return m_postedKeys; }
+    /// The system cannot make the events for which `refuses(keyCode, keyDown)` is true (none
+    /// by default); an empty function makes every event again.
+    void setKeyboardEventRefusal(std::function<bool(quint16 keyCode, bool keyDown)> refuses)
+    {
+        m_refusesKeyboardEvent = std::move(refuses);
+    }
 
     /// The taps installed, in the order events pass through them.
     QList<TapRef> taps() const;
@@ -81,6 +103,8 @@ private:
     QList<Tap> m_taps;
     TapRef m_nextRef = 1;
     quint64 m_currentModifierFlags = 0;
+    QList<PostedKey> m_postedKeys;
+    std::function<bool(quint16, bool)> m_refusesKeyboardEvent;
 };
 
 } // namespace quillora::sim

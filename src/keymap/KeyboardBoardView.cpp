@@ -1,0 +1,486 @@
+#include "keymap/KeyboardBoardView.h"
+
+#include "catalog/AppStore.h"
+#include "keymap/HardwareKeyPoster.h"
+#include "keymap/KeyboardChassisView.h"
+#include "keymap/KeyboardKeyShadowCache.h"
+#include "keymap/KeyboardKeyView.h"
+#include "keymap/KeymapAppPickerView.h"
+#include "keymap/KeymapKeyActionMenu.h"
+#include "keymap/KeymapModel.h"
+#include "keymap/KeymapWindowHideConfirmation.h"
+#include "keymap/KeymapWindowMiniPreviewLayer.h"
+#include "keymap/KeymapWindowPreviewPlacement.h"
+
+#include <QEvent>
+
+namespace quillora {
+
+namespace {
+
+using Case = KeyboardKeySpec::Kind::Case;
+
+constexpr quint16 rightArrow = 124;
+constexpr quint16 leftArrow = 123;
+
+bool holds(const std::optional<quint16>& selection, const std::optional<quint16>& code)
+{
+    return code && selection == code;
+}
+
+} // namespace
+
+QRectF KeyboardBoardView::scaled(const QRectF& boardRect, double scale)
+{
+    return KeymapWindowMiniPreviewLayer::frameInPoints(boardRect, scale);
+}
+
+std::optional<QRectF> KeyboardBoardView::thumbnailArea(const QPointF& boardOrigin, const QSizeF& overlaySize,
+                                                       double scale)
+{
+    if (!(scale > 0))
+        return std::nullopt;
+    const QRectF area(-boardOrigin.x() / scale, -boardOrigin.y() / scale, overlaySize.width() / scale,
+                      overlaySize.height() / scale);
+    if (!(area.width() > 0) || !(area.height() > 0))
+        return std::nullopt;
+    return area;
+}
+
+KeyboardBoardView::KeyboardBoardView(const Services& services, QWidget* parent)
+    : QWidget(parent),
+      m_services(services),
+      m_shadows(std::make_unique<KeyboardKeyShadowCache>())
+{
+    KeymapModel& model = m_services.model;
+    connect(&model, &KeymapModel::layoutChanged, this, &KeyboardBoardView::rebuildKeys);
+    connect(&model, &KeymapModel::modeChanged, this, [this] {
+        setSelections({});
+        updateThumbnailLayer();
+        refreshKeys();
+    });
+    connect(&model, &KeymapModel::windowPageIndexChanged, this, [this] {
+        Selections next = m_selections;
+        next.window.reset();
+        next.confirmingWindowHide.reset();
+        setSelections(next);
+    });
+    for (auto signal : {&KeymapModel::windowsByKeyCodeChanged, &KeymapModel::appsByKeyCodeChanged,
+                        &KeymapModel::favoriteAppIDsByKeyCodeChanged, &KeymapModel::runningAppIDsChanged})
+        connect(&model, signal, this, [this] {
+            if (m_thumbnails)
+                m_thumbnails->setWindows(m_services.model.windowsByKeyCode());
+            refreshKeys();
+        });
+    connect(&model, &KeymapModel::isCapsLockOnChanged, this, &KeyboardBoardView::refreshKeys);
+    connect(&m_services.appStore, &AppStore::appsChanged, this, &KeyboardBoardView::refreshKeys);
+
+    m_chassis = new KeyboardChassisView(m_services.hardware, this);
+    rebuildKeys();
+    updateThumbnailLayer();
+}
+
+KeyboardBoardView::~KeyboardBoardView() = default;
+
+void KeyboardBoardView::setKeyboardFinish(KeyboardFinish finish)
+{
+    if (finish == m_finish)
+        return;
+    m_finish = finish;
+    placeBoard();
+    refreshKeys();
+}
+
+void KeyboardBoardView::setTransparentKeyboardFrame(bool transparent)
+{
+    if (transparent == m_transparentFrame)
+        return;
+    m_transparentFrame = transparent;
+    if (m_transparentFrame) {
+        delete m_chassis;
+        m_chassis = nullptr;
+    } else {
+        m_chassis = new KeyboardChassisView(m_services.hardware, this);
+        m_chassis->lower();
+        m_chassis->show();
+    }
+    placeBoard();
+    refreshKeys();
+}
+
+void KeyboardBoardView::setOverlaySize(const QSizeF& size)
+{
+    m_overlaySize = size;
+    updateThumbnailArea();
+}
+
+void KeyboardBoardView::setBoardGeometry(const QRectF& rect)
+{
+    if (rect == m_boardGeometry)
+        return;
+    m_boardGeometry = rect;
+    placeBoard();
+    updateThumbnailArea();
+}
+
+void KeyboardBoardView::placeBoard()
+{
+    const double s = currentScale();
+    const QPointF origin = m_boardGeometry.topLeft();
+    if (m_chassis) {
+        m_chassis->setFinish(m_finish);
+        m_chassis->setCornerRadius(KeyboardChassisView::cornerRadius(m_boardGeometry.width()));
+        m_chassis->setOutlineGeometry(m_boardGeometry.toRect());
+    }
+    for (KeyboardKeyView* key : std::as_const(m_keys))
+        key->setGeometry(scaled(key->inputs().spec.frame, s).translated(origin).toRect());
+    if (m_thumbnails) {
+        m_thumbnails->setGeometry(rect());
+        m_thumbnails->setScale(s);
+        m_thumbnails->setBoardOrigin(origin);
+    }
+}
+
+void KeyboardBoardView::rebuildKeys()
+{
+    const KeyboardLayout& layout = m_services.model.layout();
+    QHash<QString, KeyboardKeyView*> kept;
+    for (const KeyboardKeySpec& spec : layout.keys) {
+        KeyboardKeyView* key = m_keys.take(spec.id);
+        if (!key) {
+            key = new KeyboardKeyView(m_services.icons, m_services.scheduler, m_services.clock, nullptr, this);
+            key->setShadowCache(m_shadows.get());
+            key->setOnClick([this, key] { handleClick(key->inputs().spec); });
+            key->setOnRightClick([this, key] { handleRightClick(key->inputs().spec); });
+            key->setOnPickerPresentedChange(
+                [this, key](bool presented) { writePickerPresented(key->inputs().spec, presented); });
+            key->setPicker([this, key] { return keyPopover(key->inputs().spec); });
+            key->show();
+        }
+        KeyboardKeyView::Inputs inputs = key->inputs();
+        inputs.spec = spec;
+        key->setInputs(inputs);
+        // In the layout's order, later keys above.
+        key->raise();
+        kept.insert(spec.id, key);
+    }
+    // Keys of another layout; not one of them is in the middle of its own click here.
+    qDeleteAll(m_keys);
+    m_keys = kept;
+    if (m_thumbnails)
+        m_thumbnails->raise();
+    placeBoard();
+    refreshKeys();
+}
+
+void KeyboardBoardView::refreshKeys()
+{
+    KeymapModel& model = m_services.model;
+    const QList<ApplicationItem>& apps = m_services.appStore.apps();
+    for (KeyboardKeyView* key : std::as_const(m_keys)) {
+        KeyboardKeyView::Inputs inputs = key->inputs();
+        const std::optional<quint16> code = inputs.spec.keyCode;
+        inputs.window.reset();
+        inputs.runningApp.reset();
+        inputs.favoriteApp.reset();
+        inputs.favoriteIsRunning = false;
+        if (code) {
+            if (const auto window = model.windowsByKeyCode().constFind(*code);
+                window != model.windowsByKeyCode().constEnd())
+                inputs.window = *window;
+            if (const auto app = model.appsByKeyCode().constFind(*code); app != model.appsByKeyCode().constEnd())
+                inputs.runningApp = *app;
+            inputs.favoriteApp = model.favoriteApp(*code, apps);
+            inputs.favoriteIsRunning = inputs.favoriteApp && model.isFavoriteRunning(*inputs.favoriteApp);
+        }
+        inputs.mode = model.mode();
+        inputs.keyboardFinish = m_finish;
+        inputs.transparentKeyboardFrame = m_transparentFrame;
+        inputs.isCapsLockOn = model.isCapsLockOn();
+        inputs.isPickerPresented = isPickerPresented(inputs.spec);
+        key->setPressState(&model.keyPressStates().stateFor(code));
+        key->setInputs(inputs);
+    }
+}
+
+void KeyboardBoardView::updateThumbnailLayer()
+{
+    const bool wanted = m_services.model.mode() == KeymapMode::windows;
+    if (wanted == (m_thumbnails != nullptr))
+        return;
+    if (!wanted) {
+        delete m_thumbnails;
+        m_thumbnails = nullptr;
+        return;
+    }
+    m_thumbnails = new KeymapWindowMiniPreviewLayer(m_services.model.windowPreviews(), m_services.icons, this);
+    m_thumbnails->setWindows(m_services.model.windowsByKeyCode());
+    m_thumbnails->setOnOpenWindow(
+        [this](const KeymapWindow& window) { m_services.model.activate(window, [this] { dismiss(); }); });
+    m_thumbnails->raise();
+    m_thumbnails->show();
+    placeBoard();
+}
+
+void KeyboardBoardView::updateThumbnailArea()
+{
+    if (!isVisible())
+        return;
+    QWidget* top = window();
+    const QPointF origin = top == this ? m_boardGeometry.topLeft() : mapTo(top, m_boardGeometry.topLeft());
+    const auto area = thumbnailArea(origin, m_overlaySize, currentScale());
+    if (!area)
+        return;
+    KeymapWindowPreviewState& previews = m_services.model.windowPreviews();
+    if (exactlyEqual(*area, previews.boardBounds()))
+        return;
+    previews.setBoardBounds(*area);
+    m_services.model.refreshWindowPreviewsIfPresented();
+}
+
+void KeyboardBoardView::watchAncestors()
+{
+    for (const QPointer<QWidget>& ancestor : std::as_const(m_watchedAncestors))
+        if (ancestor)
+            ancestor->removeEventFilter(this);
+    m_watchedAncestors.clear();
+    // A move of any ancestor below the window moves the board within the window.
+    for (QWidget* ancestor = parentWidget(); ancestor && !ancestor->isWindow(); ancestor = ancestor->parentWidget()) {
+        ancestor->installEventFilter(this);
+        m_watchedAncestors.append(ancestor);
+    }
+}
+
+bool KeyboardBoardView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::ParentChange)
+        updateThumbnailArea();
+    if (event->type() == QEvent::ParentChange)
+        watchAncestors();
+    return QWidget::eventFilter(watched, event);
+}
+
+void KeyboardBoardView::resizeEvent(QResizeEvent*)
+{
+    placeBoard();
+    updateThumbnailArea();
+}
+
+void KeyboardBoardView::moveEvent(QMoveEvent*)
+{
+    updateThumbnailArea();
+}
+
+void KeyboardBoardView::showEvent(QShowEvent*)
+{
+    watchAncestors();
+    updateThumbnailArea();
+}
+
+void KeyboardBoardView::hideEvent(QHideEvent*)
+{
+    // Off screen no popover of the board is open, and none comes back with the board.
+    setSelections({});
+    m_services.model.setAppPickerPresented(false);
+}
+
+void KeyboardBoardView::dismiss()
+{
+    if (m_onDismiss) {
+        const auto action = m_onDismiss;
+        action();
+    }
+}
+
+void KeyboardBoardView::setSelections(Selections next)
+{
+    if (!next.window)
+        next.confirmingWindowHide.reset();
+    const Selections previous = m_selections;
+    m_selections = next;
+    if (previous.favorite != next.favorite || previous.window != next.window || previous.app != next.app)
+        m_services.model.setAppPickerPresented(next.favorite || next.window || next.app);
+    refreshKeys();
+    // The same popover turns from the menu into the confirmation and back.
+    if (next.window && previous.window == next.window && previous.confirmingWindowHide != next.confirmingWindowHide)
+        for (KeyboardKeyView* key : std::as_const(m_keys))
+            if (key->inputs().spec.keyCode == next.window)
+                key->reloadPicker();
+}
+
+void KeyboardBoardView::handleClick(const KeyboardKeySpec& key)
+{
+    KeymapModel& model = m_services.model;
+    const Case kind = key.kind.kindCase();
+    if (kind == Case::function) {
+        if (key.keyCode)
+            HardwareKeyPoster::postClick(m_services.eventTaps, *key.keyCode);
+        return;
+    }
+    if (kind == Case::escape) {
+        dismiss();
+        return;
+    }
+    if (kind == Case::space) {
+        model.toggleMode();
+        return;
+    }
+    if (!key.keyCode || kind == Case::touchID)
+        return;
+    const quint16 code = *key.keyCode;
+    // The arrows turn the window page where there is one to turn, and act as keys otherwise.
+    if (code == rightArrow && model.moveWindowPage(1))
+        return;
+    if (code == leftArrow && model.moveWindowPage(-1))
+        return;
+    switch (model.mode()) {
+    case KeymapMode::windows:
+    case KeymapMode::apps: {
+        Selections next = m_selections;
+        next.window.reset();
+        next.app.reset();
+        setSelections(next);
+        model.performShortcut(code, m_services.appStore.apps(), [this] { dismiss(); });
+        return;
+    }
+    case KeymapMode::favorites: {
+        Selections next = m_selections;
+        next.favorite = code;
+        setSelections(next);
+        return;
+    }
+    case KeymapMode::zen:
+        return;
+    }
+}
+
+void KeyboardBoardView::handleRightClick(const KeyboardKeySpec& key)
+{
+    if (!key.keyCode)
+        return;
+    const quint16 code = *key.keyCode;
+    KeymapModel& model = m_services.model;
+    Selections next = m_selections;
+    if (model.mode() == KeymapMode::windows && model.windowsByKeyCode().contains(code))
+        next.window = code;
+    else if (model.mode() == KeymapMode::apps && model.appsByKeyCode().contains(code))
+        next.app = code;
+    else
+        return;
+    setSelections(next);
+}
+
+bool KeyboardBoardView::isPickerPresented(const KeyboardKeySpec& key) const
+{
+    switch (m_services.model.mode()) {
+    case KeymapMode::windows:
+        return holds(m_selections.window, key.keyCode);
+    case KeymapMode::apps:
+        return holds(m_selections.app, key.keyCode);
+    case KeymapMode::favorites:
+        return holds(m_selections.favorite, key.keyCode);
+    case KeymapMode::zen:
+        return false;
+    }
+    return false;
+}
+
+void KeyboardBoardView::writePickerPresented(const KeyboardKeySpec& key, bool presented)
+{
+    // Popovers open only through clicks and right-clicks.
+    if (presented || !key.keyCode)
+        return;
+    Selections next = m_selections;
+    for (std::optional<quint16>* selection : {&next.favorite, &next.window, &next.app})
+        if (*selection == key.keyCode)
+            selection->reset();
+    setSelections(next);
+}
+
+QWidget* KeyboardBoardView::keyPopover(const KeyboardKeySpec& key)
+{
+    if (!key.keyCode)
+        return nullptr;
+    const quint16 code = *key.keyCode;
+    KeymapModel& model = m_services.model;
+    auto dismissAction = [this] { dismiss(); };
+    switch (model.mode()) {
+    case KeymapMode::windows: {
+        const auto found = model.windowsByKeyCode().constFind(code);
+        if (found == model.windowsByKeyCode().constEnd())
+            return nullptr;
+        const KeymapWindow window = *found;
+        if (m_selections.confirmingWindowHide == code) {
+            return new KeymapWindowHideConfirmation(
+                window.title,
+                [this, window] {
+                    Selections next = m_selections;
+                    next.confirmingWindowHide.reset();
+                    next.window.reset();
+                    setSelections(next);
+                    if (m_onHideWindowFromKeymap)
+                        m_onHideWindowFromKeymap(window);
+                },
+                [this] {
+                    Selections next = m_selections;
+                    next.confirmingWindowHide.reset();
+                    setSelections(next);
+                });
+        }
+        return new KeymapKeyActionMenu(
+            window.title,
+            [this, window, dismissAction] {
+                Selections next = m_selections;
+                next.window.reset();
+                setSelections(next);
+                m_services.model.activate(window, dismissAction);
+            },
+            [this, code] {
+                Selections next = m_selections;
+                next.confirmingWindowHide = code;
+                setSelections(next);
+            },
+            [this, dismissAction] {
+                Selections next = m_selections;
+                next.window.reset();
+                setSelections(next);
+                m_services.model.quitActiveApplication(dismissAction);
+            });
+    }
+    case KeymapMode::apps: {
+        const auto found = model.appsByKeyCode().constFind(code);
+        if (found == model.appsByKeyCode().constEnd())
+            return nullptr;
+        const ApplicationItem app = *found;
+        return new KeymapKeyActionMenu(
+            app.name,
+            [this, app, dismissAction] {
+                Selections next = m_selections;
+                next.app.reset();
+                setSelections(next);
+                m_services.model.open(app, dismissAction, false);
+            },
+            {},
+            [this, app, dismissAction] {
+                Selections next = m_selections;
+                next.app.reset();
+                setSelections(next);
+                m_services.model.quit(app, dismissAction);
+            });
+    }
+    case KeymapMode::favorites:
+        return new KeymapAppPickerView(
+            code,
+            {m_services.model, m_services.appStore, m_services.icons, m_services.application, m_services.scheduler},
+            dismissAction, [this] {
+                Selections next = m_selections;
+                next.favorite.reset();
+                setSelections(next);
+            });
+    case KeymapMode::zen:
+        return nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace quillora

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "common/KeyboardFinish.h"
+#include "common/KeyboardKeySpec.h"
+#include "windows/KeymapWindow.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QRectF>
+#include <QSizeF>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillora {
+
+class AppIconCache;
+class AppStore;
+class Clock;
+class KeyboardChassisView;
+class KeyboardKeyShadowCache;
+class KeyboardKeyView;
+class KeymapModel;
+class KeymapWindowMiniPreviewLayer;
+class Scheduler;
+
+namespace platform {
+class Application;
+class EventTaps;
+class HardwareInfo;
+} // namespace platform
+
+/// The Keymap's drawn keyboard: the case, one key view per key of the model's layout (kept by
+/// the key's id and updated in place) and, in windows mode, the window thumbnails over them.
+/// It turns clicks and right-clicks on keys into the model's actions, owns which key's popover
+/// is open (the favourite picker, a key's action menu or the hide confirmation), tells the
+/// model while one is, and hands the panel's area in board units to the thumbnail state.
+///
+/// The view covers the panel's content; the keyboard lies in `boardGeometry` within it, and the
+/// thumbnails may go anywhere in the panel. Main thread only.
+class KeyboardBoardView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double BoardWidth = 3635;
+    static constexpr double BoardHeight = 1562;
+
+    struct Services {
+        KeymapModel& model;
+        AppStore& appStore;
+        AppIconCache& icons;
+        platform::Application& application;
+        platform::HardwareInfo& hardware;
+        platform::EventTaps& eventTaps;
+        Scheduler& scheduler;
+        const Clock& clock;
+    };
+
+    /// The keys whose popovers may show; only the one of the current mode does.
+    struct Selections {
+        std::optional<quint16> favorite;
+        std::optional<quint16> window;
+        std::optional<quint16> app;
+        /// The window key whose popover asks before hiding; meaningful only while `window` is the
+        /// same key.
+        std::optional<quint16> confirmingWindowHide;
+
+        bool operator==(const Selections&) const = default;
+    };
+
+    /// Points per board unit on a board `width` points wide.
+    static double scale(double width) { return width / BoardWidth; }
+    /// A rectangle of board units on a board drawn at `scale`, from the board's top-left corner:
+    /// its size times the scale, centred at its centre times the scale.
+    static QRectF scaled(const QRectF& boardRect, double scale);
+    /// The whole panel (`overlaySize`) in board units, measured from the board's origin, which
+    /// lies at `boardOrigin` in the panel's window; none for an empty board or panel.
+    static std::optional<QRectF> thumbnailArea(const QPointF& boardOrigin, const QSizeF& overlaySize, double scale);
+
+    explicit KeyboardBoardView(const Services& services, QWidget* parent = nullptr);
+    ~KeyboardBoardView() override;
+
+    void setKeyboardFinish(KeyboardFinish finish);
+    void setTransparentKeyboardFrame(bool transparent);
+    /// The size of the panel content that hosts the board.
+    void setOverlaySize(const QSizeF& size);
+    /// Where the keyboard lies, in this view (3635 : 1562 wide to high).
+    void setBoardGeometry(const QRectF& rect);
+    const QRectF& boardGeometry() const { return m_boardGeometry; }
+    double currentScale() const { return scale(m_boardGeometry.width()); }
+
+    void setOnHideWindowFromKeymap(std::function<void(const KeymapWindow&)> action)
+    {
+        m_onHideWindowFromKeymap = std::move(action);
+    }
+    void setOnDismiss(std::function<void()> action) { m_onDismiss = std::move(action); }
+
+    const Selections& selections() const { return m_selections; }
+    KeyboardKeyView* keyView(const QString& id) const { return m_keys.value(id); }
+    /// None with a transparent frame.
+    KeyboardChassisView* chassis() const { return m_chassis; }
+    /// None outside windows mode.
+    KeymapWindowMiniPreviewLayer* thumbnailLayer() const { return m_thumbnails; }
+
+    /// A click on `key`, as the key view reports it.
+    void handleClick(const KeyboardKeySpec& key);
+    void handleRightClick(const KeyboardKeySpec& key);
+    /// The popover binding of `key`: whether its popover shows, and the user closing it.
+    bool isPickerPresented(const KeyboardKeySpec& key) const;
+    void writePickerPresented(const KeyboardKeySpec& key, bool presented);
+    /// What the open popover of `key` shows; none for nothing.
+    QWidget* keyPopover(const KeyboardKeySpec& key);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuildKeys();
+    void refreshKeys();
+    void placeBoard();
+    void updateThumbnailLayer();
+    void updateThumbnailArea();
+    void watchAncestors();
+    /// Applies `next` with the reactions that keep the selections consistent, tells the model
+    /// whether a popover is open and updates the keys.
+    void setSelections(Selections next);
+    void dismiss();
+
+    Services m_services;
+    KeyboardFinish m_finish = KeyboardFinish::automatic;
+    bool m_transparentFrame = false;
+    QSizeF m_overlaySize;
+    QRectF m_boardGeometry;
+    std::function<void(const KeymapWindow&)> m_onHideWindowFromKeymap;
+    std::function<void()> m_onDismiss;
+    Selections m_selections;
+    QHash<QString, KeyboardKeyView*> m_keys;
+    KeyboardChassisView* m_chassis = nullptr;
+    KeymapWindowMiniPreviewLayer* m_thumbnails = nullptr;
+    QList<QPointer<QWidget>> m_watchedAncestors;
+    // One rendering per kind of key, shared by all of them.
+    std::unique_ptr<KeyboardKeyShadowCache> m_shadows;
+};
+
+} // namespace quillora
