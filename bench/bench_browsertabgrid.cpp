@@ -125,13 +125,24 @@ void measure(const char* label, qreal ratio)
     }
     std::sort(times.begin(), times.end());
     std::sort(entering.begin(), entering.end());
+    // The floor under every frame: laying the translucent backdrop over the whole panel.
+    std::vector<double> backdrops;
+    for (int i = 0; i < 30; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        QPainter p(&frame);
+        p.fillRect(QRectF(QPointF(), QSizeF(scene.view->size())), QColor::fromRgbF(0, 0, 0, 0.72f));
+        p.end();
+        backdrops.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(backdrops.begin(), backdrops.end());
     const auto at = [](const std::vector<double>& v, double q) {
         return v.empty() ? 0.0 : v[size_t(q * (v.size() - 1))];
     };
     std::printf("%-34s %zu frames: median %5.2f ms, 90%% %5.2f, worst %5.2f; frames where a row enters: median "
-                "%5.2f, worst %5.2f; first frame %6.2f ms\n",
+                "%5.2f, worst %5.2f; first frame %6.2f ms; the backdrop alone %5.2f ms\n",
                 label, times.size(), at(times, 0.5), at(times, 0.9), times.back(), at(entering, 0.5),
-                entering.empty() ? 0.0 : entering.back(), firstFrame);
+                entering.empty() ? 0.0 : entering.back(), firstFrame, at(backdrops, 0.5));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -47,42 +48,29 @@ constexpr double HeadingSpacing = 6;
 constexpr double HeadingHorizontalPadding = 8;
 constexpr double HeadingVerticalPadding = 4;
 constexpr double HeadingCornerRadius = 6;
+/// Room around a card's rendering for its shadow and its selection scale.
+constexpr int CardMargin = 32;
 /// Points scrolled per notch of a wheel that reports no pixels.
 constexpr double WheelStep = 60;
 
 using KeymapPopoverStyle::systemFont;
 
-QFont bodyFont()
+/// The view's type styles, made once.
+struct Fonts {
+    QFont body = systemFont(13, QFont::Normal);
+    QFont headline = systemFont(13, QFont::DemiBold);
+    QFont callout = systemFont(12, QFont::Normal);
+    QFont title = systemFont(17, QFont::DemiBold);
+    QFont count = systemFont(12, QFont::DemiBold);
+    QFont heading = systemFont(12, QFont::DemiBold);
+    QFont sweep = systemFont(12, QFont::Medium);
+    QFont smallButton = systemFont(11, QFont::Normal);
+};
+
+const Fonts& fonts()
 {
-    return systemFont(13, QFont::Normal);
-}
-QFont headlineFont()
-{
-    return systemFont(13, QFont::DemiBold);
-}
-QFont calloutFont()
-{
-    return systemFont(12, QFont::Normal);
-}
-QFont titleFont()
-{
-    return systemFont(17, QFont::DemiBold);
-}
-QFont countFont()
-{
-    return systemFont(12, QFont::DemiBold);
-}
-QFont headingFont()
-{
-    return systemFont(12, QFont::DemiBold);
-}
-QFont sweepFont()
-{
-    return systemFont(12, QFont::Medium);
-}
-QFont smallButtonFont()
-{
-    return systemFont(11, QFont::Normal);
+    static const Fonts made;
+    return made;
 }
 
 QColor white(double opacity)
@@ -130,12 +118,12 @@ void drawSymbol(QPainter& p, const QString& name, const QRectF& rect, SymbolImag
 
 QSizeF buttonSize(const QString& title)
 {
-    return QSizeF(textSize(bodyFont(), title).width() + 2 * ButtonHorizontalPadding, ButtonHeight);
+    return QSizeF(textSize(fonts().body, title).width() + 2 * ButtonHorizontalPadding, ButtonHeight);
 }
 
 QSizeF smallButtonSize(const QString& title)
 {
-    const QSizeF text = textSize(smallButtonFont(), title);
+    const QSizeF text = textSize(fonts().smallButton, title);
     return QSizeF(text.width() + 2 * SmallButtonHorizontalPadding, text.height() + 2 * SmallButtonVerticalPadding);
 }
 
@@ -180,17 +168,14 @@ BrowserTabGridView::BrowserTabGridView(BrowserTabStore& store, AppLocalization& 
             update(m_layout.searchBarParts.caret.toAlignedRect().adjusted(-1, -1, 1, 1));
     };
 
-    const QList<void (BrowserTabStore::*)()> changes{
-        &BrowserTabStore::sectionsChanged,           &BrowserTabStore::visibleTabsChanged,
-        &BrowserTabStore::domainIconsChanged,        &BrowserTabStore::searchTextChanged,
-        &BrowserTabStore::previewsChanged,           &BrowserTabStore::selectedTabIDChanged,
-        &BrowserTabStore::loadStateChanged,          &BrowserTabStore::browserOrderChanged,
-        &BrowserTabStore::browsersChanged,           &BrowserTabStore::deniedBrowserNamesChanged,
-        &BrowserTabStore::failedBrowserNamesChanged, &BrowserTabStore::hasScreenCaptureAccessChanged,
-        &BrowserTabStore::sweepProgressChanged,      &BrowserTabStore::hibernatedTabIDsChanged,
-        &BrowserTabStore::playingTabIDsChanged};
-    for (const auto signal : changes)
-        connect(&m_store, signal, this, &BrowserTabGridView::scheduleRefresh);
+    // Every published change of the store, those it may gain included, redraws the view.
+    const QMetaObject* published = m_store.metaObject();
+    const QMetaMethod follow = metaObject()->method(metaObject()->indexOfSlot("scheduleRefresh()"));
+    for (int i = published->methodOffset(); i < published->methodCount(); ++i) {
+        const QMetaMethod method = published->method(i);
+        if (method.methodType() == QMetaMethod::Signal && method.parameterCount() == 0)
+            connect(&m_store, method, this, follow);
+    }
     connect(&m_localization, &AppLocalization::languageChanged, this, [this] {
         m_headingImages.clear();
         scheduleRefresh();
@@ -330,7 +315,7 @@ QRectF BrowserTabGridView::cellRect(const QString& tabID) const
 BrowserTabCard* BrowserTabGridView::card(const QString& tabID) const
 {
     const auto found = m_cards.find(tabID);
-    return found == m_cards.end() ? nullptr : found->second.get();
+    return found == m_cards.end() ? nullptr : found->second->card.get();
 }
 
 QStringList BrowserTabGridView::builtTabIDs() const
@@ -394,7 +379,6 @@ BrowserTabGridView::Hit BrowserTabGridView::hitTest(const QPointF& point) const
 
 void BrowserTabGridView::scheduleRefresh()
 {
-    // The store publishes a change in several signals; the view follows once it is done.
     if (m_refreshPosted)
         return;
     m_refreshPosted = true;
@@ -443,10 +427,10 @@ void BrowserTabGridView::relayout()
     if (l.status) {
         const QSizeF symbol =
             l.status->symbol ? QSizeF(StatusSymbolSize + 6, StatusSymbolSize) : QSizeF(SpinnerSize, SpinnerSize);
-        const double titleHeight = wrappedHeight(headlineFont(), l.status->title, G::statusTextWidth);
+        const double titleHeight = wrappedHeight(fonts().headline, l.status->title, G::statusTextWidth);
         std::optional<double> detailHeight;
         if (l.status->detail)
-            detailHeight = wrappedHeight(calloutFont(), *l.status->detail, G::statusTextWidth);
+            detailHeight = wrappedHeight(fonts().callout, *l.status->detail, G::statusTextWidth);
         std::optional<QSizeF> button;
         if (l.status->offersAutomationSettings)
             button = buttonSize(automationButtonTitle());
@@ -456,12 +440,12 @@ void BrowserTabGridView::relayout()
         const QString& search = m_store.searchText();
         const bool hasText = !search.isEmpty();
         const QString placeholder = AppLocalization::localizedString(QStringLiteral("Search"));
-        const double placeholderWidth = textSize(bodyFont(), placeholder).width();
+        const double placeholderWidth = textSize(fonts().body, placeholder).width();
         const double room = G::searchBarLayout(l.searchBar, hasText, 0, placeholderWidth, l.direction).textRoom;
         // Cut at the head: the end of what was typed stays in sight.
-        l.shownSearchText = hasText ? elided(search, bodyFont(), room, Qt::ElideLeft) : QString();
+        l.shownSearchText = hasText ? elided(search, fonts().body, room, Qt::ElideLeft) : QString();
         l.searchBarParts =
-            G::searchBarLayout(l.searchBar, hasText, QFontMetricsF(bodyFont()).horizontalAdvance(l.shownSearchText),
+            G::searchBarLayout(l.searchBar, hasText, QFontMetricsF(fonts().body).horizontalAdvance(l.shownSearchText),
                                placeholderWidth, l.direction);
         l.viewport = G::viewportRect(l.panel);
 
@@ -476,8 +460,8 @@ void BrowserTabGridView::relayout()
                                         : AppLocalization::localizedString(QStringLiteral("Browser Tabs"));
         const QList<BrowserTab>& visible = m_store.visibleTabs();
         l.countText = tabCountText(sections, visible.size(), search);
-        const QSizeF titleSize = textSize(titleFont(), AppIconView::singleLine(l.title));
-        const QSizeF countText = textSize(countFont(), l.countText);
+        const QSizeF titleSize = textSize(fonts().title, AppIconView::singleLine(l.title));
+        const QSizeF countText = textSize(fonts().count, l.countText);
         const QSizeF countSize(countText.width() + 2 * CountHorizontalPadding,
                                countText.height() + 2 * CountVerticalPadding);
         const QSizeF headerSize =
@@ -488,13 +472,14 @@ void BrowserTabGridView::relayout()
         if (!m_store.deniedBrowserNames().isEmpty()) {
             l.deniedText = AppLocalization::format(QStringLiteral("Allow Quillora to control %@"),
                                                    {joinedNames(m_store.deniedBrowserNames(), locale)});
-            noticeItems = {QSizeF(NoticeSymbolSize, NoticeSymbolSize), textSize(calloutFont(), l.deniedText),
+            noticeItems = {QSizeF(NoticeSymbolSize, NoticeSymbolSize), textSize(fonts().callout, l.deniedText),
                            smallButtonSize(automationButtonTitle())};
             noticeSize = G::capsuleLayout(noticeItems, QPointF(), l.direction).capsule.size();
         }
         std::optional<QSizeF> noMatching;
         if (visible.isEmpty())
-            noMatching = textSize(headlineFont(), AppLocalization::localizedString(QStringLiteral("No matching tabs")));
+            noMatching =
+                textSize(fonts().headline, AppLocalization::localizedString(QStringLiteral("No matching tabs")));
         const QSizeF grid = BrowserTabGridLayout::gridSize(int(visible.size()), l.columns, l.cardWidth);
         l.content = G::contentLayout(width, l.panel.height(), headerSize, noticeSize, noMatching, grid);
         l.header =
@@ -511,8 +496,8 @@ void BrowserTabGridView::relayout()
         l.sweep = m_layout.sweep; // fading out
     if (l.sweep)
         l.sweepParts = G::sweepLayout(
-            l.panel, textSize(sweepFont(), AppLocalization::localizedString(QStringLiteral("Capturing previews"))),
-            textSize(sweepFont(), sweepCountText(*l.sweep)), l.direction);
+            l.panel, textSize(fonts().sweep, AppLocalization::localizedString(QStringLiteral("Capturing previews"))),
+            textSize(fonts().sweep, sweepCountText(*l.sweep)), l.direction);
     m_layout = std::move(l);
 }
 
@@ -612,7 +597,7 @@ void BrowserTabGridView::syncCards(bool refreshContents)
     }
     const auto [first, last] = G::rowsInView(m_scroll.value() - gridTop(), m_layout.viewport.height(),
                                              m_layout.cardWidth, int(m_layout.rows.size()));
-    std::map<QString, std::unique_ptr<BrowserTabCard>> kept;
+    std::map<QString, std::unique_ptr<BuiltCard>> kept;
     for (int r = first; r < last; ++r) {
         for (const BrowserTabGridLayout::Item& item : m_layout.rows[r]) {
             auto found = m_cards.find(item.id());
@@ -620,7 +605,7 @@ void BrowserTabGridView::syncCards(bool refreshContents)
                 kept.emplace(item.id(), makeCard(item.tab));
             } else {
                 if (refreshContents)
-                    found->second->setContent(cardContent(item.tab));
+                    found->second->card->setContent(cardContent(item.tab));
                 kept.emplace(item.id(), std::move(found->second));
             }
         }
@@ -658,16 +643,19 @@ BrowserTabCard::Content BrowserTabGridView::cardContent(const BrowserTab& tab) c
     return c;
 }
 
-std::unique_ptr<BrowserTabCard> BrowserTabGridView::makeCard(const BrowserTab& tab)
+std::unique_ptr<BrowserTabGridView::BuiltCard> BrowserTabGridView::makeCard(const BrowserTab& tab)
 {
-    auto card = std::make_unique<BrowserTabCard>(cardContent(tab), m_scheduler, m_clock);
+    auto built = std::make_unique<BuiltCard>();
+    built->card = std::make_unique<BrowserTabCard>(cardContent(tab), m_scheduler, m_clock);
     const QString id = tab.id;
-    card->onNeedsDisplay = [this, id] {
+    BuiltCard* target = built.get();
+    built->card->onNeedsDisplay = [this, id, target] {
+        target->dirty = true;
         const QRectF cell = cellRect(id);
         if (!cell.isNull())
-            update(cell.toAlignedRect().adjusted(-24, -24, 24, 24));
+            update(cell.toAlignedRect().adjusted(-CardMargin, -CardMargin, CardMargin, CardMargin));
     };
-    return card;
+    return built;
 }
 
 void BrowserTabGridView::updateHover(const std::optional<QPointF>& point)
@@ -880,7 +868,7 @@ void BrowserTabGridView::paintSearchBar(QPainter& p)
     p.fillPath(roundedRectPath(l.searchBar, G::searchBarCornerRadius), thickMaterial());
     drawSymbol(p, QStringLiteral("magnifyingglass"), parts.glass, SymbolImages::Weight::Regular,
                white(SecondaryTextOpacity));
-    p.setFont(bodyFont());
+    p.setFont(fonts().body);
     const Qt::Alignment leading = Qt::AlignVCenter | Qt::AlignLeading;
     if (!l.shownSearchText.isEmpty()) {
         // The typed text is outside text: drawn as it stands.
@@ -924,12 +912,12 @@ void BrowserTabGridView::paintContent(QPainter& p, const QRect& dirty)
         const QSizeF drawn = QSizeF(found->size()) / ratio;
         p.drawImage(QRectF(box.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn), *found);
     }
-    p.setFont(titleFont());
+    p.setFont(fonts().title);
     p.setPen(white(PrimaryTextOpacity));
     p.drawText(l.header.title.adjusted(-1, 0, 1, 0), Qt::AlignCenter | Qt::TextSingleLine,
                AppIconView::singleLine(l.title));
     p.fillPath(roundedRectPath(l.header.count, l.header.count.height() / 2), white(CountCapsuleOpacity));
-    p.setFont(countFont());
+    p.setFont(fonts().count);
     p.setPen(white(SecondaryTextOpacity));
     p.drawText(l.header.count, Qt::AlignCenter | Qt::TextSingleLine, l.countText);
 
@@ -939,16 +927,16 @@ void BrowserTabGridView::paintContent(QPainter& p, const QRect& dirty)
         p.fillPath(roundedRectPath(notice.capsule, notice.capsule.height() / 2), ultraThinMaterial());
         drawSymbol(p, QStringLiteral("lock.shield"), notice.items[0], SymbolImages::Weight::Regular,
                    white(SecondaryTextOpacity));
-        p.setFont(calloutFont());
+        p.setFont(fonts().callout);
         p.setPen(white(PrimaryTextOpacity));
         p.drawText(notice.items[1].adjusted(-1, 0, 1, 0), Qt::AlignCenter | Qt::TextSingleLine, l.deniedText);
         p.fillPath(roundedRectPath(notice.items[2], ButtonCornerRadius), white(0.18));
-        p.setFont(smallButtonFont());
+        p.setFont(fonts().smallButton);
         p.setPen(white(PrimaryTextOpacity));
         p.drawText(notice.items[2], Qt::AlignCenter | Qt::TextSingleLine, automationButtonTitle());
     }
     if (l.content.noMatching) {
-        p.setFont(headlineFont());
+        p.setFont(fonts().headline);
         p.setPen(white(SecondaryTextOpacity));
         p.drawText(l.content.noMatching->adjusted(-1, 0, 1, 0), Qt::AlignCenter | Qt::TextSingleLine,
                    AppLocalization::localizedString(QStringLiteral("No matching tabs")));
@@ -964,19 +952,35 @@ void BrowserTabGridView::paintContent(QPainter& p, const QRect& dirty)
         const QList<BrowserTabGridLayout::Item>& row = l.rows[r];
         for (qsizetype c = 0; c < row.size(); ++c) {
             const QRectF cell = G::cellRect(r, int(c), l.cardWidth).translated(origin);
-            if (!cell.adjusted(-24, -24, 24, 24).intersects(visibleInContent))
+            if (!cell.adjusted(-CardMargin, -CardMargin, CardMargin, CardMargin).intersects(visibleInContent))
                 continue;
             if (row[c].domainTitle)
                 paintHeading(p, row[c], G::headingSlot(cell));
-            if (BrowserTabCard* target = card(row[c].id())) {
-                p.save();
-                p.translate(G::cardRect(cell).topLeft());
-                target->paint(p);
-                p.restore();
-            }
+            const auto built = m_cards.find(row[c].id());
+            if (built != m_cards.end())
+                paintCard(p, *built->second, G::cardRect(cell).topLeft());
         }
     }
     p.restore();
+}
+
+void BrowserTabGridView::paintCard(QPainter& p, BuiltCard& built, const QPointF& topLeft)
+{
+    const double ratio = paintPixelRatio(p);
+    const QSizeF area = BrowserTabCard::size(m_layout.cardWidth) + QSizeF(2 * CardMargin, 2 * CardMargin);
+    const QSize pixels = (area * ratio).toSize().expandedTo(QSize(1, 1));
+    if (built.dirty || built.image.size() != pixels || built.image.devicePixelRatio() != ratio) {
+        if (built.image.size() != pixels)
+            built.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        built.image.setDevicePixelRatio(ratio);
+        built.image.fill(Qt::transparent);
+        QPainter art(&built.image);
+        art.translate(CardMargin, CardMargin);
+        built.card->paint(art);
+        art.end();
+        built.dirty = false;
+    }
+    p.drawImage(topLeft - QPointF(CardMargin, CardMargin), built.image);
 }
 
 void BrowserTabGridView::paintHeading(QPainter& p, const BrowserTabGridLayout::Item& item, const QRectF& slot)
@@ -992,7 +996,7 @@ void BrowserTabGridView::paintHeading(QPainter& p, const BrowserTabGridLayout::I
                             .arg(slot.width());
     auto found = m_headingImages.constFind(key);
     if (found == m_headingImages.constEnd()) {
-        const QFont font = headingFont();
+        const QFont font = fonts().heading;
         const QFontMetricsF metrics(font);
         const double room = slot.width() - 2 * HeadingHorizontalPadding - HeadingSymbolSize - HeadingSpacing;
         // The site's name is outside text; a long one loses its middle.
@@ -1041,18 +1045,18 @@ void BrowserTabGridView::paintStatus(QPainter& p)
         drawSymbol(p, *l.status->symbol, parts.symbol, SymbolImages::Weight::Medium, white(SecondaryTextOpacity));
     else
         paintSpinner(p, parts.symbol);
-    p.setFont(headlineFont());
+    p.setFont(fonts().headline);
     p.setPen(white(PrimaryTextOpacity));
     p.drawText(parts.title, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, l.status->title);
     if (parts.detail && l.status->detail) {
-        p.setFont(calloutFont());
+        p.setFont(fonts().callout);
         p.setPen(white(SecondaryTextOpacity));
         p.drawText(*parts.detail, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, *l.status->detail);
     }
     if (parts.button) {
         p.fillPath(roundedRectPath(*parts.button, ButtonCornerRadius),
                    palette().color(QPalette::Active, QPalette::Highlight));
-        p.setFont(bodyFont());
+        p.setFont(fonts().body);
         p.setPen(Qt::white);
         p.drawText(*parts.button, Qt::AlignCenter | Qt::TextSingleLine, automationButtonTitle());
     }
@@ -1091,7 +1095,7 @@ void BrowserTabGridView::paintSweep(QPainter& p)
         const QRectF done = G::mirrored(QRectF(bar.left(), bar.top(), filled, bar.height()), bar, l.direction);
         p.fillPath(roundedRectPath(done, bar.height() / 2), palette().color(QPalette::Active, QPalette::Highlight));
     }
-    p.setFont(sweepFont());
+    p.setFont(fonts().sweep);
     p.setPen(white(PrimaryTextOpacity));
     p.drawText(parts.items[1].adjusted(-1, 0, 1, 0), Qt::AlignCenter | Qt::TextSingleLine,
                AppLocalization::localizedString(QStringLiteral("Capturing previews")));

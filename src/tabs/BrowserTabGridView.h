@@ -196,6 +196,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool event(QEvent* event) override;
 
+private Q_SLOTS:
+    /// The store publishes a change in several signals; the view follows once, when it is done.
+    void scheduleRefresh();
+
 private:
     struct ScrollState {
         QString searchText;
@@ -203,7 +207,15 @@ private:
         bool operator==(const ScrollState&) const = default;
     };
 
-    void scheduleRefresh();
+    /// A card of a row in view and its last rendering: copying one image per card is much cheaper
+    /// than painting its shadow, picture and texts on every frame of a scroll.
+    struct BuiltCard {
+        std::unique_ptr<BrowserTabCard> card;
+        QImage image;
+        /// The card looks different from `image` (it asked to be redrawn).
+        bool dirty = true;
+    };
+
     void refresh(bool repaint);
     void relayout();
     void followScrollState();
@@ -215,10 +227,11 @@ private:
     /// kept ones take the store's state afresh.
     void syncCards(bool refreshContents);
     BrowserTabCard::Content cardContent(const BrowserTab& tab) const;
-    std::unique_ptr<BrowserTabCard> makeCard(const BrowserTab& tab);
+    std::unique_ptr<BuiltCard> makeCard(const BrowserTab& tab);
     void updateHover(const std::optional<QPointF>& point);
     void updateAnimations();
 
+    void paintCard(QPainter& p, BuiltCard& built, const QPointF& topLeft);
     void paintSearchBar(QPainter& p);
     void paintContent(QPainter& p, const QRect& dirty);
     void paintHeading(QPainter& p, const BrowserTabGridLayout::Item& item, const QRectF& slot);
@@ -248,7 +261,7 @@ private:
     ScheduledHandle m_spinnerTimer;
     int m_spinnerPhase = 0;
 
-    std::map<QString, std::unique_ptr<BrowserTabCard>> m_cards;
+    std::map<QString, std::unique_ptr<BuiltCard>> m_cards;
     QString m_hoveredTabID;
     std::optional<QPointF> m_pointer;
     std::optional<Hit> m_pressed;
