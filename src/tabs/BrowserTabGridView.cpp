@@ -48,7 +48,7 @@ constexpr double HeadingSpacing = 6;
 constexpr double HeadingHorizontalPadding = 8;
 constexpr double HeadingVerticalPadding = 4;
 constexpr double HeadingCornerRadius = 6;
-/// Room around a card's rendering for its shadow and its selection scale.
+/// How far beyond its cell a card may draw (its shadow and selection scale), with room to spare.
 constexpr int CardMargin = 32;
 /// Points scrolled per notch of a wheel that reports no pixels.
 constexpr double WheelStep = 60;
@@ -967,7 +967,18 @@ void BrowserTabGridView::paintContent(QPainter& p, const QRect& dirty)
 void BrowserTabGridView::paintCard(QPainter& p, BuiltCard& built, const QPointF& topLeft)
 {
     const double ratio = paintPixelRatio(p);
-    const QSizeF area = BrowserTabCard::size(m_layout.cardWidth) + QSizeF(2 * CardMargin, 2 * CardMargin);
+    const double width = m_layout.cardWidth;
+    // Room for the larger (selected) shadow, which only the picture casts, and for the selection
+    // scale around the card's centre; whole points, so the copy lands on whole pixels.
+    const QSizeF size = BrowserTabCard::size(width);
+    const QMarginsF shadow = BrowserTabCard::shadow(true).margins();
+    const double grow = BrowserTabCard::SelectedScale;
+    const double growX = size.width() * (grow - 1) / 2 + 1;
+    const double growY = size.height() * (grow - 1) / 2 + 1;
+    const double below = std::max(BrowserTabCard::pictureRect(width).bottom() + shadow.bottom() - size.height(), 0.0);
+    const QMarginsF margins(std::ceil(shadow.left() * grow + growX), std::ceil(shadow.top() * grow + growY),
+                            std::ceil(shadow.right() * grow + growX), std::ceil(below * grow + growY));
+    const QSizeF area = size.grownBy(margins);
     const QSize pixels = (area * ratio).toSize().expandedTo(QSize(1, 1));
     if (built.dirty || built.image.size() != pixels || built.image.devicePixelRatio() != ratio) {
         if (built.image.size() != pixels)
@@ -975,12 +986,12 @@ void BrowserTabGridView::paintCard(QPainter& p, BuiltCard& built, const QPointF&
         built.image.setDevicePixelRatio(ratio);
         built.image.fill(Qt::transparent);
         QPainter art(&built.image);
-        art.translate(CardMargin, CardMargin);
+        art.translate(margins.left(), margins.top());
         built.card->paint(art);
         art.end();
         built.dirty = false;
     }
-    p.drawImage(topLeft - QPointF(CardMargin, CardMargin), built.image);
+    p.drawImage(topLeft - QPointF(margins.left(), margins.top()), built.image);
 }
 
 void BrowserTabGridView::paintHeading(QPainter& p, const BrowserTabGridLayout::Item& item, const QRectF& slot)
