@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +18,19 @@
 #include <vector>
 
 namespace quillora::bench {
+
+/// A window capture stand-in of `size`: a diagonal gradient whose colours follow `seed`, so that
+/// no two pictures are alike.
+inline QImage gradientPicture(QSize size, int seed)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, size.width(), size.height());
+    g.setColorAt(0, QColor::fromHsv(seed * 37 % 360, 120, 240));
+    g.setColorAt(1, QColor::fromHsv(seed * 53 % 360, 200, 120));
+    p.fillRect(image.rect(), g);
+    return image;
+}
 
 /// The folder of the shared corpus (names-10k.txt, queries.txt): the first argument when it is
 /// not an option, else bench/data in the source tree, which ships with the sources so that a

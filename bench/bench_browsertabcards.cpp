@@ -2,13 +2,13 @@
 // with window captures, one selected, one hovered, a few with badges), as each frame of the tab
 // switcher's scrolling or of a selection change repaints them; and of the first frame, which
 // renders every card's picture from its capture.
+#include "BenchSupport.h"
 #include "base/ManualScheduler.h"
 #include "tabs/BrowserTabCard.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QLinearGradient>
 #include <QPainter>
 
 #include <algorithm>
@@ -28,13 +28,7 @@ constexpr double Gap = 24;
 QImage capture(int seed)
 {
     // The store's captures are 760 by 480.
-    QImage image(760, 480, QImage::Format_ARGB32_Premultiplied);
-    QPainter p(&image);
-    QLinearGradient g(0, 0, 760, 480);
-    g.setColorAt(0, QColor::fromHsv(seed * 37 % 360, 120, 240));
-    g.setColorAt(1, QColor::fromHsv(seed * 53 % 360, 200, 120));
-    p.fillRect(image.rect(), g);
-    return image;
+    return bench::gradientPicture(QSize(760, 480), seed);
 }
 
 std::vector<std::unique_ptr<BrowserTabCard>> makeCards(ManualScheduler& scheduler)

@@ -186,6 +186,10 @@ public:
 
     /// Recomputes `loadState` from the sections and the presented browsers' statuses.
     void updateLoadState();
+    /// The capture sweep reports its progress here while it runs, and none when it ends.
+    void setSweepProgress(const std::optional<BrowserTabPreviewSweep::Progress>& value);
+    /// The tab previews publish each tab's picture here.
+    void setPreviews(const QHash<QString, BrowserTabPreview>& value);
 
     /// A key press in the search field.
     void handleTextInput(const WindowSwitcherTextInput& input);
@@ -300,7 +304,6 @@ private:
     // Publishing setters: each emits its signal only on a real change.
     void setSections(const QList<BrowserTabSection>& value);
     void setVisibleTabs(const QList<BrowserTab>& value);
-    void setPreviews(const QHash<QString, BrowserTabPreview>& value);
     void setSelectedTabID(const std::optional<QString>& value);
     void setLoadState(LoadState value);
     void setBrowserOrder(const QStringList& value);
@@ -308,7 +311,6 @@ private:
     void setDeniedBrowserNames(const QStringList& value);
     void setFailedBrowserNames(const QStringList& value);
     void setHasScreenCaptureAccess(bool value);
-    void setSweepProgress(const std::optional<BrowserTabPreviewSweep::Progress>& value);
     void setHibernatedTabIDs(const QSet<QString>& value);
     void setPlayingTabIDs(const QSet<QString>& value);
 

@@ -59,6 +59,8 @@
 #include "switcher/WindowSwitcherCard.h"
 #include "switcher/WindowSwitcherRailView.h"
 #include "tabs/BrowserTabCard.h"
+#include "tabs/BrowserTabGridView.h"
+#include "tabs/BrowserTabStore.h"
 #include "windows/KeymapWindowProvider.h"
 
 #include "HelpDiagrams.h"
@@ -1091,6 +1093,114 @@ QImage tabCardsPanel(bool arabic, qreal ratio = 1)
     return out;
 }
 
+/// The tab switcher's grid view over a 1440 by 900 panel, fed by browsers on the simulated
+/// desktop: `scene` names what the browsers answer ("loading", "empty", "no-browser", "denied",
+/// "failed", "ready", "denied-notice", "search", "no-match", "sweep").
+QImage tabGridPanel(const QString& scene, bool arabic = false, qreal ratio = 1)
+{
+    using namespace quillora;
+    UserDefaults defaults;
+    AppLocalization localization(defaults);
+    localization.setLanguage(arabic ? AppLanguage::Arabic : AppLanguage::EnglishUS);
+    AppLocalization::setShared(&localization);
+    sim::SimDesktop desktop;
+    desktop.permissions().setScreenRecording(scene != "denied-notice");
+    ManualScheduler scheduler;
+    WorkQueue scripting(QString::fromLatin1(BrowserTabScripting::queueLabel), 1, scheduler, WorkQueue::Mode::Manual);
+    WorkQueue catalogQueue(QStringLiteral("Quillora.AppStore"), 1, scheduler, WorkQueue::Mode::Manual);
+    AppStore appStore(defaults, desktop.platform(), catalogQueue);
+    const QString applications = QStringLiteral(QUILLORA_SOURCE_DIR "/resources/demo/Applications/");
+
+    std::vector<std::shared_ptr<sim::SimBrowser>> browsers;
+    auto launch = [&](const QString& bundleIdentifier, const QString& name, sim::SimBrowser::Family family,
+                      const QList<QStringList>& windows) {
+        platform::RunningApplication app;
+        app.bundleIdentifier = bundleIdentifier;
+        app.localizedName = name;
+        app.bundlePath = applications + (name == "Chrome" ? QStringLiteral("Google Chrome.app") : name + ".app");
+        app.activationPolicy = platform::ActivationPolicy::Regular;
+        const auto pid = desktop.workspace().launch(app);
+        auto browser = std::make_shared<sim::SimBrowser>(family, pid);
+        desktop.appleEvents().addTarget(pid, browser);
+        for (const QStringList& pairs : windows) {
+            sim::SimBrowser::Window w;
+            w.bounds = QRect(80, 60, 1200, 760);
+            for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
+                sim::SimBrowser::Tab tab;
+                tab.name = pairs[i];
+                if (!pairs[i + 1].isEmpty())
+                    tab.url = pairs[i + 1];
+                w.tabs.append(tab);
+            }
+            desktop.openBrowserWindow(*browser, w);
+        }
+        browsers.push_back(browser);
+        return pid;
+    };
+    const QList<QStringList> safariWindows{
+        {"Pull requests · quillora", "https://github.com/quillora/pulls", "git rebase --onto explained",
+         "https://github.com/docs/rebase", "Issues · quillora", "https://github.com/quillora/issues",
+         "Inbox — 3 unread", "https://mail.example.com/inbox", "Weather for the week", "https://weather.example.org/",
+         "Release notes", "https://www.example.org/notes", "Untitled page", ""},
+        {"Learning git branching", "https://learn.example.net/git", "The git book", "https://book.example.net/git",
+         "Recipes: autumn soups", "https://food.example.com/soup", "Maps", "https://maps.example.com/",
+         "Long site name", "https://a-very-long-subdomain.of-some-site.example.co.uk/path"}};
+    const QList<QStringList> chromeWindows{
+        {"Dashboard", "https://grafana.example.io/d/1", "Team calendar", "https://calendar.example.com/week",
+         "Design review notes", "https://docs.example.com/d/7", "Flights to Lisbon", "https://travel.example.com/lis"}};
+    platform::ProcessID safari = 0;
+    platform::ProcessID chrome = 0;
+    if (scene != "no-browser") {
+        safari = launch(QStringLiteral("com.apple.Safari"), QStringLiteral("Safari"), sim::SimBrowser::Family::safari,
+                        scene == "empty" ? QList<QStringList>{} : safariWindows);
+        if (scene != "empty")
+            chrome = launch(QStringLiteral("com.google.Chrome"), QStringLiteral("Chrome"),
+                            sim::SimBrowser::Family::chromium, chromeWindows);
+    }
+    if (scene == "denied" || scene == "denied-notice")
+        desktop.appleEvents().setAutomation(safari, sim::SimAppleEvents::Automation::refused);
+    if (scene == "denied")
+        desktop.appleEvents().setAutomation(chrome, sim::SimAppleEvents::Automation::refused);
+    if (scene == "failed") {
+        browsers[0]->setReadError(platform::fourCharCode("pnam"), -1712);
+        browsers[1]->setReadError(platform::fourCharCode("pnam"), -1712);
+    }
+
+    BrowserTabStore store(
+        appStore, [] { return false; }, [] { return false; }, [] { return false; },
+        BrowserTabStore::Services{desktop.platform(), scheduler, scheduler, scripting, WorkQueue::Mode::Manual});
+    // While loading, the browsers never get to answer.
+    const auto settle = [&] {
+        while ((scene == "loading" ? 0 : scripting.runAll()) + scheduler.runPending() > 0) { }
+    };
+    store.prepare();
+    settle();
+    if (scene == "ready" || scene == "sweep") {
+        // Window captures for some tabs, as the previews would give them.
+        QHash<QString, BrowserTabPreview> previews;
+        const QList<BrowserTab> tabs = store.tabs();
+        for (qsizetype i = 0; i < tabs.size(); i += 2)
+            previews.insert(tabs[i].id, BrowserTabPreview::capture(sampleWindowCapture(1360, 850)));
+        store.setPreviews(previews);
+    }
+    if (scene == "search")
+        store.setSearchText(QStringLiteral("git"));
+    if (scene == "no-match")
+        store.setSearchText(QStringLiteral("nothing like it"));
+    if (scene == "sweep")
+        store.setSweepProgress(BrowserTabPreviewSweep::Progress{3, 12});
+
+    BrowserTabGridView view(store, localization, QString(), {}, scheduler, scheduler);
+    view.resize(1440, 900);
+    view.show();
+    settle();
+    // The backdrop and the sweep capsule ease in; the caret is back at full after one blink.
+    scheduler.advance(1.0);
+    const QImage image = overWallpaper(view, ratio);
+    AppLocalization::setShared(nullptr);
+    return image;
+}
+
 /// The three permission rows in each state (to set up, requested, allowed), one group per state,
 /// in the interface language `language` and its writing direction.
 QImage permissionRowsPanel(bool dark, quillora::AppLanguage language, qreal ratio = 1)
@@ -1461,6 +1571,12 @@ int main(int argc, char** argv)
     ok &= save(tabCardsPanel(false), dir, QStringLiteral("tab-cards.png"));
     ok &= save(tabCardsPanel(false, 2), dir, QStringLiteral("tab-cards@2x.png"));
     ok &= save(tabCardsPanel(true), dir, QStringLiteral("tab-cards-arabic.png"));
+    for (const char* scene : {"loading", "empty", "no-browser", "denied", "failed", "ready", "denied-notice", "search",
+                              "no-match", "sweep"})
+        ok &= save(tabGridPanel(QString::fromLatin1(scene)), dir, QStringLiteral("tab-grid-%1.png").arg(scene));
+    ok &= save(tabGridPanel(QStringLiteral("ready"), false, 2), dir, QStringLiteral("tab-grid-ready@2x.png"));
+    ok &= save(tabGridPanel(QStringLiteral("ready"), true), dir, QStringLiteral("tab-grid-arabic.png"));
+    ok &= save(tabGridPanel(QStringLiteral("denied"), true), dir, QStringLiteral("tab-grid-denied-arabic.png"));
     ok &= save(permissionRowsPanel(false, quillora::AppLanguage::EnglishUS), dir,
                QStringLiteral("permission-rows-light.png"));
     ok &= save(permissionRowsPanel(false, quillora::AppLanguage::EnglishUS, 2), dir,

@@ -1,0 +1,158 @@
+// Cost of painting whole frames of the tab switcher's grid view while it scrolls: a 2560 by 1600
+// panel (six columns of 300-point cards, about six rows in view), 240 tabs over 30 sites, every
+// card with a window capture, the backdrop, search bar and header included. Each frame moves the
+// grid 9 points, as a trackpad's scrolling does at 60 frames a second; rows entering the view
+// build their cards (and render their pictures) in the frame they enter.
+#include "BenchSupport.h"
+#include "base/ManualScheduler.h"
+#include "base/UserDefaults.h"
+#include "base/WorkQueue.h"
+#include "catalog/AppStore.h"
+#include "common/AppLocalization.h"
+#include "platform/sim/SimDesktop.h"
+#include "tabs/BrowserTabGridView.h"
+#include "tabs/BrowserTabScripting.h"
+#include "tabs/BrowserTabStore.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace quillora;
+
+namespace {
+
+constexpr int Tabs = 240;
+constexpr int Sites = 30;
+constexpr double Step = 9;
+
+QImage capture(int seed)
+{
+    return bench::gradientPicture(QSize(720, 450), seed);
+}
+
+struct Scene {
+    Scene()
+    {
+        localization.setLanguage(AppLanguage::EnglishUS);
+        AppLocalization::setShared(&localization);
+        desktop.permissions().setScreenRecording(true);
+        sim::SimBrowser& safari = desktop.launchBrowser(QStringLiteral("com.apple.Safari"),
+                                                        sim::SimBrowser::Family::safari, QStringLiteral("Safari"));
+        for (int w = 0; w < Tabs / 40; ++w) {
+            sim::SimBrowser::Window window;
+            window.bounds = QRect(80, 60, 1200, 760);
+            for (int i = 0; i < 40; ++i) {
+                const int n = w * 40 + i;
+                sim::SimBrowser::Tab tab;
+                tab.name = QStringLiteral("Tab number %1 with a title that takes two lines of the card").arg(n);
+                tab.url = QStringLiteral("https://site%1.example.com/page%2").arg(n / (Tabs / Sites)).arg(n);
+                window.tabs.append(tab);
+            }
+            desktop.openBrowserWindow(safari, window);
+        }
+        store = std::make_unique<BrowserTabStore>(
+            appStore, [] { return false; }, [] { return false; }, [] { return false; },
+            BrowserTabStore::Services{desktop.platform(), scheduler, scheduler, scripting, WorkQueue::Mode::Manual});
+        store->prepare();
+        settle();
+        QHash<QString, BrowserTabPreview> previews;
+        int seed = 0;
+        for (const BrowserTab& tab : store->tabs())
+            previews.insert(tab.id, BrowserTabPreview::capture(capture(seed++)));
+        store->setPreviews(previews);
+        view = std::make_unique<BrowserTabGridView>(*store, localization, QString(), BrowserTabGridView::Callbacks{},
+                                                    scheduler, scheduler);
+        view->resize(2560, 1600);
+        view->show();
+        settle();
+    }
+    ~Scene()
+    {
+        view.reset();
+        AppLocalization::setShared(nullptr);
+    }
+    void settle()
+    {
+        while (scripting.runAll() + scheduler.runPending() > 0) { }
+    }
+
+    UserDefaults defaults;
+    AppLocalization localization{defaults};
+    sim::SimDesktop desktop;
+    ManualScheduler scheduler;
+    WorkQueue scripting{QString::fromLatin1(BrowserTabScripting::queueLabel), 1, scheduler, WorkQueue::Mode::Manual};
+    WorkQueue catalogQueue{QStringLiteral("Quillora.AppStore"), 1, scheduler, WorkQueue::Mode::Manual};
+    AppStore appStore{defaults, desktop.platform(), catalogQueue};
+    std::unique_ptr<BrowserTabStore> store;
+    std::unique_ptr<BrowserTabGridView> view;
+};
+
+void measure(const char* label, qreal ratio)
+{
+    Scene scene;
+    QImage frame((QSizeF(scene.view->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(ratio);
+    const auto paint = [&] { scene.view->render(&frame, QPoint(), QRegion(), QWidget::DrawChildren); };
+
+    QElapsedTimer first;
+    first.start();
+    paint();
+    const double firstFrame = double(first.nsecsElapsed()) / 1e6;
+
+    // Down through the whole grid, then back up past the rows made again.
+    std::vector<double> times;
+    std::vector<double> entering;
+    const double bottom = 1e9;
+    scene.view->scrollTo(bottom);
+    const double maximum = scene.view->scrollOffset();
+    scene.view->scrollTo(0);
+    for (double offset = 0; offset <= maximum; offset += Step) {
+        const QStringList before = scene.view->builtTabIDs();
+        QElapsedTimer timer;
+        timer.start();
+        scene.view->scrollTo(offset);
+        paint();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        times.push_back(ms);
+        if (scene.view->builtTabIDs() != before)
+            entering.push_back(ms);
+    }
+    std::sort(times.begin(), times.end());
+    std::sort(entering.begin(), entering.end());
+    // The floor under every frame: laying the translucent backdrop over the whole panel.
+    std::vector<double> backdrops;
+    for (int i = 0; i < 30; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        QPainter p(&frame);
+        p.fillRect(QRectF(QPointF(), QSizeF(scene.view->size())), QColor::fromRgbF(0, 0, 0, 0.72f));
+        p.end();
+        backdrops.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(backdrops.begin(), backdrops.end());
+    const auto at = [](const std::vector<double>& v, double q) {
+        return v.empty() ? 0.0 : v[size_t(q * (v.size() - 1))];
+    };
+    std::printf("%-34s %zu frames: median %5.2f ms, 90%% %5.2f, worst %5.2f; frames where a row enters: median "
+                "%5.2f, worst %5.2f; first frame %6.2f ms; the backdrop alone %5.2f ms\n",
+                label, times.size(), at(times, 0.5), at(times, 0.9), times.back(), at(entering, 0.5),
+                entering.empty() ? 0.0 : entering.back(), firstFrame, at(backdrops, 0.5));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    std::printf("tab grid 2560x1600, %d tabs with captures, %d sites, scrolling %g points a frame\n", Tabs, Sites,
+                Step);
+    measure("grid frames at 1 pixel per point", 1);
+    measure("grid frames at 2 pixels per point", 2);
+    return 0;
+}

@@ -1,0 +1,1118 @@
+#include "tabs/BrowserTabGridView.h"
+
+#include "catalog/AppIconView.h"
+#include "common/AppLocalization.h"
+#include "common/PaintDensity.h"
+#include "common/RoundedRectPath.h"
+#include "common/SymbolImages.h"
+#include "keymap/KeymapPopoverStyle.h"
+#include "tabs/BrowserTabCard.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMetaMethod>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QToolTip>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillora {
+
+namespace G = BrowserTabGridGeometry;
+
+namespace {
+
+// The dark scheme's text colours.
+constexpr double PrimaryTextOpacity = 0.85;
+constexpr double SecondaryTextOpacity = 0.55;
+constexpr double CountCapsuleOpacity = 0.12;
+constexpr double CountHorizontalPadding = 7;
+constexpr double CountVerticalPadding = 2;
+constexpr double StatusSymbolSize = 34;
+constexpr double SpinnerSize = 32;
+constexpr int SpinnerTicks = 12;
+constexpr double ButtonCornerRadius = 6;
+constexpr double ButtonHorizontalPadding = 12;
+constexpr double ButtonHeight = 24;
+constexpr double SmallButtonHorizontalPadding = 8;
+constexpr double SmallButtonVerticalPadding = 3;
+constexpr double NoticeSymbolSize = 15;
+constexpr double HeadingSymbolSize = 16;
+constexpr double HeadingSpacing = 6;
+constexpr double HeadingHorizontalPadding = 8;
+constexpr double HeadingVerticalPadding = 4;
+constexpr double HeadingCornerRadius = 6;
+/// How far beyond its cell a card may draw (its shadow and selection scale), with room to spare.
+constexpr int CardMargin = 32;
+/// Points scrolled per notch of a wheel that reports no pixels.
+constexpr double WheelStep = 60;
+
+using KeymapPopoverStyle::systemFont;
+
+/// The view's type styles, made once.
+struct Fonts {
+    QFont body = systemFont(13, QFont::Normal);
+    QFont headline = systemFont(13, QFont::DemiBold);
+    QFont callout = systemFont(12, QFont::Normal);
+    QFont title = systemFont(17, QFont::DemiBold);
+    QFont count = systemFont(12, QFont::DemiBold);
+    QFont heading = systemFont(12, QFont::DemiBold);
+    QFont sweep = systemFont(12, QFont::Medium);
+    QFont smallButton = systemFont(11, QFont::Normal);
+};
+
+const Fonts& fonts()
+{
+    static const Fonts made;
+    return made;
+}
+
+QColor white(double opacity)
+{
+    return QColor::fromRgbF(1, 1, 1, float(opacity));
+}
+
+// Stand-ins for the translucent materials over the dark backdrop.
+QColor thickMaterial()
+{
+    return QColor(46, 46, 50, 235);
+}
+QColor ultraThinMaterial()
+{
+    return QColor(62, 62, 68, 225);
+}
+
+QSizeF textSize(const QFont& font, const QString& text)
+{
+    const QFontMetricsF metrics(font);
+    return QSizeF(std::ceil(metrics.horizontalAdvance(text)), std::ceil(metrics.height()));
+}
+
+/// The height of `text` wrapped at `width`, lines centred.
+double wrappedHeight(const QFont& font, const QString& text, double width)
+{
+    const QRectF bounds =
+        QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1e6), Qt::AlignHCenter | Qt::TextWordWrap, text);
+    return std::ceil(bounds.height());
+}
+
+/// Outside text on one line, cut to `width` at `mode`; long texts are shortened first, as no
+/// more than a few hundred characters ever show.
+QString elided(const QString& text, const QFont& font, double width, Qt::TextElideMode mode)
+{
+    constexpr qsizetype limit = 2000;
+    const QString shown = text.size() > 2 * limit ? text.left(limit) + text.right(limit) : text;
+    return QFontMetricsF(font).elidedText(AppIconView::singleLine(shown), mode, std::max(width, 0.0));
+}
+
+void drawSymbol(QPainter& p, const QString& name, const QRectF& rect, SymbolImages::Weight weight, const QColor& color)
+{
+    SymbolImages::paint(p, name, rect, weight, color);
+}
+
+QSizeF buttonSize(const QString& title)
+{
+    return QSizeF(textSize(fonts().body, title).width() + 2 * ButtonHorizontalPadding, ButtonHeight);
+}
+
+QSizeF smallButtonSize(const QString& title)
+{
+    const QSizeF text = textSize(fonts().smallButton, title);
+    return QSizeF(text.width() + 2 * SmallButtonHorizontalPadding, text.height() + 2 * SmallButtonVerticalPadding);
+}
+
+QString automationButtonTitle()
+{
+    return AppLocalization::localizedString(QStringLiteral("Open Automation Settings"));
+}
+
+} // namespace
+
+BrowserTabGridView::BrowserTabGridView(BrowserTabStore& store, AppLocalization& localization, QString lastSearchText,
+                                       Callbacks callbacks, Scheduler& scheduler, const Clock& clock, QWidget* parent)
+    : QWidget(parent),
+      m_store(store),
+      m_localization(localization),
+      m_lastSearchText(std::move(lastSearchText)),
+      m_callbacks(std::move(callbacks)),
+      m_scheduler(scheduler),
+      m_clock(clock),
+      m_scroll(scheduler, clock),
+      m_backdrop(scheduler, clock),
+      m_sweepOpacity(scheduler, clock),
+      m_caret(scheduler, clock)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
+
+    m_backdrop.jump(backdropOpacity(m_store.sweepProgress().has_value()));
+    m_backdrop.setOnValue([this](double) { update(); });
+    m_sweepOpacity.setOnValue([this](double) {
+        if (m_layout.sweep)
+            update(m_layout.sweepParts.capsule.toAlignedRect().adjusted(-2, -2, 2, 2));
+    });
+    m_scroll.setOnValue([this](double) {
+        syncCards(false);
+        updateHover(m_pointer);
+        update(m_layout.viewport.toAlignedRect());
+    });
+    m_caret.onNeedsDisplay = [this] {
+        if (!m_layout.status)
+            update(m_layout.searchBarParts.caret.toAlignedRect().adjusted(-1, -1, 1, 1));
+    };
+
+    // Every published change of the store, those it may gain included, redraws the view.
+    const QMetaObject* published = m_store.metaObject();
+    const QMetaMethod follow = metaObject()->method(metaObject()->indexOfSlot("scheduleRefresh()"));
+    for (int i = published->methodOffset(); i < published->methodCount(); ++i) {
+        const QMetaMethod method = published->method(i);
+        if (method.methodType() == QMetaMethod::Signal && method.parameterCount() == 0)
+            connect(&m_store, method, this, follow);
+    }
+    connect(&m_localization, &AppLocalization::languageChanged, this, [this] {
+        m_headingImages.clear();
+        scheduleRefresh();
+    });
+    refresh(false);
+}
+
+BrowserTabGridView::~BrowserTabGridView() = default;
+
+// Derived texts
+
+QStringList BrowserTabGridView::presentedBrowserIDs(const QList<BrowserTabSection>& sections,
+                                                    const QStringList& browserOrder)
+{
+    QSet<QString> read;
+    for (const BrowserTabSection& section : sections)
+        read.insert(section.bundleIdentifier);
+    QStringList out;
+    for (const QString& id : browserOrder) {
+        if (read.contains(id))
+            out.append(id);
+    }
+    return out;
+}
+
+QString BrowserTabGridView::tabCountText(const QList<BrowserTabSection>& sections, qsizetype visibleCount,
+                                         const QString& searchText)
+{
+    qsizetype total = 0;
+    for (const BrowserTabSection& section : sections)
+        total += section.tabs.size();
+    // Only spaces and tabs count as blank here, as in the search itself.
+    const bool blank = std::all_of(searchText.cbegin(), searchText.cend(),
+                                   [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); });
+    if (blank)
+        return QString::number(total);
+    return QString::number(visibleCount) + QLatin1Char('/') + QString::number(total);
+}
+
+QString BrowserTabGridView::joinedNames(const QStringList& names, const QLocale& locale)
+{
+    const QString list = locale.createSeparatedList(names);
+    return list.isEmpty() ? names.join(QStringLiteral(", ")) : list;
+}
+
+QString BrowserTabGridView::rowID(const QString& tabID, const QList<BrowserTab>& visibleTabs, int columns)
+{
+    qsizetype position = -1;
+    for (qsizetype i = 0; i < visibleTabs.size(); ++i) {
+        if (visibleTabs[i].id == tabID) {
+            position = i;
+            break;
+        }
+    }
+    if (position < 0)
+        return tabID;
+    const qsizetype c = std::max(columns, 1);
+    return visibleTabs[c * (position / c)].id;
+}
+
+std::optional<BrowserTabGridView::Status> BrowserTabGridView::status(LoadState state, const QStringList& deniedNames,
+                                                                     const QStringList& failedNames,
+                                                                     const QLocale& locale)
+{
+    const auto text = [](const char* english) { return AppLocalization::localizedString(QString::fromUtf8(english)); };
+    switch (state) {
+    case LoadState::ready:
+        return std::nullopt;
+    case LoadState::idle:
+    case LoadState::loading:
+        return Status{std::nullopt, text("Loading tabs…"), std::nullopt, false};
+    case LoadState::empty:
+        return Status{QStringLiteral("rectangle.on.rectangle.slash"), text("No open tabs"), std::nullopt, false};
+    case LoadState::noBrowser:
+        return Status{QStringLiteral("safari"), text("No supported browser is running"),
+                      text("Open Safari, Chrome, Edge, Brave, or Vivaldi, then try again."), false};
+    case LoadState::automationDenied: {
+        const QVariantList names{joinedNames(deniedNames, locale)};
+        return Status{QStringLiteral("lock.shield"),
+                      AppLocalization::format(QStringLiteral("Allow Quillora to control %@"), names),
+                      AppLocalization::format(QString::fromUtf8("Turn on %@ under Quillora in System Settings › "
+                                                                "Privacy & Security › Automation."),
+                                              names),
+                      true};
+    }
+    case LoadState::failed:
+        return Status{QStringLiteral("exclamationmark.triangle"),
+                      AppLocalization::format(QString::fromUtf8("Couldn’t read tabs from %@"),
+                                              {joinedNames(failedNames, locale)}),
+                      std::nullopt, false};
+    }
+    return std::nullopt;
+}
+
+double BrowserTabGridView::backdropOpacity(bool sweeping)
+{
+    return sweeping ? 0.88 : 0.72;
+}
+
+QString BrowserTabGridView::sweepCountText(const BrowserTabPreviewSweep::Progress& progress)
+{
+    return QString::number(std::min(progress.completed, progress.total)) + QLatin1Char('/')
+        + QString::number(progress.total);
+}
+
+double BrowserTabGridView::sweepFraction(const BrowserTabPreviewSweep::Progress& progress)
+{
+    const double shown = std::min(progress.completed, progress.total);
+    return std::clamp(shown / std::max(progress.total, 1), 0.0, 1.0);
+}
+
+// State
+
+const BrowserTabGridView::Layout& BrowserTabGridView::layout() const
+{
+    return m_layout;
+}
+
+QRectF BrowserTabGridView::contentToPanel(const QRectF& rect) const
+{
+    return rect.translated(0, m_layout.viewport.top() - m_scroll.value());
+}
+
+QRectF BrowserTabGridView::cellRect(const QString& tabID) const
+{
+    for (qsizetype r = 0; r < m_layout.rows.size(); ++r) {
+        const QList<BrowserTabGridLayout::Item>& row = m_layout.rows[r];
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            if (row[c].id() == tabID)
+                return contentToPanel(
+                    G::cellRect(int(r), int(c), m_layout.cardWidth).translated(m_layout.content.grid.topLeft()));
+        }
+    }
+    return {};
+}
+
+BrowserTabCard* BrowserTabGridView::card(const QString& tabID) const
+{
+    const auto found = m_cards.find(tabID);
+    return found == m_cards.end() ? nullptr : found->second->card.get();
+}
+
+QStringList BrowserTabGridView::builtTabIDs() const
+{
+    QStringList out;
+    for (const QList<BrowserTabGridLayout::Item>& row : m_layout.rows)
+        for (const BrowserTabGridLayout::Item& item : row)
+            if (m_cards.count(item.id()))
+                out.append(item.id());
+    return out;
+}
+
+BrowserTabGridView::Hit BrowserTabGridView::hitTest(const QPointF& point) const
+{
+    const Layout& l = m_layout;
+    if (l.status) {
+        if (l.status->offersAutomationSettings && l.statusParts.button
+            && roundedRectPath(*l.statusParts.button, ButtonCornerRadius).contains(point))
+            return {Part::automationButton, {}};
+        if (roundedRectPath(l.statusParts.panel, G::statusCornerRadius).contains(point))
+            return {Part::statusPanel, {}};
+        return {Part::backdrop, {}};
+    }
+    if (l.searchBarParts.clearButton && l.searchBarParts.clearButton->adjusted(-4, -4, 4, 4).contains(point))
+        return {Part::clearButton, {}};
+    if (l.searchBar.contains(point))
+        return {Part::searchBar, {}};
+    if (!l.viewport.contains(point))
+        return {Part::backdrop, {}};
+    const QPointF inContent = point - QPointF(0, l.viewport.top() - m_scroll.value());
+    if (inContent.y() < 0 || inContent.y() > l.content.height)
+        return {Part::backdrop, {}};
+    if (l.deniedNotice && l.deniedNotice->items.size() == 3
+        && roundedRectPath(l.deniedNotice->items[2], ButtonCornerRadius).contains(inContent))
+        return {Part::automationButton, {}};
+    const QPointF origin = l.content.grid.topLeft();
+    const auto [first, last] =
+        G::rowsInView(m_scroll.value() - origin.y(), l.viewport.height(), l.cardWidth, int(l.rows.size()));
+    for (int r = first; r < last; ++r) {
+        for (qsizetype c = 0; c < l.rows[r].size(); ++c) {
+            const QString& id = l.rows[r][c].id();
+            const BrowserTabCard* target = card(id);
+            if (!target)
+                continue;
+            const QRectF at = G::cardRect(G::cellRect(r, int(c), l.cardWidth).translated(origin));
+            switch (target->hitTest(inContent - at.topLeft())) {
+            case BrowserTabCard::Area::closeButton:
+                return {Part::cardCloseButton, id};
+            case BrowserTabCard::Area::card:
+            case BrowserTabCard::Area::badge:
+                return {Part::card, id};
+            case BrowserTabCard::Area::none:
+                break;
+            }
+        }
+    }
+    return {Part::gridArea, {}};
+}
+
+// Refreshing
+
+void BrowserTabGridView::scheduleRefresh()
+{
+    if (m_refreshPosted)
+        return;
+    m_refreshPosted = true;
+    QPointer<BrowserTabGridView> self(this);
+    m_scheduler.post([self] {
+        if (self && self->m_refreshPosted)
+            self->refresh(true);
+    });
+}
+
+void BrowserTabGridView::refresh(bool repaint)
+{
+    m_refreshPosted = false;
+    relayout();
+    if (isVisible() && m_reportedColumns != m_layout.columns) {
+        m_reportedColumns = m_layout.columns;
+        if (m_callbacks.onColumnsChange)
+            m_callbacks.onColumnsChange(m_layout.columns);
+    }
+    followScrollState();
+    if (m_scroll.value() > maximumOffset() || (m_layout.status && m_scroll.value() != 0))
+        m_scroll.jump(m_layout.status ? 0 : maximumOffset());
+    syncCards(true);
+    updateAnimations();
+    updateHover(m_pointer);
+    if (repaint)
+        update();
+}
+
+void BrowserTabGridView::relayout()
+{
+    Layout l;
+    l.panel = QSizeF(size());
+    l.direction = m_localization.layoutDirection();
+    const double width = l.panel.width();
+    const QList<BrowserTabSection>& sections = m_store.sections();
+    qsizetype total = 0;
+    for (const BrowserTabSection& section : sections)
+        total += section.tabs.size();
+    // Over all tabs, not the filtered ones: typing never changes the columns or the card size.
+    l.columns = BrowserTabGridLayout::columns(width, int(std::min<qsizetype>(total, 1 << 20)));
+    l.cardWidth = BrowserTabGridLayout::cardWidth(width);
+    const QLocale locale = m_localization.locale();
+    l.status = status(m_store.loadState(), m_store.deniedBrowserNames(), m_store.failedBrowserNames(), locale);
+
+    if (l.status) {
+        const QSizeF symbol =
+            l.status->symbol ? QSizeF(StatusSymbolSize + 6, StatusSymbolSize) : QSizeF(SpinnerSize, SpinnerSize);
+        const double titleHeight = wrappedHeight(fonts().headline, l.status->title, G::statusTextWidth);
+        std::optional<double> detailHeight;
+        if (l.status->detail)
+            detailHeight = wrappedHeight(fonts().callout, *l.status->detail, G::statusTextWidth);
+        std::optional<QSizeF> button;
+        if (l.status->offersAutomationSettings)
+            button = buttonSize(automationButtonTitle());
+        l.statusParts = G::statusLayout(l.panel, symbol, titleHeight, detailHeight, button);
+    } else {
+        l.searchBar = G::searchBarRect(l.panel);
+        const QString& search = m_store.searchText();
+        const bool hasText = !search.isEmpty();
+        const QString placeholder = AppLocalization::localizedString(QStringLiteral("Search"));
+        const double placeholderWidth = textSize(fonts().body, placeholder).width();
+        const double room = G::searchBarLayout(l.searchBar, hasText, 0, placeholderWidth, l.direction).textRoom;
+        // Cut at the head: the end of what was typed stays in sight.
+        l.shownSearchText = hasText ? elided(search, fonts().body, room, Qt::ElideLeft) : QString();
+        l.searchBarParts =
+            G::searchBarLayout(l.searchBar, hasText, QFontMetricsF(fonts().body).horizontalAdvance(l.shownSearchText),
+                               placeholderWidth, l.direction);
+        l.viewport = G::viewportRect(l.panel);
+
+        const QHash<QString, BrowserTabStore::BrowserInfo>& browsers = m_store.browsers();
+        const QStringList presented = presentedBrowserIDs(sections, m_store.browserOrder());
+        for (const QString& id : presented) {
+            const QImage icon = browsers.value(id).icon;
+            if (!icon.isNull())
+                l.browserIcons.append(icon);
+        }
+        l.title = presented.size() == 1 ? browsers.value(presented.first()).name
+                                        : AppLocalization::localizedString(QStringLiteral("Browser Tabs"));
+        const QList<BrowserTab>& visible = m_store.visibleTabs();
+        l.countText = tabCountText(sections, visible.size(), search);
+        const QSizeF titleSize = textSize(fonts().title, AppIconView::singleLine(l.title));
+        const QSizeF countText = textSize(fonts().count, l.countText);
+        const QSizeF countSize(countText.width() + 2 * CountHorizontalPadding,
+                               countText.height() + 2 * CountVerticalPadding);
+        const QSizeF headerSize =
+            G::headerLayout(l.browserIcons.size(), titleSize, countSize, width, 0, l.direction).rect.size();
+
+        std::optional<QSizeF> noticeSize;
+        QList<QSizeF> noticeItems;
+        if (!m_store.deniedBrowserNames().isEmpty()) {
+            l.deniedText = AppLocalization::format(QStringLiteral("Allow Quillora to control %@"),
+                                                   {joinedNames(m_store.deniedBrowserNames(), locale)});
+            noticeItems = {QSizeF(NoticeSymbolSize, NoticeSymbolSize), textSize(fonts().callout, l.deniedText),
+                           smallButtonSize(automationButtonTitle())};
+            noticeSize = G::capsuleLayout(noticeItems, QPointF(), l.direction).capsule.size();
+        }
+        std::optional<QSizeF> noMatching;
+        if (visible.isEmpty())
+            noMatching =
+                textSize(fonts().headline, AppLocalization::localizedString(QStringLiteral("No matching tabs")));
+        const QSizeF grid = BrowserTabGridLayout::gridSize(int(visible.size()), l.columns, l.cardWidth);
+        l.content = G::contentLayout(width, l.panel.height(), headerSize, noticeSize, noMatching, grid);
+        l.header =
+            G::headerLayout(l.browserIcons.size(), titleSize, countSize, width, l.content.header.top(), l.direction);
+        if (l.content.deniedNotice)
+            l.deniedNotice = G::capsuleLayout(noticeItems, l.content.deniedNotice->topLeft(), l.direction);
+        l.rows = BrowserTabGridLayout::rows(visible, l.columns);
+    }
+
+    const auto& progress = m_store.sweepProgress();
+    if (progress && !l.status)
+        l.sweep = *progress;
+    else if (m_layout.sweep && m_sweepOpacity.value() > 0)
+        l.sweep = m_layout.sweep; // fading out
+    if (l.sweep)
+        l.sweepParts = G::sweepLayout(
+            l.panel, textSize(fonts().sweep, AppLocalization::localizedString(QStringLiteral("Capturing previews"))),
+            textSize(fonts().sweep, sweepCountText(*l.sweep)), l.direction);
+    m_layout = std::move(l);
+}
+
+void BrowserTabGridView::followScrollState()
+{
+    if (!isVisible() || m_layout.status) {
+        m_readyShown = false;
+        m_scrollState.reset();
+        return;
+    }
+    const ScrollState now{m_store.searchText(), m_store.selectedTabID()};
+    if (!m_readyShown) {
+        // The grid came on screen: a fresh scroll area, the selection in its middle.
+        m_readyShown = true;
+        m_scrollState = now;
+        m_lastSearchText = now.searchText;
+        m_scroll.jump(0);
+        if (now.selectedTabID)
+            scrollToSelection(true);
+        return;
+    }
+    if (m_scrollState == now)
+        return;
+    m_scrollState = now;
+    const bool changed = now.searchText != m_lastSearchText;
+    m_lastSearchText = now.searchText;
+    if (changed && !now.searchText.isEmpty()) {
+        // Every new result starts at the top, once the store has settled on it.
+        QPointer<BrowserTabGridView> self(this);
+        m_scheduler.post([self, now] {
+            if (self)
+                self->scrollToTopIfStill(now);
+        });
+    } else if (now.selectedTabID) {
+        scrollToSelection(false);
+    }
+}
+
+void BrowserTabGridView::scrollToTopIfStill(const ScrollState& state)
+{
+    if (m_store.searchText() != state.searchText || m_store.selectedTabID() != state.selectedTabID)
+        return;
+    scrollTo(0);
+}
+
+void BrowserTabGridView::scrollToSelection(bool centred)
+{
+    const auto& selected = m_store.selectedTabID();
+    if (!selected)
+        return;
+    const QList<BrowserTab>& visible = m_store.visibleTabs();
+    const QString first = rowID(*selected, visible, m_layout.columns);
+    qsizetype position = -1;
+    for (qsizetype i = 0; i < visible.size(); ++i) {
+        if (visible[i].id == first) {
+            position = i;
+            break;
+        }
+    }
+    if (position < 0)
+        return;
+    const int row = int(position / std::max(m_layout.columns, 1));
+    const double viewportHeight = m_layout.viewport.height();
+    if (centred) {
+        m_scroll.jump(G::centredOffset(row, gridTop(), m_layout.cardWidth, viewportHeight, maximumOffset()));
+        return;
+    }
+    const double target =
+        G::revealingOffset(row, gridTop(), m_layout.cardWidth, viewportHeight, m_scroll.target(), maximumOffset());
+    if (target != m_scroll.target())
+        m_scroll.animateEased(target, ScrollDuration, {}, easeOut);
+}
+
+double BrowserTabGridView::maximumOffset() const
+{
+    return G::maximumOffset(m_layout.content.height, m_layout.viewport.height());
+}
+
+double BrowserTabGridView::gridTop() const
+{
+    return m_layout.content.grid.top();
+}
+
+void BrowserTabGridView::scrollTo(double offset)
+{
+    m_scroll.jump(std::clamp(offset, 0.0, maximumOffset()));
+}
+
+// Cards
+
+void BrowserTabGridView::syncCards(bool refreshContents)
+{
+    if (!isVisible() || m_layout.status) {
+        m_cards.clear();
+        m_hoveredTabID.clear();
+        return;
+    }
+    const auto [first, last] = G::rowsInView(m_scroll.value() - gridTop(), m_layout.viewport.height(),
+                                             m_layout.cardWidth, int(m_layout.rows.size()));
+    std::map<QString, std::unique_ptr<BuiltCard>> kept;
+    for (int r = first; r < last; ++r) {
+        for (const BrowserTabGridLayout::Item& item : m_layout.rows[r]) {
+            auto found = m_cards.find(item.id());
+            if (found == m_cards.end()) {
+                kept.emplace(item.id(), makeCard(item.tab));
+            } else {
+                if (refreshContents)
+                    found->second->card->setContent(cardContent(item.tab));
+                kept.emplace(item.id(), std::move(found->second));
+            }
+        }
+    }
+    m_cards = std::move(kept);
+    if (!m_cards.count(m_hoveredTabID))
+        m_hoveredTabID.clear();
+}
+
+BrowserTabCard::Content BrowserTabGridView::cardContent(const BrowserTab& tab) const
+{
+    BrowserTabCard::Content c;
+    c.tab = tab;
+    const auto preview = m_store.previews().constFind(tab.id);
+    if (preview != m_store.previews().cend())
+        c.preview = *preview;
+    const QImage icon = m_store.browsers().value(tab.bundleIdentifier).icon;
+    if (!icon.isNull())
+        c.browserIcon = icon;
+    c.isSelected = m_store.selectedTabID() == tab.id;
+    c.isHibernated = m_store.hibernatedTabIDs().contains(tab.id);
+    c.isPlaying = m_store.playingTabIDs().contains(tab.id);
+    c.width = m_layout.cardWidth;
+    if (!m_store.hasScreenCaptureAccess())
+        c.previewUnavailableText = AppLocalization::localizedString(QStringLiteral("Preview permission required"));
+    const QString id = tab.id;
+    c.action = [this, id] {
+        if (m_callbacks.onChoose)
+            m_callbacks.onChoose(id);
+    };
+    c.onClose = [this, id] {
+        if (m_callbacks.onClose)
+            m_callbacks.onClose(id);
+    };
+    return c;
+}
+
+std::unique_ptr<BrowserTabGridView::BuiltCard> BrowserTabGridView::makeCard(const BrowserTab& tab)
+{
+    auto built = std::make_unique<BuiltCard>();
+    built->card = std::make_unique<BrowserTabCard>(cardContent(tab), m_scheduler, m_clock);
+    const QString id = tab.id;
+    BuiltCard* target = built.get();
+    built->card->onNeedsDisplay = [this, id, target] {
+        target->dirty = true;
+        const QRectF cell = cellRect(id);
+        if (!cell.isNull())
+            update(cell.toAlignedRect().adjusted(-CardMargin, -CardMargin, CardMargin, CardMargin));
+    };
+    return built;
+}
+
+void BrowserTabGridView::updateHover(const std::optional<QPointF>& point)
+{
+    QString hovered;
+    if (point) {
+        const Hit hit = hitTest(*point);
+        if (hit.part == Part::card || hit.part == Part::cardCloseButton)
+            hovered = hit.tabID;
+    }
+    if (hovered == m_hoveredTabID)
+        return;
+    if (BrowserTabCard* before = card(m_hoveredTabID))
+        before->setHovered(false);
+    m_hoveredTabID = hovered;
+    if (BrowserTabCard* now = card(hovered))
+        now->setHovered(true);
+}
+
+void BrowserTabGridView::updateAnimations()
+{
+    const bool shown = isVisible();
+    if (shown && !m_layout.status)
+        m_caret.start();
+    else
+        m_caret.stop();
+
+    const bool spinning = shown && m_layout.status && !m_layout.status->symbol;
+    if (spinning && !m_spinnerTimer.isValid()) {
+        QPointer<BrowserTabGridView> self(this);
+        m_spinnerTimer = m_scheduler.repeating(1.0 / SpinnerTicks, [self] {
+            if (!self)
+                return;
+            self->m_spinnerPhase = (self->m_spinnerPhase + 1) % SpinnerTicks;
+            self->update(self->m_layout.statusParts.symbol.toAlignedRect().adjusted(-2, -2, 2, 2));
+        });
+    } else if (!spinning && m_spinnerTimer.isValid()) {
+        m_spinnerTimer.cancel();
+        m_spinnerTimer = {};
+    }
+
+    const bool sweeping = m_store.sweepProgress().has_value();
+    const double backdrop = backdropOpacity(sweeping);
+    if (m_backdrop.target() != backdrop)
+        m_backdrop.animateEased(backdrop, BackdropDuration, {}, easeInEaseOut);
+    const double capsule = sweeping && !m_layout.status ? 1 : 0;
+    if (m_sweepOpacity.target() != capsule)
+        m_sweepOpacity.animateEased(capsule, BackdropDuration, {}, easeInEaseOut);
+}
+
+// Events
+
+void BrowserTabGridView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_headingImages.clear();
+    refresh(true);
+}
+
+void BrowserTabGridView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_reportedColumns.reset();
+    m_readyShown = false;
+    refresh(true);
+}
+
+void BrowserTabGridView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_readyShown = false;
+    m_reportedColumns.reset();
+    m_pointer.reset();
+    m_pressed.reset();
+    // Cards go with the next refresh: a callback may be running inside one of them now.
+    scheduleRefresh();
+    m_caret.stop();
+    if (m_spinnerTimer.isValid()) {
+        m_spinnerTimer.cancel();
+        m_spinnerTimer = {};
+    }
+}
+
+void BrowserTabGridView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    m_pressed = hitTest(event->position());
+    event->accept();
+}
+
+void BrowserTabGridView::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton || !m_pressed)
+        return;
+    const Hit pressed = *m_pressed;
+    m_pressed.reset();
+    if (hitTest(event->position()) != pressed)
+        return;
+    // The callbacks may change the store or hide the panel; nothing of the view is used after.
+    switch (pressed.part) {
+    case Part::backdrop:
+    case Part::gridArea:
+        if (m_callbacks.onCancel)
+            m_callbacks.onCancel();
+        return;
+    case Part::searchBar:
+    case Part::statusPanel:
+        return;
+    case Part::clearButton:
+        m_store.clearSearch();
+        return;
+    case Part::automationButton:
+        if (m_callbacks.onOpenAutomationSettings)
+            m_callbacks.onOpenAutomationSettings();
+        return;
+    case Part::card:
+        if (m_callbacks.onChoose)
+            m_callbacks.onChoose(pressed.tabID);
+        return;
+    case Part::cardCloseButton:
+        if (m_callbacks.onClose)
+            m_callbacks.onClose(pressed.tabID);
+        return;
+    }
+}
+
+void BrowserTabGridView::mouseMoveEvent(QMouseEvent* event)
+{
+    m_pointer = event->position();
+    updateHover(m_pointer);
+    event->accept();
+}
+
+void BrowserTabGridView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    m_pointer.reset();
+    updateHover(std::nullopt);
+}
+
+void BrowserTabGridView::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
+    if (m_layout.status)
+        return;
+    const double delta =
+        !event->pixelDelta().isNull() ? event->pixelDelta().y() : event->angleDelta().y() / 120.0 * WheelStep;
+    scrollTo(m_scroll.value() - delta);
+}
+
+void BrowserTabGridView::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    const Hit hit = hitTest(event->pos());
+    if (hit.part != Part::card && hit.part != Part::cardCloseButton)
+        return;
+    if (BrowserTabCard* target = card(hit.tabID)) {
+        QMenu* menu = target->contextMenu(this).release();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(event->globalPos());
+    }
+}
+
+bool BrowserTabGridView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const Hit hit = hitTest(help->pos());
+        const BrowserTabCard* target = card(hit.tabID);
+        const QString tip =
+            target ? target->toolTip(help->pos() - G::cardRect(cellRect(hit.tabID)).topLeft()) : QString();
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+// Painting
+
+void BrowserTabGridView::paintEvent(QPaintEvent* event)
+{
+    if (m_refreshPosted)
+        refresh(false);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setLayoutDirection(m_layout.direction);
+    // Over whatever lies behind the translucent panel (the cleared backing store on screen).
+    p.fillRect(event->rect(), QColor::fromRgbF(0, 0, 0, float(m_backdrop.value())));
+    if (m_layout.status) {
+        paintStatus(p);
+    } else {
+        if (event->rect().intersects(m_layout.searchBar.toAlignedRect()))
+            paintSearchBar(p);
+        paintContent(p, event->rect());
+    }
+    paintSweep(p);
+}
+
+void BrowserTabGridView::paintSearchBar(QPainter& p)
+{
+    const Layout& l = m_layout;
+    const G::SearchBarLayout& parts = l.searchBarParts;
+    p.fillPath(roundedRectPath(l.searchBar, G::searchBarCornerRadius), thickMaterial());
+    drawSymbol(p, QStringLiteral("magnifyingglass"), parts.glass, SymbolImages::Weight::Regular,
+               white(SecondaryTextOpacity));
+    p.setFont(fonts().body);
+    const Qt::Alignment leading = Qt::AlignVCenter | Qt::AlignLeading;
+    if (!l.shownSearchText.isEmpty()) {
+        // The typed text is outside text: drawn as it stands.
+        p.setPen(white(PrimaryTextOpacity));
+        p.drawText(parts.text.adjusted(-1, 0, 1, 0), int(leading | Qt::TextSingleLine), l.shownSearchText);
+    }
+    m_caret.paint(p, parts.caret, palette().color(QPalette::Active, QPalette::Highlight));
+    if (!parts.clearButton) {
+        p.setPen(white(SecondaryTextOpacity));
+        p.drawText(parts.placeholder.adjusted(-1, 0, 1, 0), int(leading | Qt::TextSingleLine),
+                   AppLocalization::localizedString(QStringLiteral("Search")));
+    } else {
+        drawSymbol(p, QStringLiteral("xmark.circle.fill"), *parts.clearButton, SymbolImages::Weight::Regular,
+                   white(SecondaryTextOpacity));
+    }
+}
+
+void BrowserTabGridView::paintContent(QPainter& p, const QRect& dirty)
+{
+    const Layout& l = m_layout;
+    p.save();
+    p.setClipRect(l.viewport.intersected(QRectF(dirty)));
+    const double dy = l.viewport.top() - m_scroll.value();
+    p.translate(0, dy);
+    const double ratio = paintPixelRatio(p);
+
+    // The header: the browsers' icons, the title and the count.
+    for (qsizetype i = 0; i < l.header.icons.size() && i < l.browserIcons.size(); ++i) {
+        const QImage& icon = l.browserIcons[i];
+        const QString key = QStringLiteral("%1/%2").arg(icon.cacheKey()).arg(ratio);
+        auto found = m_iconImages.constFind(key);
+        if (found == m_iconImages.constEnd()) {
+            if (m_iconImages.size() > 16)
+                m_iconImages.clear();
+            const int side = int(std::ceil(G::headerIconSize * ratio));
+            QImage scaled = icon.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            scaled.setDevicePixelRatio(ratio);
+            found = m_iconImages.insert(key, scaled);
+        }
+        const QRectF box = l.header.icons[i];
+        const QSizeF drawn = QSizeF(found->size()) / ratio;
+        p.drawImage(QRectF(box.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn), *found);
+    }
+    p.setFont(fonts().title);
+    p.setPen(white(PrimaryTextOpacity));
+    p.drawText(l.header.title.adjusted(-1, 0, 1, 0), Qt::AlignCenter | Qt::TextSingleLine,
+               AppIconView::singleLine(l.title));
+    p.fillPath(roundedRectPath(l.header.count, l.header.count.height() / 2), white(CountCapsuleOpacity));
+    p.setFont(fonts().count);
+    p.setPen(white(SecondaryTextOpacity));
+    p.drawText(l.header.count, Qt::AlignCenter | Qt::TextSingleLine, l.countText);
+
+    // The notice of browsers that refused Automation.
+    if (l.deniedNotice && l.deniedNotice->items.size() == 3) {
+        const G::CapsuleLayout& notice = *l.deniedNotice;
+        p.fillPath(roundedRectPath(notice.capsule, notice.capsule.height() / 2), ultraThinMaterial());
+        drawSymbol(p, QStringLiteral("lock.shield"), notice.items[0], SymbolImages::Weight::Regular,
+                   white(SecondaryTextOpacity));
+        p.setFont(fonts().callout);
+        p.setPen(white(PrimaryTextOpacity));
+        p.drawText(notice.items[1].adjusted(-1, 0, 1, 0), Qt::AlignCenter | Qt::TextSingleLine, l.deniedText);
+        p.fillPath(roundedRectPath(notice.items[2], ButtonCornerRadius), white(0.18));
+        p.setFont(fonts().smallButton);
+        p.setPen(white(PrimaryTextOpacity));
+        p.drawText(notice.items[2], Qt::AlignCenter | Qt::TextSingleLine, automationButtonTitle());
+    }
+    if (l.content.noMatching) {
+        p.setFont(fonts().headline);
+        p.setPen(white(SecondaryTextOpacity));
+        p.drawText(l.content.noMatching->adjusted(-1, 0, 1, 0), Qt::AlignCenter | Qt::TextSingleLine,
+                   AppLocalization::localizedString(QStringLiteral("No matching tabs")));
+    }
+
+    // The grid: only the rows in view have cards.
+    const QRectF visibleInContent =
+        QRectF(dirty).translated(0, -dy).intersected(QRectF(0, m_scroll.value(), l.panel.width(), l.viewport.height()));
+    const QPointF origin = l.content.grid.topLeft();
+    const auto [first, last] =
+        G::rowsInView(m_scroll.value() - origin.y(), l.viewport.height(), l.cardWidth, int(l.rows.size()));
+    for (int r = first; r < last; ++r) {
+        const QList<BrowserTabGridLayout::Item>& row = l.rows[r];
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            const QRectF cell = G::cellRect(r, int(c), l.cardWidth).translated(origin);
+            if (!cell.adjusted(-CardMargin, -CardMargin, CardMargin, CardMargin).intersects(visibleInContent))
+                continue;
+            if (row[c].domainTitle)
+                paintHeading(p, row[c], G::headingSlot(cell));
+            const auto built = m_cards.find(row[c].id());
+            if (built != m_cards.end())
+                paintCard(p, *built->second, G::cardRect(cell).topLeft());
+        }
+    }
+    p.restore();
+}
+
+void BrowserTabGridView::paintCard(QPainter& p, BuiltCard& built, const QPointF& topLeft)
+{
+    const double ratio = paintPixelRatio(p);
+    const double width = m_layout.cardWidth;
+    // Room for the larger (selected) shadow, which only the picture casts, and for the selection
+    // scale around the card's centre; whole points, so the copy lands on whole pixels.
+    const QSizeF size = BrowserTabCard::size(width);
+    const QMarginsF shadow = BrowserTabCard::shadow(true).margins();
+    const double grow = BrowserTabCard::SelectedScale;
+    const double growX = size.width() * (grow - 1) / 2 + 1;
+    const double growY = size.height() * (grow - 1) / 2 + 1;
+    const double below = std::max(BrowserTabCard::pictureRect(width).bottom() + shadow.bottom() - size.height(), 0.0);
+    const QMarginsF margins(std::ceil(shadow.left() * grow + growX), std::ceil(shadow.top() * grow + growY),
+                            std::ceil(shadow.right() * grow + growX), std::ceil(below * grow + growY));
+    const QSizeF area = size.grownBy(margins);
+    const QSize pixels = (area * ratio).toSize().expandedTo(QSize(1, 1));
+    if (built.dirty || built.image.size() != pixels || built.image.devicePixelRatio() != ratio) {
+        if (built.image.size() != pixels)
+            built.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        built.image.setDevicePixelRatio(ratio);
+        built.image.fill(Qt::transparent);
+        QPainter art(&built.image);
+        art.translate(margins.left(), margins.top());
+        built.card->paint(art);
+        art.end();
+        built.dirty = false;
+    }
+    p.drawImage(topLeft - QPointF(margins.left(), margins.top()), built.image);
+}
+
+void BrowserTabGridView::paintHeading(QPainter& p, const BrowserTabGridLayout::Item& item, const QRectF& slot)
+{
+    const Layout& l = m_layout;
+    const double ratio = paintPixelRatio(p);
+    const QImage icon = m_store.domainIcons().value(item.domain);
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                            .arg(*item.domainTitle)
+                            .arg(icon.cacheKey())
+                            .arg(ratio)
+                            .arg(int(l.direction))
+                            .arg(slot.width());
+    auto found = m_headingImages.constFind(key);
+    if (found == m_headingImages.constEnd()) {
+        const QFont font = fonts().heading;
+        const QFontMetricsF metrics(font);
+        const double room = slot.width() - 2 * HeadingHorizontalPadding - HeadingSymbolSize - HeadingSpacing;
+        // The site's name is outside text; a long one loses its middle.
+        const QString title = elided(*item.domainTitle, font, room, Qt::ElideMiddle);
+        const QSizeF text(std::ceil(metrics.horizontalAdvance(title)), std::ceil(metrics.height()));
+        const QSizeF capsule(2 * HeadingHorizontalPadding + HeadingSymbolSize + HeadingSpacing + text.width(),
+                             std::max(HeadingSymbolSize, text.height()) + 2 * HeadingVerticalPadding);
+        QImage image((capsule * ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter art(&image);
+        art.setRenderHint(QPainter::Antialiasing);
+        art.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF all(QPointF(), capsule);
+        art.fillPath(roundedRectPath(all, HeadingCornerRadius), Qt::black);
+        const QList<QRectF> parts = G::rowOf({QSizeF(HeadingSymbolSize, HeadingSymbolSize), text},
+                                             all.adjusted(HeadingHorizontalPadding, HeadingVerticalPadding,
+                                                          -HeadingHorizontalPadding, -HeadingVerticalPadding),
+                                             HeadingSpacing, l.direction);
+        if (!icon.isNull()) {
+            const QSizeF fitted = QSizeF(icon.size()).scaled(parts[0].size(), Qt::KeepAspectRatio);
+            art.drawImage(QRectF(parts[0].center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), icon);
+        } else {
+            drawSymbol(art, QStringLiteral("globe"), parts[0], SymbolImages::Weight::Semibold, Qt::white);
+        }
+        art.setFont(font);
+        art.setPen(Qt::white);
+        art.drawText(parts[1].adjusted(-1, 0, 1, 0), Qt::AlignCenter | Qt::TextSingleLine, title);
+        art.end();
+        if (m_headingImages.size() > 512)
+            m_headingImages.clear();
+        found = m_headingImages.insert(key, image);
+    }
+    const QSizeF size = QSizeF(found->size()) / ratio;
+    const QRectF at = G::mirrored(
+        QRectF(slot.left(), slot.center().y() - size.height() / 2, size.width(), size.height()), slot, l.direction);
+    p.drawImage(at.topLeft(), *found);
+}
+
+void BrowserTabGridView::paintStatus(QPainter& p)
+{
+    const Layout& l = m_layout;
+    const G::StatusLayout& parts = l.statusParts;
+    p.fillPath(roundedRectPath(parts.panel, G::statusCornerRadius), ultraThinMaterial());
+    if (l.status->symbol)
+        drawSymbol(p, *l.status->symbol, parts.symbol, SymbolImages::Weight::Medium, white(SecondaryTextOpacity));
+    else
+        paintSpinner(p, parts.symbol);
+    p.setFont(fonts().headline);
+    p.setPen(white(PrimaryTextOpacity));
+    p.drawText(parts.title, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, l.status->title);
+    if (parts.detail && l.status->detail) {
+        p.setFont(fonts().callout);
+        p.setPen(white(SecondaryTextOpacity));
+        p.drawText(*parts.detail, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, *l.status->detail);
+    }
+    if (parts.button) {
+        p.fillPath(roundedRectPath(*parts.button, ButtonCornerRadius),
+                   palette().color(QPalette::Active, QPalette::Highlight));
+        p.setFont(fonts().body);
+        p.setPen(Qt::white);
+        p.drawText(*parts.button, Qt::AlignCenter | Qt::TextSingleLine, automationButtonTitle());
+    }
+}
+
+void BrowserTabGridView::paintSpinner(QPainter& p, const QRectF& rect) const
+{
+    // Twelve spokes, the brightest one walking round.
+    const double radius = std::min(rect.width(), rect.height()) / 2;
+    p.save();
+    p.translate(rect.center());
+    QPen pen(Qt::white, radius * 0.18, Qt::SolidLine, Qt::RoundCap);
+    for (int i = 0; i < SpinnerTicks; ++i) {
+        const int age = (m_spinnerPhase - i + SpinnerTicks) % SpinnerTicks;
+        pen.setColor(white(0.85 * (1.0 - double(age) / SpinnerTicks) + 0.1));
+        p.setPen(pen);
+        p.drawLine(QPointF(0, -radius * 0.5), QPointF(0, -radius * 0.92));
+        p.rotate(360.0 / SpinnerTicks);
+    }
+    p.restore();
+}
+
+void BrowserTabGridView::paintSweep(QPainter& p)
+{
+    const Layout& l = m_layout;
+    if (!l.sweep || m_sweepOpacity.value() <= 0 || l.sweepParts.items.size() != 3)
+        return;
+    p.save();
+    p.setOpacity(m_sweepOpacity.value());
+    const G::CapsuleLayout& parts = l.sweepParts;
+    p.fillPath(roundedRectPath(parts.capsule, parts.capsule.height() / 2), ultraThinMaterial());
+    const QRectF bar = parts.items[0];
+    p.fillPath(roundedRectPath(bar, bar.height() / 2), white(0.2));
+    const double filled = bar.width() * sweepFraction(*l.sweep);
+    if (filled > 0) {
+        const QRectF done = G::mirrored(QRectF(bar.left(), bar.top(), filled, bar.height()), bar, l.direction);
+        p.fillPath(roundedRectPath(done, bar.height() / 2), palette().color(QPalette::Active, QPalette::Highlight));
+    }
+    p.setFont(fonts().sweep);
+    p.setPen(white(PrimaryTextOpacity));
+    p.drawText(parts.items[1].adjusted(-1, 0, 1, 0), Qt::AlignCenter | Qt::TextSingleLine,
+               AppLocalization::localizedString(QStringLiteral("Capturing previews")));
+    p.setPen(white(SecondaryTextOpacity));
+    p.drawText(parts.items[2].adjusted(-1, 0, 1, 0), Qt::AlignCenter | Qt::TextSingleLine, sweepCountText(*l.sweep));
+    p.restore();
+}
+
+} // namespace quillora

@@ -1,0 +1,274 @@
+#pragma once
+
+#include "base/Scheduler.h"
+#include "launcher/ValueAnimator.h"
+#include "tabs/BlinkingCaret.h"
+#include "tabs/BrowserTabCard.h"
+#include "tabs/BrowserTabGridGeometry.h"
+#include "tabs/BrowserTabGridLayout.h"
+#include "tabs/BrowserTabPreviewSweep.h"
+#include "tabs/BrowserTabStore.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace quillora {
+
+class AppLocalization;
+class Clock;
+
+/// The tab switcher panel's root view: over a dark backdrop, either the search bar and a
+/// vertically scrolling grid of tab cards grouped under site headings, with a header naming the
+/// browsers and counting the tabs, or a status panel saying why there is nothing to show; and,
+/// while a capture sweep runs, a progress capsule at the bottom.
+///
+/// It owns no model: it draws the store's published state and the interface language, redraws on
+/// any change of either, and acts only through its callbacks and the store's `clearSearch`. It
+/// handles no keys (the panel turns them into calls on the store) and never takes the focus. The
+/// only state it keeps is the search text it last scrolled for, which decides how it scrolls,
+/// and its scroll offset. The grid is always laid out left to right, the first tab at the top
+/// left, while the inside of each cell follows the language's direction. Cards are made only for
+/// the rows in view. Main thread only.
+class BrowserTabGridView : public QWidget {
+    Q_OBJECT
+public:
+    using LoadState = BrowserTabStore::LoadState;
+
+    /// Where the user's clicks go. Owners capture themselves weakly.
+    struct Callbacks {
+        /// A card was clicked; its tab's id.
+        std::function<void(const QString&)> onChoose;
+        /// A card's close button or its menu item; its tab's id.
+        std::function<void(const QString&)> onClose;
+        /// The backdrop, the header, a site heading or empty grid space was clicked.
+        std::function<void()> onCancel;
+        /// A button asking to open the Automation settings.
+        std::function<void()> onOpenAutomationSettings;
+        /// The grid's column count, when the view comes on screen and whenever it changes.
+        std::function<void(int)> onColumnsChange;
+    };
+
+    /// What a status panel says in place of the grid.
+    struct Status {
+        /// None: a spinner instead of a symbol.
+        std::optional<QString> symbol;
+        QString title;
+        std::optional<QString> detail;
+        /// Offers "Open Automation Settings".
+        bool offersAutomationSettings = false;
+
+        bool operator==(const Status&) const = default;
+    };
+
+    /// What lies under a point, front to back; the sweep capsule and every heading let clicks
+    /// through.
+    enum class Part {
+        backdrop,
+        searchBar,
+        clearButton,
+        statusPanel,
+        automationButton,
+        gridArea,
+        card,
+        cardCloseButton,
+    };
+    struct Hit {
+        Part part = Part::backdrop;
+        /// The card's tab, for the two card parts.
+        QString tabID;
+
+        bool operator==(const Hit&) const = default;
+    };
+
+    /// Everything placed for the current size and state, in the panel's points; the scrolled
+    /// parts in the content's own coordinates (see `contentToPanel`).
+    struct Layout {
+        QSizeF panel;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        int columns = 1;
+        double cardWidth = 200;
+        std::optional<Status> status;
+
+        // The ready layout.
+        QRectF searchBar;
+        BrowserTabGridGeometry::SearchBarLayout searchBarParts;
+        /// The typed text as drawn, its head cut to fit.
+        QString shownSearchText;
+        QRectF viewport;
+        BrowserTabGridGeometry::ContentLayout content;
+        BrowserTabGridGeometry::HeaderLayout header;
+        QString title;
+        QString countText;
+        /// The icons of the presented browsers that have one, in the header's order.
+        QList<QImage> browserIcons;
+        /// The denied notice's symbol, text and button.
+        std::optional<BrowserTabGridGeometry::CapsuleLayout> deniedNotice;
+        QString deniedText;
+        QList<QList<BrowserTabGridLayout::Item>> rows;
+
+        // The status panel.
+        BrowserTabGridGeometry::StatusLayout statusParts;
+
+        // The sweep capsule, while one shows.
+        std::optional<BrowserTabPreviewSweep::Progress> sweep;
+        BrowserTabGridGeometry::CapsuleLayout sweepParts;
+    };
+
+    BrowserTabGridView(BrowserTabStore& store, AppLocalization& localization, QString lastSearchText,
+                       Callbacks callbacks, Scheduler& scheduler, const Clock& clock, QWidget* parent = nullptr);
+    ~BrowserTabGridView() override;
+
+    // --- Derived texts and decisions, pure.
+
+    /// The browsers that gave at least one window, in `browserOrder`.
+    static QStringList presentedBrowserIDs(const QList<BrowserTabSection>& sections, const QStringList& browserOrder);
+    /// The number of all tabs; while the search (spaces and tabs trimmed) is not empty, the
+    /// visible ones, "/" and all ("4/37").
+    static QString tabCountText(const QList<BrowserTabSection>& sections, qsizetype visibleCount,
+                                const QString& searchText);
+    /// `names` as a list in `locale`'s language ("Safari and Chrome"); joined with ", " when the
+    /// locale makes nothing of them.
+    static QString joinedNames(const QStringList& names, const QLocale& locale);
+    /// The id of the first tab of the row holding `tabID` in `visibleTabs` laid out in `columns`
+    /// (below 1: one); `tabID` itself when it is not there.
+    static QString rowID(const QString& tabID, const QList<BrowserTab>& visibleTabs, int columns);
+    /// What a status panel says for `state`, in the interface language; none for `ready`.
+    static std::optional<Status> status(LoadState state, const QStringList& deniedNames, const QStringList& failedNames,
+                                        const QLocale& locale);
+    /// Black at 0.88 while a sweep runs, else 0.72.
+    static double backdropOpacity(bool sweeping);
+    /// The sweep's "3/12": completed (at most total) over total.
+    static QString sweepCountText(const BrowserTabPreviewSweep::Progress& progress);
+    /// The bar's filled fraction: completed (at most total) over total (at least 1).
+    static double sweepFraction(const BrowserTabPreviewSweep::Progress& progress);
+
+    // --- What shows now.
+
+    /// The layout of the latest state (made afresh when something changed).
+    const Layout& layout() const;
+    /// A rectangle of the scrolled content where it shows in the panel now.
+    QRectF contentToPanel(const QRectF& rect) const;
+    /// The cell of a visible tab in the panel (null when the tab is not visible).
+    QRectF cellRect(const QString& tabID) const;
+    Hit hitTest(const QPointF& point) const;
+
+    double scrollOffset() const { return m_scroll.value(); }
+    /// Where the running scroll animation ends; the offset itself when none runs.
+    double scrollTarget() const { return m_scroll.target(); }
+    bool isScrollAnimating() const { return m_scroll.isRunning(); }
+    /// The backdrop's opacity now (it eases between the two values).
+    double currentBackdropOpacity() const { return m_backdrop.value(); }
+    /// The sweep capsule's opacity now; it fades in and out with the backdrop.
+    double sweepOpacity() const { return m_sweepOpacity.value(); }
+    const BlinkingCaret& caret() const { return m_caret; }
+    const QString& lastSearchText() const { return m_lastSearchText; }
+    /// The card made for a tab in view, or nullptr.
+    BrowserTabCard* card(const QString& tabID) const;
+    /// The tabs whose cards are made now (those of the rows in view), in grid order.
+    QStringList builtTabIDs() const;
+
+    /// Scrolls to `offset` (clamped) at once, as the user's scrolling does.
+    void scrollTo(double offset);
+
+    static constexpr double BackdropDuration = 0.25;
+    static constexpr double ScrollDuration = 0.12;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override;
+
+private Q_SLOTS:
+    /// The store publishes a change in several signals; the view follows once, when it is done.
+    void scheduleRefresh();
+
+private:
+    struct ScrollState {
+        QString searchText;
+        std::optional<QString> selectedTabID;
+        bool operator==(const ScrollState&) const = default;
+    };
+
+    /// A card of a row in view and its last rendering: copying one image per card is much cheaper
+    /// than painting its shadow, picture and texts on every frame of a scroll.
+    struct BuiltCard {
+        std::unique_ptr<BrowserTabCard> card;
+        QImage image;
+        /// The card looks different from `image` (it asked to be redrawn).
+        bool dirty = true;
+    };
+
+    void refresh(bool repaint);
+    void relayout();
+    void followScrollState();
+    void scrollToSelection(bool centred);
+    void scrollToTopIfStill(const ScrollState& state);
+    double maximumOffset() const;
+    double gridTop() const;
+    /// Makes the cards of the rows in view and drops the others; with `refreshContents` the
+    /// kept ones take the store's state afresh.
+    void syncCards(bool refreshContents);
+    BrowserTabCard::Content cardContent(const BrowserTab& tab) const;
+    std::unique_ptr<BuiltCard> makeCard(const BrowserTab& tab);
+    void updateHover(const std::optional<QPointF>& point);
+    void updateAnimations();
+
+    void paintCard(QPainter& p, BuiltCard& built, const QPointF& topLeft);
+    void paintSearchBar(QPainter& p);
+    void paintContent(QPainter& p, const QRect& dirty);
+    void paintHeading(QPainter& p, const BrowserTabGridLayout::Item& item, const QRectF& slot);
+    void paintStatus(QPainter& p);
+    void paintSpinner(QPainter& p, const QRectF& rect) const;
+    void paintSweep(QPainter& p);
+
+    BrowserTabStore& m_store;
+    AppLocalization& m_localization;
+    QString m_lastSearchText;
+    Callbacks m_callbacks;
+    Scheduler& m_scheduler;
+    const Clock& m_clock;
+
+    Layout m_layout;
+    bool m_needsLayout = true;
+    bool m_refreshPosted = false;
+    /// The ready layout is on screen (the scroll decisions start over when it comes back).
+    bool m_readyShown = false;
+    std::optional<ScrollState> m_scrollState;
+    std::optional<int> m_reportedColumns;
+
+    ValueAnimator m_scroll;
+    ValueAnimator m_backdrop;
+    ValueAnimator m_sweepOpacity;
+    BlinkingCaret m_caret;
+    ScheduledHandle m_spinnerTimer;
+    int m_spinnerPhase = 0;
+
+    std::map<QString, std::unique_ptr<BuiltCard>> m_cards;
+    QString m_hoveredTabID;
+    std::optional<QPointF> m_pointer;
+    std::optional<Hit> m_pressed;
+
+    /// Headings and header icons drawn once per look and density.
+    QHash<QString, QImage> m_headingImages;
+    QHash<QString, QImage> m_iconImages;
+};
+
+} // namespace quillora
