@@ -2,6 +2,7 @@
 
 #include "common/AppLanguage.h"
 #include "common/AppLocalization.h"
+#include "common/ApplicationIcon.h"
 #include "common/KeyboardFinish.h"
 #include "common/KeyboardLegendStyle.h"
 #include "common/QuilloraUpdateButton.h"
@@ -32,7 +33,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QSlider>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -119,15 +119,7 @@ QImage programIcon(platform::Application* application)
         if (const auto image = application->applicationIconImage(); image && !image->isNull())
             return *image;
     }
-    QSvgRenderer renderer(QStringLiteral(":/icons/AppIcon.svg"));
-    if (!renderer.isValid())
-        return {};
-    QImage image(256, 256, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(0, 0, 256, 256));
-    return image;
+    return ApplicationIcon::packagedArtwork();
 }
 
 /// `source` fitted into a square of `edge` points and clipped to a rounded rectangle.
