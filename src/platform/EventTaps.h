@@ -4,8 +4,8 @@
 
 namespace quillora::platform {
 
-/// Event taps of the window server: a tap sees the keyboard events of the whole session before
-/// any application does and may swallow them. Taps are created with the events they want, are
+/// Event taps of the window server: a tap sees the keyboard, pointer-motion or scroll events of
+/// the whole session before any application does and may swallow them. Taps are created with the events they want, are
 /// enabled once installed, can be switched off by the system (a callback that took too long, or
 /// user input), and are removed by their owner.
 ///
@@ -25,6 +25,20 @@ public:
     static constexpr quint32 keyDown = 10;
     static constexpr quint32 keyUp = 11;
     static constexpr quint32 flagsChanged = 12;
+    /// Pointer motion without a button (5) and with the left (6), right (7) or any other (27)
+    /// button held, and the scroll wheel or trackpad scrolling (22).
+    static constexpr quint32 mouseMoved = 5;
+    static constexpr quint32 leftMouseDragged = 6;
+    static constexpr quint32 rightMouseDragged = 7;
+    static constexpr quint32 otherMouseDragged = 27;
+    static constexpr quint32 scrollWheel = 22;
+    /// Button presses and releases: left 1 and 2, right 3 and 4, other 25 and 26.
+    static constexpr quint32 leftMouseDown = 1;
+    static constexpr quint32 leftMouseUp = 2;
+    static constexpr quint32 rightMouseDown = 3;
+    static constexpr quint32 rightMouseUp = 4;
+    static constexpr quint32 otherMouseDown = 25;
+    static constexpr quint32 otherMouseUp = 26;
     static constexpr quint32 tapDisabledByTimeout = 0xFFFFFFFE;
     static constexpr quint32 tapDisabledByUserInput = 0xFFFFFFFF;
 
@@ -34,14 +48,29 @@ public:
     static constexpr quint64 keyboardMask =
         (quint64(1) << keyDown) | (quint64(1) << keyUp) | (quint64(1) << flagsChanged);
 
-    /// The fields of one keyboard event a callback reads. For the two tap-disabled notices every
-    /// field is empty.
+    /// The scroll fields of a scroll-wheel event, as the event's double values: the line deltas
+    /// (fields 11 and 12), the fixed-point deltas (93 and 94) and the point deltas (96 and 97).
+    /// Axis 1 is vertical, axis 2 horizontal. A device may fill only some of them.
+    struct ScrollDeltas {
+        double lineAxis1 = 0;
+        double lineAxis2 = 0;
+        double fixedPtAxis1 = 0;
+        double fixedPtAxis2 = 0;
+        double pointAxis1 = 0;
+        double pointAxis2 = 0;
+
+        bool operator==(const ScrollDeltas&) const = default;
+    };
+
+    /// The fields of one event a callback reads: the key fields for keyboard events, the scroll
+    /// fields for scroll-wheel events. For the two tap-disabled notices every field is empty.
     struct Event {
         /// Virtual key code (the keyboard key-code field).
         quint16 keyCode = 0;
         /// Event flags: the modifier-flag bits and the others the window server sets.
         quint64 flags = 0;
         bool isAutorepeat = false;
+        ScrollDeltas scroll;
 
         bool operator==(const Event&) const = default;
     };

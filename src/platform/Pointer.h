@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QtGlobal>
 
 namespace quillora::platform {
 
@@ -17,6 +18,11 @@ public:
     /// the HID event tap, so that the system and the applications see the pointer there.
     /// Returns false when the event could not be created (nothing is posted). Main thread.
     virtual bool postMouseMoved(const QPointF& location) = 0;
+
+    /// Connects (true) or disconnects (false) mouse movement and the cursor position
+    /// (CGAssociateMouseAndMouseCursorPosition). While disconnected the mouse and the trackpad
+    /// no longer move the cursor. Returns the error status, 0 on success. Any thread.
+    virtual qint32 associateMouseAndCursorPosition(bool connected) = 0;
 };
 
 } // namespace quillora::platform

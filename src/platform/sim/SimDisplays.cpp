@@ -45,4 +45,14 @@ bool SimDisplays::postMouseMoved(const QPointF& location)
     return true;
 }
 
+qint32 SimDisplays::associateMouseAndCursorPosition(bool connected)
+{
+    const qint32 error = m_cursorAssociationError;
+    if (m_recorder)
+        m_recorder->record(connected ? QStringLiteral("associate-cursor on") : QStringLiteral("associate-cursor off"));
+    if (error == 0)
+        m_cursorDetached = !connected;
+    return error;
+}
+
 } // namespace quillora::sim

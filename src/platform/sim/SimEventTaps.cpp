@@ -3,6 +3,8 @@
 #include "platform/sim/SimPermissions.h"
 #include "platform/sim/SimRecorder.h"
 
+#include <utility>
+
 namespace quillora::sim {
 
 namespace {
@@ -136,13 +138,18 @@ quint64 SimEventTaps::eventsOfInterest(TapRef tap) const
 
 platform::EventTaps::TapRef SimEventTaps::type(quint32 type, quint16 keyCode, quint64 flags, bool isAutorepeat)
 {
-    const Event event{keyCode, flags, isAutorepeat};
     // The session's state changes as the event is posted, before any tap sees it.
     m_currentModifierFlags = flags;
+    return post(type, Event{keyCode, flags, isAutorepeat, {}});
+}
+
+platform::EventTaps::TapRef SimEventTaps::post(quint32 type, const Event& event)
+{
     // A callback may install or remove taps; the event goes through the taps as they were.
     const QList<Tap> taps = m_taps;
     for (const Tap& tap : taps) {
-        const Tap* current = find(tap.ref);
+        // Looked up without detaching the shared list: posting an event allocates nothing.
+        const Tap* current = std::as_const(*this).find(tap.ref);
         if (!current || !current->enabled || !(current->mask & maskBit(type)))
             continue;
         const Verdict verdict = current->callback(tap.ref, type, event, current->userInfo);

@@ -17,8 +17,9 @@ class SimRecorder;
 /// "create-tap refused"), "enable-tap t<n>", "disable-tap t<n>", "remove-tap t<n>" and
 /// "post-key <location> <state> <down|up> <code>" (or "post-key refused <down|up> <code>").
 ///
-/// The scenario API types keyboard events through the enabled taps in order (the latest
-/// head-inserted tap first), as the window server does: a tap that swallows an event keeps it
+/// The scenario API types keyboard events, and moves, drags, clicks and scrolls the pointer,
+/// through the enabled taps in order (the latest head-inserted tap first), as the window server
+/// does; a tap sees only the types in its mask: a tap that swallows an event keeps it
 /// from every later tap and from the front application. Main thread only; callbacks run on the
 /// calling thread.
 class SimEventTaps final : public platform::EventTaps {
@@ -71,6 +72,17 @@ public:
     TapRef flagsChanged(quint64 flags, quint16 keyCode = 0)
     {
         return type(platform::EventTaps::flagsChanged, keyCode, flags);
+    }
+
+    /// Any event, posted through the taps. Returns the tap that swallowed it, or 0 when it reached
+    /// the application under the pointer.
+    TapRef post(quint32 type, const Event& event = {});
+    /// The user scrolls (a wheel or two fingers on the trackpad).
+    TapRef scroll(const ScrollDeltas& deltas)
+    {
+        Event event;
+        event.scroll = deltas;
+        return post(platform::EventTaps::scrollWheel, event);
     }
 
     /// The session's modifier state changes without an event (Caps Lock engaged before the
