@@ -12,6 +12,17 @@
 
 namespace quillora {
 
+namespace {
+
+/// Qt's errors that stand for an HTTP error status (4xx, 5xx) rather than a broken transfer.
+bool isHttpStatusError(QNetworkReply::NetworkError error)
+{
+    const int code = int(error);
+    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+}
+
+} // namespace
+
 QByteArray BrowserTabQtWebTransport::acceptLanguage(const QStringList& languages)
 {
     return languages.mid(0, 3).join(QLatin1Char(',')).toLatin1();
@@ -94,7 +105,10 @@ void BrowserTabQtWebTransport::start(const QString& host, Job job)
         Response response;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         response.status = status.isValid() ? status.toInt() : 0;
-        response.completed = !state->failed && (reply->error() == QNetworkReply::NoError || response.status > 0);
+        // An HTTP error status is a complete answer; a reset or time-out after the headers is not,
+        // even though a status arrived: its body is cut short.
+        response.completed = !state->failed
+            && (reply->error() == QNetworkReply::NoError || (response.status > 0 && isHttpStatusError(reply->error())));
         response.mimeType =
             reply->header(QNetworkRequest::ContentTypeHeader).toString().section(QLatin1Char(';'), 0, 0).trimmed();
         if (response.status > 0)

@@ -25,6 +25,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <memory>
 
 namespace quillora {
 
@@ -59,6 +60,13 @@ BrowserTabStore::Snapshot BrowserTabStore::loadSnapshot(const BrowserTabScriptin
 }
 
 namespace {
+
+/// The scripting a queued job uses: a copy, since the job may outlive the store. It points only
+/// at platform objects and the queue, which outlive the store.
+std::shared_ptr<const BrowserTabScripting> jobScripting(const BrowserTabScripting& scripting)
+{
+    return std::make_shared<const BrowserTabScripting>(scripting);
+}
 
 bool isBlank(const QString& text, bool newlinesToo)
 {
@@ -237,7 +245,7 @@ void BrowserTabStore::startRecorder(const SupportedBrowser& browser, const platf
     }
     QPointer<BrowserTabStore> self(this);
     Scheduler* main = &m_services.scheduler;
-    const BrowserTabScripting* scripting = &m_scripting;
+    const auto scripting = jobScripting(m_scripting);
     // Never asks: the recorder must not put a consent prompt in front of the user.
     m_services.scriptingQueue.async([self, main, scripting, browser, application] {
         if (scripting->automationPermission(browser, application.processID, false)
@@ -278,7 +286,7 @@ void BrowserTabStore::pollRecorder()
     const quint64 generation = m_recorderGeneration;
     QPointer<BrowserTabStore> self(this);
     Scheduler* main = &m_services.scheduler;
-    const BrowserTabScripting* scripting = &m_scripting;
+    const auto scripting = jobScripting(m_scripting);
     m_services.scriptingQueue.async([self, main, scripting, browser, application, generation] {
         const auto read = scripting->frontTabActivity(browser, application.processID);
         std::optional<BrowserTabActivity> activity;
@@ -343,7 +351,7 @@ void BrowserTabStore::record(const SupportedBrowser& browser, const platform::Ru
     const quint64 generation = m_recorderGeneration;
     QPointer<BrowserTabStore> self(this);
     Scheduler* main = &m_services.scheduler;
-    const BrowserTabScripting* scripting = &m_scripting;
+    const auto scripting = jobScripting(m_scripting);
     const platform::Platform* platform = &m_services.platform;
     m_services.scriptingQueue.async([self, main, scripting, platform, browser, application, generation] {
         const Snapshot snapshot = loadSnapshot(*scripting, *platform, browser, application.processID);
@@ -501,7 +509,7 @@ void BrowserTabStore::refreshForPresentation()
 
     QPointer<BrowserTabStore> self(this);
     Scheduler* main = &m_services.scheduler;
-    const BrowserTabScripting* scripting = &m_scripting;
+    const auto scripting = jobScripting(m_scripting);
     const platform::Platform* platform = &m_services.platform;
     // One block asks the browsers one at a time; each answer goes back as soon as it is ready,
     // so a slow browser does not hold back the others' tabs.
@@ -643,7 +651,7 @@ void BrowserTabStore::requestAutomationPermission(const ConsentList& browsers)
 {
     QPointer<BrowserTabStore> self(this);
     Scheduler* main = &m_services.scheduler;
-    const BrowserTabScripting* scripting = &m_scripting;
+    const auto scripting = jobScripting(m_scripting);
     // The prompt holds the scripting queue until the user answers; later scripting waits behind.
     m_services.scriptingQueue.async([self, main, scripting, browsers] {
         QStringList granted;
@@ -771,7 +779,7 @@ bool BrowserTabStore::activate(const BrowserTab& tab)
 
     QPointer<BrowserTabStore> self(this);
     Scheduler* main = &m_services.scheduler;
-    const BrowserTabScripting* scripting = &m_scripting;
+    const auto scripting = jobScripting(m_scripting);
     const SupportedBrowser b = *browser;
     const platform::RunningApplication app = *application;
     m_services.scriptingQueue.async([self, main, scripting, tab, b, app, isAppWindow, webAppBundle, centerPointer] {
@@ -926,7 +934,7 @@ void BrowserTabStore::closeInBrowser(const BrowserTab& tab, const SupportedBrows
         return;
     QPointer<BrowserTabStore> self(this);
     Scheduler* main = &m_services.scheduler;
-    const BrowserTabScripting* scripting = &m_scripting;
+    const auto scripting = jobScripting(m_scripting);
     const platform::ProcessID processID = application->processID;
     m_services.scriptingQueue.async([self, main, scripting, tab, browser, processID] {
         const FreshPosition fresh = freshPosition(*scripting, browser, processID, tab);

@@ -106,9 +106,13 @@ void BrowserTabWebPreviewFetcher::startNext()
 void BrowserTabWebPreviewFetcher::finish(const Request& request, const std::optional<Preview>& result)
 {
     m_inFlight.remove(request.urlKey);
-    // Kept for the fetcher's life: a later success does not clear it, time does.
-    if (!result)
-        m_failedAt.insert(request.urlKey, m_clock.uptime());
+    // A later success does not clear a failure, time does: entries past the retry interval no
+    // longer hold anything back, so they go as new failures come, which keeps the table small.
+    if (!result) {
+        const double now = m_clock.uptime();
+        m_failedAt.removeIf([now](const auto& entry) { return now - entry.value() > failureRetryInterval; });
+        m_failedAt.insert(request.urlKey, now);
+    }
     if (request.completion)
         request.completion(result);
     startNext();
@@ -292,8 +296,23 @@ QImage BrowserTabWebPreviewFetcher::decodedImage(const QByteArray& body, WebKind
     const QSize declared = reader.size();
     if (declared.isValid() && (declared.width() < minimum.width() || declared.height() < minimum.height()))
         return {};
+    // A photo far larger than the preview is decoded at twice the preview's size (enough for a
+    // smooth reduction) rather than whole: several full-size decodes at once would cost hundreds
+    // of megabytes for nothing.
+    bool decodedSmaller = false;
+    if (declared.isValid()) {
+        const double fit =
+            std::min(double(previewSize.width()) / declared.width(), double(previewSize.height()) / declared.height());
+        if (fit < 0.5) {
+            reader.setScaledSize(QSize(std::max(1, int(std::ceil(declared.width() * 2 * fit))),
+                                       std::max(1, int(std::ceil(declared.height() * 2 * fit)))));
+            decodedSmaller = true;
+        }
+    }
     QImage image;
-    if (!reader.read(&image) || image.width() < minimum.width() || image.height() < minimum.height())
+    if (!reader.read(&image))
+        return {};
+    if (!decodedSmaller && (image.width() < minimum.width() || image.height() < minimum.height()))
         return {};
     return downsample(image, previewSize);
 }

@@ -57,7 +57,14 @@ struct LocalServer {
             send("401 Unauthorized", "WWW-Authenticate: Basic realm=\"x\"\r\n", "");
         else if (path == "/redirect")
             send("302 Found", "Location: /plain\r\n", "");
-        else if (path == "/big")
+        else if (path == "/missing")
+            send("404 Not Found", "Content-Type: text/html\r\n", "gone");
+        else if (path == "/cut") {
+            // Promises more than it sends, then hangs up.
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: 100000\r\n\r\n"
+                          + QByteArray(1000, 'x'));
+            socket->disconnectFromHost();
+        } else if (path == "/big")
             send("200 OK", "Content-Type: image/png\r\n", QByteArray(100000, 'x'));
         else if (path.startsWith("/hold"))
             held.append({socket, path});
@@ -230,6 +237,29 @@ private Q_SLOTS:
         QVERIFY(response);
         QCOMPARE(response->completed, completed);
         QCOMPARE(response->body.size(), 1000);
+    }
+
+    void completeness_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("completed");
+        QTest::addColumn<int>("status");
+        QTest::newRow("whole body") << "/plain" << true << 200;
+        QTest::newRow("error status is an answer") << "/missing" << true << 404;
+        QTest::newRow("connection lost mid-body") << "/cut" << false << 200;
+    }
+
+    void completeness()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, completed);
+        QFETCH(int, status);
+        LocalServer server;
+        Transport transport;
+        const auto response = run(transport, request(server.url(path)));
+        QVERIFY(response);
+        QCOMPARE(response->completed, completed);
+        QCOMPARE(response->status, status);
     }
 
     void endlessBodyCutByTotalLimit()
