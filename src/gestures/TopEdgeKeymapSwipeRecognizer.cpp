@@ -134,17 +134,13 @@ TopEdgeKeymapSwipeRecognizer::Events TopEdgeKeymapSwipeRecognizer::admit(const Q
         return {};
     }
 
-    switch (EdgeSwipeAdmission::judgeMovement(pair, m_admissionPositions, EdgeSwipeAdmission::Direction::down,
-                                              upwardTolerance)) {
-    case EdgeSwipeAdmission::Movement::stray:
+    using EdgeSwipeAdmission::Movement;
+    const Movement movement = EdgeSwipeAdmission::judgeMovement(pair, m_admissionPositions,
+                                                                EdgeSwipeAdmission::Direction::down, upwardTolerance);
+    if (movement == Movement::stray)
         m_rejected = true;
+    if (movement != Movement::travelled)
         return {};
-    case EdgeSwipeAdmission::Movement::unknownContact:
-    case EdgeSwipeAdmission::Movement::underway:
-        return {};
-    case EdgeSwipeAdmission::Movement::travelled:
-        break;
-    }
 
     m_didBegin = true;
     m_directionExtremumY = y;

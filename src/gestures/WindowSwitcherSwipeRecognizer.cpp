@@ -208,17 +208,13 @@ WindowSwitcherSwipeRecognizer::Events WindowSwitcherSwipeRecognizer::admit(const
         return {};
     }
 
-    switch (EdgeSwipeAdmission::judgeMovement(contacts, m_admissionPositions, EdgeSwipeAdmission::Direction::right,
-                                              directionChangeThreshold)) {
-    case EdgeSwipeAdmission::Movement::stray:
+    using EdgeSwipeAdmission::Movement;
+    const Movement movement = EdgeSwipeAdmission::judgeMovement(
+        contacts, m_admissionPositions, EdgeSwipeAdmission::Direction::right, directionChangeThreshold);
+    if (movement == Movement::stray)
         block(WindowSwitcherSwipeBlockReason::invalidMovement);
+    if (movement != Movement::travelled)
         return {};
-    case EdgeSwipeAdmission::Movement::unknownContact:
-    case EdgeSwipeAdmission::Movement::underway:
-        return {};
-    case EdgeSwipeAdmission::Movement::travelled:
-        break;
-    }
 
     const double meanX = EdgeSwipeAdmission::meanPosition(contacts).x();
     const double offset = meanX - *m_gestureOriginX;
