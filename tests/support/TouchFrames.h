@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -21,6 +23,16 @@ QByteArray touchFrame(const QList<MTTouch>& touches);
 inline TwoFingerEdgeContact contactAt(std::int32_t id, double x, double y)
 {
     return {id, {x, y}};
+}
+
+/// A recognizer's events in order, by their own `toString`, joined by ", ".
+template <typename Events>
+QString eventsText(const Events& events)
+{
+    QStringList texts;
+    for (const auto& event : events)
+        texts.append(event.toString());
+    return texts.join(QStringLiteral(", "));
 }
 
 } // namespace quillora::test
