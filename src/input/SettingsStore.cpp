@@ -242,6 +242,7 @@ SettingsStore::SettingsStore(UserDefaults& defaults, QObject* parent)
     m_onboardingProgress = new OnboardingProgress(m_defaults, this);
     for (const auto& field : Fields::all())
         Fields::load(*this, field);
+    publishSharedReads();
     save();
 }
 
@@ -288,9 +289,9 @@ bool SettingsStore::isTouchCountAllowed(int touchCount) const
 {
     switch (touchCount) {
     case 4:
-        return m_enableFourFinger;
+        return m_shared.enableFourFinger.load(std::memory_order_relaxed);
     case 5:
-        return m_enableFiveFinger;
+        return m_shared.enableFiveFinger.load(std::memory_order_relaxed);
     default:
         return false;
     }
@@ -298,8 +299,30 @@ bool SettingsStore::isTouchCountAllowed(int touchCount) const
 
 bool SettingsStore::isRecordingHotkey() const
 {
-    return m_isRecordingKeymapShortcut || m_isRecordingLaunchpadShortcut || m_isRecordingWindowSwitcherShortcut
-        || m_isRecordingBrowserTabSwitcherShortcut;
+    return m_shared.isRecordingHotkey.load(std::memory_order_relaxed);
+}
+
+void SettingsStore::publishSharedReads()
+{
+    constexpr auto order = std::memory_order_relaxed;
+    m_shared.enableFourFinger.store(m_enableFourFinger, order);
+    m_shared.enableFiveFinger.store(m_enableFiveFinger, order);
+    m_shared.enablePinchIn.store(m_enablePinchIn, order);
+    m_shared.enablePinchOut.store(m_enablePinchOut, order);
+    m_shared.pinchThreshold.store(m_pinchThreshold, order);
+    m_shared.debounceInterval.store(m_debounceInterval, order);
+    m_shared.keymapEnabled.store(m_keymapEnabled, order);
+    m_shared.enableKeymapSwipe.store(m_enableKeymapSwipe, order);
+    m_shared.isRecordingHotkey.store(m_isRecordingKeymapShortcut || m_isRecordingLaunchpadShortcut
+                                         || m_isRecordingWindowSwitcherShortcut
+                                         || m_isRecordingBrowserTabSwitcherShortcut,
+                                     order);
+    m_shared.enableWindowSwitcherSwipe.store(m_enableWindowSwitcherSwipe, order);
+    m_shared.windowSwitcherSwipeBuiltInDetectionArea.store(m_windowSwitcherSwipeBuiltInDetectionArea, order);
+    m_shared.windowSwitcherSwipeExternalDetectionArea.store(m_windowSwitcherSwipeExternalDetectionArea, order);
+    m_shared.windowSwitcherSwipeToleranceDuration.store(m_windowSwitcherSwipeToleranceDuration, order);
+    m_shared.windowSwitcherSwipeTriggerOffsetThreshold.store(m_windowSwitcherSwipeTriggerOffsetThreshold, order);
+    m_shared.windowSwitcherSwipeStepWidth.store(m_windowSwitcherSwipeStepWidth, order);
 }
 
 template <typename T, typename Argument>
@@ -310,6 +333,7 @@ void SettingsStore::assign(T& field, const T& value, void (SettingsStore::*chang
     if (differs) {
         Q_EMIT willChange();
         field = value;
+        publishSharedReads();
     }
     save();
     if (differs)
@@ -323,6 +347,7 @@ void SettingsStore::assignRecorderFlag(bool& flag, bool value, void (SettingsSto
     const bool wasRecording = isRecordingHotkey();
     Q_EMIT willChange();
     flag = value;
+    publishSharedReads();
     Q_EMIT(this->*changed)(flag);
     if (isRecordingHotkey() != wasRecording)
         Q_EMIT isRecordingHotkeyChanged(isRecordingHotkey());

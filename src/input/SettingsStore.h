@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -21,7 +22,15 @@ class UserDefaults;
 /// is built, with its default or fallback in place of a missing or unusable value, and every
 /// assignment of any setting writes all 32 back, so the first start leaves every key with the
 /// value in use. Beside the settings it holds the shortcut-recorder flags (never saved) and the
-/// tour's progress. Main thread only.
+/// tour's progress. Main thread only, except the reads listed below.
+///
+/// Reads from any thread: the trackpad's recognizers read some settings on their own queues on
+/// every frame, so `isTouchCountAllowed`, `enablePinchIn`, `enablePinchOut`, `pinchThreshold`,
+/// `debounceInterval`, `keymapEnabled`, `enableKeymapSwipe`, `isRecordingHotkey`,
+/// `enableWindowSwitcherSwipe` and the five `windowSwitcherSwipe…` values may be read on any
+/// thread. They come from atomic copies the store refreshes whenever it stores a value (and once
+/// loaded), before any signal; a change reaches a reader's next read. Each value stands alone:
+/// two reads may straddle a change. Everything else, writes included, stays on the main thread.
 ///
 /// Signals: `willChange` just before a new value is stored, then the setting's own signal with
 /// the new value once it is stored and saved. Assigning the current value again saves but
@@ -125,36 +134,55 @@ public:
     static Shortcut defaultBrowserTabSwitcherShortcut();
 
     /// Whether a pinch with `touchCount` fingers may toggle the launcher: four and five fingers
-    /// follow their settings, any other count never does.
+    /// follow their settings, any other count never does. Any thread.
     bool isTouchCountAllowed(int touchCount) const;
 
-    /// True while any shortcut recorder is active; global input ignores its shortcuts then.
+    /// True while any shortcut recorder is active; global input ignores its shortcuts then. Any
+    /// thread.
     bool isRecordingHotkey() const;
 
     bool enableFourFinger() const { return m_enableFourFinger; }
     bool enableFiveFinger() const { return m_enableFiveFinger; }
-    bool enablePinchIn() const { return m_enablePinchIn; }
-    bool enablePinchOut() const { return m_enablePinchOut; }
-    double pinchThreshold() const { return m_pinchThreshold; }
-    double debounceInterval() const { return m_debounceInterval; }
+    bool enablePinchIn() const { return m_shared.enablePinchIn.load(std::memory_order_relaxed); }
+    bool enablePinchOut() const { return m_shared.enablePinchOut.load(std::memory_order_relaxed); }
+    double pinchThreshold() const { return m_shared.pinchThreshold.load(std::memory_order_relaxed); }
+    double debounceInterval() const { return m_shared.debounceInterval.load(std::memory_order_relaxed); }
     double animationDuration() const { return m_animationDuration; }
     bool volumeBrightnessEnabled() const { return m_volumeBrightnessEnabled; }
     bool windowManagementEnabled() const { return m_windowManagementEnabled; }
     bool showKeyboardControlHints() const { return m_showKeyboardControlHints; }
-    bool keymapEnabled() const { return m_keymapEnabled; }
-    bool enableKeymapSwipe() const { return m_enableKeymapSwipe; }
+    bool keymapEnabled() const { return m_shared.keymapEnabled.load(std::memory_order_relaxed); }
+    bool enableKeymapSwipe() const { return m_shared.enableKeymapSwipe.load(std::memory_order_relaxed); }
     Shortcut keymapShortcut() const { return m_keymapShortcut; }
     Shortcut launchpadShortcut() const { return m_launchpadShortcut; }
     Shortcut windowSwitcherShortcut() const { return m_windowSwitcherShortcut; }
     Shortcut browserTabSwitcherShortcut() const { return m_browserTabSwitcherShortcut; }
     bool browserTabBackgroundCapture() const { return m_browserTabBackgroundCapture; }
     bool browserTabWebPreviews() const { return m_browserTabWebPreviews; }
-    bool enableWindowSwitcherSwipe() const { return m_enableWindowSwitcherSwipe; }
-    double windowSwitcherSwipeBuiltInDetectionArea() const { return m_windowSwitcherSwipeBuiltInDetectionArea; }
-    double windowSwitcherSwipeExternalDetectionArea() const { return m_windowSwitcherSwipeExternalDetectionArea; }
-    double windowSwitcherSwipeToleranceDuration() const { return m_windowSwitcherSwipeToleranceDuration; }
-    double windowSwitcherSwipeTriggerOffsetThreshold() const { return m_windowSwitcherSwipeTriggerOffsetThreshold; }
-    double windowSwitcherSwipeStepWidth() const { return m_windowSwitcherSwipeStepWidth; }
+    bool enableWindowSwitcherSwipe() const
+    {
+        return m_shared.enableWindowSwitcherSwipe.load(std::memory_order_relaxed);
+    }
+    double windowSwitcherSwipeBuiltInDetectionArea() const
+    {
+        return m_shared.windowSwitcherSwipeBuiltInDetectionArea.load(std::memory_order_relaxed);
+    }
+    double windowSwitcherSwipeExternalDetectionArea() const
+    {
+        return m_shared.windowSwitcherSwipeExternalDetectionArea.load(std::memory_order_relaxed);
+    }
+    double windowSwitcherSwipeToleranceDuration() const
+    {
+        return m_shared.windowSwitcherSwipeToleranceDuration.load(std::memory_order_relaxed);
+    }
+    double windowSwitcherSwipeTriggerOffsetThreshold() const
+    {
+        return m_shared.windowSwitcherSwipeTriggerOffsetThreshold.load(std::memory_order_relaxed);
+    }
+    double windowSwitcherSwipeStepWidth() const
+    {
+        return m_shared.windowSwitcherSwipeStepWidth.load(std::memory_order_relaxed);
+    }
     bool centerPointerOnSwitch() const { return m_centerPointerOnSwitch; }
     bool showKeymapWindowPreviews() const { return m_showKeymapWindowPreviews; }
     KeyboardFinish keyboardFinish() const { return m_keyboardFinish; }
@@ -258,6 +286,8 @@ private:
     template <typename T, typename Argument>
     void assign(T& field, const T& value, void (SettingsStore::*changed)(Argument));
     void assignRecorderFlag(bool& flag, bool value, void (SettingsStore::*changed)(bool));
+    /// Refreshes the copies read off the main thread from the fields.
+    void publishSharedReads();
 
     UserDefaults& m_defaults;
     OnboardingProgress* m_onboardingProgress = nullptr;
@@ -299,6 +329,26 @@ private:
     bool m_isRecordingLaunchpadShortcut = false;
     bool m_isRecordingWindowSwitcherShortcut = false;
     bool m_isRecordingBrowserTabSwitcherShortcut = false;
+
+    // The copies behind the reads allowed on any thread (see the class comment).
+    struct SharedReads {
+        std::atomic<bool> enableFourFinger{false};
+        std::atomic<bool> enableFiveFinger{false};
+        std::atomic<bool> enablePinchIn{false};
+        std::atomic<bool> enablePinchOut{false};
+        std::atomic<double> pinchThreshold{0};
+        std::atomic<double> debounceInterval{0};
+        std::atomic<bool> keymapEnabled{false};
+        std::atomic<bool> enableKeymapSwipe{false};
+        std::atomic<bool> isRecordingHotkey{false};
+        std::atomic<bool> enableWindowSwitcherSwipe{false};
+        std::atomic<double> windowSwitcherSwipeBuiltInDetectionArea{0};
+        std::atomic<double> windowSwitcherSwipeExternalDetectionArea{0};
+        std::atomic<double> windowSwitcherSwipeToleranceDuration{0};
+        std::atomic<double> windowSwitcherSwipeTriggerOffsetThreshold{0};
+        std::atomic<double> windowSwitcherSwipeStepWidth{0};
+    };
+    SharedReads m_shared;
 };
 
 } // namespace quillora

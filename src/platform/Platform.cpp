@@ -34,6 +34,7 @@ QStringList missingMembers(const Platform& platform)
     check(platform.audioProcesses, "audioProcesses");
     check(platform.distributedNotifications, "distributedNotifications");
     check(platform.videoPlayback, "videoPlayback");
+    check(platform.gestureEvents, "gestureEvents");
     return missing;
 }
 

@@ -16,6 +16,7 @@ class InputSources;
 class LoginItems;
 class MediaKeys;
 class FileManager;
+class GestureEvents;
 class GlobalEventMonitors;
 class HardwareInfo;
 class Haptics;
@@ -58,6 +59,7 @@ struct Platform {
     AudioProcesses* audioProcesses = nullptr;
     DistributedNotifications* distributedNotifications = nullptr;
     VideoPlayback* videoPlayback = nullptr;
+    GestureEvents* gestureEvents = nullptr;
 };
 
 /// The names of the members of `platform` left unset, in declaration order; empty when complete.

@@ -15,6 +15,7 @@
 #include "common/SetupPermissionMonitor.h"
 #include "common/UpdateController.h"
 #include "controls/KeyboardControlsMonitor.h"
+#include "gestures/GestureManager.h"
 #include "input/GlobalInputRecoveryController.h"
 #include "input/GlobalInputSafetyPolicy.h"
 #include "input/SettingsStore.h"
@@ -105,6 +106,11 @@ AppState::AppState(const ShellEnvironment& environment, AppLocalization& localiz
         OverlayManager::Services{platform, m_environment.scheduler, m_environment.clock, m_environment.notifications,
                                  *m_iconCache});
     m_creationLog << QStringLiteral("overlayManager");
+
+    m_gestureManager = std::make_unique<GestureManager>(
+        *m_settings, *m_overlayManager,
+        GestureManager::Services{platform, m_environment.scheduler, m_globalInputSafety, m_environment.workQueueMode});
+    m_creationLog << QStringLiteral("gestureManager");
 
     bindSettings();
 }
@@ -414,7 +420,7 @@ void AppState::startGlobalInput()
     // controls need to subscribe.
     keyboardControlsMonitor().start(*m_setupPermissions);
     // The trackpad listener (with the switcher's input suppressor, while the gate is still open)
-    // starts here.
+    // starts here; when it cannot read the trackpad, the gesture manager starts in its place.
     launchpadHotkeyMonitor().start();
     // The Keymap's, the window switcher's and the tab switcher's shortcut monitors start here,
     // after the launcher's, and then the switcher's recent-windows monitoring.
@@ -424,9 +430,10 @@ void AppState::stopGlobalInput()
 {
     qCInfo(lcShell, "Global input stops");
     // Input sources go first so that nothing new arrives while the overlays close: the trackpad
-    // listener and the gesture manager stop here, then the keyboard controls. Those drop their
-    // subscriptions as well as their tap (and consumed keys), so that the next start subscribes
-    // afresh and brings the tap back.
+    // listener is suspended here, then the gesture manager stops (whether or not it ran), then the
+    // keyboard controls. Those drop their subscriptions as well as their tap (and consumed keys),
+    // so that the next start subscribes afresh and brings the tap back.
+    m_gestureManager->stop();
     if (m_keyboardControlsMonitor)
         m_keyboardControlsMonitor->stop();
     if (m_launchpadHotkeyMonitor)

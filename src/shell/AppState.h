@@ -26,6 +26,7 @@ class AppIconCache;
 class AppLocalization;
 class AppStore;
 class ApplicationActivation;
+class GestureManager;
 class GlobalInputRecoveryController;
 class KeyboardControlsMonitor;
 class KeymapWindowProvider;
@@ -54,8 +55,8 @@ class UpdateController;
 /// The launcher (its overlay manager and shortcut monitor) and the keyboard controls are wired.
 /// The features still to come join at the places marked in AppState.cpp: the Keymap's overlay
 /// manager and shortcut monitor, the window switcher's overlay manager, shortcut monitor and
-/// recent-windows store, the tab switcher's overlay manager and shortcut monitor, the gesture
-/// manager and trackpad listener.
+/// recent-windows store, the tab switcher's overlay manager and shortcut monitor, and the
+/// trackpad listener (whose failed start starts the gesture manager).
 ///
 /// Main thread only. Every closure it hands out holds it weakly and does nothing once it is gone.
 class AppState : public QObject {
@@ -77,6 +78,9 @@ public:
     LoginItemController& loginItemController() const { return *m_loginItemController; }
     /// The launcher.
     OverlayManager& overlayManager() const { return *m_overlayManager; }
+    /// The launcher's pinch on the window system's gesture events, for when the trackpad's raw
+    /// contacts cannot be read.
+    GestureManager& gestureManager() const { return *m_gestureManager; }
     /// The process's icon cache (the launcher, the Keymap and the switchers draw from it).
     AppIconCache& iconCache() const { return *m_iconCache; }
     /// The process-wide input safety gate every global input path reads.
@@ -169,6 +173,7 @@ private:
     std::unique_ptr<LoginItemController> m_loginItemController;
     std::unique_ptr<AppIconCache> m_iconCache;
     std::unique_ptr<OverlayManager> m_overlayManager;
+    std::unique_ptr<GestureManager> m_gestureManager;
     std::unique_ptr<KeyboardControlsMonitor> m_keyboardControlsMonitor;
     std::unique_ptr<LaunchpadHotkeyMonitor> m_launchpadHotkeyMonitor;
     std::unique_ptr<PerformanceLogWriter> m_performanceLog;

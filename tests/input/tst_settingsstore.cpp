@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+#include <thread>
+
 using namespace quillora;
 using Shortcut = SettingsStore::Shortcut;
 
@@ -376,6 +379,84 @@ private Q_SLOTS:
         store.setEnableFourFinger(four);
         store.setEnableFiveFinger(five);
         QCOMPARE(store.isTouchCountAllowed(count), allowed);
+    }
+
+    // The trackpad's queues read these settings on every frame while the settings form writes
+    // them on the main thread: each read is a whole value that was stored, in the order stored.
+    void trackpadReadsFollowMainThreadWritesFromAnyThread()
+    {
+        UserDefaults defaults;
+        defaults.setDouble(QStringLiteral("pinchThreshold"), 0.25);
+        defaults.setBool(QStringLiteral("enableFiveFinger"), true);
+        SettingsStore store(defaults);
+
+        // What was loaded is there for another thread before any assignment.
+        double loadedThreshold = 0;
+        bool loadedFive = false;
+        std::thread([&] {
+            loadedThreshold = store.pinchThreshold();
+            loadedFive = store.isTouchCountAllowed(5);
+        }).join();
+        QCOMPARE(loadedThreshold, 0.25);
+        QVERIFY(loadedFive);
+
+        constexpr int rounds = 400;
+        const auto threshold = [](int i) { return 0.1 + i / 1000.0; };
+        const auto step = [](int i) { return 0.001 * i; };
+        struct Seen {
+            bool tornValue = false;
+            bool wentBack = false;
+        } seen;
+
+        std::thread reader([&] {
+            int lastIndex = -1;
+            for (;;) {
+                const double t = store.pinchThreshold();
+                const double width = store.windowSwitcherSwipeStepWidth();
+                const double debounce = store.debounceInterval();
+                store.enablePinchIn();
+                store.enablePinchOut();
+                store.keymapEnabled();
+                store.enableKeymapSwipe();
+                store.enableWindowSwitcherSwipe();
+                store.windowSwitcherSwipeBuiltInDetectionArea();
+                store.windowSwitcherSwipeExternalDetectionArea();
+                store.windowSwitcherSwipeToleranceDuration();
+                store.windowSwitcherSwipeTriggerOffsetThreshold();
+                store.isTouchCountAllowed(4);
+                store.isRecordingHotkey();
+                if (t != 0.25) {
+                    const int index = int(std::lround((t - 0.1) * 1000));
+                    if (threshold(index) != t)
+                        seen.tornValue = true;
+                    if (index < lastIndex)
+                        seen.wentBack = true;
+                    lastIndex = index;
+                }
+                if (width != 0.095 && step(int(std::lround(width * 1000))) != width)
+                    seen.tornValue = true;
+                if (debounce != 0.35 && debounce != 0.5)
+                    seen.tornValue = true;
+                if (t == threshold(rounds) && width == step(rounds) && store.isRecordingHotkey()
+                    && !store.enablePinchIn() && store.isTouchCountAllowed(4))
+                    return;
+            }
+        });
+        for (int i = 1; i <= rounds; ++i) {
+            store.setPinchThreshold(threshold(i));
+            store.setWindowSwitcherSwipeStepWidth(step(i));
+            store.setDebounceInterval(i % 2 ? 0.5 : 0.35);
+            store.setEnablePinchIn(i % 2 == 1);
+            store.setEnableFourFinger(i % 3 == 1);
+            store.setIsRecordingLaunchpadShortcut(i % 5 == 0);
+        }
+        store.setEnablePinchIn(false);
+        store.setEnableFourFinger(true);
+        reader.join();
+        QVERIFY(!seen.tornValue);
+        QVERIFY(!seen.wentBack);
+        QCOMPARE(store.pinchThreshold(), threshold(rounds));
+        QVERIFY(store.isRecordingHotkey());
     }
 
     void languageIsHandedOverAfterSaving()

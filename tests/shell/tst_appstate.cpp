@@ -3,6 +3,7 @@
 #include "common/OnboardingProgress.h"
 #include "common/SetupPermissionMonitor.h"
 #include "controls/KeyboardControlsMonitor.h"
+#include "gestures/GestureManager.h"
 #include "input/GlobalInputRecoveryController.h"
 #include "input/KeyEventCodes.h"
 #include "input/SettingsStore.h"
@@ -89,7 +90,8 @@ private Q_SLOTS:
         ShellFixture f;
         AppState& state = f.makeState();
         const QStringList constructed{
-            "settings", "appStore", "setupPermissions", "updateController", "loginItemController", "overlayManager"};
+            "settings",       "appStore",      "setupPermissions", "updateController", "loginItemController",
+            "overlayManager", "gestureManager"};
         QCOMPARE(state.creationLog(), constructed);
         // Nothing runs before start: no permission polling, no global input.
         QVERIFY(!state.setupPermissions().isStarted());
@@ -381,6 +383,33 @@ private Q_SLOTS:
         f.desktop.workspace().terminate(pid);
         f.bringToFront(QStringLiteral("com.apple.Safari"));
         QVERIFY(state.launchpadHotkeyMonitor().isHotKeyRegistered());
+    }
+
+    void everySwitchOffStopsTheGestureManager()
+    {
+        ShellFixture f;
+        AppState& state = f.startedState();
+        QVERIFY(state.isGlobalInputRunning());
+        GestureManager& gestures = state.gestureManager();
+        QVERIFY(!gestures.didStart());
+        gestures.start();
+        QVERIFY(!gestures.windowControllers().empty());
+        f.desktop.recorder().clear();
+
+        // Input sources stop first, ahead of the launcher closing.
+        const auto pid = f.bringToFront(QStringLiteral("com.apple.loginwindow"));
+        QVERIFY(!state.isGlobalInputRunning());
+        QVERIFY(!gestures.didStart());
+        QVERIFY(gestures.windowControllers().empty());
+        QCOMPARE(f.desktop.recorder().take().mid(0, 2),
+                 (QStringList{"remove-gesture-monitor m1", "remove-gesture-monitor m2"}));
+
+        // Back on: the fallback waits for the trackpad listener's answer, so it stays stopped.
+        f.desktop.workspace().terminate(pid);
+        f.bringToFront(QStringLiteral("com.apple.Safari"));
+        QVERIFY(state.isGlobalInputRunning());
+        QVERIFY(!gestures.didStart());
+        QCOMPARE(f.desktop.gestureEvents().monitors(), QList<platform::GestureEvents::MonitorRef>());
     }
 
     void keyboardControlsComeBackWithGlobalInput_data()

@@ -51,6 +51,7 @@ SimDesktop::SimDesktop()
     m_platform.haptics = &m_haptics;
     m_platform.distributedNotifications = &m_distributedNotifications;
     m_platform.videoPlayback = &m_videoPlayback;
+    m_platform.gestureEvents = &m_gestureEvents;
     m_platform.application = &m_application;
     m_platform.statusItem = &m_statusItem;
     m_platform.appleEvents = &m_appleEvents;

@@ -10,6 +10,7 @@
 #include "platform/sim/SimDistributedNotifications.h"
 #include "platform/sim/SimEventTaps.h"
 #include "platform/sim/SimFileManager.h"
+#include "platform/sim/SimGestureEvents.h"
 #include "platform/sim/SimGlobalEventMonitors.h"
 #include "platform/sim/SimHaptics.h"
 #include "platform/sim/SimHardwareInfo.h"
@@ -105,6 +106,7 @@ public:
     SimSpotify& launchSpotify();
     SimDistributedNotifications& distributedNotifications() { return m_distributedNotifications; }
     SimVideoPlayback& videoPlayback() { return m_videoPlayback; }
+    SimGestureEvents& gestureEvents() { return m_gestureEvents; }
 
     /// A desktop with one 1728 by 1117 built-in screen and the pointer in its middle.
     static void addStandardScreen(SimDisplays& displays);
@@ -148,6 +150,7 @@ private:
     SimAudioProcesses m_audioProcesses;
     SimDistributedNotifications m_distributedNotifications;
     SimVideoPlayback m_videoPlayback{m_recorder};
+    SimGestureEvents m_gestureEvents{m_recorder, m_displays};
     SimSystemSettings m_systemSettings;
     platform::Platform m_platform;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/GlobalEventMonitors.h"
+#include "platform/sim/SimMonitorList.h"
 
 #include <QList>
 
@@ -33,15 +34,8 @@ public:
     int mouseDownInOtherApplication(quint32 type, const QPointF& location);
 
 private:
-    struct Monitor {
-        MonitorRef ref = 0;
-        quint64 mask = 0;
-        Handler handler;
-    };
-
     SimRecorder& m_recorder;
-    QList<Monitor> m_monitors;
-    MonitorRef m_nextRef = 1;
+    SimMonitorList<Event> m_monitors;
     bool m_refuses = false;
 };
 
