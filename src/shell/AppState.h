@@ -40,6 +40,7 @@ class SettingsStore;
 class SettingsWindowController;
 class SetupPermissionMonitor;
 class UpdateController;
+class WindowSwitcherOverlayManager;
 
 /// The composition root: creates every feature object once, hands each its collaborators, keeps
 /// them for the life of the process and subscribes to their state so that the features act as
@@ -51,11 +52,11 @@ class UpdateController;
 /// Objects not needed before global input first runs, and the two windows, are created on first
 /// use. `creationLog` lists the fields in the order their objects were created.
 ///
-/// The launcher (its overlay manager and shortcut monitor) and the keyboard controls are wired.
-/// The features still to come join at the places marked in AppState.cpp: the Keymap's overlay
-/// manager and shortcut monitor, the window switcher's overlay manager, shortcut monitor and
-/// recent-windows store, the tab switcher's overlay manager and shortcut monitor, the gesture
-/// manager and trackpad listener.
+/// The launcher (its overlay manager and shortcut monitor), the window switcher's overlay manager
+/// (with its recent-windows store) and the keyboard controls are wired. The features still to
+/// come join at the places marked in AppState.cpp: the Keymap's overlay manager and shortcut
+/// monitor, the window switcher's shortcut monitor, the tab switcher's overlay manager and
+/// shortcut monitor, the gesture manager and trackpad listener.
 ///
 /// Main thread only. Every closure it hands out holds it weakly and does nothing once it is gone.
 class AppState : public QObject {
@@ -77,6 +78,8 @@ public:
     LoginItemController& loginItemController() const { return *m_loginItemController; }
     /// The launcher.
     OverlayManager& overlayManager() const { return *m_overlayManager; }
+    /// The window switcher.
+    WindowSwitcherOverlayManager& windowSwitcherOverlayManager() const { return *m_windowSwitcherOverlayManager; }
     /// The process's icon cache (the launcher, the Keymap and the switchers draw from it).
     AppIconCache& iconCache() const { return *m_iconCache; }
     /// The process-wide input safety gate every global input path reads.
@@ -169,6 +172,7 @@ private:
     std::unique_ptr<LoginItemController> m_loginItemController;
     std::unique_ptr<AppIconCache> m_iconCache;
     std::unique_ptr<OverlayManager> m_overlayManager;
+    std::unique_ptr<WindowSwitcherOverlayManager> m_windowSwitcherOverlayManager;
     std::unique_ptr<KeyboardControlsMonitor> m_keyboardControlsMonitor;
     std::unique_ptr<LaunchpadHotkeyMonitor> m_launchpadHotkeyMonitor;
     std::unique_ptr<PerformanceLogWriter> m_performanceLog;
