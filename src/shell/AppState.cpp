@@ -27,6 +27,7 @@
 #include "setup/SettingsView.h"
 #include "setup/SettingsWindowController.h"
 #include "setup/SetupPermissionGuideController.h"
+#include "switcher/WindowSwitcherHotkeyMonitor.h"
 #include "switcher/WindowSwitcherOverlayManager.h"
 #include "windows/KeymapWindowProvider.h"
 
@@ -127,6 +128,7 @@ AppState::~AppState()
     m_onboardingWindowController.reset();
     m_keyboardControlsMonitor.reset();
     m_launchpadHotkeyMonitor.reset();
+    m_windowSwitcherHotkeyMonitor.reset();
     // The switcher's store reads the window service, which goes after it.
     m_windowSwitcherOverlayManager.reset();
     m_updateController.reset();
@@ -209,6 +211,18 @@ LaunchpadHotkeyMonitor& AppState::launchpadHotkeyMonitor()
         m_creationLog << QStringLiteral("launchpadHotkeyMonitor");
     }
     return *m_launchpadHotkeyMonitor;
+}
+
+WindowSwitcherHotkeyMonitor& AppState::windowSwitcherHotkeyMonitor()
+{
+    if (!m_windowSwitcherHotkeyMonitor) {
+        // The Keymap's manager is handed in here too, so that the switcher's shortcut closes it.
+        m_windowSwitcherHotkeyMonitor = std::make_unique<WindowSwitcherHotkeyMonitor>(
+            *m_settings, m_windowSwitcherOverlayManager.get(), m_overlayManager.get(), m_globalInputSafety,
+            m_environment.platform, m_environment.scheduler);
+        m_creationLog << QStringLiteral("windowSwitcherHotkeyMonitor");
+    }
+    return *m_windowSwitcherHotkeyMonitor;
 }
 
 SettingsWindowController& AppState::settingsWindowController()
@@ -431,8 +445,9 @@ void AppState::startGlobalInput()
     // The trackpad listener (with the switcher's input suppressor, while the gate is still open)
     // starts here.
     launchpadHotkeyMonitor().start();
-    // The Keymap's, the window switcher's and the tab switcher's shortcut monitors start here,
-    // after the launcher's.
+    // The Keymap's shortcut monitor starts here, after the launcher's.
+    windowSwitcherHotkeyMonitor().start();
+    // The tab switcher's shortcut monitor starts here, before the window monitoring.
     m_windowSwitcherOverlayManager->store().startMonitoring();
 }
 
@@ -447,7 +462,10 @@ void AppState::stopGlobalInput()
         m_keyboardControlsMonitor->stop();
     if (m_launchpadHotkeyMonitor)
         m_launchpadHotkeyMonitor->stop();
-    // The other shortcut monitors stop here with the launcher's.
+    // The Keymap's shortcut monitor stops here.
+    if (m_windowSwitcherHotkeyMonitor)
+        m_windowSwitcherHotkeyMonitor->stop();
+    // The tab switcher's shortcut monitor stops here.
     // The window switcher drops what the stopped input had begun, stops its recent-windows
     // monitoring and cancels.
     WindowSwitcherOverlayManager& switcher = *m_windowSwitcherOverlayManager;

@@ -40,6 +40,7 @@ class SettingsStore;
 class SettingsWindowController;
 class SetupPermissionMonitor;
 class UpdateController;
+class WindowSwitcherHotkeyMonitor;
 class WindowSwitcherOverlayManager;
 
 /// The composition root: creates every feature object once, hands each its collaborators, keeps
@@ -55,7 +56,7 @@ class WindowSwitcherOverlayManager;
 /// The launcher (its overlay manager and shortcut monitor), the window switcher's overlay manager
 /// (with its recent-windows store) and the keyboard controls are wired. The features still to
 /// come join at the places marked in AppState.cpp: the Keymap's overlay manager and shortcut
-/// monitor, the window switcher's shortcut monitor, the tab switcher's overlay manager and
+/// monitor, the tab switcher's overlay manager and
 /// shortcut monitor, the gesture manager and trackpad listener.
 ///
 /// Main thread only. Every closure it hands out holds it weakly and does nothing once it is gone.
@@ -98,6 +99,8 @@ public:
     KeyboardControlsMonitor& keyboardControlsMonitor();
     /// The launcher's shortcut. Created on first use (when global input first starts).
     LaunchpadHotkeyMonitor& launchpadHotkeyMonitor();
+    /// The window switcher's shortcut. Created on first use (when global input first starts).
+    WindowSwitcherHotkeyMonitor& windowSwitcherHotkeyMonitor();
     /// The settings window with the settings form. Created on first use and kept for the whole
     /// run.
     SettingsWindowController& settingsWindowController();
@@ -175,6 +178,7 @@ private:
     std::unique_ptr<WindowSwitcherOverlayManager> m_windowSwitcherOverlayManager;
     std::unique_ptr<KeyboardControlsMonitor> m_keyboardControlsMonitor;
     std::unique_ptr<LaunchpadHotkeyMonitor> m_launchpadHotkeyMonitor;
+    std::unique_ptr<WindowSwitcherHotkeyMonitor> m_windowSwitcherHotkeyMonitor;
     std::unique_ptr<PerformanceLogWriter> m_performanceLog;
     std::unique_ptr<PerformanceProfile> m_performanceProfile;
     std::unique_ptr<ApplicationActivation> m_applicationActivation;

@@ -14,6 +14,7 @@
 #include "setup/SettingsWindowController.h"
 #include "shell/AppState.h"
 #include "support/ShellFixture.h"
+#include "switcher/WindowSwitcherHotkeyMonitor.h"
 #include "switcher/WindowSwitcherOverlayManager.h"
 
 #include <QLabel>
@@ -361,9 +362,9 @@ private Q_SLOTS:
         auto announcements = recordAnnouncements(f);
         f.desktop.recorder().clear();
 
-        // Stopped in order: the shortcut monitors, then the window switcher's window monitoring
-        // (it was following the application just brought forward), then the overlays, the
-        // launcher last.
+        // Stopped in order: the shortcut monitors (the launcher's hot key, the window switcher's
+        // tap), then the window switcher's window monitoring (it was following the application
+        // just brought forward), then the overlays, the launcher last.
         const auto pid = f.bringToFront(bundleIdentifier);
         QVERIFY(!state.isGlobalInputRunning());
         QVERIFY(!state.globalInputSafety().isEnabled());
@@ -371,7 +372,7 @@ private Q_SLOTS:
         QStringList actions = withoutHandles(f.desktop.recorder().take());
         actions = actions.mid(actions.indexOf(QStringLiteral("unregister-hotkey")));
         QCOMPARE(actions,
-                 (QStringList{"unregister-hotkey", "remove-hotkey-handler",
+                 (QStringList{"unregister-hotkey", "remove-hotkey-handler", "disable-tap", "remove-tap",
                               QStringLiteral("ax-observer-release %1").arg(pid), "post Quillora.overlayWillHide"}));
 
         f.desktop.workspace().terminate(pid);
@@ -801,12 +802,14 @@ private Q_SLOTS:
         QVERIFY(state.isGlobalInputRunning());
         WindowSwitcherOverlayManager& switcher = state.windowSwitcherOverlayManager();
         QVERIFY(switcher.store().isMonitoring());
+        QVERIFY(state.windowSwitcherHotkeyMonitor().hasEventTap());
 
         switcher.showForGesture();
         switcher.setQuickSwitchPending(true);
         f.bringToFront(QStringLiteral("com.apple.loginwindow"));
         QVERIFY(!state.isGlobalInputRunning());
         QVERIFY(!switcher.store().isMonitoring());
+        QVERIFY(!state.windowSwitcherHotkeyMonitor().hasEventTap());
         QVERIFY(!switcher.isVisible());
         QVERIFY(!switcher.quickSwitchPending());
         QCOMPARE(switcher.gestureState().progress(), std::nullopt);
