@@ -5,7 +5,7 @@
 #include "input/KeyEventCodes.h"
 #include "input/SettingsStore.h"
 #include "launcher/OverlayManager.h"
-#include "support/WindowServiceFixture.h"
+#include "support/WindowSwitcherManagerFixture.h"
 #include "switcher/WindowSwitcherHotkeyMonitor.h"
 #include "switcher/WindowSwitcherOverlayManager.h"
 #include "windows/KeymapWindowProvider.h"
@@ -24,57 +24,29 @@ constexpr quint16 optionKey = 58;
 constexpr quint64 option = ModifierFlag::option;
 constexpr quint64 shift = ModifierFlag::shift;
 
-// The monitor on the simulated tap with the real switcher and launcher managers. Mail runs in
-// front with Inbox focused and Drafts behind it; the window list is read before each test.
-struct MonitorFixture {
+// The monitor on the simulated tap with the real switcher and launcher managers; the window
+// list is read before each test.
+struct MonitorFixture : test::WindowSwitcherManagerFixture {
     MonitorFixture()
     {
-        mail = s.scenario.launch(QStringLiteral("Mail"));
-        inbox = s.scenario.open(mail, QStringLiteral("Inbox"), QRectF(100, 100, 800, 600));
-        drafts = s.scenario.open(mail, QStringLiteral("Drafts"), QRectF(300, 200, 600, 400));
-        s.scenario.activate(mail);
         s.f.desktop.permissions().setAll(true);
         safety.setEnabled(true);
-        const OverlayManager::Services services{s.f.platform(), s.f.scheduler, s.f.scheduler, s.f.notifications, icons};
-        switcher = std::make_unique<WindowSwitcherOverlayManager>(settings, appStore, services, WorkQueue::Mode::Manual,
-                                                                  provider);
-        launcher = std::make_unique<OverlayManager>(settings, appStore, services);
-        monitor = std::make_unique<WindowSwitcherHotkeyMonitor>(settings, switcher.get(), launcher.get(), safety,
+        launcher = std::make_unique<OverlayManager>(settings, appStore, services());
+        monitor = std::make_unique<WindowSwitcherHotkeyMonitor>(settings, manager.get(), launcher.get(), safety,
                                                                 s.f.platform(), s.f.scheduler);
         // A list read once, so that selections exist at once.
-        switcher->prepareForPresentation(Direction::forward);
+        manager->prepareForPresentation(Direction::forward);
         settle();
-        switcher->cancel();
+        manager->cancel();
         s.f.scheduler.advance(1);
         s.f.desktop.recorder().clear();
     }
 
-    void settle()
-    {
-        for (;;) {
-            s.f.scheduler.runPending();
-            RecentWindowsStore& store = switcher->store();
-            if (store.discoveryQueue().runAll() + store.previewQueue().runAll() == 0)
-                break;
-        }
-    }
     sim::SimEventTaps& taps() { return s.f.desktop.eventTaps(); }
     /// Whether the event reached the front application.
     bool delivered(quint32 type, quint16 keyCode, quint64 flags) { return taps().type(type, keyCode, flags) == 0; }
-    QStringList raises() { return s.f.desktop.recorder().actionsWithPrefix(QStringLiteral("ax-action")); }
-    QString raise(quint32 number) { return QStringLiteral("ax-action window %1 AXRaise").arg(number); }
 
-    test::WindowServiceFixture s;
-    KeymapWindowProvider provider{s.f.platform(), s.f.scheduler, s.f.scheduler, s.profile, s.activation};
-    WorkQueue catalogQueue{QStringLiteral("Quillora.AppStore"), 1, s.f.scheduler, WorkQueue::Mode::Manual};
-    AppStore appStore{s.f.defaults, s.f.platform(), catalogQueue};
-    SettingsStore settings{s.f.defaults};
-    AppIconCache icons{s.f.desktop.workspace(), s.f.scheduler, WorkQueue::Mode::Manual};
     GlobalInputSafety safety{s.f.scheduler, s.f.notifications};
-    test::ScenarioApp mail;
-    sim::SimAccessibility::OpenedWindow inbox;
-    sim::SimAccessibility::OpenedWindow drafts;
-    std::unique_ptr<WindowSwitcherOverlayManager> switcher;
     std::unique_ptr<OverlayManager> launcher;
     std::unique_ptr<WindowSwitcherHotkeyMonitor> monitor;
 };
@@ -170,7 +142,7 @@ private Q_SLOTS:
         QVERIFY(t.delivered(platform::EventTaps::flagsChanged, optionKey, 0)); // the release is delivered
         t.settle();
         t.s.f.scheduler.advance(1);
-        QVERIFY(!t.switcher->existingWindowController());
+        QVERIFY(!t.manager->existingWindowController());
         QCOMPARE(t.raises(), QStringList{t.raise(expected)});
     }
 
@@ -183,18 +155,18 @@ private Q_SLOTS:
         t.monitor->start();
         QVERIFY(!t.delivered(platform::EventTaps::keyDown, tab, option));
         t.s.f.scheduler.advance(0.139);
-        QVERIFY(!t.switcher->isVisible());
-        QCOMPARE(t.switcher->primedDirection(), std::optional(Direction::forward));
+        QVERIFY(!t.manager->isVisible());
+        QCOMPARE(t.manager->primedDirection(), std::optional(Direction::forward));
         t.s.f.scheduler.advance(0.001);
-        QVERIFY(t.switcher->isVisible());
+        QVERIFY(t.manager->isVisible());
         QCOMPARE(announced, QStringList{Notifications::overlayWillHide()});
         QVERIFY(!t.delivered(platform::EventTaps::keyUp, tab, option));
         QVERIFY(!t.delivered(platform::EventTaps::keyDown, tab, option));
         t.s.f.scheduler.runPending();
-        QCOMPARE(t.switcher->store().selectedWindowID(), std::optional(t.inbox.number));
+        QCOMPARE(t.manager->store().selectedWindowID(), std::optional(t.inbox.number));
         QVERIFY(t.delivered(platform::EventTaps::flagsChanged, optionKey, 0));
         t.s.f.scheduler.advance(1);
-        QVERIFY(!t.switcher->isVisible());
+        QVERIFY(!t.manager->isVisible());
         QCOMPARE(t.raises(), QStringList()); // Inbox was active already
     }
 
@@ -207,22 +179,22 @@ private Q_SLOTS:
         t.s.f.scheduler.advance(0.05);
         t.delivered(platform::EventTaps::keyDown, tab, option);
         t.s.f.scheduler.runPending();
-        QVERIFY(t.switcher->isVisible()); // at once, one step on
-        QCOMPARE(t.switcher->store().selectedWindowID(), std::optional(t.inbox.number));
+        QVERIFY(t.manager->isVisible()); // at once, one step on
+        QCOMPARE(t.manager->store().selectedWindowID(), std::optional(t.inbox.number));
         QVERIFY(!t.delivered(platform::EventTaps::keyDown, KeyCode::escape, option));
         t.s.f.scheduler.advance(1);
-        QVERIFY(!t.switcher->isVisible());
+        QVERIFY(!t.manager->isVisible());
 
         // Escape before the panel: the prepared presentation is dropped.
         t.delivered(platform::EventTaps::keyUp, KeyCode::escape, option);
         t.delivered(platform::EventTaps::keyUp, tab, option);
         t.delivered(platform::EventTaps::keyDown, tab, option);
         t.s.f.scheduler.runPending();
-        QCOMPARE(t.switcher->primedDirection(), std::optional(Direction::forward));
+        QCOMPARE(t.manager->primedDirection(), std::optional(Direction::forward));
         QVERIFY(!t.delivered(platform::EventTaps::keyDown, KeyCode::escape, option));
         t.s.f.scheduler.advance(1);
-        QVERIFY(!t.switcher->isVisible());
-        QCOMPARE(t.switcher->primedDirection(), std::nullopt);
+        QVERIFY(!t.manager->isVisible());
+        QCOMPARE(t.manager->primedDirection(), std::nullopt);
     }
 
     void aTimeOutTripsTheGateAndDropsQueuedActions()
@@ -239,10 +211,10 @@ private Q_SLOTS:
         QVERIFY(t.safety.failure().has_value());
         // The queued preparation is dropped; the shell stops the monitor on the trip.
         t.s.f.scheduler.advance(0.1);
-        QCOMPARE(t.switcher->primedDirection(), std::nullopt);
+        QCOMPARE(t.manager->primedDirection(), std::nullopt);
         t.monitor->stop();
         t.s.f.scheduler.advance(1);
-        QVERIFY(!t.switcher->isVisible());
+        QVERIFY(!t.manager->isVisible());
     }
 
     void aRefusedTapIsRetriedEveryTwoSeconds()

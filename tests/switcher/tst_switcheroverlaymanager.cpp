@@ -5,7 +5,7 @@
 #include "input/SettingsStore.h"
 #include "launcher/OverlayWindow.h"
 #include "support/ShippedInterface.h"
-#include "support/WindowServiceFixture.h"
+#include "support/WindowSwitcherManagerFixture.h"
 #include "switcher/WindowSwitcherCard.h"
 #include "switcher/WindowSwitcherOverlayManager.h"
 #include "switcher/WindowSwitcherRailView.h"
@@ -27,50 +27,13 @@ using LoadState = RecentWindowsStore::LoadState;
 using Direction = WindowSwitcherDirection;
 using RailState = WindowSwitcherRailState;
 
-// The switcher's manager on a simulated desktop with every queue manual. Mail runs in front
-// with Inbox focused and Drafts behind it, so a forward presentation selects Drafts.
-struct ManagerFixture {
-    ManagerFixture()
-    {
-        mail = s.scenario.launch(QStringLiteral("Mail"));
-        inbox = s.scenario.open(mail, QStringLiteral("Inbox"), QRectF(100, 100, 800, 600));
-        drafts = s.scenario.open(mail, QStringLiteral("Drafts"), QRectF(300, 200, 600, 400));
-        s.scenario.activate(mail);
-        manager = std::make_unique<WindowSwitcherOverlayManager>(
-            settings, appStore,
-            OverlayManager::Services{s.f.platform(), s.f.scheduler, s.f.scheduler, s.f.notifications, icons},
-            WorkQueue::Mode::Manual, provider);
-    }
-
-    RecentWindowsStore& store() { return manager->store(); }
-    /// Lets the window list be read and every delivery of it arrive.
-    void settle()
-    {
-        for (;;) {
-            s.f.scheduler.runPending();
-            if (store().discoveryQueue().runAll() + store().previewQueue().runAll() == 0)
-                break;
-        }
-        s.f.scheduler.runPending();
-    }
-    QStringList raises() { return s.f.desktop.recorder().actionsWithPrefix(QStringLiteral("ax-action")); }
-    QString raise(quint32 number) { return QStringLiteral("ax-action window %1 AXRaise").arg(number); }
+// The manager with the panel's parts the tests look at.
+struct ManagerFixture : test::WindowSwitcherManagerFixture {
     bool panelShows()
     {
         return manager->existingWindowController() && manager->existingWindowController()->window().isVisible();
     }
     WindowSwitcherRailView& rail() { return manager->rootView()->rail(); }
-
-    test::WindowServiceFixture s;
-    KeymapWindowProvider provider{s.f.platform(), s.f.scheduler, s.f.scheduler, s.profile, s.activation};
-    WorkQueue catalogQueue{QStringLiteral("Quillora.AppStore"), 1, s.f.scheduler, WorkQueue::Mode::Manual};
-    AppStore appStore{s.f.defaults, s.f.platform(), catalogQueue};
-    SettingsStore settings{s.f.defaults};
-    AppIconCache icons{s.f.desktop.workspace(), s.f.scheduler, WorkQueue::Mode::Manual};
-    test::ScenarioApp mail;
-    sim::SimAccessibility::OpenedWindow inbox;
-    sim::SimAccessibility::OpenedWindow drafts;
-    std::unique_ptr<WindowSwitcherOverlayManager> manager;
 };
 
 } // namespace
