@@ -2,8 +2,13 @@
 // typing with Shift, interleaved with Option-Tab switches (cycling, Shift reversing, Escape).
 // These decisions run inside the shortcut's event tap for every key the user types.
 #include "BenchSupport.h"
+#include "input/GlobalInputSafety.h"
 #include "input/KeyEventCodes.h"
+#include "support/WindowSwitcherManagerFixture.h"
 #include "switcher/WindowSwitcherHotKeyState.h"
+#include "switcher/WindowSwitcherHotkeyMonitor.h"
+
+#include <QApplication>
 
 #include <cstdio>
 #include <vector>
@@ -54,8 +59,9 @@ std::vector<Event> typingStream()
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    QApplication app(argc, argv);
     const std::vector<Event> events = typingStream();
     const HotKeyShortcut optionTab{KeyCode::tab, ModifierFlag::option, QStringLiteral("Tab")};
     WindowSwitcherHotKeyState state;
@@ -70,5 +76,29 @@ int main()
     std::printf("%zu events per pass, %d switches begun in all\n", events.size(), begins);
     std::printf("%-46s median %8.4f µs per event (target under 100 µs), best pass %6.3f ms, worst %6.3f ms\n",
                 "decision per key event", perEvent, times.front(), times.back());
+
+    // The whole callback: the monitor's handling on the real switcher manager. The main-queue
+    // work it queues runs between passes, outside the timing, with the gate closed so that
+    // nothing is shown.
+    test::WindowSwitcherManagerFixture fixture;
+    fixture.s.f.desktop.permissions().setAll(true);
+    GlobalInputSafety safety(fixture.s.f.scheduler, fixture.s.f.notifications);
+    safety.setEnabled(true);
+    fixture.settings.setWindowSwitcherShortcut(optionTab);
+    WindowSwitcherHotkeyMonitor monitor(fixture.settings, fixture.manager.get(), nullptr, safety,
+                                        fixture.s.f.platform(), fixture.s.f.scheduler);
+    const std::vector<double> handled = bench::sortedTimes(
+        3, 30,
+        [&] {
+            for (const Event& e : events)
+                monitor.handleEvent(e.type, platform::EventTaps::Event{e.keyCode, e.flags, false});
+        },
+        [&](int) {
+            safety.setEnabled(false);
+            fixture.s.f.scheduler.runPending();
+            safety.setEnabled(true);
+        });
+    std::printf("%-46s median %8.4f µs per event (target under 100 µs)\n", "monitor handling per key event",
+                handled[handled.size() / 2] * 1e3 / double(events.size()));
     return 0;
 }
