@@ -28,6 +28,8 @@
 #include "setup/SettingsView.h"
 #include "setup/SettingsWindowController.h"
 #include "setup/SetupPermissionGuideController.h"
+#include "switcher/WindowSwitcherHotkeyMonitor.h"
+#include "switcher/WindowSwitcherOverlayManager.h"
 #include "windows/KeymapWindowProvider.h"
 
 #include <QPointer>
@@ -106,6 +108,13 @@ AppState::AppState(const ShellEnvironment& environment, AppLocalization& localiz
         OverlayManager::Services{platform, m_environment.scheduler, m_environment.clock, m_environment.notifications,
                                  *m_iconCache});
     m_creationLog << QStringLiteral("overlayManager");
+    // The window switcher reads windows through the program's one window service.
+    m_windowSwitcherOverlayManager = std::make_unique<WindowSwitcherOverlayManager>(
+        *m_settings, *m_appStore,
+        OverlayManager::Services{platform, m_environment.scheduler, m_environment.clock, m_environment.notifications,
+                                 *m_iconCache},
+        m_environment.workQueueMode, windowProvider());
+    m_creationLog << QStringLiteral("windowSwitcherOverlayManager");
 
     m_gestureManager = std::make_unique<GestureManager>(
         *m_settings, *m_overlayManager,
@@ -125,6 +134,9 @@ AppState::~AppState()
     m_onboardingWindowController.reset();
     m_keyboardControlsMonitor.reset();
     m_launchpadHotkeyMonitor.reset();
+    m_windowSwitcherHotkeyMonitor.reset();
+    // The switcher's store reads the window service, which goes after it.
+    m_windowSwitcherOverlayManager.reset();
     m_updateController.reset();
 }
 
@@ -205,6 +217,18 @@ LaunchpadHotkeyMonitor& AppState::launchpadHotkeyMonitor()
         m_creationLog << QStringLiteral("launchpadHotkeyMonitor");
     }
     return *m_launchpadHotkeyMonitor;
+}
+
+WindowSwitcherHotkeyMonitor& AppState::windowSwitcherHotkeyMonitor()
+{
+    if (!m_windowSwitcherHotkeyMonitor) {
+        // The Keymap's manager is handed in here too, so that the switcher's shortcut closes it.
+        m_windowSwitcherHotkeyMonitor = std::make_unique<WindowSwitcherHotkeyMonitor>(
+            *m_settings, m_windowSwitcherOverlayManager.get(), m_overlayManager.get(), m_globalInputSafety,
+            m_environment.platform, m_environment.scheduler);
+        m_creationLog << QStringLiteral("windowSwitcherHotkeyMonitor");
+    }
+    return *m_windowSwitcherHotkeyMonitor;
 }
 
 SettingsWindowController& AppState::settingsWindowController()
@@ -312,8 +336,13 @@ void AppState::bindSettings()
         postToMainQueue(&AppState::launcherWillShow);
     }));
 
-    // The window switcher's and the Keymap's managers report here when they show, so that
-    // windowSwitcherDidShow and keymapDidShow close the other overlays on the next turn.
+    // The window switcher turning visible closes the other overlays on the next turn. The
+    // Keymap's manager reports here too, so that keymapDidShow closes the others.
+    connect(m_windowSwitcherOverlayManager.get(), &WindowSwitcherOverlayManager::isVisibleChanged, this,
+            [this](bool visible) {
+                if (visible)
+                    postToMainQueue(&AppState::windowSwitcherDidShow);
+            });
 
     // The menu-bar icon setting decides the activation policy, its current value included.
     connect(m_settings.get(), &SettingsStore::showMenuBarIconChanged, this,
@@ -422,8 +451,10 @@ void AppState::startGlobalInput()
     // The trackpad listener (with the switcher's input suppressor, while the gate is still open)
     // starts here; when it cannot read the trackpad, the gesture manager starts in its place.
     launchpadHotkeyMonitor().start();
-    // The Keymap's, the window switcher's and the tab switcher's shortcut monitors start here,
-    // after the launcher's, and then the switcher's recent-windows monitoring.
+    // The Keymap's shortcut monitor starts here, after the launcher's.
+    windowSwitcherHotkeyMonitor().start();
+    // The tab switcher's shortcut monitor starts here, before the window monitoring.
+    m_windowSwitcherOverlayManager->store().startMonitoring();
 }
 
 void AppState::stopGlobalInput()
@@ -438,9 +469,19 @@ void AppState::stopGlobalInput()
         m_keyboardControlsMonitor->stop();
     if (m_launchpadHotkeyMonitor)
         m_launchpadHotkeyMonitor->stop();
-    // The other shortcut monitors stop here with the launcher's. Then the window switcher drops
-    // its pending quick switch and gesture, stops its recent-windows monitoring and cancels, the
-    // tab switcher cancels and the Keymap hides.
+    // The Keymap's shortcut monitor stops here.
+    if (m_windowSwitcherHotkeyMonitor)
+        m_windowSwitcherHotkeyMonitor->stop();
+    // The tab switcher's shortcut monitor stops here.
+    // The window switcher drops what the stopped input had begun, stops its recent-windows
+    // monitoring and cancels.
+    WindowSwitcherOverlayManager& switcher = *m_windowSwitcherOverlayManager;
+    switcher.setQuickSwitchPending(false);
+    switcher.setPrimedDirection(std::nullopt);
+    switcher.gestureState().setProgress(std::nullopt);
+    switcher.store().stopMonitoring();
+    switcher.cancel();
+    // The tab switcher cancels and the Keymap hides here.
     // The launcher is told to hide whether or not it shows.
     m_overlayManager->hide();
 }
@@ -458,7 +499,9 @@ void AppState::didBecomeActive()
 
 void AppState::showSettings()
 {
-    // The switchers are cancelled here, so that no overlay covers the window.
+    // The window switcher is cancelled first, so that no overlay covers the window; the tab
+    // switcher is cancelled here too.
+    m_windowSwitcherOverlayManager->cancel();
     m_showingSettings = true;
     updateActivationPolicy();
     ApplicationIcon::apply(*m_environment.platform.application);
@@ -468,7 +511,9 @@ void AppState::showSettings()
 
 void AppState::showOnboarding()
 {
-    // The switchers are cancelled here, so that no overlay covers the tour.
+    // The window switcher is cancelled first, so that no overlay covers the tour; the tab
+    // switcher is cancelled here too.
+    m_windowSwitcherOverlayManager->cancel();
     m_showingOnboarding = true;
     updateGlobalInputMonitoring();
     updateActivationPolicy();
@@ -524,7 +569,8 @@ void AppState::handleDeepLink(const QUrl& url)
 
 void AppState::launcherWillShow()
 {
-    // The Keymap hides and both switchers cancel here.
+    // The Keymap hides and the tab switcher cancels here.
+    m_windowSwitcherOverlayManager->cancel();
 }
 
 void AppState::windowSwitcherDidShow()
@@ -536,14 +582,16 @@ void AppState::windowSwitcherDidShow()
 
 void AppState::keymapDidShow()
 {
-    // Both switchers cancel here. The Keymap's own shortcut monitor hides the launcher.
+    m_windowSwitcherOverlayManager->cancel();
+    // The tab switcher cancels here. The Keymap's own shortcut monitor hides the launcher.
 }
 
 void AppState::browserTabSwitcherWillShow()
 {
     if (m_overlayManager->isVisible())
         m_overlayManager->hide();
-    // The Keymap hides and the window switcher cancels here.
+    // The Keymap hides here.
+    m_windowSwitcherOverlayManager->cancel();
 }
 
 } // namespace quillora

@@ -41,6 +41,8 @@ class SettingsStore;
 class SettingsWindowController;
 class SetupPermissionMonitor;
 class UpdateController;
+class WindowSwitcherHotkeyMonitor;
+class WindowSwitcherOverlayManager;
 
 /// The composition root: creates every feature object once, hands each its collaborators, keeps
 /// them for the life of the process and subscribes to their state so that the features act as
@@ -52,11 +54,11 @@ class UpdateController;
 /// Objects not needed before global input first runs, and the two windows, are created on first
 /// use. `creationLog` lists the fields in the order their objects were created.
 ///
-/// The launcher (its overlay manager and shortcut monitor) and the keyboard controls are wired.
-/// The features still to come join at the places marked in AppState.cpp: the Keymap's overlay
-/// manager and shortcut monitor, the window switcher's overlay manager, shortcut monitor and
-/// recent-windows store, the tab switcher's overlay manager and shortcut monitor, and the
-/// trackpad listener (whose failed start starts the gesture manager).
+/// The launcher (its overlay manager and shortcut monitor), the window switcher's overlay manager
+/// (with its recent-windows store) and shortcut monitor, the gesture manager and the keyboard
+/// controls are wired. The features still to come join at the places marked in AppState.cpp: the
+/// Keymap's overlay manager and shortcut monitor, the tab switcher's overlay manager and shortcut
+/// monitor, and the trackpad listener (whose failed start starts the gesture manager).
 ///
 /// Main thread only. Every closure it hands out holds it weakly and does nothing once it is gone.
 class AppState : public QObject {
@@ -78,6 +80,8 @@ public:
     LoginItemController& loginItemController() const { return *m_loginItemController; }
     /// The launcher.
     OverlayManager& overlayManager() const { return *m_overlayManager; }
+    /// The window switcher.
+    WindowSwitcherOverlayManager& windowSwitcherOverlayManager() const { return *m_windowSwitcherOverlayManager; }
     /// The launcher's pinch on the window system's gesture events, for when the trackpad's raw
     /// contacts cannot be read.
     GestureManager& gestureManager() const { return *m_gestureManager; }
@@ -99,6 +103,8 @@ public:
     KeyboardControlsMonitor& keyboardControlsMonitor();
     /// The launcher's shortcut. Created on first use (when global input first starts).
     LaunchpadHotkeyMonitor& launchpadHotkeyMonitor();
+    /// The window switcher's shortcut. Created on first use (when global input first starts).
+    WindowSwitcherHotkeyMonitor& windowSwitcherHotkeyMonitor();
     /// The settings window with the settings form. Created on first use and kept for the whole
     /// run.
     SettingsWindowController& settingsWindowController();
@@ -173,9 +179,11 @@ private:
     std::unique_ptr<LoginItemController> m_loginItemController;
     std::unique_ptr<AppIconCache> m_iconCache;
     std::unique_ptr<OverlayManager> m_overlayManager;
+    std::unique_ptr<WindowSwitcherOverlayManager> m_windowSwitcherOverlayManager;
     std::unique_ptr<GestureManager> m_gestureManager;
     std::unique_ptr<KeyboardControlsMonitor> m_keyboardControlsMonitor;
     std::unique_ptr<LaunchpadHotkeyMonitor> m_launchpadHotkeyMonitor;
+    std::unique_ptr<WindowSwitcherHotkeyMonitor> m_windowSwitcherHotkeyMonitor;
     std::unique_ptr<PerformanceLogWriter> m_performanceLog;
     std::unique_ptr<PerformanceProfile> m_performanceProfile;
     std::unique_ptr<ApplicationActivation> m_applicationActivation;

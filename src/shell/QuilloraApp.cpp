@@ -60,8 +60,10 @@ QuilloraApp::QuilloraApp(const ShellEnvironment& environment, QObject* parent)
             weakState->showSettings();
     };
     m_menuBarMenu = std::make_unique<QuilloraMenuBarMenu>(m_appState->settings(), m_appState->overlayManager(),
+                                                          m_appState->windowSwitcherOverlayManager(),
                                                           *platform.processes, showOnboarding, showSettings);
-    m_commands = std::make_unique<QuilloraCommands>(m_appState->settings(), showOnboarding);
+    m_commands = std::make_unique<QuilloraCommands>(m_appState->settings(), m_appState->windowSwitcherOverlayManager(),
+                                                    showOnboarding);
 
     platform::StatusItem& statusItem = *platform.statusItem;
     statusItem.setIcon(MenuBarIcon::image(), true);

@@ -2,21 +2,25 @@
 
 #include "common/SetupCopy.h"
 #include "input/SettingsStore.h"
+#include "switcher/WindowSwitcherOverlayManager.h"
 
 #include <QAction>
 
 namespace quillora {
 
-QuilloraCommands::QuilloraCommands(SettingsStore& settings, std::function<void()> onShowOnboarding, QWidget* parent)
+QuilloraCommands::QuilloraCommands(SettingsStore& settings, WindowSwitcherOverlayManager& windowSwitcher,
+                                   std::function<void()> onShowOnboarding, QWidget* parent)
     : KeyEquivalentMenu(QStringLiteral("Quillora"), parent),
       m_settings(settings),
+      m_windowSwitcher(windowSwitcher),
       m_onShowOnboarding(std::move(onShowOnboarding))
 {
     connect(addEntry(), &QAction::triggered, this, [this] {
         if (m_onShowOnboarding)
             m_onShowOnboarding();
     });
-    addEntry(); // Show Window Switcher: wired with the window switcher
+    connect(addEntry(), &QAction::triggered, this,
+            [this] { m_windowSwitcher.show(WindowSwitcherDirection::forward, std::nullopt); });
     addEntry(); // Show Keymap: wired with the Keymap
 
     connect(&m_settings, &SettingsStore::windowSwitcherShortcutChanged, this, &QuilloraCommands::refresh);
@@ -27,13 +31,12 @@ QuilloraCommands::QuilloraCommands(SettingsStore& settings, std::function<void()
 
 void QuilloraCommands::refresh()
 {
-    // Until the window switcher and the Keymap exist there is nothing of theirs to show.
-    const bool hasWindowSwitcher = false;
+    // Until the Keymap exists there is nothing of its to show.
     const bool hasKeymap = false;
 
     setEntry(static_cast<int>(Command::getStarted), rawValue(SetupCopy::getStartedCommand), std::nullopt, true);
     setEntry(static_cast<int>(Command::showWindowSwitcher), QStringLiteral("Show Window Switcher"),
-             MenuKeyEquivalent::forShortcut(m_settings.windowSwitcherShortcut()), hasWindowSwitcher);
+             MenuKeyEquivalent::forShortcut(m_settings.windowSwitcherShortcut()), true);
     setEntry(static_cast<int>(Command::showKeymap), QStringLiteral("Show Keymap"),
              MenuKeyEquivalent::forShortcut(m_settings.keymapShortcut()), hasKeymap && m_settings.keymapEnabled());
 }

@@ -7,6 +7,7 @@
 namespace quillora {
 
 class SettingsStore;
+class WindowSwitcherOverlayManager;
 
 /// The application menu: the commands the program adds after the application's information
 /// group, shown while it is a regular application: "Get Started…", "Show Window Switcher" and
@@ -17,7 +18,8 @@ class QuilloraCommands : public KeyEquivalentMenu {
 public:
     enum class Command { getStarted, showWindowSwitcher, showKeymap };
 
-    QuilloraCommands(SettingsStore& settings, std::function<void()> onShowOnboarding, QWidget* parent = nullptr);
+    QuilloraCommands(SettingsStore& settings, WindowSwitcherOverlayManager& windowSwitcher,
+                     std::function<void()> onShowOnboarding, QWidget* parent = nullptr);
 
     QAction* action(Command command) const { return entryAction(static_cast<int>(command)); }
     std::optional<MenuKeyEquivalent> keyEquivalent(Command command) const
@@ -30,6 +32,7 @@ public:
 
 private:
     SettingsStore& m_settings;
+    WindowSwitcherOverlayManager& m_windowSwitcher;
     std::function<void()> m_onShowOnboarding;
 };
 

@@ -4,23 +4,28 @@
 #include "input/SettingsStore.h"
 #include "launcher/OverlayManager.h"
 #include "platform/Processes.h"
+#include "switcher/WindowSwitcherOverlayManager.h"
 
 #include <QAction>
 
 namespace quillora {
 
 QuilloraMenuBarMenu::QuilloraMenuBarMenu(SettingsStore& settings, OverlayManager& overlayManager,
-                                         platform::Processes& processes, std::function<void()> onShowOnboarding,
-                                         std::function<void()> onShowSettings, QWidget* parent)
+                                         WindowSwitcherOverlayManager& windowSwitcher, platform::Processes& processes,
+                                         std::function<void()> onShowOnboarding, std::function<void()> onShowSettings,
+                                         QWidget* parent)
     : KeyEquivalentMenu(QString(), parent),
       m_settings(settings),
       m_overlayManager(overlayManager),
+      m_windowSwitcher(windowSwitcher),
       m_processes(processes),
       m_onShowOnboarding(std::move(onShowOnboarding)),
       m_onShowSettings(std::move(onShowSettings))
 {
-    addEntry(); // Show Window Switcher
-    addEntry(); // Hide Window Switcher
+    // The window switcher moving forward, on the screen under the pointer.
+    connect(addEntry(), &QAction::triggered, this,
+            [this] { m_windowSwitcher.show(WindowSwitcherDirection::forward, std::nullopt); });
+    connect(addEntry(), &QAction::triggered, this, [this] { m_windowSwitcher.cancel(); });
     addSeparator();
     addEntry(); // Show Keymap
     addEntry(); // Hide Keymap
@@ -39,25 +44,25 @@ QuilloraMenuBarMenu::QuilloraMenuBarMenu(SettingsStore& settings, OverlayManager
     });
     addSeparator();
     connect(addEntry(), &QAction::triggered, this, [this] { m_processes.terminateCurrentApplication(); });
-    // The window switcher's and the Keymap's entries are wired with their overlay managers.
+    // The Keymap's entries are wired with its overlay manager.
 
     connect(&m_settings, &SettingsStore::windowSwitcherShortcutChanged, this, &QuilloraMenuBarMenu::refresh);
     connect(&m_settings, &SettingsStore::keymapShortcutChanged, this, &QuilloraMenuBarMenu::refresh);
     connect(&m_settings, &SettingsStore::launchpadShortcutChanged, this, &QuilloraMenuBarMenu::refresh);
     connect(&m_settings, &SettingsStore::keymapEnabledChanged, this, &QuilloraMenuBarMenu::refresh);
     connect(&m_overlayManager, &OverlayManager::isVisibleChanged, this, &QuilloraMenuBarMenu::refresh);
+    connect(&m_windowSwitcher, &WindowSwitcherOverlayManager::isVisibleChanged, this, &QuilloraMenuBarMenu::refresh);
     refresh();
 }
 
 void QuilloraMenuBarMenu::refresh()
 {
-    // Until the window switcher and the Keymap exist there is nothing of theirs to show or hide.
-    const bool hasWindowSwitcher = false;
+    // Until the Keymap exists there is nothing of its to show or hide.
     const bool hasKeymap = false;
 
     set(Entry::showWindowSwitcher, QStringLiteral("Show Window Switcher"),
-        MenuKeyEquivalent::forShortcut(m_settings.windowSwitcherShortcut()), hasWindowSwitcher);
-    set(Entry::hideWindowSwitcher, QStringLiteral("Hide Window Switcher"), std::nullopt, false);
+        MenuKeyEquivalent::forShortcut(m_settings.windowSwitcherShortcut()), true);
+    set(Entry::hideWindowSwitcher, QStringLiteral("Hide Window Switcher"), std::nullopt, m_windowSwitcher.isVisible());
     set(Entry::showKeymap, QStringLiteral("Show Keymap"), MenuKeyEquivalent::forShortcut(m_settings.keymapShortcut()),
         hasKeymap && m_settings.keymapEnabled());
     set(Entry::hideKeymap, QStringLiteral("Hide Keymap"), std::nullopt, false);

@@ -8,6 +8,7 @@ namespace quillora {
 
 class OverlayManager;
 class SettingsStore;
+class WindowSwitcherOverlayManager;
 
 namespace platform {
 class Processes;
@@ -17,8 +18,8 @@ class Processes;
 /// and the launcher, the tour, the settings window and Quit. Titles, enabled states and key
 /// equivalents follow the observed settings and overlays; `refresh` re-reads them all.
 ///
-/// The window switcher and the Keymap plug in with their overlay managers; until then their
-/// entries show their titles and key equivalents but stay disabled.
+/// The Keymap plugs in with its overlay manager; until then its entries show their titles and
+/// key equivalents but stay disabled.
 class QuilloraMenuBarMenu : public KeyEquivalentMenu {
     Q_OBJECT
 public:
@@ -35,7 +36,8 @@ public:
         quit,
     };
 
-    QuilloraMenuBarMenu(SettingsStore& settings, OverlayManager& overlayManager, platform::Processes& processes,
+    QuilloraMenuBarMenu(SettingsStore& settings, OverlayManager& overlayManager,
+                        WindowSwitcherOverlayManager& windowSwitcher, platform::Processes& processes,
                         std::function<void()> onShowOnboarding, std::function<void()> onShowSettings,
                         QWidget* parent = nullptr);
 
@@ -58,6 +60,7 @@ private:
 
     SettingsStore& m_settings;
     OverlayManager& m_overlayManager;
+    WindowSwitcherOverlayManager& m_windowSwitcher;
     platform::Processes& m_processes;
     std::function<void()> m_onShowOnboarding;
     std::function<void()> m_onShowSettings;

@@ -54,7 +54,15 @@ public:
     void setEmptyStatus(const WindowSwitcherRailStatusCopy& status);
     void setPreviewUnavailableText(const std::optional<QString>& text);
 
-    // What is laid out, for the owner's tests and diagnosis.
+    // What is shown and laid out, for the owner's tests and diagnosis.
+    WindowSwitcherRailState state() const { return m_state; }
+    const QString& loadingTitle() const { return m_loadingTitle; }
+    const WindowSwitcherRailStatusCopy& permissionStatus() const { return m_permission; }
+    const WindowSwitcherRailStatusCopy& emptyStatus() const { return m_empty; }
+    const std::optional<QString>& previewUnavailableText() const { return m_previewUnavailableText; }
+    const QList<RecentWindow>& items() const { return m_items; }
+    std::optional<quint32> selectedID() const { return m_selectedID; }
+    const std::optional<WindowSwitcherGestureProgress>& gestureProgress() const { return m_progress; }
     /// The container, in the view's coordinates.
     QRectF containerRect() const;
     /// The preview height of the current width.

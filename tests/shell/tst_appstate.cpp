@@ -15,6 +15,8 @@
 #include "setup/SettingsWindowController.h"
 #include "shell/AppState.h"
 #include "support/ShellFixture.h"
+#include "switcher/WindowSwitcherHotkeyMonitor.h"
+#include "switcher/WindowSwitcherOverlayManager.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -72,6 +74,17 @@ QStringList withoutHandles(const QStringList& actions)
     return result;
 }
 
+/// The recorded actions without the Accessibility observers of the window switcher's window
+/// monitoring, which follows whichever application comes to the front.
+QStringList withoutWindowObservers(const QStringList& actions)
+{
+    QStringList result;
+    for (const QString& action : actions)
+        if (!action.startsWith(QLatin1String("ax-observer")))
+            result << action;
+    return result;
+}
+
 bool tourShows(AppState& state)
 {
     return state.creationLog().contains(QStringLiteral("onboardingWindowController"))
@@ -89,9 +102,18 @@ private Q_SLOTS:
     {
         ShellFixture f;
         AppState& state = f.makeState();
-        const QStringList constructed{
-            "settings",       "appStore",      "setupPermissions", "updateController", "loginItemController",
-            "overlayManager", "gestureManager"};
+        // The window switcher's manager reads windows through the window service, made for it.
+        const QStringList constructed{"settings",
+                                      "appStore",
+                                      "setupPermissions",
+                                      "updateController",
+                                      "loginItemController",
+                                      "overlayManager",
+                                      "performanceProfile",
+                                      "applicationActivation",
+                                      "windowProvider",
+                                      "windowSwitcherOverlayManager",
+                                      "gestureManager"};
         QCOMPARE(state.creationLog(), constructed);
         // Nothing runs before start: no permission polling, no global input.
         QVERIFY(!state.setupPermissions().isStarted());
@@ -342,13 +364,18 @@ private Q_SLOTS:
         auto announcements = recordAnnouncements(f);
         f.desktop.recorder().clear();
 
-        // Stopped in order: the shortcut monitors, then the overlays, the launcher last.
+        // Stopped in order: the shortcut monitors (the launcher's hot key, the window switcher's
+        // tap), then the window switcher's window monitoring (it was following the application
+        // just brought forward), then the overlays, the launcher last.
         const auto pid = f.bringToFront(bundleIdentifier);
         QVERIFY(!state.isGlobalInputRunning());
         QVERIFY(!state.globalInputSafety().isEnabled());
         QVERIFY(!state.overlayManager().isVisible());
-        QCOMPARE(withoutHandles(f.desktop.recorder().take()),
-                 (QStringList{"unregister-hotkey", "remove-hotkey-handler", "post Quillora.overlayWillHide"}));
+        QStringList actions = withoutHandles(f.desktop.recorder().take());
+        actions = actions.mid(actions.indexOf(QStringLiteral("unregister-hotkey")));
+        QCOMPARE(actions,
+                 (QStringList{"unregister-hotkey", "remove-hotkey-handler", "disable-tap", "remove-tap",
+                              QStringLiteral("ax-observer-release %1").arg(pid), "post Quillora.overlayWillHide"}));
 
         f.desktop.workspace().terminate(pid);
         f.bringToFront(QStringLiteral("com.apple.Safari"));
@@ -653,7 +680,7 @@ private Q_SLOTS:
         AppState& state = f.startedState();
         f.desktop.recorder().clear();
         state.showSettings();
-        QCOMPARE(f.desktop.recorder().actions(),
+        QCOMPARE(withoutWindowObservers(f.desktop.recorder().actions()),
                  (QStringList{"activation-policy regular", "application-icon 1024x1024",
                               "activate-app ignoring-other-apps"}));
         QVERIFY(state.showingSettings());
@@ -714,16 +741,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("reaction");
         QTest::addColumn<bool>("closesTheLauncher");
-        QTest::newRow("window switcher shown") << 0 << true;
-        QTest::newRow("tab switcher about to show") << 1 << true;
-        QTest::newRow("Keymap shown (its own monitor closes the launcher)") << 2 << false;
-        QTest::newRow("launcher about to show") << 3 << false;
+        QTest::addColumn<bool>("cancelsTheWindowSwitcher");
+        QTest::newRow("window switcher shown") << 0 << true << false;
+        QTest::newRow("tab switcher about to show") << 1 << true << true;
+        QTest::newRow("Keymap shown (its own monitor closes the launcher)") << 2 << false << true;
+        QTest::newRow("launcher about to show") << 3 << false << true;
     }
 
     void overlaysMakeWayForEachOther()
     {
         QFETCH(int, reaction);
         QFETCH(bool, closesTheLauncher);
+        QFETCH(bool, cancelsTheWindowSwitcher);
         const std::function<void(AppState&)> reactions[] = {
             [](AppState& s) { s.windowSwitcherDidShow(); },
             [](AppState& s) { s.browserTabSwitcherWillShow(); },
@@ -733,11 +762,15 @@ private Q_SLOTS:
         ShellFixture f;
         AppState& state = f.startedState();
         auto announcements = recordAnnouncements(f);
+        WindowSwitcherOverlayManager& switcher = state.windowSwitcherOverlayManager();
+        switcher.show(WindowSwitcherDirection::forward);
+        f.scheduler.runPending();
         state.overlayManager().show();
         f.desktop.recorder().clear();
 
         reactions[reaction](state);
         QCOMPARE(state.overlayManager().isVisible(), !closesTheLauncher);
+        QCOMPARE(switcher.isVisible(), !cancelsTheWindowSwitcher);
         // Closed through its manager: announced at once.
         QCOMPARE(f.desktop.recorder().take(),
                  closesTheLauncher ? QStringList{"post Quillora.overlayWillHide"} : QStringList());
@@ -748,6 +781,76 @@ private Q_SLOTS:
         f.desktop.recorder().clear();
         reactions[reaction](state);
         QCOMPARE(f.desktop.recorder().take(), QStringList());
+    }
+
+    void theWindowSwitcherShowingClosesTheLauncherOnTheNextTurn()
+    {
+        ShellFixture f;
+        AppState& state = f.startedState();
+        auto announcements = recordAnnouncements(f);
+        state.overlayManager().show();
+        f.scheduler.runPending();
+        f.desktop.recorder().clear();
+
+        state.windowSwitcherOverlayManager().show(WindowSwitcherDirection::forward);
+        QVERIFY(state.overlayManager().isVisible());
+        f.scheduler.runPending();
+        QVERIFY(!state.overlayManager().isVisible());
+        QVERIFY(state.windowSwitcherOverlayManager().isVisible());
+        QCOMPARE(f.desktop.recorder().actionsWithPrefix(QStringLiteral("post")),
+                 QStringList{"post Quillora.overlayWillHide"});
+    }
+
+    void theProgramsOwnWindowsCancelTheWindowSwitcher_data()
+    {
+        QTest::addColumn<bool>("tour");
+        QTest::newRow("settings") << false;
+        QTest::newRow("tour") << true;
+    }
+
+    void theProgramsOwnWindowsCancelTheWindowSwitcher()
+    {
+        QFETCH(bool, tour);
+        ShellFixture f;
+        AppState& state = f.startedState();
+        WindowSwitcherOverlayManager& switcher = state.windowSwitcherOverlayManager();
+        switcher.show(WindowSwitcherDirection::forward);
+        tour ? state.showOnboarding() : state.showSettings();
+        QVERIFY(!switcher.isVisible());
+        // A presentation only prepared is dropped too.
+        f.scheduler.advance(1);
+        switcher.prepareForPresentation(WindowSwitcherDirection::forward);
+        tour ? state.showOnboarding() : state.showSettings();
+        QCOMPARE(switcher.primedDirection(), std::nullopt);
+    }
+
+    void globalInputStartsAndStopsTheWindowSwitcher()
+    {
+        ShellFixture f;
+        AppState& state = f.startedState();
+        QVERIFY(state.isGlobalInputRunning());
+        WindowSwitcherOverlayManager& switcher = state.windowSwitcherOverlayManager();
+        QVERIFY(switcher.store().isMonitoring());
+        QVERIFY(state.windowSwitcherHotkeyMonitor().hasEventTap());
+
+        switcher.showForGesture();
+        switcher.setQuickSwitchPending(true);
+        f.bringToFront(QStringLiteral("com.apple.loginwindow"));
+        QVERIFY(!state.isGlobalInputRunning());
+        QVERIFY(!switcher.store().isMonitoring());
+        QVERIFY(!state.windowSwitcherHotkeyMonitor().hasEventTap());
+        QVERIFY(!switcher.isVisible());
+        QVERIFY(!switcher.quickSwitchPending());
+        QCOMPARE(switcher.gestureState().progress(), std::nullopt);
+
+        // Primed while stopped (a hot key in flight): stopping again drops it.
+        f.bringToFront(QStringLiteral("com.example.editor"));
+        QVERIFY(state.isGlobalInputRunning());
+        QVERIFY(switcher.store().isMonitoring());
+        switcher.prepareForPresentation(WindowSwitcherDirection::backward);
+        f.bringToFront(QStringLiteral("com.apple.loginwindow"));
+        QCOMPARE(switcher.primedDirection(), std::nullopt);
+        QCOMPARE(switcher.store().selectedWindowID(), std::nullopt);
     }
 
     // Deep links

@@ -3,6 +3,7 @@
 #include "input/KeyEventCodes.h"
 #include "input/SettingsStore.h"
 #include "launcher/OverlayManager.h"
+#include "launcher/OverlayWindow.h"
 #include "setup/OnboardingWindowController.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppState.h"
@@ -12,6 +13,8 @@
 #include "shell/QuilloraMenuBarMenu.h"
 #include "support/InputTestSupport.h"
 #include "support/ShellFixture.h"
+#include "switcher/WindowSwitcherOverlayManager.h"
+#include "switcher/WindowSwitcherWindowController.h"
 
 #include <QAction>
 #include <QDir>
@@ -241,6 +244,30 @@ private Q_SLOTS:
         QVERIFY(!app.menuBarMenu().action(Entry::hideLaunchpad)->isEnabled());
     }
 
+    void menuAndCommandShowAndHideTheWindowSwitcher()
+    {
+        AppFixture f;
+        QuilloraApp& app = f.launch();
+        WindowSwitcherOverlayManager& switcher = app.appState().windowSwitcherOverlayManager();
+        QuilloraMenuBarMenu& menu = app.menuBarMenu();
+        QVERIFY(menu.action(Entry::showWindowSwitcher)->isEnabled());
+        QVERIFY(app.commands().action(Command::showWindowSwitcher)->isEnabled());
+        QVERIFY(!menu.action(Entry::hideWindowSwitcher)->isEnabled());
+
+        menu.action(Entry::showWindowSwitcher)->trigger();
+        QVERIFY(switcher.isVisible());
+        QVERIFY(menu.action(Entry::hideWindowSwitcher)->isEnabled());
+        // Shown again, it only moves on.
+        QVERIFY(menu.action(Entry::showWindowSwitcher)->isEnabled());
+        menu.action(Entry::hideWindowSwitcher)->trigger();
+        QVERIFY(!switcher.isVisible());
+        QVERIFY(!menu.action(Entry::hideWindowSwitcher)->isEnabled());
+
+        app.commands().action(Command::showWindowSwitcher)->trigger();
+        QVERIFY(switcher.isVisible());
+        QVERIFY(switcher.existingWindowController()->window().isVisible());
+    }
+
     void menuEntriesOpenTheTourTheSettingsAndQuit()
     {
         AppFixture f;
@@ -279,7 +306,7 @@ private Q_SLOTS:
     {
         AppFixture f;
         QuilloraApp& app = f.launch();
-        QMenu& menu = app.menuBarMenu();
+        QuilloraMenuBarMenu& menu = app.menuBarMenu();
         menu.adjustSize();
         const QImage drawn = menu.grab().toImage();
         QVERIFY(!drawn.isNull());

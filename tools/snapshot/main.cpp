@@ -57,7 +57,9 @@
 #include "setup/SetupPermissionGuideView.h"
 #include "setup/SetupPermissionRow.h"
 #include "switcher/WindowSwitcherCard.h"
+#include "switcher/WindowSwitcherOverlayManager.h"
 #include "switcher/WindowSwitcherRailView.h"
+#include "switcher/WindowSwitcherRootView.h"
 #include "tabs/BrowserTabCard.h"
 #include "tabs/BrowserTabGridView.h"
 #include "tabs/BrowserTabStore.h"
@@ -1427,15 +1429,10 @@ QImage switcherRailPanel(quillora::WindowSwitcherRailState state, int count,
         return pictures.contains(w.id) ? std::optional<QImage>(pictures.value(w.id)) : std::nullopt;
     };
     rail.resize(1728, 1117);
-    rail.setLoadingTitle(AppLocalization::localizedString(QStringLiteral("Preparing window previews…")));
-    rail.setPermissionStatus({QStringLiteral("accessibility"),
-                              AppLocalization::localizedString(QStringLiteral("Accessibility is required")),
-                              AppLocalization::localizedString(
-                                  QStringLiteral("Quillora uses it only to find and focus the window you choose."))});
-    rail.setEmptyStatus(
-        {QStringLiteral("macwindow"), AppLocalization::localizedString(QStringLiteral("No open windows")),
-         AppLocalization::localizedString(QStringLiteral("Open a window in another app, then try again."))});
-    rail.setPreviewUnavailableText(AppLocalization::localizedString(QStringLiteral("Preview permission required")));
+    rail.setLoadingTitle(WindowSwitcherRootView::loadingTitle());
+    rail.setPermissionStatus(WindowSwitcherRootView::permissionStatus());
+    rail.setEmptyStatus(WindowSwitcherRootView::emptyStatus());
+    rail.setPreviewUnavailableText(WindowSwitcherRootView::previewUnavailableText(false));
     rail.setItems(windows);
     rail.setState(state);
     rail.setSelectedID(3);
@@ -1444,6 +1441,50 @@ QImage switcherRailPanel(quillora::WindowSwitcherRailState state, int count,
     demo.loadIcons();
     rail.setItems(windows);
     const QImage image = overWallpaper(rail, ratio);
+    AppLocalization::setShared(nullptr);
+    return image;
+}
+
+/// The window switcher as its manager shows it on the demo desktop (every window with a
+/// picture): "loading" before the list is read, "ready" with it, "permission" without
+/// Accessibility.
+QImage switcherManagerPanel(const QString& mode)
+{
+    using namespace quillora;
+    DemoDesktop demo;
+    AppLocalization localization(demo.defaults);
+    localization.setLanguage(AppLanguage::EnglishUS);
+    AppLocalization::setShared(&localization);
+    for (const auto& window : demo.desktop.windowServer().windows())
+        demo.desktop.windowServer().setImage(
+            window.number, sampleWindowCapture(int(window.bounds.width()), int(window.bounds.height())));
+    demo.desktop.permissions().setAccessibility(mode != QLatin1String("permission"));
+    PerformanceLogWriter writer(std::nullopt, demo.scheduler, WorkQueue::Mode::Manual);
+    PerformanceProfile profile(demo.scheduler, demo.scheduler, writer);
+    ApplicationActivation activation(*demo.desktop.platform().workspace, demo.scheduler, demo.scheduler);
+    KeymapWindowProvider provider(demo.desktop.platform(), demo.scheduler, demo.scheduler, profile, activation);
+    QImage image;
+    {
+        WindowSwitcherOverlayManager manager(demo.settings, demo.store,
+                                             OverlayManager::Services{demo.desktop.platform(), demo.scheduler,
+                                                                      demo.scheduler, demo.notifications, demo.icons},
+                                             WorkQueue::Mode::Manual, provider);
+        manager.show(WindowSwitcherDirection::forward);
+        if (mode == QLatin1String("ready")) {
+            for (;;) {
+                int ran = demo.scheduler.runPending();
+                ran += manager.store().discoveryQueue().runAll();
+                ran += manager.store().previewQueue().runAll();
+                ran += demo.icons.queue().runAll();
+                if (ran == 0)
+                    break;
+            }
+        }
+        QWidget& root = *manager.rootView();
+        root.resize(1728, 1117);
+        QCoreApplication::processEvents();
+        image = overWallpaper(root, 1);
+    }
     AppLocalization::setShared(nullptr);
     return image;
 }
@@ -1642,6 +1683,8 @@ int main(int argc, char** argv)
                    dir, QStringLiteral("switcher-rail-swipe@2x.png"));
         ok &= save(switcherRailPanel(WindowSwitcherRailState::ready, 5, std::nullopt, true), dir,
                    QStringLiteral("switcher-rail-arabic.png"));
+        for (const QString& mode : {QStringLiteral("loading"), QStringLiteral("ready"), QStringLiteral("permission")})
+            ok &= save(switcherManagerPanel(mode), dir, QStringLiteral("switcher-manager-%1.png").arg(mode));
         ok &= save(switcherRailPanel(WindowSwitcherRailState::loading, 0), dir,
                    QStringLiteral("switcher-rail-loading.png"));
         ok &= save(switcherRailPanel(WindowSwitcherRailState::permission, 0), dir,

@@ -1,0 +1,237 @@
+#include "catalog/AppIconCache.h"
+#include "catalog/AppStore.h"
+#include "common/Notifications.h"
+#include "input/GlobalInputSafety.h"
+#include "input/KeyEventCodes.h"
+#include "input/SettingsStore.h"
+#include "launcher/OverlayManager.h"
+#include "support/WindowSwitcherManagerFixture.h"
+#include "switcher/WindowSwitcherHotkeyMonitor.h"
+#include "switcher/WindowSwitcherOverlayManager.h"
+#include "windows/KeymapWindowProvider.h"
+
+#include <QTest>
+
+#include <memory>
+
+using namespace quillora;
+
+namespace {
+
+using Direction = WindowSwitcherDirection;
+constexpr quint16 tab = KeyCode::tab;
+constexpr quint16 optionKey = 58;
+constexpr quint64 option = ModifierFlag::option;
+constexpr quint64 shift = ModifierFlag::shift;
+
+// The monitor on the simulated tap with the real switcher and launcher managers; the window
+// list is read before each test.
+struct MonitorFixture : test::WindowSwitcherManagerFixture {
+    MonitorFixture()
+    {
+        s.f.desktop.permissions().setAll(true);
+        safety.setEnabled(true);
+        launcher = std::make_unique<OverlayManager>(settings, appStore, services());
+        monitor = std::make_unique<WindowSwitcherHotkeyMonitor>(settings, manager.get(), launcher.get(), safety,
+                                                                s.f.platform(), s.f.scheduler);
+        // A list read once, so that selections exist at once.
+        manager->prepareForPresentation(Direction::forward);
+        settle();
+        manager->cancel();
+        s.f.scheduler.advance(1);
+        s.f.desktop.recorder().clear();
+    }
+
+    sim::SimEventTaps& taps() { return s.f.desktop.eventTaps(); }
+    /// Whether the event reached the front application.
+    bool delivered(quint32 type, quint16 keyCode, quint64 flags) { return taps().type(type, keyCode, flags) == 0; }
+
+    GlobalInputSafety safety{s.f.scheduler, s.f.notifications};
+    std::unique_ptr<OverlayManager> launcher;
+    std::unique_ptr<WindowSwitcherHotkeyMonitor> monitor;
+};
+
+} // namespace
+
+class TestSwitcherHotkeyMonitor : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void anUnusableShortcutInstallsNoTap_data()
+    {
+        QTest::addColumn<std::optional<HotKeyShortcut>>("shortcut");
+        QTest::addColumn<bool>("tap");
+        QTest::newRow("Option-Tab") << std::optional(HotKeyShortcut{tab, option, QStringLiteral("Tab")}) << true;
+        QTest::newRow("none") << std::optional<HotKeyShortcut>() << false;
+        QTest::newRow("modifier-only") << std::optional(HotKeyShortcut{HotKeyShortcut::modifierOnlyKeyCode, option, {}})
+                                       << false;
+        QTest::newRow("Shift-only") << std::optional(HotKeyShortcut{tab, shift, QStringLiteral("Tab")}) << false;
+    }
+
+    void anUnusableShortcutInstallsNoTap()
+    {
+        QFETCH(std::optional<HotKeyShortcut>, shortcut);
+        QFETCH(bool, tap);
+        MonitorFixture t;
+        t.settings.setWindowSwitcherShortcut(shortcut);
+        t.monitor->start();
+        t.monitor->start();
+        t.s.f.scheduler.runPending();
+        QCOMPARE(t.monitor->hasEventTap(), tap);
+        QCOMPARE(t.taps().taps().size(), tap ? 1 : 0);
+        if (tap)
+            QCOMPARE(t.taps().eventsOfInterest(t.taps().taps().first()), platform::EventTaps::keyboardMask);
+    }
+
+    void everyRecordingKeepsTheTapAwayUntilItEnds_data()
+    {
+        QTest::addColumn<int>("recorder");
+        QTest::newRow("window switcher") << 0;
+        QTest::newRow("Keymap") << 1;
+        QTest::newRow("launcher") << 2;
+        QTest::newRow("tab switcher") << 3;
+    }
+
+    void everyRecordingKeepsTheTapAwayUntilItEnds()
+    {
+        QFETCH(int, recorder);
+        MonitorFixture t;
+        const std::function<void(bool)> record[] = {
+            [&](bool on) { t.settings.setIsRecordingWindowSwitcherShortcut(on); },
+            [&](bool on) { t.settings.setIsRecordingKeymapShortcut(on); },
+            [&](bool on) { t.settings.setIsRecordingLaunchpadShortcut(on); },
+            [&](bool on) { t.settings.setIsRecordingBrowserTabSwitcherShortcut(on); },
+        };
+        t.monitor->start();
+        QVERIFY(t.monitor->hasEventTap());
+        record[recorder](true);
+        t.s.f.scheduler.runPending();
+        QVERIFY(!t.monitor->hasEventTap());
+
+        // Global input restarting during the recording installs nothing; its end brings the tap back.
+        t.monitor->stop();
+        t.monitor->start();
+        QVERIFY(!t.monitor->hasEventTap());
+        record[recorder](false);
+        t.s.f.scheduler.runPending();
+        QVERIFY(t.monitor->hasEventTap());
+    }
+
+    void quickTapsSwitchWithoutAPanel_data()
+    {
+        QTest::addColumn<quint64>("held");
+        QTest::addColumn<bool>("backward");
+        QTest::newRow("Option-Tab: the previous window") << option << false;
+        QTest::newRow("Option-Shift-Tab: backward") << (option | shift) << true;
+    }
+
+    void quickTapsSwitchWithoutAPanel()
+    {
+        QFETCH(quint64, held);
+        QFETCH(bool, backward);
+        MonitorFixture t;
+        // With two windows both ways lead to Drafts; the direction shows in the presentation.
+        const quint32 expected = t.drafts.number;
+        Q_UNUSED(backward);
+        t.s.f.desktop.recorder().clear();
+
+        t.monitor->start();
+        QVERIFY(t.delivered(platform::EventTaps::flagsChanged, optionKey, held));
+        QVERIFY(!t.delivered(platform::EventTaps::keyDown, tab, held));
+        t.s.f.scheduler.advance(0.05);
+        QVERIFY(!t.delivered(platform::EventTaps::keyUp, tab, held));
+        QVERIFY(t.delivered(platform::EventTaps::flagsChanged, optionKey, 0)); // the release is delivered
+        t.settle();
+        t.s.f.scheduler.advance(1);
+        QVERIFY(!t.manager->existingWindowController());
+        QCOMPARE(t.raises(), QStringList{t.raise(expected)});
+    }
+
+    void holdingShowsThePanelAfterTheDelay()
+    {
+        MonitorFixture t;
+        QStringList announced;
+        auto observation = t.s.f.notifications.observe(Notifications::overlayWillHide(), nullptr,
+                                                       [&](const Notification& n) { announced << n.name; });
+        t.monitor->start();
+        QVERIFY(!t.delivered(platform::EventTaps::keyDown, tab, option));
+        t.s.f.scheduler.advance(0.139);
+        QVERIFY(!t.manager->isVisible());
+        QCOMPARE(t.manager->primedDirection(), std::optional(Direction::forward));
+        t.s.f.scheduler.advance(0.001);
+        QVERIFY(t.manager->isVisible());
+        QCOMPARE(announced, QStringList{Notifications::overlayWillHide()});
+        QVERIFY(!t.delivered(platform::EventTaps::keyUp, tab, option));
+        QVERIFY(!t.delivered(platform::EventTaps::keyDown, tab, option));
+        t.s.f.scheduler.runPending();
+        QCOMPARE(t.manager->store().selectedWindowID(), std::optional(t.inbox.number));
+        QVERIFY(t.delivered(platform::EventTaps::flagsChanged, optionKey, 0));
+        t.s.f.scheduler.advance(1);
+        QVERIFY(!t.manager->isVisible());
+        QCOMPARE(t.raises(), QStringList()); // Inbox was active already
+    }
+
+    void tabAgainOrEscapeBeforeTheDelay()
+    {
+        MonitorFixture t;
+        t.monitor->start();
+        t.delivered(platform::EventTaps::keyDown, tab, option);
+        t.delivered(platform::EventTaps::keyUp, tab, option);
+        t.s.f.scheduler.advance(0.05);
+        t.delivered(platform::EventTaps::keyDown, tab, option);
+        t.s.f.scheduler.runPending();
+        QVERIFY(t.manager->isVisible()); // at once, one step on
+        QCOMPARE(t.manager->store().selectedWindowID(), std::optional(t.inbox.number));
+        QVERIFY(!t.delivered(platform::EventTaps::keyDown, KeyCode::escape, option));
+        t.s.f.scheduler.advance(1);
+        QVERIFY(!t.manager->isVisible());
+
+        // Escape before the panel: the prepared presentation is dropped.
+        t.delivered(platform::EventTaps::keyUp, KeyCode::escape, option);
+        t.delivered(platform::EventTaps::keyUp, tab, option);
+        t.delivered(platform::EventTaps::keyDown, tab, option);
+        t.s.f.scheduler.runPending();
+        QCOMPARE(t.manager->primedDirection(), std::optional(Direction::forward));
+        QVERIFY(!t.delivered(platform::EventTaps::keyDown, KeyCode::escape, option));
+        t.s.f.scheduler.advance(1);
+        QVERIFY(!t.manager->isVisible());
+        QCOMPARE(t.manager->primedDirection(), std::nullopt);
+    }
+
+    void aTimeOutTripsTheGateAndDropsQueuedActions()
+    {
+        MonitorFixture t;
+        t.monitor->start();
+        QString source;
+        auto observation =
+            t.s.f.notifications.observe(Notifications::globalInputSafetyDidTrip(), nullptr,
+                                        [&](const Notification&) { source = QStringLiteral("tripped"); });
+        t.delivered(platform::EventTaps::keyDown, tab, option);
+        QCOMPARE(t.taps().timeOut(t.taps().taps().first()), platform::EventTaps::Verdict::pass);
+        QVERIFY(!t.safety.isEnabled());
+        QVERIFY(t.safety.failure().has_value());
+        // The queued preparation is dropped; the shell stops the monitor on the trip.
+        t.s.f.scheduler.advance(0.1);
+        QCOMPARE(t.manager->primedDirection(), std::nullopt);
+        t.monitor->stop();
+        t.s.f.scheduler.advance(1);
+        QVERIFY(!t.manager->isVisible());
+    }
+
+    void aRefusedTapIsRetriedEveryTwoSeconds()
+    {
+        MonitorFixture t;
+        t.s.f.desktop.permissions().setInputMonitoring(false);
+        t.monitor->start();
+        QVERIFY(!t.monitor->hasEventTap());
+        QVERIFY(t.monitor->isRetryingTap());
+        t.s.f.scheduler.advance(1.9);
+        t.s.f.desktop.permissions().setInputMonitoring(true);
+        QVERIFY(!t.monitor->hasEventTap());
+        t.s.f.scheduler.advance(0.1);
+        QVERIFY(t.monitor->hasEventTap());
+        QVERIFY(!t.monitor->isRetryingTap());
+    }
+};
+
+QTEST_MAIN(TestSwitcherHotkeyMonitor)
+#include "tst_switcherhotkeymonitor.moc"
