@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     test::ShippedInterface interface;
     test::KeymapModelFixture x;
-    x.prepareFront(QStringLiteral("Mail"), 1);
+    x.prepareFront(QStringLiteral("Mail"), 2); // two windows: windows mode is offered
     test::KeymapIconFixture iconFixture;
 
     KeymapModel::Page page;
@@ -84,10 +84,12 @@ int main(int argc, char** argv)
                 root.currentLayout().board.width(), ratio);
 
     KeymapModeTransition& fade = root.modeTransition();
-    // Between running applications and favourites: the keys' pictures differ in every key.
+    // Between windows (every key bound, thumbnails off) and running applications: nearly every
+    // key changes, the heaviest fade there is.
+    settings.setShowKeymapWindowPreviews(false);
     const auto toggle = [&] {
         fade.finish();
-        x.model->selectMode(x.model->mode() == KeymapMode::apps ? KeymapMode::favorites : KeymapMode::apps);
+        x.model->selectMode(x.model->mode() == KeymapMode::apps ? KeymapMode::windows : KeymapMode::apps);
     };
     measure(
         "mode change: both pictures taken", 20, [] {}, toggle);
@@ -104,7 +106,17 @@ int main(int argc, char** argv)
             root.render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
         });
     measure(
-        "the fade's own area only, at 2x", 60, [] {},
+        "the fade's whole area, at 2x", 60, [] {},
         [&] { root.render(&frame, fade.pos(), QRegion(fade.geometry()), QWidget::DrawChildren); });
+    // What a frame of the running fade repaints: where the two pictures differ.
+    const QRegion changed = fade.changed().translated(fade.pos());
+    double changedArea = 0;
+    for (const QRect& r : changed)
+        changedArea += double(r.width()) * r.height();
+    std::printf("pictures differ in %.0f %% of the fade's area\n",
+                100 * changedArea / (double(fade.width()) * fade.height()));
+    measure(
+        "one frame of the fade as it repaints, at 2x", 60, [] {},
+        [&] { root.render(&frame, changed.boundingRect().topLeft(), changed, QWidget::DrawChildren); });
     return 0;
 }

@@ -3,11 +3,35 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cstring>
+
 namespace quillora {
+
+QRegion KeymapModeTransition::changedRegion(const QImage& from, const QImage& to)
+{
+    if (from.size() != to.size() || from.format() != to.format() || from.depth() != 32)
+        return QRegion(QRect(QPoint(0, 0), to.deviceIndependentSize().toSize()));
+    const qreal ratio = to.devicePixelRatio();
+    QRegion changed;
+    for (int top = 0; top < to.height(); top += Tile) {
+        const int bottom = std::min(top + Tile, to.height());
+        for (int left = 0; left < to.width(); left += Tile) {
+            const int width = std::min(Tile, to.width() - left);
+            bool same = true;
+            for (int y = top; same && y < bottom; ++y)
+                same = std::memcmp(from.constScanLine(y) + left * 4, to.constScanLine(y) + left * 4, size_t(width) * 4)
+                    == 0;
+            if (!same)
+                changed += QRectF(left / ratio, top / ratio, width / ratio, (bottom - top) / ratio).toAlignedRect();
+        }
+    }
+    return changed;
+}
 
 KeymapModeTransition::KeymapModeTransition(Scheduler& scheduler, const Clock& clock, QWidget* parent)
     : QWidget(parent),
-      m_animator(scheduler, clock, [this](double) { update(); })
+      m_animator(scheduler, clock, [this](double) { update(m_changed); })
 {
     setAttribute(Qt::WA_TranslucentBackground);
     hide();
@@ -20,6 +44,8 @@ void KeymapModeTransition::start(const QImage& from, const QImage& to, std::func
     m_completion = std::move(completion);
     m_from = from;
     m_to = to;
+    // Where both pictures agree, the first frame is the last one.
+    m_changed = changedRegion(m_from, m_to);
     m_animator.jump(0);
     show();
     update();

@@ -3,6 +3,7 @@
 #include "launcher/ValueAnimator.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -22,6 +23,12 @@ class KeymapModeTransition : public QWidget {
     Q_OBJECT
 public:
     static constexpr double Duration = 0.15;
+    /// The side, in pixels, of the squares in which the pictures are compared.
+    static constexpr int Tile = 32;
+
+    /// The squares of `Tile` pixels in which `to` differs from `from`, in points; all of it when
+    /// the two are not comparable.
+    static QRegion changedRegion(const QImage& from, const QImage& to);
 
     KeymapModeTransition(Scheduler& scheduler, const Clock& clock, QWidget* parent = nullptr);
     ~KeymapModeTransition() override;
@@ -35,6 +42,8 @@ public:
     bool isRunning() const { return m_animator.isRunning(); }
     /// How far the new picture is in, eased: 0 to 1.
     double progress() const { return m_animator.value(); }
+    /// What each frame of the running fade repaints: where the pictures differ.
+    const QRegion& changed() const { return m_changed; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -47,6 +56,7 @@ private:
     ValueAnimator m_animator;
     QImage m_from;
     QImage m_to;
+    QRegion m_changed;
     std::function<void()> m_completion;
 };
 

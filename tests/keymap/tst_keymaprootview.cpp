@@ -22,7 +22,6 @@
 
 using namespace quillora;
 
-
 namespace {
 
 constexpr double boardWidth = KeyboardBoardView::BoardWidth;
@@ -391,6 +390,22 @@ private Q_SLOTS:
         QVERIFY(!fade.isVisible());
         QVERIFY(r.board().isVisible());
         QVERIFY(r.view->header().isVisible());
+    }
+
+    void fadeRepaintsOnlyWhereThePicturesDiffer()
+    {
+        // 100 by 70 pixels at two pixels per point: tiles of 32 pixels are 16 points.
+        QImage from(100, 70, QImage::Format_ARGB32_Premultiplied);
+        from.setDevicePixelRatio(2);
+        from.fill(QColor(0, 0, 0, 184));
+        QImage to = from.copy();
+        QVERIFY(KeymapModeTransition::changedRegion(from, to).isEmpty());
+        to.setPixel(40, 65, qRgba(255, 255, 255, 255)); // in the tile of the last row, second column
+        to.setPixel(99, 0, qRgba(255, 255, 255, 255)); // in the narrow last column
+        QCOMPARE(KeymapModeTransition::changedRegion(from, to),
+                 QRegion(QRect(16, 32, 16, 3)) + QRegion(QRect(48, 0, 2, 16)));
+        // Pictures that cannot be compared repaint everything.
+        QCOMPARE(KeymapModeTransition::changedRegion(from.copy(0, 0, 50, 70), to), QRegion(QRect(0, 0, 50, 35)));
     }
 
     void modeChangeMidFadeStartsFromTheRealViews()
