@@ -300,6 +300,12 @@ void KeymapRootView::showEvent(QShowEvent*)
     syncWindowPreviewsSetting();
 }
 
+void KeymapRootView::hideEvent(QHideEvent*)
+{
+    // The next showing starts from the real views, not from a picture of a fade left half done.
+    m_transition->finish();
+}
+
 void KeymapRootView::mousePressEvent(QMouseEvent* event)
 {
     // Whatever nothing in front takes lands on the backdrop.

@@ -421,6 +421,15 @@ private Q_SLOTS:
         r.x.f.scheduler.advance(0.2);
         QVERIFY(!fade.isRunning());
         QVERIFY(r.board().isVisible());
+
+        // Hiding the panel mid-fade ends it: the next showing has the real views.
+        r.model().selectMode(KeymapMode::apps);
+        QVERIFY(fade.isRunning());
+        r.view->hide();
+        QVERIFY(!fade.isRunning());
+        r.view->show();
+        QVERIFY(r.board().isVisible());
+        QVERIFY(r.view->header().isVisible());
     }
 };
 
