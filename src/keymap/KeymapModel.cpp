@@ -857,8 +857,11 @@ bool update(T& field, const T& value)
 
 void KeymapModel::setMode(KeymapMode mode)
 {
-    if (update(m_mode, mode))
-        Q_EMIT modeChanged(mode);
+    if (mode == m_mode)
+        return;
+    Q_EMIT modeWillChange(mode);
+    m_mode = mode;
+    Q_EMIT modeChanged(mode);
 }
 
 void KeymapModel::setWindowsModeAvailable(bool available)

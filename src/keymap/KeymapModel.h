@@ -356,6 +356,9 @@ public:
     void removeFavorite(quint16 keyCode);
 
 Q_SIGNALS:
+    /// Just before `mode` becomes `next`, while everything still shows the old mode (views that
+    /// animate the change take their picture of it here).
+    void modeWillChange(quillora::KeymapMode next);
     void modeChanged(quillora::KeymapMode mode);
     void isWindowsModeAvailableChanged(bool available);
     void layoutChanged();

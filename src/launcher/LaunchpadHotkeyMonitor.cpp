@@ -58,8 +58,8 @@ void LaunchpadHotkeyMonitor::start()
         return;
     m_started = true;
 
-    // The shortcut and the three recorder flags that concern it, taken together and delivered on
-    // the main queue: once for the current values, then after every change.
+    // The shortcut and the four recorder flags, taken together and delivered on the main queue:
+    // once for the current values, then after every change.
     auto deliver = [this] {
         QPointer<LaunchpadHotkeyMonitor> self(this);
         m_scheduler.post([self] {
@@ -74,6 +74,10 @@ void LaunchpadHotkeyMonitor::start()
         connect(&m_settings, &SettingsStore::isRecordingKeymapShortcutChanged, this, deliver));
     m_settingsConnections.push_back(
         connect(&m_settings, &SettingsStore::isRecordingWindowSwitcherShortcutChanged, this, deliver));
+    // The tab switcher's recorder too: installing is refused while any recording runs, so the end
+    // of that one must bring the tap and hot key back.
+    m_settingsConnections.push_back(
+        connect(&m_settings, &SettingsStore::isRecordingBrowserTabSwitcherShortcutChanged, this, deliver));
     deliver();
 
     // Without waiting for the first delivery.

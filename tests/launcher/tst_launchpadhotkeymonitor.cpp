@@ -251,6 +251,29 @@ private Q_SLOTS:
         QCOMPARE(m.log.last(), QStringLiteral("show"));
     }
 
+    void startedWhileTheTabSwitcherRecordsInstallsWhenItEnds_data()
+    {
+        QTest::addColumn<bool>("keyShortcut");
+        QTest::newRow("modifier chord (tap)") << false;
+        QTest::newRow("key shortcut (hot key)") << true;
+    }
+    void startedWhileTheTabSwitcherRecordsInstallsWhenItEnds()
+    {
+        QFETCH(bool, keyShortcut);
+        MonitorFixture m(keyShortcut ? MonitorFixture::keyShortcut(keyL, Option | Command)
+                                     : MonitorFixture::chord(Control | Option));
+        m.launcher.settings.setIsRecordingBrowserTabSwitcherShortcut(true);
+        m.monitor->start();
+        m.settle();
+        QVERIFY(!m.monitor->hasEventTap());
+        QVERIFY(!m.monitor->isHotKeyRegistered());
+
+        m.launcher.settings.setIsRecordingBrowserTabSwitcherShortcut(false);
+        m.settle();
+        QCOMPARE(m.monitor->isHotKeyRegistered(), keyShortcut);
+        QCOMPARE(m.monitor->hasEventTap(), !keyShortcut);
+    }
+
     void stopRemovesEverything()
     {
         MonitorFixture m(MonitorFixture::chord(Control | Option));

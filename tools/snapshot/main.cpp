@@ -43,6 +43,8 @@
 #include "keymap/KeymapKeyActionMenu.h"
 #include "keymap/KeymapKeyPopover.h"
 #include "keymap/KeymapModel.h"
+#include "keymap/KeymapPreviewState.h"
+#include "keymap/KeymapRootView.h"
 #include "keymap/KeymapWindowHideConfirmation.h"
 #include "keymap/KeymapWindowMiniPreviewLayer.h"
 #include "keymap/KeymapWindowPreviewState.h"
@@ -841,6 +843,61 @@ struct KeymapDemo {
         }
     }
 };
+
+/// The whole content of the Keymap's panel at `size` over a desktop picture, on the demo desktop
+/// (Safari in front with a dozen windows, three favourites): `mode`, the update link when
+/// `update`, in Arabic when `arabic`, and the held-key card of the first window when `held`.
+QImage keymapRootPanel(QSize size, quillora::KeymapMode mode, bool update = false, bool arabic = false,
+                       bool held = false, qreal ratio = 1)
+{
+    using namespace quillora;
+    KeymapDemo k;
+    AppLocalization localization(k.demo.defaults);
+    localization.setLanguage(arabic ? AppLanguage::Arabic : AppLanguage::EnglishUS);
+    AppLocalization::setShared(&localization);
+    k.openWindows(10);
+    k.prepare();
+    for (const QString& name : {QStringLiteral("Mail"), QStringLiteral("Notes"), QStringLiteral("Calendar")})
+        k.model.assignFavorite(k.demo.app(name), quint16(name.size() + 10));
+    UpdateController updates(
+        k.demo.desktop.updater(), false,
+        {{QString::fromLatin1(platform::Updater::feedAddressKey), QStringLiteral("https://example.invalid/feed")}});
+    if (update)
+        k.demo.desktop.updater().deliverUpdate({QStringLiteral("2.4.1"), QStringLiteral("241")});
+    k.model.setPresented(true);
+    k.model.selectMode(mode);
+    {
+        KeymapRootView root(k.model, k.demo.store, k.demo.settings, updates, localization, [] {},
+                            {k.demo.icons, k.demo.desktop.platform(), k.demo.scheduler, k.demo.scheduler});
+        root.resize(size);
+        root.show();
+        QCoreApplication::processEvents();
+        for (int round = 0; round < 20; ++round) {
+            k.demo.scheduler.advance(0.3);
+            if (k.demo.scheduler.runPending() + k.model.windowPreviews().layoutQueue().runAll()
+                    + k.model.windowPreviews().captureQueue().runAll()
+                == 0)
+                break;
+        }
+        if (held && !k.model.discoveredWindows().isEmpty()) {
+            const KeymapWindow& window = k.model.discoveredWindows().first();
+            KeymapHeldPreview preview;
+            preview.keyCode = 1;
+            preview.title = window.title;
+            preview.subtitle = window.app.name;
+            preview.app = window.app;
+            preview.windowID = 41;
+            preview.image = sampleWindowCapture(1360, 840);
+            k.model.previewState().setPreview(preview);
+            k.demo.scheduler.advance(1);
+        }
+        k.demo.loadIcons();
+        QCoreApplication::processEvents();
+        QImage image = overWallpaper(root, ratio);
+        AppLocalization::setShared(nullptr);
+        return image;
+    }
+}
 
 /// The Keymap's favourite picker on the key Q over the demo catalog: with `favorite` bound to
 /// the key (none when empty) and `query` typed, in the light or dark appearance.
@@ -1655,6 +1712,22 @@ int main(int argc, char** argv)
                                              QStringLiteral("The Band")),
                    dir, QStringLiteral("controls-card-media-arabic@2x.png"));
         quillora::AppLocalization::setShared(nullptr);
+    }
+    {
+        using quillora::KeymapMode;
+        for (const KeymapMode mode : {KeymapMode::windows, KeymapMode::apps, KeymapMode::favorites, KeymapMode::zen})
+            for (const QSize size : {QSize(1920, 1080), QSize(1280, 800)})
+                ok &= save(keymapRootPanel(size, mode), dir,
+                           QStringLiteral("keymap-panel-%1-%2x%3.png")
+                               .arg(quillora::toString(mode))
+                               .arg(size.width())
+                               .arg(size.height()));
+        ok &= save(keymapRootPanel(QSize(1920, 1080), KeymapMode::windows, true), dir,
+                   QStringLiteral("keymap-panel-update.png"));
+        ok &= save(keymapRootPanel(QSize(1920, 1080), KeymapMode::windows, true, true), dir,
+                   QStringLiteral("keymap-panel-arabic.png"));
+        ok &= save(keymapRootPanel(QSize(1280, 800), KeymapMode::windows, false, false, true, 2), dir,
+                   QStringLiteral("keymap-panel-held@2x.png"));
     }
     ok &= save(keymapHeaderPanel(1), dir, QStringLiteral("keymap-header.png"));
     ok &= save(keymapHeaderPanel(2), dir, QStringLiteral("keymap-header@2x.png"));
