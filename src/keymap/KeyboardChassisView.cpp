@@ -1,6 +1,5 @@
 #include "keymap/KeyboardChassisView.h"
 
-#include "common/PaintDensity.h"
 #include "common/RoundedRectPath.h"
 
 #include <QMouseEvent>
@@ -129,28 +128,7 @@ void KeyboardChassisView::paintEvent(QPaintEvent*)
         ip.end();
         m_rendering = Rendering{image, a, size(), m_cornerRadius, ratio};
     }
-    // An opaque case is one flat colour inside its rounded edge: that part is filled, which
-    // writes the pixels without reading the rendering, and only the frame around it is copied.
-    const QRect flat = paintsWholePixels(p) && a.fill.alpha() == 255
-        ? roundedRectInterior(r, std::max(m_cornerRadius, a.strokeWidth))
-        : QRect();
-    if (flat.isEmpty()) {
-        p.drawImage(QPointF(0, 0), m_rendering->image);
-        return;
-    }
-    const QImage& image = m_rendering->image;
-    const QRect whole = rect();
-    const QRect bands[] = {
-        QRect(whole.left(), whole.top(), whole.width(), flat.top() - whole.top()),
-        QRect(whole.left(), flat.bottom() + 1, whole.width(), whole.bottom() - flat.bottom()),
-        QRect(whole.left(), flat.top(), flat.left() - whole.left(), flat.height()),
-        QRect(flat.right() + 1, flat.top(), whole.right() - flat.right(), flat.height()),
-    };
-    for (const QRect& band : bands)
-        if (!band.isEmpty())
-            p.drawImage(QPointF(band.topLeft()), image,
-                        QRectF(QPointF(band.topLeft()) * ratio, QSizeF(band.size()) * ratio));
-    p.fillRect(flat, a.fill);
+    p.drawImage(QPointF(0, 0), m_rendering->image);
 }
 
 void KeyboardChassisView::swallowOnCase(QMouseEvent* event)
