@@ -93,12 +93,27 @@ struct Scene {
     std::unique_ptr<BrowserTabGridView> view;
 };
 
-void measure(const char* label, qreal ratio)
+/// With `onlyViewport`, each frame clears and repaints only the scrolled area, which is what a
+/// scroll marks for repainting on screen (the backing store clearing it first); without, the
+/// whole panel over the last frame.
+void measure(const char* label, qreal ratio, bool onlyViewport = false)
 {
     Scene scene;
     QImage frame((QSizeF(scene.view->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     frame.setDevicePixelRatio(ratio);
-    const auto paint = [&] { scene.view->render(&frame, QPoint(), QRegion(), QWidget::DrawChildren); };
+    frame.fill(Qt::transparent);
+    const QRect viewport = scene.view->layout().viewport.toAlignedRect();
+    const auto paint = [&] {
+        if (!onlyViewport) {
+            scene.view->render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
+            return;
+        }
+        QPainter clear(&frame);
+        clear.setCompositionMode(QPainter::CompositionMode_Source);
+        clear.fillRect(viewport, Qt::transparent);
+        clear.end();
+        scene.view->render(&frame, viewport.topLeft(), QRegion(viewport), QWidget::DrawChildren);
+    };
 
     QElapsedTimer first;
     first.start();
@@ -154,5 +169,7 @@ int main(int argc, char** argv)
                 Step);
     measure("grid frames at 1 pixel per point", 1);
     measure("grid frames at 2 pixels per point", 2);
+    measure("scrolled area only (as on screen), 1x", 1, true);
+    measure("scrolled area only (as on screen), 2x", 2, true);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <cstdio>
@@ -89,6 +90,24 @@ int main(int argc, char** argv)
     });
     board.setKeyboardFinish(KeyboardFinish::automatic);
     measure("clearing the frame only", [&] { frame.fill(Qt::transparent); });
+    // On screen a page turn or a mode change repaints the keys and the case under them, never
+    // the rest of the panel, and the backing store clears only that part: the figures above
+    // count a whole panel cleared and walked over.
+    QRect boardArea;
+    for (const QWidget* child : board.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible())
+            boardArea |= child->geometry();
+    const auto repaintBoardArea = [&] {
+        QPainter clear(&frame);
+        clear.setCompositionMode(QPainter::CompositionMode_Source);
+        clear.fillRect(boardArea, Qt::transparent);
+        clear.end();
+        board.render(&frame, boardArea.topLeft(), QRegion(boardArea), QWidget::DrawChildren);
+    };
+    measure("board area only (as on screen), at 2x", repaintBoardArea);
+    board.setKeyboardFinish(KeyboardFinish::glass);
+    measure("board area only, glass, at 2x", repaintBoardArea);
+    board.setKeyboardFinish(KeyboardFinish::automatic);
     KeyboardKeyView* key = nullptr;
     for (const KeyboardKeySpec& spec : x.model->layout().keys)
         if (spec.keyCode == 0)

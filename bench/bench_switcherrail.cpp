@@ -9,24 +9,38 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 using namespace quillora;
 
 namespace {
 
-void measure(const char* label, WindowSwitcherRailView& rail, double scale, const std::function<void(int)>& step)
+/// With `area`, only that part is cleared and repainted, as the backing store does on screen
+/// for what a frame changed; without, the whole panel.
+void measure(const char* label, WindowSwitcherRailView& rail, double scale, const std::function<void(int)>& step,
+             std::optional<QRect> area = std::nullopt)
 {
     QImage frame(rail.size() * scale, QImage::Format_ARGB32_Premultiplied);
     frame.setDevicePixelRatio(scale);
+    frame.fill(Qt::transparent);
     const std::vector<double> times = bench::sortedTimes(
         5, 60,
         [&] {
-            frame.fill(Qt::transparent);
-            rail.render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
+            if (!area) {
+                frame.fill(Qt::transparent);
+                rail.render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
+                return;
+            }
+            QPainter clear(&frame);
+            clear.setCompositionMode(QPainter::CompositionMode_Source);
+            clear.fillRect(*area, Qt::transparent);
+            clear.end();
+            rail.render(&frame, area->topLeft(), QRegion(*area), QWidget::DrawChildren);
         },
         step);
     std::printf("%-46s median %6.2f ms, best %6.2f, worst %6.2f\n", label, times[times.size() / 2], times.front(),
@@ -87,5 +101,23 @@ int main(int argc, char** argv)
         rail.setSelectedID(quint32(i % 12 + 1));
         scheduler.advance(0.02);
     });
+    // What those frames repaint on screen: a swipe redraws its gap lines and a moving selection
+    // scrolls the rail, both inside the rail's scroll area; the backdrop and the rest of the
+    // container stay as they are. The figures above repaint the whole panel.
+    const QRect railArea = rail.findChild<QScrollArea*>()->geometry();
+    measure(
+        "swipe frame, rail area only, scale 2", rail, 2.0,
+        [&rail](int i) {
+            rail.setGestureProgress(
+                WindowSwitcherGestureProgress{2, (i % 20) / 20.0, WindowSwitcherDirection::forward});
+        },
+        railArea);
+    measure(
+        "selection frame, rail area only, scale 2", rail, 2.0,
+        [&rail, &scheduler](int i) {
+            rail.setSelectedID(quint32(i % 12 + 1));
+            scheduler.advance(0.02);
+        },
+        railArea);
     return 0;
 }

@@ -10,4 +10,9 @@ namespace quillora {
 /// target's. Between 1 and 8.
 double paintPixelRatio(const QPainter& painter);
 
+/// Whether `painter` maps points to device pixels by a plain scale of one or two, so that a
+/// rectangle of whole points covers whole pixels and an image made at that density copies
+/// pixel for pixel.
+bool paintsWholePixels(const QPainter& painter);
+
 } // namespace quillora

@@ -9,4 +9,9 @@ namespace quillora {
 /// (a larger radius gives a capsule, never stretched corners; a negative one square corners).
 QPainterPath roundedRectPath(const QRectF& rect, double cornerRadius);
 
+/// The largest rectangle of whole points inside `rect` that keeps `inset` clear of its edges
+/// plus one point for antialiasing: what a rounded rectangle of a corner radius up to `inset`
+/// covers fully, at any density. Empty when none fits.
+QRect roundedRectInterior(const QRectF& rect, double inset);
+
 } // namespace quillora

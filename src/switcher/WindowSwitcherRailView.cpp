@@ -1,6 +1,8 @@
 #include "switcher/WindowSwitcherRailView.h"
 
 #include "common/AppLocalization.h"
+#include "common/PaintDensity.h"
+#include "common/RoundedRectPath.h"
 #include "common/SymbolImages.h"
 #include "common/TextStyle.h"
 #include "common/VisualEffectView.h"
@@ -32,6 +34,31 @@ constexpr double permissionSpacing = 14;
 constexpr double buttonHeight = 28;
 constexpr double symbolPointSize = 34;
 const QColor secondaryText(255, 255, 255, 140);
+
+/// The colour that, written as it is, leaves the pixels `over` blended onto `under` does (both
+/// as the raster engine rounds them); none when no colour written does that exactly.
+std::optional<QColor> writtenBlend(const QColor& under, const QColor& over)
+{
+    static QColor cachedUnder, cachedOver;
+    static std::optional<QColor> cached;
+    if (under == cachedUnder && over == cachedOver)
+        return cached;
+    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&probe);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(probe.rect(), under);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.fillRect(probe.rect(), over);
+    const QRgb blended = probe.pixel(0, 0);
+    const QColor candidate = QColor::fromRgba(qUnpremultiply(blended));
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(probe.rect(), candidate);
+    p.end();
+    cachedUnder = under;
+    cachedOver = over;
+    cached = probe.pixel(0, 0) == blended ? std::optional<QColor>(candidate) : std::nullopt;
+    return cached;
+}
 
 } // namespace
 
@@ -341,13 +368,34 @@ void WindowSwitcherRailView::paintEvent(QPaintEvent*)
     p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     // The backdrop is the panel's bottom layer: written, not blended, which is what a full-panel
     // fill costs least as.
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(rect(), QColor(0, 0, 0, qRound(255 * backdropOpacity)));
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QColor backdrop(0, 0, 0, qRound(255 * backdropOpacity));
+    const QColor material = VisualEffectView::fillColor(VisualEffectView::Material::HudWindow);
     const QRectF container = containerRect();
     QPainterPath shape;
     shape.addRoundedRect(container, Rail::containerCornerRadius, Rail::containerCornerRadius);
-    p.fillPath(shape, VisualEffectView::fillColor(VisualEffectView::Material::HudWindow));
+    // Inside its rounded edge the container is one colour over one colour: that part is written
+    // once with their blend instead of filled and then blended over.
+    const QRect flat = paintsWholePixels(p) ? roundedRectInterior(container, Rail::containerCornerRadius) : QRect();
+    const std::optional<QColor> flatColor = flat.isEmpty() ? std::nullopt : writtenBlend(backdrop, material);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    if (flatColor) {
+        // Each clip lives in its own save: a clip region set after setClipping(false) goes
+        // unheeded by the raster engine.
+        p.save();
+        p.setClipRegion(QRegion(rect()).subtracted(flat));
+        p.fillRect(rect(), backdrop);
+        p.restore();
+        p.fillRect(flat, *flatColor);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.save();
+        p.setClipRegion(QRegion(container.toAlignedRect()).subtracted(flat));
+        p.fillPath(shape, material);
+        p.restore();
+    } else {
+        p.fillRect(rect(), backdrop);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.fillPath(shape, material);
+    }
 
     const QRectF content = container.adjusted(0, Rail::containerVerticalPadding, 0, -Rail::containerVerticalPadding);
     const QRectF status(content.left(), content.top(), content.width(), Rail::statusMinimumHeight);

@@ -1,4 +1,5 @@
 #include "catalog/AppIconCache.h"
+#include "common/VisualEffectView.h"
 #include "switcher/WindowSwitcherCard.h"
 #include "switcher/WindowSwitcherRailLayout.h"
 #include "switcher/WindowSwitcherRailView.h"
@@ -6,6 +7,8 @@
 #include "support/KeymapIconFixture.h"
 #include "support/Rendering.h"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QTest>
 
@@ -196,6 +199,46 @@ private Q_SLOTS:
         // The symbol (or the spinner) over the title, and the detail line only when given.
         QCOMPARE(brightBands(image, status), withDetail ? 3 : 2);
         QVERIFY(!t.rail.settingsButton()->isVisibleTo(&t.rail));
+    }
+
+    void backdropAndContainerReadAsBlendedInFull_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QSize>("panel");
+        QTest::newRow("1x") << qreal(1) << QSize(1728, 1117);
+        QTest::newRow("2x") << qreal(2) << QSize(1728, 1117);
+        QTest::newRow("odd size, centred on half points, 1x") << qreal(1) << QSize(1001, 603);
+        QTest::newRow("odd size, centred on half points, 2x") << qreal(2) << QSize(1001, 603);
+    }
+    void backdropAndContainerReadAsBlendedInFull()
+    {
+        // The container's flat middle is written in one go; every pixel must still be what
+        // filling the backdrop and blending the rounded container over it gives.
+        QFETCH(qreal, ratio);
+        QFETCH(QSize, panel);
+        RailFixture t(0, WindowSwitcherRailState::empty);
+        t.rail.resize(panel);
+        t.rail.setEmptyStatus({QStringLiteral("macwindow"), QString(), std::nullopt});
+        const QImage image = test::rendered(t.rail, ratio);
+
+        QImage expected(image.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.setDevicePixelRatio(ratio);
+        expected.fill(Qt::transparent);
+        QPainter p(&expected);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(t.rail.rect(), QColor(0, 0, 0, qRound(255 * 0.72)));
+        QPainterPath shape;
+        shape.addRoundedRect(t.rail.containerRect(), Rail::containerCornerRadius, Rail::containerCornerRadius);
+        p.fillPath(shape, VisualEffectView::fillColor(VisualEffectView::Material::HudWindow));
+        p.end();
+        // The symbol is the one thing drawn on top: its square is left out of the comparison.
+        const QRectF container = t.rail.containerRect();
+        const QRectF symbol(container.center().x() - 20, container.top(), 40, container.height());
+        const QRect skipped(symbol.topLeft().toPoint() * ratio, symbol.size().toSize() * ratio);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (!skipped.contains(x, y) && image.pixel(x, y) != expected.pixel(x, y))
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs").arg(x).arg(y)));
     }
 
     void rightToLeftKeepsTheRailOrder()
