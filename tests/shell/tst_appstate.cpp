@@ -428,8 +428,10 @@ private Q_SLOTS:
         QVERIFY(!state.isGlobalInputRunning());
         QVERIFY(!gestures.didStart());
         QVERIFY(gestures.windowControllers().empty());
-        QCOMPARE(f.desktop.recorder().take().mid(0, 2),
-                 (QStringList{"remove-gesture-monitor m1", "remove-gesture-monitor m2"}));
+        // Window monitoring follows the front application, so its observers come and go too.
+        QStringList lines = f.desktop.recorder().take();
+        lines.removeIf([](const QString& line) { return line.startsWith(QLatin1String("ax-observer")); });
+        QCOMPARE(lines.mid(0, 2), (QStringList{"remove-gesture-monitor m1", "remove-gesture-monitor m2"}));
 
         // Back on: the fallback waits for the trackpad listener's answer, so it stays stopped.
         f.desktop.workspace().terminate(pid);

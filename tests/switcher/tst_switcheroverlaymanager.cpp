@@ -334,7 +334,7 @@ private Q_SLOTS:
                      QStringLiteral("Quillora nutzt sie nur, um das gewählte Fenster zu finden und in den "
                                     "Vordergrund zu holen.")}));
         QCOMPARE(rail.previewUnavailableText(),
-                 std::optional<QString>(QStringLiteral("Berechtigung für Vorschauen erforderlich")));
+                 std::optional<QString>(QStringLiteral("Vorschau-Berechtigung erforderlich")));
     }
 
     void callbacksDoNothingOnceTheManagerIsGone()
