@@ -1,7 +1,8 @@
 // Cost of the event-based pinch: the window system sends gesture events many times a second
 // while fingers rest on the trackpad, and each one runs the pinch rule. Deliveries of five
-// fingers that rest and close or spread in turn, the debounce letting some crossings fire, are run through the rule alone, and through the gesture manager's whole path
-// from the monitor to its queue (run by hand), reporting the time per delivery.
+// fingers that rest and close or spread in turn, the debounce letting some crossings fire, are run through the rule
+// alone, and through the gesture manager's whole path from the monitor to its queue (run by hand), reporting the time
+// per delivery.
 #include "BenchSupport.h"
 #include "base/ManualScheduler.h"
 #include "base/NotificationCenter.h"
