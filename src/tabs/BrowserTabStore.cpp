@@ -25,6 +25,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <utility>
 
 namespace quillora {
 
@@ -138,8 +139,10 @@ bool BrowserTabStore::clearSearch()
 
 void BrowserTabStore::cancelSweep(const std::optional<QString>& windowKey)
 {
-    // The sweep itself comes with the capture previews; until then only its progress exists.
-    Q_UNUSED(windowKey);
+    if (m_sweep) {
+        m_sweep->cancel(windowKey);
+        m_sweep.reset();
+    }
     if (m_sweepProgress)
         setSweepProgress(std::nullopt);
 }
@@ -719,16 +722,6 @@ FreshPosition freshPosition(const BrowserTabScripting& scripting, const Supporte
     return position;
 }
 
-/// The window and the tab's index in it, checked for the events: throws `failed(-1)` for a window
-/// id or an index (1-based, 32-bit) that cannot be addressed.
-std::pair<BrowserTabScripting::Descriptor, qint32> addressOf(const QString& windowID, qint64 tabIndex)
-{
-    BrowserTabScripting::Descriptor window = BrowserTabScripting::windowReference(windowID);
-    if (tabIndex < 1 || tabIndex > std::numeric_limits<qint32>::max())
-        throw BrowserTabScriptingError::failed(-1);
-    return {window, qint32(tabIndex)};
-}
-
 } // namespace
 
 std::optional<platform::RunningApplication> BrowserTabStore::runningApplication(const QString& bundleIdentifier) const
@@ -749,8 +742,21 @@ std::optional<platform::RunningApplication> BrowserTabStore::runningApplication(
 
 void BrowserTabStore::prepareToActivate(const BrowserTab& tab)
 {
-    const bool runs = runningApplication(tab.bundleIdentifier).has_value();
-    cancelSweep(runs ? std::optional<QString>(tab.bundleIdentifier + QLatin1Char('|') + tab.windowID) : std::nullopt);
+    const auto application = runningApplication(tab.bundleIdentifier);
+    const auto browser = SupportedBrowser::matching(tab.bundleIdentifier);
+    cancelSweep(application ? std::optional<QString>(BrowserTabPreviewSweep::windowKey(tab)) : std::nullopt);
+    // The sweep leaves the tab's window on whatever it selected there last; the switch puts it
+    // back on its earlier tab should the tab not be chosen in that window after all.
+    m_keptWindow.reset();
+    if (!application || !browser)
+        return;
+    for (const BrowserTabSection& section : std::as_const(m_sections)) {
+        if (section.bundleIdentifier != tab.bundleIdentifier || section.windowID != tab.windowID)
+            continue;
+        if (const auto active = section.activeTab())
+            m_keptWindow = KeptWindow{*browser, tab.windowID, active->tabIndex, application->processID};
+        break;
+    }
 }
 
 bool BrowserTabStore::activate(const BrowserTab& tab)
@@ -774,20 +780,16 @@ bool BrowserTabStore::activate(const BrowserTab& tab)
     const BrowserTabScripting* scripting = &m_scripting;
     const SupportedBrowser b = *browser;
     const platform::RunningApplication app = *application;
-    m_services.scriptingQueue.async([self, main, scripting, tab, b, app, isAppWindow, webAppBundle, centerPointer] {
+    const std::optional<KeptWindow> kept = std::exchange(m_keptWindow, std::nullopt);
+    m_services.scriptingQueue.async([self, main, scripting, tab, b, app, isAppWindow, webAppBundle, centerPointer,
+                                     kept] {
         const FreshPosition fresh = freshPosition(*scripting, b, app.processID, tab);
         const QString windowID = fresh.tab ? fresh.tab->windowID : tab.windowID;
         const qint64 tabIndex = fresh.tab ? fresh.tab->tabIndex : tab.tabIndex;
         const auto outcome = scripting->perform(b, app.processID, [&](const BrowserTabAppleEvents& events) {
-            const auto [window, index] = addressOf(windowID, tabIndex);
+            BrowserTabScripting::selectTab(events, b.family, windowID, tabIndex);
             using Events = BrowserTabAppleEvents;
-            const auto data = platform::AppleEventDescriptor::int32(index);
-            if (b.family == BrowserScriptingFamily::chromium)
-                events.send(platform::fourCharCode("setd"), Events::property(platform::fourCharCode("acTI"), window),
-                            data);
-            else
-                events.send(platform::fourCharCode("setd"), Events::property(platform::fourCharCode("cTab"), window),
-                            Events::tab(BrowserTabScripting::tabClass(b.family), index, window));
+            const auto window = BrowserTabScripting::windowReference(windowID);
             // Bringing the window before the browser's others only helps; the tab is chosen.
             try {
                 events.send(platform::fourCharCode("setd"), Events::property(platform::fourCharCode("pidx"), window),
@@ -796,6 +798,12 @@ bool BrowserTabStore::activate(const BrowserTab& tab)
             return true;
         });
         const bool succeeded = outcome.hasValue();
+        if (kept && (!succeeded || windowID != kept->windowID)) {
+            scripting->perform(kept->browser, kept->processID, [&](const BrowserTabAppleEvents& events) {
+                BrowserTabScripting::selectTab(events, kept->browser.family, kept->windowID, kept->originalTabIndex);
+                return true;
+            });
+        }
         main->post([self, succeeded, tab, b, app, windowID, isAppWindow, webAppBundle, centerPointer] {
             if (self)
                 self->completeSwitch(succeeded, tab, b, app, windowID, isAppWindow, webAppBundle, centerPointer);
@@ -887,10 +895,20 @@ void BrowserTabStore::close(const QString& tabID)
         return;
     const BrowserTab closed = *tab;
     removePresentedTab(closed);
-    // A running capture sweep is stopped (and its windows put back) by the capture previews
-    // before the close goes out.
-    cancelSweep(std::nullopt);
-    closeInBrowser(closed, *browser);
+    if (!m_sweep) {
+        closeInBrowser(closed, *browser);
+        return;
+    }
+    // The close goes out once the sweep has put every window back on its earlier tab: closing
+    // first would shift the indexes the sweep restores.
+    QPointer<BrowserTabStore> self(this);
+    const SupportedBrowser b = *browser;
+    m_sweep->cancel(std::nullopt, [self, closed, b] {
+        if (self)
+            self->closeInBrowser(closed, b);
+    });
+    m_sweep.reset();
+    setSweepProgress(std::nullopt);
 }
 
 void BrowserTabStore::removePresentedTab(const BrowserTab& tab)
@@ -942,7 +960,7 @@ void BrowserTabStore::closeInBrowser(const BrowserTab& tab, const SupportedBrows
             const QString windowID = fresh.tab ? fresh.tab->windowID : tab.windowID;
             const qint64 tabIndex = fresh.tab ? fresh.tab->tabIndex : tab.tabIndex;
             scripting->perform(browser, processID, [&](const BrowserTabAppleEvents& events) {
-                const auto [window, index] = addressOf(windowID, tabIndex);
+                const auto [window, index] = BrowserTabScripting::tabAddress(windowID, tabIndex);
                 events.send(platform::fourCharCode("clos"),
                             BrowserTabAppleEvents::tab(BrowserTabScripting::tabClass(browser.family), index, window));
                 return true;
@@ -1163,6 +1181,37 @@ void BrowserTabStore::planPreviewsIfReady()
 
 void BrowserTabStore::fetchDomainIcons()
 { }
+
+void BrowserTabStore::startSweep(const QList<BrowserTabPreviewSweep::Target>& targets)
+{
+    cancelSweep(std::nullopt);
+    const quint64 generation = m_presentationGeneration;
+    if (!m_services.windowProvider)
+        return;
+    QPointer<BrowserTabStore> self(this);
+    const auto current = [self, generation] { return self && generation == self->m_presentationGeneration; };
+    m_sweep = BrowserTabPreviewSweep::create(
+        m_scripting, *m_services.windowProvider, targets, m_previewSize,
+        [self, current](const BrowserTab& tab, const QImage& image) {
+            if (!self)
+                return;
+            self->m_cache->storeCapture(image, tab);
+            if (current())
+                self->setPreview(BrowserTabPreview::capture(image), tab);
+        },
+        [self, current](const BrowserTabPreviewSweep::Progress& progress) {
+            if (current() && self->m_sweep)
+                self->setSweepProgress(progress);
+        },
+        [self, current] {
+            if (!current())
+                return;
+            self->m_sweep.reset();
+            self->setSweepProgress(std::nullopt);
+        });
+    setSweepProgress(BrowserTabPreviewSweep::Progress{0, int(targets.size())});
+    m_sweep->start();
+}
 
 void BrowserTabStore::dropQueuedWebRequests()
 {

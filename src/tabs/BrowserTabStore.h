@@ -168,6 +168,11 @@ public:
     /// the tab it shows now; the others go back to their earlier tabs.
     void cancelSweep(const std::optional<QString>& windowKey);
 
+    /// Replaces any running capture sweep by one over `targets` for the presentation under way:
+    /// its captures go to the preview cache, and to the cards while that presentation lasts.
+    /// Preview planning starts it once per presentation.
+    void startSweep(const QList<BrowserTabPreviewSweep::Target>& targets);
+
     /// Starts a presentation, just before the panel shows: shows at once what is cached for the
     /// browsers to present and asks each of them afresh.
     void prepare();
@@ -344,6 +349,7 @@ private:
     WorkQueue m_pinyinQueue;
     QSizeF m_previewSize{720, 450};
     int m_maximumSweepTargets = 80;
+    std::shared_ptr<BrowserTabPreviewSweep> m_sweep;
     QHash<QString, QList<BrowserTabSection>> m_sectionsByBrowser;
     QHash<QString, QHash<QString, DiscoveredWindow>> m_capturableWindowsByBrowser;
     QStringList m_recentBrowserBundleIDs;
