@@ -1168,10 +1168,80 @@ void BrowserTabStore::loadDiskPreviews(const QList<BrowserTab>& tabs)
     }
 }
 
-// The ranking of arriving pictures joins here with the preview planning; until then a picture
-// loaded from disk waits in the memory cache for the next publish.
-void BrowserTabStore::setPreview(const BrowserTabPreview&, const BrowserTab&)
-{ }
+namespace {
+
+int previewRank(BrowserTabPreview::Kind kind)
+{
+    switch (kind) {
+    case BrowserTabPreview::Kind::capture:
+        return 2;
+    case BrowserTabPreview::Kind::pageImage:
+        return 1;
+    case BrowserTabPreview::Kind::icon:
+        break;
+    }
+    return 0;
+}
+
+} // namespace
+
+void BrowserTabStore::setPreview(const BrowserTabPreview& preview, const BrowserTab& tab)
+{
+    if (!m_isPresenting)
+        return;
+    const int rank = previewRank(preview.kind);
+    // Tabs of one browser showing one address share their pictures (the URL preview key).
+    const bool hasAddress = tab.url && !tab.url->isEmpty();
+    bool accepted = false;
+    for (const BrowserTabSection& section : std::as_const(m_sections)) {
+        for (const BrowserTab& other : section.tabs) {
+            const bool itself = other.id == tab.id;
+            if (!itself && !(hasAddress && other.url == tab.url && other.bundleIdentifier == tab.bundleIdentifier))
+                continue;
+            std::optional<int> current;
+            if (const auto pending = m_pendingPreviewUpdates.constFind(other.id);
+                pending != m_pendingPreviewUpdates.cend())
+                current = previewRank(pending->kind);
+            else if (const auto shown = m_previews.constFind(other.id); shown != m_previews.cend())
+                current = previewRank(shown->kind);
+            // A tab's own new capture always wins; a web picture never replaces a better one; a
+            // picture shared from another tab must be strictly better than what the tab has.
+            const bool accept = !current
+                || (itself ? preview.kind == BrowserTabPreview::Kind::capture || rank >= *current : rank > *current);
+            if (accept) {
+                m_pendingPreviewUpdates.insert(other.id, preview);
+                accepted = true;
+            }
+        }
+    }
+    if (accepted)
+        schedulePreviewFlush();
+}
+
+void BrowserTabStore::schedulePreviewFlush()
+{
+    if (m_isPreviewFlushScheduled || m_pendingPreviewUpdates.isEmpty())
+        return;
+    m_isPreviewFlushScheduled = true;
+    QPointer<BrowserTabStore> self(this);
+    // Every picture accepted in this turn of the main queue is published in one change.
+    m_services.scheduler.post([self] {
+        if (!self)
+            return;
+        self->m_isPreviewFlushScheduled = false;
+        if (!self->m_isPresenting) {
+            self->m_pendingPreviewUpdates.clear();
+            return;
+        }
+        QHash<QString, BrowserTabPreview> previews = self->m_previews;
+        for (auto it = self->m_pendingPreviewUpdates.cbegin(); it != self->m_pendingPreviewUpdates.cend(); ++it) {
+            if (self->m_presentedTabIDs.contains(it.key()))
+                previews.insert(it.key(), it.value());
+        }
+        self->m_pendingPreviewUpdates.clear();
+        self->setPreviews(previews);
+    });
+}
 
 void BrowserTabStore::captureVisibleTabs(const QList<BrowserTabSection>&, const SupportedBrowser&)
 { }

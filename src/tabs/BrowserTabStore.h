@@ -300,7 +300,12 @@ private:
     // Where the tab previews plug in; until then nothing is captured, cached or fetched.
     std::optional<BrowserTabPreview> memoryPreview(const BrowserTab& tab);
     void loadDiskPreviews(const QList<BrowserTab>& tabs);
+    /// Ranks `preview` (capture over page image over icon) for `tab` and for the other tabs of its
+    /// browser showing its address, and queues the accepted pictures for the next flush. Nothing
+    /// outside a presentation.
     void setPreview(const BrowserTabPreview& preview, const BrowserTab& tab);
+    /// Publishes the accepted pictures once per turn of the main queue.
+    void schedulePreviewFlush();
     void captureVisibleTabs(const QList<BrowserTabSection>& sections, const SupportedBrowser& browser);
     void planPreviewsIfReady();
     void fetchDomainIcons();

@@ -468,6 +468,68 @@ private Q_SLOTS:
         QCOMPARE(SweepRun::activeTabs(browser), activeTabs);
     }
 
+    // The sweep captures B of W1 (A, B, C); C shows B's address, and so does Safari's tab E.
+    // What C had in the cache when the panel opened decides whether B's capture replaces it.
+    void sweepCapturesReachTheCards_data()
+    {
+        QTest::addColumn<QString>("cachedForC");
+        QTest::addColumn<QString>("shownOnC");
+        QTest::newRow("nothing") << ""
+                                 << "B's capture";
+        QTest::newRow("a page image") << "page"
+                                      << "B's capture";
+        QTest::newRow("an icon") << "icon"
+                                 << "B's capture";
+        QTest::newRow("its own capture") << "capture"
+                                         << "its own capture";
+    }
+    void sweepCapturesReachTheCards()
+    {
+        QFETCH(QString, cachedForC);
+        QFETCH(QString, shownOnC);
+        SweepRun s;
+        SimBrowser::Window w = s.window({"A", "B", "C"}, 1, {"11", "12", "13"});
+        w.tabs[2].url = w.tabs[1].url;
+        SimBrowser& chrome = s.browser(s.Chrome, {w});
+        SimBrowser::Window other = s.window({"E"});
+        other.tabs[0].url = w.tabs[1].url;
+        s.browser(s.Safari, {other});
+        s.store->prepare();
+        s.settle();
+        const QImage own = flat(30);
+        BrowserTabPreviewCache& cache = s.store->previewCache();
+        if (cachedForC == "capture")
+            cache.storeCapture(own, *s.tab("C"));
+        else if (!cachedForC.isEmpty())
+            cache.storeWebPreview(flat(90),
+                                  cachedForC == "page" ? BrowserTabPreviewCache::WebKind::pageImage
+                                                       : BrowserTabPreviewCache::WebKind::icon,
+                                  *s.tab("C")->urlPreviewKey());
+        s.store->prepare();
+        s.settle();
+
+        int published = 0;
+        QObject::connect(s.store.get(), &BrowserTabStore::previewsChanged, [&] { ++published; });
+        Sweep::Target target;
+        target.tab = *s.tab("B");
+        target.browser = s.Chrome;
+        target.processID = chrome.processID();
+        target.captureWindowID = s.opened[0].window.number;
+        s.store->startSweep({target});
+        s.wait(5);
+
+        const QHash<QString, BrowserTabPreview> previews = s.store->previews();
+        QCOMPARE(published, 1);
+        QVERIFY(previews.contains(s.tab("B")->id));
+        const BrowserTabPreview b = previews.value(s.tab("B")->id);
+        QCOMPARE(b.kind, BrowserTabPreview::Kind::capture);
+        const BrowserTabPreview c = previews.value(s.tab("C")->id);
+        QCOMPARE(c.kind, BrowserTabPreview::Kind::capture);
+        QCOMPARE(c.image == b.image, shownOnC == "B's capture");
+        QVERIFY(!previews.contains(s.tab("E")->id));
+        QVERIFY(!previews.contains(s.tab("A")->id));
+    }
+
     void fingerprintDropsTheTopRows()
     {
         // 10 rows: the top 2 (10 × 0.22 = 2.2) are dropped, the third is kept.
