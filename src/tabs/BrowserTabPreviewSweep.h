@@ -2,6 +2,7 @@
 
 #include "platform/Types.h"
 #include "tabs/BrowserTab.h"
+#include "tabs/BrowserTabScripting.h"
 #include "tabs/SupportedBrowser.h"
 
 #include <QByteArray>
@@ -17,7 +18,6 @@
 
 namespace quillora {
 
-class BrowserTabScripting;
 class KeymapWindowProvider;
 class WorkQueue;
 
@@ -72,8 +72,8 @@ public:
     static constexpr double chromiumSettleDelay = 0.2;
     static constexpr double safariSettleDelay = 0.45;
 
-    /// Captures go through `windows` (`KeymapWindowProvider::previewImage`), events through
-    /// `scripting` and its queue; both must outlive the sweep's chain.
+    /// Captures go through `windows` (`KeymapWindowProvider::previewImage`), which must outlive the
+    /// sweep's chain, and events through a copy of `scripting` on its queue.
     static std::shared_ptr<BrowserTabPreviewSweep> create(const BrowserTabScripting& scripting,
                                                           const KeymapWindowProvider& windows, QList<Target> targets,
                                                           const QSizeF& previewSize, CaptureHandler onCapture,
@@ -121,7 +121,8 @@ private:
     /// Queues `step` on the scripting queue, after `seconds` when above 0.
     void queueStep(double seconds, std::function<void(BrowserTabPreviewSweep&)> step);
 
-    const BrowserTabScripting& m_scripting;
+    /// A copy: the store that made the sweep may be gone before the last queued step runs.
+    const BrowserTabScripting m_scripting;
     const KeymapWindowProvider& m_windows;
     WorkQueue& m_queue;
     const QList<Target> m_targets;

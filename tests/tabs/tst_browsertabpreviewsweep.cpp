@@ -60,6 +60,22 @@ struct SweepRun : test::BrowserTabStoreFixture {
         return t;
     }
 
+    /// The target of the presented Chrome tab `title` of `b`.
+    Sweep::Target presentedTarget(const QString& title, const SimBrowser& b)
+    {
+        Sweep::Target t;
+        t.tab = *tab(title);
+        t.browser = Chrome;
+        t.processID = b.processID();
+        // Window ids are the browser's own, so two browsers can both have a window 1.
+        for (const SimDesktop::OpenedBrowserWindow& w : opened) {
+            const auto listed = desktop.windowServer().window(w.window.number);
+            if (QString::number(w.id) == t.tab.windowID && listed && listed->ownerPID == b.processID())
+                t.captureWindowID = w.window.number;
+        }
+        return t;
+    }
+
     std::shared_ptr<Sweep> make(const QList<Sweep::Target>& targets)
     {
         sweep = Sweep::create(
@@ -377,14 +393,7 @@ private Q_SLOTS:
             s.browser(s.Chrome, {s.window({"A", "B"}, 1, {"11", "12"}), s.window({"C", "D"}, 1, {"13", "14"})});
         s.store->prepare();
         s.settle();
-        const auto target = [&](const QString& title) {
-            Sweep::Target t;
-            t.tab = *s.tab(title);
-            t.browser = s.Chrome;
-            t.processID = browser.processID();
-            t.captureWindowID = s.opened[t.tab.windowID == QString::number(s.opened[0].id) ? 0 : 1].window.number;
-            return t;
-        };
+        const auto target = [&](const QString& title) { return s.presentedTarget(title, browser); };
         s.store->startSweep({target("B"), target("D")});
         QCOMPARE(s.store->sweepProgress(), (Sweep::Progress{0, 2}));
         s.wait(0.4);
@@ -446,11 +455,7 @@ private Q_SLOTS:
             s.browser(s.Chrome, {s.window({"A", "B", "C"}, 1, {"11", "12", "13"}), s.window({"D"}, 1, {"14"})});
         s.store->prepare();
         s.settle();
-        Sweep::Target target;
-        target.tab = *s.tab("C");
-        target.browser = s.Chrome;
-        target.processID = browser.processID();
-        target.captureWindowID = s.opened[0].window.number;
+        const Sweep::Target target = s.presentedTarget("C", browser);
         s.store->startSweep({target});
         s.wait(0.2);
         QCOMPARE(SweepRun::activeTabs(browser), (QList<int>{3, 1}));
@@ -510,12 +515,7 @@ private Q_SLOTS:
 
         int published = 0;
         QObject::connect(s.store.get(), &BrowserTabStore::previewsChanged, [&] { ++published; });
-        Sweep::Target target;
-        target.tab = *s.tab("B");
-        target.browser = s.Chrome;
-        target.processID = chrome.processID();
-        target.captureWindowID = s.opened[0].window.number;
-        s.store->startSweep({target});
+        s.store->startSweep({s.presentedTarget("B", chrome)});
         s.wait(5);
 
         const QHash<QString, BrowserTabPreview> previews = s.store->previews();
