@@ -1243,8 +1243,34 @@ void BrowserTabStore::schedulePreviewFlush()
     });
 }
 
-void BrowserTabStore::captureVisibleTabs(const QList<BrowserTabSection>&, const SupportedBrowser&)
-{ }
+void BrowserTabStore::captureVisibleTabs(const QList<BrowserTabSection>& sections, const SupportedBrowser& browser)
+{
+    KeymapWindowProvider* provider = m_services.windowProvider;
+    if (!provider || !m_services.platform.permissions->canCaptureScreen())
+        return;
+    const QHash<QString, DiscoveredWindow> windows = m_capturableWindowsByBrowser.value(browser.bundleIdentifier);
+    QPointer<BrowserTabStore> self(this);
+    const QSizeF size = m_previewSize;
+    for (const BrowserTabSection& section : sections) {
+        const auto active = section.activeTab();
+        if (!active)
+            continue;
+        const auto window = windows.constFind(section.windowID);
+        if (window == windows.cend() || !window->isOnscreen)
+            continue;
+        // Not tied to the presentation: `setPreview` drops a picture that arrives after it.
+        const BrowserTab tab = *active;
+        const quint32 number = window->id;
+        m_captureQueue.run<std::optional<QImage>>(
+            [provider, number, size] { return provider->previewImage(number, size); }, this,
+            [self, tab](std::optional<QImage> image) {
+                if (!self || !image)
+                    return;
+                self->m_cache->storeCapture(*image, tab);
+                self->setPreview(BrowserTabPreview::capture(*image), tab);
+            });
+    }
+}
 
 void BrowserTabStore::planPreviewsIfReady()
 { }

@@ -159,6 +159,8 @@ public:
 
     /// The pictures of the tabs, in memory and on disk.
     BrowserTabPreviewCache& previewCache() { return *m_cache; }
+    /// "Quillora.BrowserTabs.Capture": the captures of the visible tabs run here.
+    WorkQueue& captureQueue() { return m_captureQueue; }
 
     /// Empties a non-empty search (Escape does that before it cancels the switcher). False, and
     /// nothing changes, when the search is already empty.

@@ -530,6 +530,37 @@ private Q_SLOTS:
         QVERIFY(!previews.contains(s.tab("A")->id));
     }
 
+    // W1 (A active, B) is on screen, W2 (C active, D) is not: only A is captured as it is
+    // seen, and only with Screen Recording access.
+    void visibleTabsCapturedAsThePanelFills_data()
+    {
+        QTest::addColumn<bool>("access");
+        QTest::addColumn<QStringList>("captured");
+        QTest::newRow("access granted") << true << QStringList{"A"};
+        QTest::newRow("no Screen Recording access") << false << QStringList{};
+    }
+    void visibleTabsCapturedAsThePanelFills()
+    {
+        QFETCH(bool, access);
+        QFETCH(QStringList, captured);
+        SweepRun s;
+        s.browser(s.Chrome, {s.window({"A", "B"}), s.window({"C", "D"})});
+        s.desktop.windowServer().setOnscreen(s.opened[1].window.number, false);
+        s.desktop.permissions().setScreenRecording(access);
+        s.store->prepare();
+        do
+            s.settle();
+        while (s.store->captureQueue().runAll() > 0);
+        QStringList shown;
+        for (const BrowserTab& tab : s.store->tabs())
+            if (s.store->previews().value(tab.id).kind == BrowserTabPreview::Kind::capture
+                && s.store->previews().contains(tab.id))
+                shown.append(tab.title);
+        QCOMPARE(shown, captured);
+        for (const char* title : {"A", "B", "C", "D"})
+            QCOMPARE(s.store->previewCache().hasCapture(*s.tab(title)), captured.contains(QString(title)));
+    }
+
     void fingerprintDropsTheTopRows()
     {
         // 10 rows: the top 2 (10 × 0.22 = 2.2) are dropped, the third is kept.
