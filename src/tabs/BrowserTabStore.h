@@ -299,7 +299,8 @@ private:
     void applyFilter(const std::optional<QString>& preferredSelection);
     void warmPinyinKeys(const QList<BrowserTab>& tabs);
 
-    // Where the tab previews plug in; until then nothing is captured, cached or fetched.
+    // The tab previews: captures, the sweep and the ranked delivery; the planning of the sweep and
+    // of the web pictures, and the domain icons, are still to come.
     std::optional<BrowserTabPreview> memoryPreview(const BrowserTab& tab);
     void loadDiskPreviews(const QList<BrowserTab>& tabs);
     /// Ranks `preview` (capture over page image over icon) for `tab` and for the other tabs of its
