@@ -104,6 +104,11 @@ void WorkQueue::runItem(const std::function<void()>& item)
     item();
 }
 
+void WorkQueue::asyncAfter(double seconds, std::function<void()> work)
+{
+    m_scheduler.postAfter(seconds, [this, work = std::move(work)]() mutable { async(std::move(work)); });
+}
+
 bool WorkQueue::isCurrent() const
 {
     return t_currentQueue == this;

@@ -40,6 +40,9 @@ public:
 
     /// Runs `work` on the queue.
     void async(std::function<void()> work);
+    /// Runs `work` on the queue once `seconds` have passed on the main scheduler, so that a manual
+    /// scheduler drives the delay in tests. The queue must outlive the delay.
+    void asyncAfter(double seconds, std::function<void()> work);
 
     /// True while the calling thread runs work of this queue: on one of its threads, or inside
     /// `runAll` in manual mode. False anywhere else, the main thread and other queues' work

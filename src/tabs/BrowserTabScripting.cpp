@@ -278,6 +278,25 @@ std::optional<bool> BrowserTabScripting::isLoading(qint64 tabIndex, const QStrin
     return result.hasValue() ? result.value() : std::nullopt;
 }
 
+std::pair<Descriptor, qint32> BrowserTabScripting::tabAddress(const QString& windowID, qint64 tabIndex)
+{
+    Descriptor window = windowReference(windowID);
+    if (tabIndex < 1 || tabIndex > std::numeric_limits<qint32>::max())
+        throw BrowserTabScriptingError::failed(-1);
+    return {window, qint32(tabIndex)};
+}
+
+void BrowserTabScripting::selectTab(const Events& events, BrowserScriptingFamily family, const QString& windowID,
+                                    qint64 tabIndex)
+{
+    const auto [window, index] = tabAddress(windowID, tabIndex);
+    if (family == BrowserScriptingFamily::chromium)
+        events.send(fourCharCode("setd"), Events::property(fourCharCode("acTI"), window), Descriptor::int32(index));
+    else
+        events.send(fourCharCode("setd"), Events::property(fourCharCode("cTab"), window),
+                    Events::tab(tabClass(family), index, window));
+}
+
 Descriptor BrowserTabScripting::windowReference(const QString& windowID)
 {
     const auto unusable = BrowserTabScriptingError::failed(-1);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <system_error>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace quillora {
@@ -99,6 +100,17 @@ public:
     /// optional sign, ASCII digits only, nothing around them) that is not negative. Throws
     /// `failed` with -1 otherwise.
     static Descriptor windowReference(const QString& windowID);
+
+    /// Makes the tab at `tabIndex` (1-based) the active tab of the window `windowID` with one
+    /// event: "setd" of "acTI" with the index (Chromium) or of "cTab" with the tab (Safari). The
+    /// window keeps its place in the window order. Throws `failed` with -1 for a window id of
+    /// `windowReference` or an index outside 1...2^31-1 (nothing is sent then), and whatever the
+    /// event throws.
+    static void selectTab(const BrowserTabAppleEvents& events, BrowserScriptingFamily family, const QString& windowID,
+                          qint64 tabIndex);
+    /// `windowReference` of `windowID` and `tabIndex` as a 32-bit index, checked as `selectTab`
+    /// checks them.
+    static std::pair<Descriptor, qint32> tabAddress(const QString& windowID, qint64 tabIndex);
 
     /// The class of a tab in the family's dictionary: "CrTb" or "bTab".
     static quint32 tabClass(BrowserScriptingFamily family);

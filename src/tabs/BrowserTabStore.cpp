@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace quillora {
 
@@ -146,8 +147,10 @@ bool BrowserTabStore::clearSearch()
 
 void BrowserTabStore::cancelSweep(const std::optional<QString>& windowKey)
 {
-    // The sweep itself comes with the capture previews; until then only its progress exists.
-    Q_UNUSED(windowKey);
+    if (m_sweep) {
+        m_sweep->cancel(windowKey);
+        m_sweep.reset();
+    }
     if (m_sweepProgress)
         setSweepProgress(std::nullopt);
 }
@@ -727,16 +730,6 @@ FreshPosition freshPosition(const BrowserTabScripting& scripting, const Supporte
     return position;
 }
 
-/// The window and the tab's index in it, checked for the events: throws `failed(-1)` for a window
-/// id or an index (1-based, 32-bit) that cannot be addressed.
-std::pair<BrowserTabScripting::Descriptor, qint32> addressOf(const QString& windowID, qint64 tabIndex)
-{
-    BrowserTabScripting::Descriptor window = BrowserTabScripting::windowReference(windowID);
-    if (tabIndex < 1 || tabIndex > std::numeric_limits<qint32>::max())
-        throw BrowserTabScriptingError::failed(-1);
-    return {window, qint32(tabIndex)};
-}
-
 } // namespace
 
 std::optional<platform::RunningApplication> BrowserTabStore::runningApplication(const QString& bundleIdentifier) const
@@ -757,8 +750,21 @@ std::optional<platform::RunningApplication> BrowserTabStore::runningApplication(
 
 void BrowserTabStore::prepareToActivate(const BrowserTab& tab)
 {
-    const bool runs = runningApplication(tab.bundleIdentifier).has_value();
-    cancelSweep(runs ? std::optional<QString>(tab.bundleIdentifier + QLatin1Char('|') + tab.windowID) : std::nullopt);
+    const auto application = runningApplication(tab.bundleIdentifier);
+    const auto browser = SupportedBrowser::matching(tab.bundleIdentifier);
+    cancelSweep(application ? std::optional<QString>(BrowserTabPreviewSweep::windowKey(tab)) : std::nullopt);
+    // The sweep leaves the tab's window on whatever it selected there last; the switch puts it
+    // back on its earlier tab should the tab not be chosen in that window after all.
+    m_keptWindow.reset();
+    if (!application || !browser)
+        return;
+    for (const BrowserTabSection& section : std::as_const(m_sections)) {
+        if (section.bundleIdentifier != tab.bundleIdentifier || section.windowID != tab.windowID)
+            continue;
+        if (const auto active = section.activeTab())
+            m_keptWindow = KeptWindow{*browser, tab.windowID, active->tabIndex, application->processID};
+        break;
+    }
 }
 
 bool BrowserTabStore::activate(const BrowserTab& tab)
@@ -782,20 +788,16 @@ bool BrowserTabStore::activate(const BrowserTab& tab)
     const auto scripting = jobScripting(m_scripting);
     const SupportedBrowser b = *browser;
     const platform::RunningApplication app = *application;
-    m_services.scriptingQueue.async([self, main, scripting, tab, b, app, isAppWindow, webAppBundle, centerPointer] {
+    const std::optional<KeptWindow> kept = std::exchange(m_keptWindow, std::nullopt);
+    m_services.scriptingQueue.async([self, main, scripting, tab, b, app, isAppWindow, webAppBundle, centerPointer,
+                                     kept] {
         const FreshPosition fresh = freshPosition(*scripting, b, app.processID, tab);
         const QString windowID = fresh.tab ? fresh.tab->windowID : tab.windowID;
         const qint64 tabIndex = fresh.tab ? fresh.tab->tabIndex : tab.tabIndex;
         const auto outcome = scripting->perform(b, app.processID, [&](const BrowserTabAppleEvents& events) {
-            const auto [window, index] = addressOf(windowID, tabIndex);
+            BrowserTabScripting::selectTab(events, b.family, windowID, tabIndex);
             using Events = BrowserTabAppleEvents;
-            const auto data = platform::AppleEventDescriptor::int32(index);
-            if (b.family == BrowserScriptingFamily::chromium)
-                events.send(platform::fourCharCode("setd"), Events::property(platform::fourCharCode("acTI"), window),
-                            data);
-            else
-                events.send(platform::fourCharCode("setd"), Events::property(platform::fourCharCode("cTab"), window),
-                            Events::tab(BrowserTabScripting::tabClass(b.family), index, window));
+            const auto window = BrowserTabScripting::windowReference(windowID);
             // Bringing the window before the browser's others only helps; the tab is chosen.
             try {
                 events.send(platform::fourCharCode("setd"), Events::property(platform::fourCharCode("pidx"), window),
@@ -804,6 +806,12 @@ bool BrowserTabStore::activate(const BrowserTab& tab)
             return true;
         });
         const bool succeeded = outcome.hasValue();
+        if (kept && (!succeeded || windowID != kept->windowID)) {
+            scripting->perform(kept->browser, kept->processID, [&](const BrowserTabAppleEvents& events) {
+                BrowserTabScripting::selectTab(events, kept->browser.family, kept->windowID, kept->originalTabIndex);
+                return true;
+            });
+        }
         main->post([self, succeeded, tab, b, app, windowID, isAppWindow, webAppBundle, centerPointer] {
             if (self)
                 self->completeSwitch(succeeded, tab, b, app, windowID, isAppWindow, webAppBundle, centerPointer);
@@ -895,10 +903,20 @@ void BrowserTabStore::close(const QString& tabID)
         return;
     const BrowserTab closed = *tab;
     removePresentedTab(closed);
-    // A running capture sweep is stopped (and its windows put back) by the capture previews
-    // before the close goes out.
-    cancelSweep(std::nullopt);
-    closeInBrowser(closed, *browser);
+    if (!m_sweep) {
+        closeInBrowser(closed, *browser);
+        return;
+    }
+    // The close goes out once the sweep has put every window back on its earlier tab: closing
+    // first would shift the indexes the sweep restores.
+    QPointer<BrowserTabStore> self(this);
+    const SupportedBrowser b = *browser;
+    m_sweep->cancel(std::nullopt, [self, closed, b] {
+        if (self)
+            self->closeInBrowser(closed, b);
+    });
+    m_sweep.reset();
+    setSweepProgress(std::nullopt);
 }
 
 void BrowserTabStore::removePresentedTab(const BrowserTab& tab)
@@ -950,7 +968,7 @@ void BrowserTabStore::closeInBrowser(const BrowserTab& tab, const SupportedBrows
             const QString windowID = fresh.tab ? fresh.tab->windowID : tab.windowID;
             const qint64 tabIndex = fresh.tab ? fresh.tab->tabIndex : tab.tabIndex;
             scripting->perform(browser, processID, [&](const BrowserTabAppleEvents& events) {
-                const auto [window, index] = addressOf(windowID, tabIndex);
+                const auto [window, index] = BrowserTabScripting::tabAddress(windowID, tabIndex);
                 events.send(platform::fourCharCode("clos"),
                             BrowserTabAppleEvents::tab(BrowserTabScripting::tabClass(browser.family), index, window));
                 return true;
@@ -1158,19 +1176,146 @@ void BrowserTabStore::loadDiskPreviews(const QList<BrowserTab>& tabs)
     }
 }
 
-// The ranking of arriving pictures joins here with the preview planning; until then a picture
-// loaded from disk waits in the memory cache for the next publish.
-void BrowserTabStore::setPreview(const BrowserTabPreview&, const BrowserTab&)
-{ }
+namespace {
 
-void BrowserTabStore::captureVisibleTabs(const QList<BrowserTabSection>&, const SupportedBrowser&)
-{ }
+int previewRank(BrowserTabPreview::Kind kind)
+{
+    switch (kind) {
+    case BrowserTabPreview::Kind::capture:
+        return 2;
+    case BrowserTabPreview::Kind::pageImage:
+        return 1;
+    case BrowserTabPreview::Kind::icon:
+        break;
+    }
+    return 0;
+}
+
+} // namespace
+
+void BrowserTabStore::setPreview(const BrowserTabPreview& preview, const BrowserTab& tab)
+{
+    if (!m_isPresenting)
+        return;
+    const int rank = previewRank(preview.kind);
+    // Tabs of one browser showing one address share their pictures (the URL preview key).
+    const bool hasAddress = tab.url && !tab.url->isEmpty();
+    bool accepted = false;
+    for (const BrowserTabSection& section : std::as_const(m_sections)) {
+        for (const BrowserTab& other : section.tabs) {
+            const bool itself = other.id == tab.id;
+            if (!itself && !(hasAddress && other.url == tab.url && other.bundleIdentifier == tab.bundleIdentifier))
+                continue;
+            std::optional<int> current;
+            if (const auto pending = m_pendingPreviewUpdates.constFind(other.id);
+                pending != m_pendingPreviewUpdates.cend())
+                current = previewRank(pending->kind);
+            else if (const auto shown = m_previews.constFind(other.id); shown != m_previews.cend())
+                current = previewRank(shown->kind);
+            // A tab's own new capture always wins; a web picture never replaces a better one; a
+            // picture shared from another tab must be strictly better than what the tab has.
+            const bool accept = !current
+                || (itself ? preview.kind == BrowserTabPreview::Kind::capture || rank >= *current : rank > *current);
+            if (accept) {
+                m_pendingPreviewUpdates.insert(other.id, preview);
+                accepted = true;
+            }
+        }
+    }
+    if (accepted)
+        schedulePreviewFlush();
+}
+
+void BrowserTabStore::schedulePreviewFlush()
+{
+    if (m_isPreviewFlushScheduled || m_pendingPreviewUpdates.isEmpty())
+        return;
+    m_isPreviewFlushScheduled = true;
+    QPointer<BrowserTabStore> self(this);
+    // Every picture accepted in this turn of the main queue is published in one change.
+    m_services.scheduler.post([self] {
+        if (!self)
+            return;
+        self->m_isPreviewFlushScheduled = false;
+        if (!self->m_isPresenting) {
+            self->m_pendingPreviewUpdates.clear();
+            return;
+        }
+        QHash<QString, BrowserTabPreview> previews = self->m_previews;
+        for (auto it = self->m_pendingPreviewUpdates.cbegin(); it != self->m_pendingPreviewUpdates.cend(); ++it) {
+            if (self->m_presentedTabIDs.contains(it.key()))
+                previews.insert(it.key(), it.value());
+        }
+        self->m_pendingPreviewUpdates.clear();
+        self->setPreviews(previews);
+    });
+}
+
+void BrowserTabStore::captureVisibleTabs(const QList<BrowserTabSection>& sections, const SupportedBrowser& browser)
+{
+    KeymapWindowProvider* provider = m_services.windowProvider;
+    if (!provider || !m_services.platform.permissions->canCaptureScreen())
+        return;
+    const QHash<QString, DiscoveredWindow> windows = m_capturableWindowsByBrowser.value(browser.bundleIdentifier);
+    QPointer<BrowserTabStore> self(this);
+    const QSizeF size = m_previewSize;
+    for (const BrowserTabSection& section : sections) {
+        const auto active = section.activeTab();
+        if (!active)
+            continue;
+        const auto window = windows.constFind(section.windowID);
+        if (window == windows.cend() || !window->isOnscreen)
+            continue;
+        // Not tied to the presentation: `setPreview` drops a picture that arrives after it.
+        const BrowserTab tab = *active;
+        const quint32 number = window->id;
+        m_captureQueue.run<std::optional<QImage>>(
+            [provider, number, size] { return provider->previewImage(number, size); }, this,
+            [self, tab](std::optional<QImage> image) {
+                if (!self || !image)
+                    return;
+                self->m_cache->storeCapture(*image, tab);
+                self->setPreview(BrowserTabPreview::capture(*image), tab);
+            });
+    }
+}
 
 void BrowserTabStore::planPreviewsIfReady()
 { }
 
 void BrowserTabStore::fetchDomainIcons()
 { }
+
+void BrowserTabStore::startSweep(const QList<BrowserTabPreviewSweep::Target>& targets)
+{
+    cancelSweep(std::nullopt);
+    const quint64 generation = m_presentationGeneration;
+    if (!m_services.windowProvider)
+        return;
+    QPointer<BrowserTabStore> self(this);
+    const auto current = [self, generation] { return self && generation == self->m_presentationGeneration; };
+    m_sweep = BrowserTabPreviewSweep::create(
+        m_scripting, *m_services.windowProvider, targets, m_previewSize,
+        [self, current](const BrowserTab& tab, const QImage& image) {
+            if (!self)
+                return;
+            self->m_cache->storeCapture(image, tab);
+            if (current())
+                self->setPreview(BrowserTabPreview::capture(image), tab);
+        },
+        [self, current](const BrowserTabPreviewSweep::Progress& progress) {
+            if (current() && self->m_sweep)
+                self->setSweepProgress(progress);
+        },
+        [self, current] {
+            if (!current())
+                return;
+            self->m_sweep.reset();
+            self->setSweepProgress(std::nullopt);
+        });
+    setSweepProgress(BrowserTabPreviewSweep::Progress{0, int(targets.size())});
+    m_sweep->start();
+}
 
 void BrowserTabStore::dropQueuedWebRequests()
 {

@@ -159,6 +159,8 @@ public:
 
     /// The pictures of the tabs, in memory and on disk.
     BrowserTabPreviewCache& previewCache() { return *m_cache; }
+    /// "Quillora.BrowserTabs.Capture": the captures of the visible tabs run here.
+    WorkQueue& captureQueue() { return m_captureQueue; }
 
     /// Empties a non-empty search (Escape does that before it cancels the switcher). False, and
     /// nothing changes, when the search is already empty.
@@ -167,6 +169,11 @@ public:
     /// Stops a running capture sweep, leaving the window `windowKey` ("<bundle>|<window id>") on
     /// the tab it shows now; the others go back to their earlier tabs.
     void cancelSweep(const std::optional<QString>& windowKey);
+
+    /// Replaces any running capture sweep by one over `targets` for the presentation under way:
+    /// its captures go to the preview cache, and to the cards while that presentation lasts.
+    /// Preview planning starts it once per presentation.
+    void startSweep(const QList<BrowserTabPreviewSweep::Target>& targets);
 
     /// Starts a presentation, just before the panel shows: shows at once what is cached for the
     /// browsers to present and asks each of them afresh.
@@ -292,10 +299,16 @@ private:
     void applyFilter(const std::optional<QString>& preferredSelection);
     void warmPinyinKeys(const QList<BrowserTab>& tabs);
 
-    // Where the tab previews plug in; until then nothing is captured, cached or fetched.
+    // The tab previews: captures, the sweep and the ranked delivery; the planning of the sweep and
+    // of the web pictures, and the domain icons, are still to come.
     std::optional<BrowserTabPreview> memoryPreview(const BrowserTab& tab);
     void loadDiskPreviews(const QList<BrowserTab>& tabs);
+    /// Ranks `preview` (capture over page image over icon) for `tab` and for the other tabs of its
+    /// browser showing its address, and queues the accepted pictures for the next flush. Nothing
+    /// outside a presentation.
     void setPreview(const BrowserTabPreview& preview, const BrowserTab& tab);
+    /// Publishes the accepted pictures once per turn of the main queue.
+    void schedulePreviewFlush();
     void captureVisibleTabs(const QList<BrowserTabSection>& sections, const SupportedBrowser& browser);
     void planPreviewsIfReady();
     void fetchDomainIcons();
@@ -344,6 +357,7 @@ private:
     WorkQueue m_pinyinQueue;
     QSizeF m_previewSize{720, 450};
     int m_maximumSweepTargets = 80;
+    std::shared_ptr<BrowserTabPreviewSweep> m_sweep;
     QHash<QString, QList<BrowserTabSection>> m_sectionsByBrowser;
     QHash<QString, QHash<QString, DiscoveredWindow>> m_capturableWindowsByBrowser;
     QStringList m_recentBrowserBundleIDs;

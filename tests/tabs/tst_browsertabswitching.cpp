@@ -53,6 +53,8 @@ struct Switch : test::BrowserTabStoreFixture {
     bool switchTo(const BrowserTab& tab)
     {
         store->prepareToActivate(tab);
+        // The overlay manager ends the presentation between the two, as the panel hides.
+        store->finishPresentation();
         const bool started = store->activate(tab);
         settle();
         return started;

@@ -1,5 +1,7 @@
 #include "platform/sim/SimBrowser.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <tuple>
 
@@ -65,6 +67,81 @@ bool SimBrowser::updateWindow(qint32 id, const std::function<void(Window&)>& cha
         }
     }
     return false;
+}
+
+void SimBrowser::setTimeSource(std::function<double()> now)
+{
+    QMutexLocker lock(&m_mutex);
+    m_now = std::move(now);
+}
+
+void SimBrowser::setPaintDelay(double seconds)
+{
+    QMutexLocker lock(&m_mutex);
+    m_paintDelay = seconds;
+}
+
+double SimBrowser::now() const
+{
+    return m_now ? m_now() : 0.0;
+}
+
+bool SimBrowser::isLoading(const Tab& tab) const
+{
+    return tab.loading && !(tab.loadingUntil && now() >= *tab.loadingUntil);
+}
+
+QImage SimBrowser::tabPicture(const Tab& tab, const QSize& size)
+{
+    if (size.isEmpty())
+        return {};
+    if (!tab.picture.isNull())
+        return tab.picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // A toolbar band like every page's, then four stripes whose greys follow from the name, so
+    // that two pages rarely look alike.
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(236, 236, 236));
+    QPainter painter(&image);
+    const int top = size.height() / 8;
+    const size_t hash = qHash(tab.name, 7);
+    for (int i = 0; i < 4; ++i) {
+        const int grey = 20 + int((hash >> (i * 8)) & 0xff) * 215 / 255;
+        painter.fillRect(QRect(size.width() * i / 4, top, size.width() / 4 + 1, size.height() - top),
+                         QColor(grey, grey, grey));
+    }
+    return image;
+}
+
+QImage SimBrowser::shownPicture(const Window& window, const QSize& size) const
+{
+    const auto painting = m_paintings.constFind(window.id);
+    if (painting != m_paintings.cend() && now() < painting->selectedAt + m_paintDelay)
+        return painting->before.isNull() ? QImage() : painting->before.scaled(size);
+    if (window.activeTab < 1 || window.activeTab > window.tabs.size())
+        return {};
+    return tabPicture(window.tabs[window.activeTab - 1], size);
+}
+
+QImage SimBrowser::windowPicture(qint32 id, const QSize& size) const
+{
+    QMutexLocker lock(&m_mutex);
+    for (const Window& window : m_windows)
+        if (window.id == id)
+            return shownPicture(window, size);
+    return {};
+}
+
+void SimBrowser::select(Window& window, int index)
+{
+    m_paintings.insert(window.id, Painting{now(), shownPicture(window, window.bounds.size())});
+    window.activeTab = index;
+    Tab& tab = window.tabs[index - 1];
+    if (m_family == Family::chromium && tab.loadsWhenSelected) {
+        tab.loading = true;
+        tab.loadingUntil = now() + *tab.loadsWhenSelected;
+        tab.loadsWhenSelected.reset();
+    }
 }
 
 quint32 SimBrowser::tabClass() const
@@ -268,7 +345,7 @@ OSStatus SimBrowser::read(const Ref& ref, quint32 property, AppleEventDescriptor
         else if (chromium && property == fourCharCode("ID  "))
             out = AppleEventDescriptor::text(t.id);
         else if (chromium && property == fourCharCode("ldng"))
-            out = AppleEventDescriptor::boolean(t.loading);
+            out = AppleEventDescriptor::boolean(isLoading(t));
         else if (!chromium && property == fourCharCode("pidx"))
             out = AppleEventDescriptor::int32(ref.tab + 1);
         else if (!chromium && property == fourCharCode("wpid"))
@@ -334,7 +411,7 @@ OSStatus SimBrowser::setData(const AppleEventDescriptor& object, const AppleEven
             return AppleEvents::errAECoercionFail;
         if (*index < 1 || *index > window.tabs.size())
             return AppleEvents::errAENoSuchObject;
-        window.activeTab = *index;
+        select(window, *index);
         return AppleEvents::noErr;
     }
     if (m_family == Family::safari && property == fourCharCode("cTab")) {
@@ -344,7 +421,7 @@ OSStatus SimBrowser::setData(const AppleEventDescriptor& object, const AppleEven
         if (tab.plural || tab.refs.size() != 1 || tab.refs.first().kind != Ref::Kind::tab
             || tab.refs.first().window != windowIndex)
             return AppleEvents::errAECoercionFail;
-        window.activeTab = tab.refs.first().tab + 1;
+        select(window, tab.refs.first().tab + 1);
         return AppleEvents::noErr;
     }
     if (property == fourCharCode("pidx")) {

@@ -3,6 +3,7 @@
 #include "platform/sim/SimAppleEventTarget.h"
 
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QMutex>
 #include <QRect>
@@ -29,6 +30,12 @@ namespace quillora::sim {
 /// element (a browser version without "mode", "ldng" or "wpid"), and a test can change the browser
 /// after each event it answered (a window the user closes while the program reads it).
 ///
+/// A window shows its active tab's picture in captures, but a selection by "acTI" or "cTab" is
+/// painted only `paintDelay` seconds later (until then the window shows what it showed before).
+/// A hibernated Chromium tab starts loading when it is selected; "ldng" answers true until the
+/// tab's `loadingUntil` passes. Time comes from the time source a test gives (else it stands
+/// still at 0).
+///
 /// Events arrive on the sending thread while a test changes the browser from its own, so the
 /// state sits behind a lock.
 class SimBrowser final : public SimAppleEventTarget {
@@ -40,6 +47,12 @@ public:
         QString name;
         std::optional<QString> url; ///< none: the browser answers "missing value"
         bool loading = false; ///< Chromium
+        /// Chromium: while `loading`, the time at which the tab stops loading; none: never.
+        std::optional<double> loadingUntil;
+        /// Chromium: a hibernated tab loads for this many seconds from its selection on.
+        std::optional<double> loadsWhenSelected;
+        /// What the page looks like; null: stripes of greys made from the tab's name.
+        QImage picture;
         std::optional<platform::ProcessID> contentProcessID; ///< Safari; none: "missing value"
         /// Answers to reads of these properties, in place of the tab's own values.
         QHash<quint32, platform::AppleEventDescriptor> replies;
@@ -71,6 +84,16 @@ public:
     /// renaming tabs); false when there is no such window.
     bool updateWindow(qint32 id, const std::function<void(Window&)>& change);
 
+    /// Seconds on the test's clock; the browser needs them for painting and loading.
+    void setTimeSource(std::function<double()> now);
+    /// Seconds from a selection until the window shows the new tab (0: at once).
+    void setPaintDelay(double seconds);
+    /// What the window `id` shows, at `size`; null when there is no such window or it has no
+    /// tab to show.
+    QImage windowPicture(qint32 id, const QSize& size) const;
+    /// The picture of a tab at `size`, as its window shows it.
+    static QImage tabPicture(const Tab& tab, const QSize& size);
+
     /// Every read of `property`, of any window or tab, answers "errn" `status` (noErr: answers
     /// again).
     void setReadError(quint32 property, platform::OSStatus status);
@@ -88,6 +111,18 @@ private:
     struct Ref;
     struct Resolved;
 
+    /// A window's painting: the picture it showed when a tab was last selected, and when.
+    struct Painting {
+        double selectedAt = 0;
+        QImage before;
+    };
+
+    double now() const;
+    bool isLoading(const Tab& tab) const;
+    QImage shownPicture(const Window& window, const QSize& size) const;
+    /// Records a selection in `window` (before its active tab changes) and starts a hibernated
+    /// tab loading.
+    void select(Window& window, int index);
     quint32 tabClass() const;
     platform::AppleEvents::Event answerEvent(const platform::AppleEvents::Event& event);
     platform::OSStatus resolve(const platform::AppleEventDescriptor& object, Resolved& out) const;
@@ -104,6 +139,9 @@ private:
     QList<Window> m_windows;
     QHash<quint32, platform::OSStatus> m_readErrors;
     std::function<void(const platform::AppleEvents::Event&)> m_onEventHandled;
+    std::function<double()> m_now;
+    double m_paintDelay = 0;
+    QHash<qint32, Painting> m_paintings;
     qint32 m_nextWindowID = 1;
     int m_nextTabID = 1;
 };

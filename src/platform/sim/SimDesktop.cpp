@@ -124,6 +124,13 @@ SimDesktop::OpenedBrowserWindow SimDesktop::openBrowserWindow(SimBrowser& browse
     OpenedBrowserWindow opened;
     opened.id = browser.addWindow(std::move(window));
     opened.window = m_accessibility.openWindow(owner != 0 ? owner : browser.processID(), spec);
+    if (opened.window.number != 0) {
+        // Browsers live as long as the desktop's Apple events, so as long as its windows.
+        SimBrowser* shown = &browser;
+        const qint32 id = opened.id;
+        m_windowServer.setContent(opened.window.number,
+                                  [shown, id](const QSize& size) { return shown->windowPicture(id, size); });
+    }
     return opened;
 }
 

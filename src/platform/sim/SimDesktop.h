@@ -88,7 +88,8 @@ public:
     };
     /// Opens `window` in the browser and the same window on the desktop, behind the others: an
     /// Accessibility window and a window-server window titled after its active tab, whose frame
-    /// is the scripted bounds (a test moves the listed one to make them differ). `owner` shows it:
+    /// is the scripted bounds (a test moves the listed one to make them differ), and whose captures
+    /// show what the browser has painted (`SimBrowser::windowPicture`). `owner` shows it:
     /// 0 for the browser's own process, a web-app shim's process for a web-app window.
     OpenedBrowserWindow openBrowserWindow(SimBrowser& browser, SimBrowser::Window window,
                                           platform::ProcessID owner = 0);

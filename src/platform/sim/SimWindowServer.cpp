@@ -119,13 +119,14 @@ QImage SimWindowServer::createImage(const QRectF& screenBounds, quint32 listOpti
     const int index = indexOf(windowID);
     if (index < 0 || !m_windows[index].capturable)
         return {};
-    const Window& window = m_windows[index];
-    QImage content = window.image;
+    const Window window = m_windows[index];
+    lock.unlock();
+    const QSize pointSize = window.bounds.size().toSize();
+    QImage content = window.content ? window.content(pointSize) : window.image;
     if (content.isNull()) {
-        const QSize size = window.bounds.size().toSize();
-        if (size.isEmpty())
+        if (pointSize.isEmpty())
             return {};
-        content = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        content = QImage(pointSize, QImage::Format_ARGB32_Premultiplied);
         content.fill(QColor::fromHsv(int(window.number * 37 % 360), 90, 230));
     }
     const double margin = (imageOptions & ImageBoundsIgnoreFraming) ? 0.0 : ShadowMargin;
@@ -228,6 +229,11 @@ void SimWindowServer::setBounds(quint32 number, const QRectF& bounds)
 void SimWindowServer::setImage(quint32 number, const QImage& image)
 {
     updateWindow(number, [&image](Window& w) { w.image = image; });
+}
+
+void SimWindowServer::setContent(quint32 number, std::function<QImage(const QSize&)> content)
+{
+    updateWindow(number, [&content](Window& w) { w.content = std::move(content); });
 }
 
 void SimWindowServer::setCapturable(quint32 number, bool capturable)

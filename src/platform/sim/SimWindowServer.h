@@ -44,6 +44,10 @@ public:
         /// The window's content at one pixel per point; a null image captures as a plain fill
         /// of the bounds' size.
         QImage image;
+        /// Draws the window's content at each capture, at the size asked for, instead of `image`
+        /// (a browser window shows whatever tab it has painted by then). Called without the
+        /// window server's lock held.
+        std::function<QImage(const QSize&)> content;
         bool capturable = true;
     };
 
@@ -75,6 +79,8 @@ public:
     void setOnscreen(quint32 number, bool onscreen);
     void setBounds(quint32 number, const QRectF& bounds);
     void setImage(quint32 number, const QImage& image);
+    /// See `Window::content`; an empty function captures `image` again.
+    void setContent(quint32 number, std::function<QImage(const QSize&)> content);
     /// Off: captures of the window fail (a null image).
     void setCapturable(quint32 number, bool capturable);
     /// The window list cannot be read: `copyWindowInfo` gives nothing.
