@@ -4,6 +4,9 @@
 #include "shell/AppState.h"
 #include "shell/QuilloraApp.h"
 #include "support/ShellFixture.h"
+#include "switcher/RecentWindowsStore.h"
+#include "switcher/WindowSwitcherHotkeyMonitor.h"
+#include "switcher/WindowSwitcherOverlayManager.h"
 
 #include <QAction>
 #include <QMenu>
@@ -27,6 +30,16 @@ struct DemoFixture : test::ShellFixture {
     }
 
     OverlayManager& launcher() { return app->appState().overlayManager(); }
+    WindowSwitcherOverlayManager& switcher() { return app->appState().windowSwitcherOverlayManager(); }
+    /// Lets the main queue and the switcher's background queues run until nothing is left.
+    void settle()
+    {
+        RecentWindowsStore& store = switcher().store();
+        do
+            scheduler.runPending();
+        while (store.discoveryQueue().runAll() + store.previewQueue().runAll() > 0);
+        scheduler.runPending();
+    }
 
     std::unique_ptr<QuilloraApp> app;
 };
@@ -87,6 +100,74 @@ private Q_SLOTS:
         QVERIFY(hide->isEnabled());
         hide->trigger();
         QVERIFY(!f.launcher().isVisible());
+    }
+
+    void optionTabTypedOnTheDesktopSwitchesWindows()
+    {
+        DemoFixture f(HotKeyShortcut{KeyCode::space, ModifierFlag::command, QStringLiteral("Space")});
+        sim::SimEventTaps& keys = f.desktop.eventTaps();
+        f.settle();
+        f.desktop.recorder().clear();
+
+        const quint64 option = ModifierFlag::option;
+        keys.flagsChanged(option);
+        QVERIFY(keys.keyDown(KeyCode::tab, option) != 0);
+        QVERIFY(keys.keyUp(KeyCode::tab, option) != 0);
+        f.settle();
+        f.scheduler.advance(0.139);
+        QVERIFY(!f.switcher().isVisible()); // a quick switch still possible
+        f.scheduler.advance(0.001);
+        f.settle();
+        QVERIFY(f.switcher().isVisible());
+        const auto first = f.switcher().store().selectedWindow();
+        QVERIFY(first);
+
+        QVERIFY(keys.keyDown(KeyCode::tab, option) != 0);
+        QVERIFY(keys.keyUp(KeyCode::tab, option) != 0);
+        f.settle();
+        const auto chosen = f.switcher().store().selectedWindow();
+        QVERIFY(chosen && chosen->id != first->id);
+
+        QCOMPARE(keys.flagsChanged(0), platform::EventTaps::TapRef(0)); // the released Option reaches the application
+        f.settle();
+        QVERIFY(!f.switcher().isVisible());
+        f.scheduler.advance(RecentWindowsStore::activationDelay);
+        f.settle();
+
+        // Shown: the previews captured and the panel's watch for clicks outside it. Released:
+        // Mail brought forward with the chosen window raised in it.
+        QStringList actions = f.desktop.recorder().take();
+        actions.removeIf([](const QString& line) { return line.startsWith(QStringLiteral("capture-window ")); });
+        const QString mailPath = test::sourcePath(QStringLiteral("resources/demo/Applications/Mail.app"));
+        const quint32 inbox = chosen->id;
+        QCOMPARE(chosen->title, QStringLiteral("Inbox – 3 unread"));
+        QCOMPARE(actions,
+                 (QStringList{QStringLiteral("add-global-monitor m1 0x200000a"),
+                              QStringLiteral("open-application %1 activates").arg(mailPath), "ax-observer-release 501",
+                              "ax-observer-create 502", "ax-observer-add 502 AXFocusedWindowChanged",
+                              "ax-observer-add 502 AXMainWindowChanged", "ax-observer-add 502 AXWindowCreated",
+                              QStringLiteral("ax-set window %1 AXMinimized false").arg(inbox),
+                              QStringLiteral("ax-set window %1 AXMain true").arg(inbox),
+                              QStringLiteral("ax-set window %1 AXFocused true").arg(inbox),
+                              QStringLiteral("ax-action window %1 AXRaise").arg(inbox)}));
+    }
+
+    void globalInputSwitchesTheSwitchersShortcutOffAndOn()
+    {
+        DemoFixture f(HotKeyShortcut{KeyCode::space, ModifierFlag::command, QStringLiteral("Space")});
+        WindowSwitcherHotkeyMonitor& monitor = f.app->appState().windowSwitcherHotkeyMonitor();
+        QVERIFY(monitor.hasEventTap());
+
+        f.bringToFront(QStringLiteral("com.apple.loginwindow"));
+        QVERIFY(!monitor.hasEventTap());
+        f.desktop.eventTaps().flagsChanged(ModifierFlag::option);
+        QCOMPARE(f.desktop.eventTaps().keyDown(KeyCode::tab, ModifierFlag::option), platform::EventTaps::TapRef(0));
+        f.desktop.eventTaps().flagsChanged(0);
+
+        f.bringToFront(QStringLiteral("com.example.editor"));
+        QVERIFY(monitor.hasEventTap());
+        f.desktop.eventTaps().flagsChanged(ModifierFlag::option);
+        QVERIFY(f.desktop.eventTaps().keyDown(KeyCode::tab, ModifierFlag::option) != 0);
     }
 
     void noShortcutWhileTheTourShows()

@@ -1502,9 +1502,9 @@ QImage switcherRailPanel(quillora::WindowSwitcherRailState state, int count,
     return image;
 }
 
-/// The window switcher as its manager shows it on the demo desktop (every window with a
-/// picture): "loading" before the list is read, "ready" with it, "permission" without
-/// Accessibility.
+/// The window switcher as its manager shows it on the demo desktop (the previews are the
+/// simulated window server's captures): "loading" before the list is read, "ready" with it,
+/// "permission" without Accessibility.
 QImage switcherManagerPanel(const QString& mode)
 {
     using namespace quillora;
@@ -1512,9 +1512,6 @@ QImage switcherManagerPanel(const QString& mode)
     AppLocalization localization(demo.defaults);
     localization.setLanguage(AppLanguage::EnglishUS);
     AppLocalization::setShared(&localization);
-    for (const auto& window : demo.desktop.windowServer().windows())
-        demo.desktop.windowServer().setImage(
-            window.number, sampleWindowCapture(int(window.bounds.width()), int(window.bounds.height())));
     demo.desktop.permissions().setAccessibility(mode != QLatin1String("permission"));
     PerformanceLogWriter writer(std::nullopt, demo.scheduler, WorkQueue::Mode::Manual);
     PerformanceProfile profile(demo.scheduler, demo.scheduler, writer);

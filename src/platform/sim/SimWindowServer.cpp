@@ -15,6 +15,50 @@ namespace {
 constexpr double ShadowMargin = 20.0;
 constexpr double BackingScale = 2.0;
 
+/// What a window without an image of its own shows: a light page under a title bar in its
+/// application's colour, with a few blocks of content, so previews of the demo desktop look
+/// like windows. The colour follows the owner's name, the blocks the window's number, so the
+/// same window always draws the same.
+QImage drawnContent(const SimWindowServer::Window& window)
+{
+    const QSize size = window.bounds.size().toSize();
+    if (size.isEmpty())
+        return {};
+    int hue = 7;
+    for (const QChar c : window.ownerName)
+        hue = (hue * 131 + c.unicode() * 17) % 360;
+    const QColor accent = QColor::fromHsv(hue, 150, 210);
+    QImage content(size, QImage::Format_ARGB32_Premultiplied);
+    content.fill(QColor(246, 246, 248));
+    QPainter painter(&content);
+    const double w = size.width();
+    const double h = size.height();
+    const double bar = std::min(28.0, h / 4);
+    painter.fillRect(QRectF(0, 0, w, bar), accent);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 170));
+    for (int i = 0; i < 3; ++i)
+        painter.drawEllipse(QPointF(14 + i * 18, bar / 2), bar / 5, bar / 5);
+    // A sidebar, a heading and lines of text of lengths that differ from window to window.
+    const double pad = std::max(8.0, w / 40);
+    const double side = w / 5;
+    painter.setBrush(accent.lighter(165));
+    painter.drawRect(QRectF(0, bar, side, h - bar));
+    painter.setBrush(accent);
+    painter.drawRoundedRect(QRectF(side + pad, bar + pad, (w - side) * 0.45, h / 14), 4, 4);
+    painter.setBrush(QColor(205, 205, 212));
+    const double line = std::max(4.0, h / 40);
+    for (int i = 0; i < 8; ++i) {
+        const double top = bar + pad * 2 + h / 14 + i * line * 2;
+        if (top + line > h - pad)
+            break;
+        const double fraction = 0.5 + 0.4 * ((window.number * 7 + quint32(i) * 13) % 10) / 10.0;
+        painter.drawRoundedRect(QRectF(side + pad, top, (w - side - 2 * pad) * fraction, line), 2, 2);
+    }
+    return content;
+}
+
 } // namespace
 
 class SimWindowServer::CaptureGate {
@@ -120,15 +164,13 @@ QImage SimWindowServer::createImage(const QRectF& screenBounds, quint32 listOpti
     if (index < 0 || !m_windows[index].capturable)
         return {};
     const Window window = m_windows[index];
-    lock.unlock();
+    lock.unlock(); // drawing needs no lock
     const QSize pointSize = window.bounds.size().toSize();
     QImage content = window.content ? window.content(pointSize) : window.image;
-    if (content.isNull()) {
-        if (pointSize.isEmpty())
-            return {};
-        content = QImage(pointSize, QImage::Format_ARGB32_Premultiplied);
-        content.fill(QColor::fromHsv(int(window.number * 37 % 360), 90, 230));
-    }
+    if (content.isNull())
+        content = drawnContent(window);
+    if (content.isNull())
+        return {};
     const double margin = (imageOptions & ImageBoundsIgnoreFraming) ? 0.0 : ShadowMargin;
     const double scale = (imageOptions & ImageNominalResolution) ? 1.0 : BackingScale;
     if (margin == 0.0 && scale == 1.0)

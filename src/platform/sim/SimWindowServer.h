@@ -41,8 +41,8 @@ public:
         QVariantMap overrides;
         /// Keys left out of the entry.
         QStringList removedKeys;
-        /// The window's content at one pixel per point; a null image captures as a plain fill
-        /// of the bounds' size.
+        /// The window's content at one pixel per point; a null image captures as a simple drawn
+        /// window of the bounds' size.
         QImage image;
         /// Draws the window's content at each capture, at the size asked for, instead of `image`
         /// (a browser window shows whatever tab it has painted by then). Called without the
