@@ -91,7 +91,7 @@ int main(int argc, char** argv)
         3, 30,
         [&] {
             for (const Event& e : events)
-                monitor.handleEvent(e.type, platform::EventTaps::Event{e.keyCode, e.flags, false});
+                monitor.handleEvent(e.type, platform::EventTaps::Event{e.keyCode, e.flags, false, {}});
         },
         [&](int) {
             safety.setEnabled(false);
