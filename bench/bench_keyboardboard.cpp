@@ -1,6 +1,7 @@
 // Cost of painting the Keymap board in a 1920 by 1080 panel at two pixels per point: every key
 // bound to a window (its letter, icon and title drawn), icons loaded; the whole board, as a mode
 // change or a page turn repaints it, and one key, as a hover or a press repaints it.
+#include "KeymapBenchSupport.h"
 #include "keymap/KeyboardBoardView.h"
 #include "keymap/KeyboardKeyView.h"
 #include "support/KeymapIconFixture.h"
@@ -46,21 +47,7 @@ int main(int argc, char** argv)
     x.prepareFront(QStringLiteral("Mail"), 1);
     test::KeymapIconFixture iconFixture;
 
-    // A window on every key with a code, each of its own application with an icon.
-    KeymapModel::Page page;
-    int keys = 0;
-    for (const KeyboardKeySpec& spec : x.model->layout().keys) {
-        if (!spec.keyCode)
-            continue;
-        KeymapWindow window;
-        window.id = spec.id;
-        window.title = QStringLiteral("Quarterly report %1 — final draft").arg(spec.id);
-        window.app =
-            iconFixture.addApp(QStringLiteral("App%1").arg(keys), QColor::fromHsv((keys * 37) % 360, 160, 220));
-        page.insert(*spec.keyCode, window);
-        ++keys;
-    }
-    x.model->setWindowPages({page});
+    const int keys = bench::bindWindowToEveryKey(x, iconFixture);
 
     QWidget panel;
     panel.resize(1920, 1080);

@@ -2,6 +2,7 @@
 // one frame of the fade (the backdrop and the two pictures, as each frame of the 0.15 s
 // repaints it), and the pictures taken once when the mode changes. Every key is bound to a
 // window with its icon, as on a busy desktop.
+#include "KeymapBenchSupport.h"
 #include "common/UpdateController.h"
 #include "input/SettingsStore.h"
 #include "keymap/KeymapModeTransition.h"
@@ -54,20 +55,7 @@ int main(int argc, char** argv)
     x.prepareFront(QStringLiteral("Mail"), 2); // two windows: windows mode is offered
     test::KeymapIconFixture iconFixture;
 
-    KeymapModel::Page page;
-    int keys = 0;
-    for (const KeyboardKeySpec& spec : x.model->layout().keys) {
-        if (!spec.keyCode)
-            continue;
-        KeymapWindow window;
-        window.id = spec.id;
-        window.title = QStringLiteral("Quarterly report %1 — final draft").arg(spec.id);
-        window.app =
-            iconFixture.addApp(QStringLiteral("App%1").arg(keys), QColor::fromHsv((keys * 37) % 360, 160, 220));
-        page.insert(*spec.keyCode, window);
-        ++keys;
-    }
-    x.model->setWindowPages({page});
+    const int keys = bench::bindWindowToEveryKey(x, iconFixture);
     x.model->setPresented(true);
 
     SettingsStore settings(x.f.defaults);
