@@ -856,7 +856,9 @@ void BrowserTabGridView::paintEvent(QPaintEvent* event)
     } else {
         if (event->rect().intersects(m_layout.searchBar.toAlignedRect()))
             paintSearchBar(p);
-        paintContent(p, event->rect());
+        // The caret's blink repaints only the search bar: the grid below it stays as it is.
+        if (event->rect().intersects(m_layout.viewport.toAlignedRect()))
+            paintContent(p, event->rect());
     }
     paintSweep(p);
 }
