@@ -1,6 +1,7 @@
 #include "gestures/GesturePinchDetector.h"
 
 #include "gestures/GestureMath.h"
+#include "gestures/WorkspaceSwipeMotion.h"
 #include "input/SettingsStore.h"
 
 #include <cmath>
@@ -22,22 +23,13 @@ void GesturePinchDetector::recordPositions(const QList<Sample>& samples)
 
 bool GesturePinchDetector::isWorkspaceSwipe(const QList<Sample>& samples) const
 {
-    QList<QPointF> moving;
+    QList<QPointF> deltas;
     for (const Sample& sample : samples) {
         const auto last = m_lastPositionsByIdentity.constFind(sample.identity);
-        if (last == m_lastPositionsByIdentity.cend())
-            continue;
-        const QPointF delta = sample.position - *last;
-        if (std::hypot(delta.x(), delta.y()) >= minimumMovement)
-            moving.append(delta);
+        if (last != m_lastPositionsByIdentity.cend())
+            deltas.append(sample.position - *last);
     }
-    if (moving.size() < 3)
-        return false;
-    const auto angle = GestureMath::averageAngleFromHorizontalDegrees(moving, minimumMovement);
-    if (angle && *angle <= maximumSwipeAngleDegrees)
-        return true;
-    const auto error = GestureMath::averageDirectionErrorDegrees(moving, minimumMovement);
-    return error && *error <= maximumSwipeDirectionErrorDegrees;
+    return WorkspaceSwipeMotion::looksLikeWorkspaceSwipe(deltas);
 }
 
 GesturePinchDetector::Action GesturePinchDetector::handle(const QList<Sample>& samples, int touchCount,

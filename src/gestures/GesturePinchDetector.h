@@ -30,11 +30,6 @@ public:
 
     enum class Action { none, showLauncher, hideLauncher };
 
-    /// Motion shorter than this since the previous delivery is not movement.
-    static constexpr double minimumMovement = 0.0008;
-    static constexpr double maximumSwipeAngleDegrees = 15;
-    static constexpr double maximumSwipeDirectionErrorDegrees = 25;
-
     /// Applies the rule to one delivery of `touchCount` touches at `timestamp` (seconds of
     /// uptime). A count the settings do not allow resets the state.
     Action handle(const QList<Sample>& samples, int touchCount, double timestamp, const SettingsStore& settings);

@@ -1,4 +1,3 @@
-#include "common/Notifications.h"
 #include "gestures/GestureCaptureView.h"
 #include "gestures/GestureManager.h"
 #include "gestures/GestureWindowController.h"
@@ -6,6 +5,7 @@
 #include "input/SettingsStore.h"
 #include "launcher/OverlayManager.h"
 #include "launcher/OverlayWindow.h"
+#include "support/LauncherAnnouncements.h"
 #include "support/LauncherFixture.h"
 
 #include <QSignalSpy>
@@ -81,12 +81,7 @@ struct FallbackFixture {
           overlay(launcher.settings, launcher.store, launcher.services())
     {
         safety.setEnabled(true);
-        for (const QString& name : {Notifications::overlayWillShow(), Notifications::overlayWillHide()}) {
-            observations.push_back(launcher.f.notifications.observe(name, nullptr, [this](const Notification& note) {
-                actions << (note.name == Notifications::overlayWillShow() ? QStringLiteral("show")
-                                                                          : QStringLiteral("hide"));
-            }));
-        }
+        observations = test::logLauncherAnnouncements(launcher.f.notifications, actions, "show", "hide");
         manager = std::make_unique<GestureManager>(
             launcher.settings, overlay,
             GestureManager::Services{launcher.f.platform(), launcher.f.scheduler, safety, WorkQueue::Mode::Manual});
