@@ -1,7 +1,8 @@
 // Cost of the Keymap panel as the user meets it, on the 1728 by 1117 built-in screen at two
 // pixels per point with "Mail" in front (a dozen windows, each on a key of its own): one key
 // going down and one coming up in the panel, each with its key's repaint, and the "present"
-// stage of a show that finds its presentation prepared (as the shortcut's key-down leaves it).
+// stage of a show that finds its presentation prepared (as the shortcut's key-down leaves it),
+// and warming the hidden panel.
 #include "BenchSupport.h"
 #include "catalog/AppIconCache.h"
 #include "common/UpdateController.h"
@@ -67,6 +68,8 @@ int main(int argc, char** argv)
     manager.warm();
     icons.queue().runAll();
     x.f.scheduler.runPending();
+    // Warming again, as the shell does at start-up: preparing for no target and two drawings.
+    report("warm (hidden, nothing prepared)", bench::sortedTimes(1, 10, [&] { manager.warm(); }));
 
     // The "present" stage, as the performance log records it, and the whole show around it.
     constexpr int shows = 40;
