@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     GlobalInputSafety safety(fixture.s.f.scheduler, fixture.s.f.notifications);
     safety.setEnabled(true);
     fixture.settings.setWindowSwitcherShortcut(optionTab);
-    WindowSwitcherHotkeyMonitor monitor(fixture.settings, fixture.manager.get(), nullptr, safety,
+    WindowSwitcherHotkeyMonitor monitor(fixture.settings, fixture.manager.get(), nullptr, nullptr, safety,
                                         fixture.s.f.platform(), fixture.s.f.scheduler);
     const std::vector<double> handled = bench::sortedTimes(
         3, 30,

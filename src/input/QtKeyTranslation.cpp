@@ -94,6 +94,14 @@ const QHash<int, quint16>& mainKeys()
             {Qt::Key_Alt, 58},
             {Qt::Key_Control, 59},
             {Qt::Key_AltGr, 61},
+            // Keys of the ISO and JIS keyboards that type a character of their own.
+            {Qt::Key_section, 10},
+            {Qt::Key_yen, 93},
+            {Qt::Key_Eisu_toggle, 102},
+            {Qt::Key_Eisu_Shift, 102},
+            {Qt::Key_Hiragana_Katakana, 104},
+            {Qt::Key_Kana_Shift, 104},
+            {Qt::Key_Kana_Lock, 104},
             // Editing, navigation and media keys.
             {Qt::Key_Clear, 71},
             {Qt::Key_VolumeUp, 72},
@@ -153,6 +161,35 @@ const QHash<int, quint16>& keypadKeys()
     return table;
 }
 
+// Scan codes as X11 and Wayland report them: the Linux input event code plus 8.
+constexpr quint32 evdevOffset = 8;
+
+// Linux input event code → virtual key code, by the key's place on the keyboard.
+const QHash<quint32, quint16>& keysByEvdevCode()
+{
+    // clang-format off
+    static const QHash<quint32, quint16> table = {
+        {1, 53}, {2, 18}, {3, 19}, {4, 20}, {5, 21}, {6, 23}, {7, 22}, {8, 26},
+        {9, 28}, {10, 25}, {11, 29}, {12, 27}, {13, 24}, {14, 51}, {15, 48}, {16, 12},
+        {17, 13}, {18, 14}, {19, 15}, {20, 17}, {21, 16}, {22, 32}, {23, 34}, {24, 31},
+        {25, 35}, {26, 33}, {27, 30}, {28, 36}, {29, 59}, {30, 0}, {31, 1}, {32, 2},
+        {33, 3}, {34, 5}, {35, 4}, {36, 38}, {37, 40}, {38, 37}, {39, 41}, {40, 39},
+        {41, 50}, {42, 56}, {43, 42}, {44, 6}, {45, 7}, {46, 8}, {47, 9}, {48, 11},
+        {49, 45}, {50, 46}, {51, 43}, {52, 47}, {53, 44}, {54, 60}, {55, 67}, {56, 58},
+        {57, 49}, {58, 57}, {59, 122}, {60, 120}, {61, 99}, {62, 118}, {63, 96}, {64, 97},
+        {65, 98}, {66, 100}, {67, 101}, {68, 109}, {69, 71}, {71, 89}, {72, 91}, {73, 92},
+        {74, 78}, {75, 86}, {76, 87}, {77, 88}, {78, 69}, {79, 83}, {80, 84}, {81, 85},
+        {82, 82}, {83, 65}, {86, 10}, {87, 103}, {88, 111}, {89, 94}, {96, 76}, {97, 62},
+        {98, 75}, {100, 61}, {102, 115}, {103, 126}, {104, 116}, {105, 123}, {106, 124}, {107, 119},
+        {108, 125}, {109, 121}, {110, 114}, {111, 117}, {113, 74}, {114, 73}, {115, 72}, {117, 81},
+        // Kana and eisu, as the kernel reports a Japanese Mac keyboard's keys beside the space bar.
+        {122, 104}, {123, 102}, {124, 93}, {125, 55}, {126, 54}, {183, 105}, {184, 107}, {185, 113},
+        {186, 106}, {187, 64}, {188, 79}, {189, 80}, {190, 90}, {464, 63},
+    };
+    // clang-format on
+    return table;
+}
+
 bool isTypedText(const QString& text)
 {
     if (text.isEmpty())
@@ -176,6 +213,37 @@ std::optional<quint16> virtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers
     if (it != mainKeys().cend())
         return *it;
     return std::nullopt;
+}
+
+std::optional<quint16> virtualKeyCodeOfScanCode(quint32 nativeScanCode)
+{
+    if (nativeScanCode < evdevOffset)
+        return std::nullopt;
+    const auto it = keysByEvdevCode().constFind(nativeScanCode - evdevOffset);
+    if (it != keysByEvdevCode().cend())
+        return *it;
+    return std::nullopt;
+}
+
+std::optional<quint32> nativeScanCode(quint16 virtualKeyCode)
+{
+    static const QHash<quint16, quint32> inverse = [] {
+        QHash<quint16, quint32> t;
+        for (auto it = keysByEvdevCode().cbegin(); it != keysByEvdevCode().cend(); ++it)
+            t.insert(it.value(), it.key() + evdevOffset);
+        return t;
+    }();
+    const auto it = inverse.constFind(virtualKeyCode);
+    if (it != inverse.cend())
+        return *it;
+    return std::nullopt;
+}
+
+std::optional<quint16> virtualKeyCode(const QKeyEvent& event)
+{
+    if (const auto code = virtualKeyCodeOfScanCode(event.nativeScanCode()))
+        return code;
+    return virtualKeyCode(event.key(), event.modifiers());
 }
 
 quint64 modifierFlags(Qt::KeyboardModifiers modifiers)
@@ -246,7 +314,7 @@ QString charactersIgnoringModifiers(const QKeyEvent& event)
 
 std::optional<KeyEventInfo> keyEventInfo(const QKeyEvent& event)
 {
-    const auto code = virtualKeyCode(event.key(), event.modifiers());
+    const auto code = virtualKeyCode(event);
     if (!code)
         return std::nullopt;
     KeyEventInfo info;

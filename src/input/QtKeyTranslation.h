@@ -15,14 +15,29 @@ namespace quillora {
 /// key codes and modifier-flag bits), so that recorded shortcuts match what the event taps and
 /// hot keys report.
 ///
-/// Keys are found by what they type on a US layout (Qt reports the character, not the physical
-/// key); shifted symbols map to the key that types them. Control is Control, Alt is Option and
-/// Meta (the Super key on Linux) is Command.
+/// A key code names a position on the keyboard, not a character. An event that carries the
+/// window system's scan code (X11 and Wayland report the evdev code plus 8) is read by position,
+/// so every key of the drawn keyboard has its code whatever the layout types on it, the right
+/// Shift, Option and Control and the ISO and JIS keys included. Events without one (synthesised
+/// ones) are read by what the key types on a US layout; shifted symbols map to the key that
+/// types them. Control is Control, Alt is Option and Meta (the Super key on Linux) is Command.
 namespace QtKeyTranslation {
 
 /// The virtual key code of a Qt key; the keypad modifier picks the keypad keys. None for keys
 /// the Mac keyboard has no code for.
 std::optional<quint16> virtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers);
+
+/// The virtual key code of the key at the window system's scan code `nativeScanCode`; none for
+/// 0 and for scan codes of keys the Mac keyboard has no code for.
+std::optional<quint16> virtualKeyCodeOfScanCode(quint32 nativeScanCode);
+
+/// The scan code of the key whose virtual key code is `virtualKeyCode` (the inverse of the
+/// above), for making events of a given key; none for codes no key has.
+std::optional<quint32> nativeScanCode(quint16 virtualKeyCode);
+
+/// The virtual key code of an event: by its scan code when it has a known one, else by its Qt
+/// key.
+std::optional<quint16> virtualKeyCode(const QKeyEvent& event);
 
 /// The modifier-flag bits of Qt's keyboard modifiers (Shift, Control, Option, Command only).
 quint64 modifierFlags(Qt::KeyboardModifiers modifiers);

@@ -172,6 +172,8 @@ public:
     const QSet<QString>& runningAppIDs() const { return m_runningAppIDs; }
     bool hasAccessibilityAccess() const { return m_hasAccessibilityAccess; }
     bool isCapsLockOn() const { return m_isCapsLockOn; }
+    /// Written by the panel, which follows the Caps Lock key while it shows.
+    void setCapsLockOn(bool on);
     bool allowsModeAnimation() const { return m_allowsModeAnimation; }
     void setAllowsModeAnimation(bool allows);
     /// A popover of the board is open; the panel's key handling then lets keys through.
@@ -416,7 +418,6 @@ private:
     void setFavoriteAppIDsByKeyCode(const QMap<quint16, QString>& favorites);
     void setRunningAppIDs(const QSet<QString>& ids);
     void setHasAccessibilityAccess(bool hasAccess);
-    void setCapsLockOn(bool on);
 
     platform::Platform& m_platform;
     platform::Workspace& m_workspace;

@@ -1,6 +1,7 @@
 #include "launcher/OverlayWindow.h"
 
 #include <QGuiApplication>
+#include <QPalette>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -18,6 +19,24 @@ OverlayWindow::OverlayWindow(const QRectF& contentRect, QWidget* parent)
     layout->setSpacing(0);
     setGeometry(contentRect.toAlignedRect());
     setAlpha(0);
+}
+
+QWidget* OverlayWindow::makeHostingView(QWidget* rootView)
+{
+    auto* view = new QWidget;
+    view->setFocusPolicy(Qt::StrongFocus);
+    view->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette dark = view->palette();
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    view->setPalette(dark);
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (rootView)
+        layout->addWidget(rootView);
+    return view;
 }
 
 void OverlayWindow::setAlpha(double alpha)

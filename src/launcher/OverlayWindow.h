@@ -46,6 +46,11 @@ public:
     /// Takes the panel off the screen; it keeps its content and state.
     void orderOut();
 
+    /// A content view for a panel drawn dark whatever the desktop's scheme is: it holds
+    /// `rootView` (none: nothing yet) filling it and takes the keyboard focus. Keys the panel
+    /// lets through reach it and go on up as usual.
+    static QWidget* makeHostingView(QWidget* rootView);
+
 Q_SIGNALS:
     void framesPerSecondChanged(double framesPerSecond);
 

@@ -19,6 +19,7 @@
 #include "input/GlobalInputRecoveryController.h"
 #include "input/GlobalInputSafetyPolicy.h"
 #include "input/SettingsStore.h"
+#include "keymap/KeymapOverlayManager.h"
 #include "launcher/LaunchpadHotkeyMonitor.h"
 #include "launcher/OverlayManager.h"
 #include "platform/Application.h"
@@ -97,10 +98,11 @@ AppState::AppState(const ShellEnvironment& environment, AppLocalization& localiz
     m_loginItemController = std::make_unique<LoginItemController>(*platform.loginItems);
     m_creationLog << QStringLiteral("loginItemController");
 
-    // The overlays are made after the stores they read. The Keymap's manager joins after the
-    // launcher's (it also takes the update controller), then the window switcher's and the tab
-    // switcher's; the gesture manager comes last because it drives the launcher's manager.
-    // The process-wide icon cache, like the catalog's queue, belongs to no one feature.
+    // The overlays are made after the stores they read: the launcher's manager, the Keymap's
+    // (it also takes the update controller and the shared services, made just before it), then
+    // the window switcher's and the tab switcher's; the gesture manager comes last because it
+    // drives the launcher's manager. The process-wide icon cache, like the catalog's queue,
+    // belongs to no one feature.
     m_iconCache =
         std::make_unique<AppIconCache>(*platform.workspace, m_environment.scheduler, m_environment.workQueueMode);
     m_overlayManager = std::make_unique<OverlayManager>(
@@ -108,6 +110,15 @@ AppState::AppState(const ShellEnvironment& environment, AppLocalization& localiz
         OverlayManager::Services{platform, m_environment.scheduler, m_environment.clock, m_environment.notifications,
                                  *m_iconCache});
     m_creationLog << QStringLiteral("overlayManager");
+    PerformanceProfile& profile = performanceProfile();
+    ApplicationActivation& activation = applicationActivation();
+    KeymapWindowProvider& provider = windowProvider();
+    m_keymapOverlayManager = std::make_unique<KeymapOverlayManager>(
+        *m_settings, *m_appStore, *m_updateController, m_localization,
+        KeymapOverlayManager::Services{platform, m_environment.scheduler, m_environment.clock,
+                                       m_environment.notifications, *m_iconCache, provider, activation, profile,
+                                       m_environment.workQueueMode});
+    m_creationLog << QStringLiteral("keymapOverlayManager");
     // The window switcher reads windows through the program's one window service.
     m_windowSwitcherOverlayManager = std::make_unique<WindowSwitcherOverlayManager>(
         *m_settings, *m_appStore,
@@ -135,8 +146,10 @@ AppState::~AppState()
     m_keyboardControlsMonitor.reset();
     m_launchpadHotkeyMonitor.reset();
     m_windowSwitcherHotkeyMonitor.reset();
-    // The switcher's store reads the window service, which goes after it.
+    // The switcher's store and the Keymap read the window service, which goes after them; the
+    // Keymap's panel reads the update controller.
     m_windowSwitcherOverlayManager.reset();
+    m_keymapOverlayManager.reset();
     m_updateController.reset();
 }
 
@@ -213,7 +226,12 @@ LaunchpadHotkeyMonitor& AppState::launchpadHotkeyMonitor()
     if (!m_launchpadHotkeyMonitor) {
         m_launchpadHotkeyMonitor = std::make_unique<LaunchpadHotkeyMonitor>(
             *m_settings, m_overlayManager.get(), m_globalInputSafety, m_environment.platform, m_environment.scheduler);
-        // The Keymap's manager is handed in here so that the launcher's shortcut can close it.
+        // The launcher's shortcut closes the Keymap before the launcher shows.
+        QPointer<KeymapOverlayManager> keymap(m_keymapOverlayManager.get());
+        m_launchpadHotkeyMonitor->hideKeymap = [keymap] {
+            if (keymap)
+                keymap->hide();
+        };
         m_creationLog << QStringLiteral("launchpadHotkeyMonitor");
     }
     return *m_launchpadHotkeyMonitor;
@@ -222,10 +240,10 @@ LaunchpadHotkeyMonitor& AppState::launchpadHotkeyMonitor()
 WindowSwitcherHotkeyMonitor& AppState::windowSwitcherHotkeyMonitor()
 {
     if (!m_windowSwitcherHotkeyMonitor) {
-        // The Keymap's manager is handed in here too, so that the switcher's shortcut closes it.
+        // The switcher's shortcut closes the launcher and the Keymap before the switcher shows.
         m_windowSwitcherHotkeyMonitor = std::make_unique<WindowSwitcherHotkeyMonitor>(
-            *m_settings, m_windowSwitcherOverlayManager.get(), m_overlayManager.get(), m_globalInputSafety,
-            m_environment.platform, m_environment.scheduler);
+            *m_settings, m_windowSwitcherOverlayManager.get(), m_overlayManager.get(), m_keymapOverlayManager.get(),
+            m_globalInputSafety, m_environment.platform, m_environment.scheduler);
         m_creationLog << QStringLiteral("windowSwitcherHotkeyMonitor");
     }
     return *m_windowSwitcherHotkeyMonitor;
@@ -336,13 +354,17 @@ void AppState::bindSettings()
         postToMainQueue(&AppState::launcherWillShow);
     }));
 
-    // The window switcher turning visible closes the other overlays on the next turn. The
-    // Keymap's manager reports here too, so that keymapDidShow closes the others.
+    // The window switcher or the Keymap turning visible closes the other overlays on the next
+    // turn; turning invisible changes nothing.
     connect(m_windowSwitcherOverlayManager.get(), &WindowSwitcherOverlayManager::isVisibleChanged, this,
             [this](bool visible) {
                 if (visible)
                     postToMainQueue(&AppState::windowSwitcherDidShow);
             });
+    connect(m_keymapOverlayManager.get(), &KeymapOverlayManager::isVisibleChanged, this, [this](bool visible) {
+        if (visible)
+            postToMainQueue(&AppState::keymapDidShow);
+    });
 
     // The menu-bar icon setting decides the activation policy, its current value included.
     connect(m_settings.get(), &SettingsStore::showMenuBarIconChanged, this,
@@ -359,8 +381,20 @@ void AppState::bindSettings()
         m_loginItemController->setEnabled(enabled);
     });
 
-    // The Keymap's enabled setting is followed here, its current value included: turning it on
-    // warms the Keymap.
+    // The Keymap's enabled setting, its current value included: turning it on warms the
+    // Keymap on the next turn; a value equal to the last one does nothing.
+    m_lastKeymapEnabled.reset();
+    const auto keymapEnabledChanged = [this](bool enabled) {
+        if (m_lastKeymapEnabled == enabled)
+            return;
+        m_lastKeymapEnabled = enabled;
+        postToMainQueue([enabled](AppState& state) {
+            if (enabled)
+                state.m_keymapOverlayManager->warm();
+        });
+    };
+    connect(m_settings.get(), &SettingsStore::keymapEnabledChanged, this, keymapEnabledChanged);
+    keymapEnabledChanged(m_settings->keymapEnabled());
 }
 
 // Start-up.
@@ -391,15 +425,37 @@ void AppState::start()
         m_showingOnboarding = true;
     updateGlobalInputMonitoring();
 
-    // The Keymap is warmed here on the next turn, once the catalog refresh has begun.
+    // The Keymap is warmed on the next turn, once the catalog refresh has begun.
+    postToMainQueue([](AppState& state) { state.m_keymapOverlayManager->warm(); });
 
     if (showTour || offerSettings) {
         // The tour takes precedence: with both, only the tour opens.
         postToMainQueue([showTour](AppState& state) { showTour ? state.showOnboarding() : state.showSettings(); });
     }
 
-    // The Keymap is warmed again here a little later, and once more when the catalog first
-    // publishes a non-empty list, so its first showing finds icons and windows ready.
+    // The Keymap is warmed again a little later, and once more when the catalog first
+    // publishes a non-empty list, so its first showing finds icons and windows ready. Warming
+    // does nothing while the Keymap is off, showing or prepared for a showing.
+    QPointer<AppState> self(this);
+    m_environment.scheduler.postAfter(keymapLateWarmDelay, [self] {
+        if (self)
+            self->m_keymapOverlayManager->warm();
+    });
+    const auto warmOnMainQueue = [this] {
+        postToMainQueue([](AppState& state) { state.m_keymapOverlayManager->warm(); });
+    };
+    if (!m_appStore->apps().isEmpty()) {
+        warmOnMainQueue();
+    } else {
+        auto firstApps = std::make_shared<QMetaObject::Connection>();
+        *firstApps = connect(m_appStore.get(), &AppStore::appsChanged, this,
+                             [warmOnMainQueue, firstApps](const QList<ApplicationItem>& apps) {
+                                 if (apps.isEmpty())
+                                     return;
+                                 disconnect(*firstApps);
+                                 warmOnMainQueue();
+                             });
+    }
 }
 
 // Global input.
@@ -481,7 +537,8 @@ void AppState::stopGlobalInput()
     switcher.gestureState().setProgress(std::nullopt);
     switcher.store().stopMonitoring();
     switcher.cancel();
-    // The tab switcher cancels and the Keymap hides here.
+    // The tab switcher cancels here.
+    m_keymapOverlayManager->hide();
     // The launcher is told to hide whether or not it shows.
     m_overlayManager->hide();
 }
@@ -569,15 +626,17 @@ void AppState::handleDeepLink(const QUrl& url)
 
 void AppState::launcherWillShow()
 {
-    // The Keymap hides and the tab switcher cancels here.
+    m_keymapOverlayManager->hide();
     m_windowSwitcherOverlayManager->cancel();
+    // The tab switcher cancels here.
 }
 
 void AppState::windowSwitcherDidShow()
 {
     if (m_overlayManager->isVisible())
         m_overlayManager->hide();
-    // The Keymap hides and the tab switcher cancels here.
+    m_keymapOverlayManager->hide();
+    // The tab switcher cancels here.
 }
 
 void AppState::keymapDidShow()
@@ -590,7 +649,7 @@ void AppState::browserTabSwitcherWillShow()
 {
     if (m_overlayManager->isVisible())
         m_overlayManager->hide();
-    // The Keymap hides here.
+    m_keymapOverlayManager->hide();
     m_windowSwitcherOverlayManager->cancel();
 }
 

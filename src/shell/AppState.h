@@ -29,6 +29,7 @@ class ApplicationActivation;
 class GestureManager;
 class GlobalInputRecoveryController;
 class KeyboardControlsMonitor;
+class KeymapOverlayManager;
 class KeymapWindowProvider;
 class LaunchpadHotkeyMonitor;
 class LoginItemController;
@@ -54,11 +55,12 @@ class WindowSwitcherOverlayManager;
 /// Objects not needed before global input first runs, and the two windows, are created on first
 /// use. `creationLog` lists the fields in the order their objects were created.
 ///
-/// The launcher (its overlay manager and shortcut monitor), the window switcher's overlay manager
-/// (with its recent-windows store) and shortcut monitor, the gesture manager and the keyboard
-/// controls are wired. The features still to come join at the places marked in AppState.cpp: the
-/// Keymap's overlay manager and shortcut monitor, the tab switcher's overlay manager and shortcut
-/// monitor, and the trackpad listener (whose failed start starts the gesture manager).
+/// The launcher (its overlay manager and shortcut monitor), the Keymap's overlay manager, the
+/// window switcher's overlay manager (with its recent-windows store) and shortcut monitor, the
+/// gesture manager and the keyboard controls are wired. The features still to come join at the
+/// places marked in AppState.cpp: the Keymap's shortcut monitor, the tab switcher's overlay
+/// manager and shortcut monitor, and the trackpad listener (whose failed start starts the gesture
+/// manager).
 ///
 /// Main thread only. Every closure it hands out holds it weakly and does nothing once it is gone.
 class AppState : public QObject {
@@ -80,6 +82,8 @@ public:
     LoginItemController& loginItemController() const { return *m_loginItemController; }
     /// The launcher.
     OverlayManager& overlayManager() const { return *m_overlayManager; }
+    /// The Keymap.
+    KeymapOverlayManager& keymapOverlayManager() const { return *m_keymapOverlayManager; }
     /// The window switcher.
     WindowSwitcherOverlayManager& windowSwitcherOverlayManager() const { return *m_windowSwitcherOverlayManager; }
     /// The launcher's pinch on the window system's gesture events, for when the trackpad's raw
@@ -119,6 +123,9 @@ public:
     bool showingOnboarding() const { return m_showingOnboarding; }
     bool isGlobalInputRunning() const { return m_isGlobalInputRunning; }
     SetupPermissionPresentationState permissionPresentationState() const { return m_permissionPresentationState; }
+
+    /// Seconds after start-up at which the Keymap is warmed a second time.
+    static constexpr double keymapLateWarmDelay = 0.6;
 
     /// The launch sequence; later calls do nothing.
     void start();
@@ -179,6 +186,7 @@ private:
     std::unique_ptr<LoginItemController> m_loginItemController;
     std::unique_ptr<AppIconCache> m_iconCache;
     std::unique_ptr<OverlayManager> m_overlayManager;
+    std::unique_ptr<KeymapOverlayManager> m_keymapOverlayManager;
     std::unique_ptr<WindowSwitcherOverlayManager> m_windowSwitcherOverlayManager;
     std::unique_ptr<GestureManager> m_gestureManager;
     std::unique_ptr<KeyboardControlsMonitor> m_keyboardControlsMonitor;
@@ -195,6 +203,7 @@ private:
     std::vector<NotificationCenter::Observation> m_cancellables;
     SetupPermissionSnapshot m_lastOfferedSnapshot;
     bool m_lastRunAtLogin = false;
+    std::optional<bool> m_lastKeymapEnabled;
 
     bool m_didStart = false;
     bool m_showingSettings = false;

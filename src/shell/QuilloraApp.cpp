@@ -5,6 +5,7 @@
 #include "common/AppLocalization.h"
 #include "common/MenuBarIcon.h"
 #include "input/SettingsStore.h"
+#include "keymap/KeymapOverlayManager.h"
 #include "platform/Application.h"
 #include "platform/Platform.h"
 #include "platform/StatusItem.h"
@@ -59,11 +60,12 @@ QuilloraApp::QuilloraApp(const ShellEnvironment& environment, QObject* parent)
         if (weakState)
             weakState->showSettings();
     };
-    m_menuBarMenu = std::make_unique<QuilloraMenuBarMenu>(m_appState->settings(), m_appState->overlayManager(),
-                                                          m_appState->windowSwitcherOverlayManager(),
-                                                          *platform.processes, showOnboarding, showSettings);
-    m_commands = std::make_unique<QuilloraCommands>(m_appState->settings(), m_appState->windowSwitcherOverlayManager(),
-                                                    showOnboarding);
+    m_menuBarMenu = std::make_unique<QuilloraMenuBarMenu>(
+        m_appState->settings(), m_appState->overlayManager(), m_appState->keymapOverlayManager(),
+        m_appState->windowSwitcherOverlayManager(), *platform.processes, showOnboarding, showSettings);
+    m_commands = std::make_unique<QuilloraCommands>(m_appState->settings(), m_appState->overlayManager(),
+                                                    m_appState->keymapOverlayManager(),
+                                                    m_appState->windowSwitcherOverlayManager(), showOnboarding);
 
     platform::StatusItem& statusItem = *platform.statusItem;
     statusItem.setIcon(MenuBarIcon::image(), true);

@@ -6,6 +6,8 @@
 
 namespace quillora {
 
+class KeymapOverlayControl;
+class OverlayManager;
 class SettingsStore;
 class WindowSwitcherOverlayManager;
 
@@ -18,8 +20,9 @@ class QuilloraCommands : public KeyEquivalentMenu {
 public:
     enum class Command { getStarted, showWindowSwitcher, showKeymap };
 
-    QuilloraCommands(SettingsStore& settings, WindowSwitcherOverlayManager& windowSwitcher,
-                     std::function<void()> onShowOnboarding, QWidget* parent = nullptr);
+    QuilloraCommands(SettingsStore& settings, OverlayManager& overlayManager, KeymapOverlayControl& keymap,
+                     WindowSwitcherOverlayManager& windowSwitcher, std::function<void()> onShowOnboarding,
+                     QWidget* parent = nullptr);
 
     QAction* action(Command command) const { return entryAction(static_cast<int>(command)); }
     std::optional<MenuKeyEquivalent> keyEquivalent(Command command) const
@@ -32,6 +35,8 @@ public:
 
 private:
     SettingsStore& m_settings;
+    OverlayManager& m_overlayManager;
+    KeymapOverlayControl& m_keymap;
     WindowSwitcherOverlayManager& m_windowSwitcher;
     std::function<void()> m_onShowOnboarding;
 };

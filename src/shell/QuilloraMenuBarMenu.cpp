@@ -2,6 +2,7 @@
 
 #include "common/SetupCopy.h"
 #include "input/SettingsStore.h"
+#include "keymap/KeymapOverlayControl.h"
 #include "launcher/OverlayManager.h"
 #include "platform/Processes.h"
 #include "switcher/WindowSwitcherOverlayManager.h"
@@ -11,12 +12,13 @@
 namespace quillora {
 
 QuilloraMenuBarMenu::QuilloraMenuBarMenu(SettingsStore& settings, OverlayManager& overlayManager,
-                                         WindowSwitcherOverlayManager& windowSwitcher, platform::Processes& processes,
-                                         std::function<void()> onShowOnboarding, std::function<void()> onShowSettings,
-                                         QWidget* parent)
+                                         KeymapOverlayControl& keymap, WindowSwitcherOverlayManager& windowSwitcher,
+                                         platform::Processes& processes, std::function<void()> onShowOnboarding,
+                                         std::function<void()> onShowSettings, QWidget* parent)
     : KeyEquivalentMenu(QString(), parent),
       m_settings(settings),
       m_overlayManager(overlayManager),
+      m_keymap(keymap),
       m_windowSwitcher(windowSwitcher),
       m_processes(processes),
       m_onShowOnboarding(std::move(onShowOnboarding)),
@@ -27,8 +29,13 @@ QuilloraMenuBarMenu::QuilloraMenuBarMenu(SettingsStore& settings, OverlayManager
             [this] { m_windowSwitcher.show(WindowSwitcherDirection::forward, std::nullopt); });
     connect(addEntry(), &QAction::triggered, this, [this] { m_windowSwitcher.cancel(); });
     addSeparator();
-    addEntry(); // Show Keymap
-    addEntry(); // Hide Keymap
+    // The Keymap for the application in front, on the screen under the pointer; the launcher
+    // closes first.
+    connect(addEntry(), &QAction::triggered, this, [this] {
+        m_overlayManager.hide();
+        m_keymap.show(std::nullopt, std::nullopt, std::nullopt);
+    });
+    connect(addEntry(), &QAction::triggered, this, [this] { m_keymap.hide(); });
     addSeparator();
     // The launcher on the screen under the pointer.
     connect(addEntry(), &QAction::triggered, this, [this] { m_overlayManager.show(); });
@@ -44,7 +51,6 @@ QuilloraMenuBarMenu::QuilloraMenuBarMenu(SettingsStore& settings, OverlayManager
     });
     addSeparator();
     connect(addEntry(), &QAction::triggered, this, [this] { m_processes.terminateCurrentApplication(); });
-    // The Keymap's entries are wired with its overlay manager.
 
     connect(&m_settings, &SettingsStore::windowSwitcherShortcutChanged, this, &QuilloraMenuBarMenu::refresh);
     connect(&m_settings, &SettingsStore::keymapShortcutChanged, this, &QuilloraMenuBarMenu::refresh);
@@ -52,20 +58,18 @@ QuilloraMenuBarMenu::QuilloraMenuBarMenu(SettingsStore& settings, OverlayManager
     connect(&m_settings, &SettingsStore::keymapEnabledChanged, this, &QuilloraMenuBarMenu::refresh);
     connect(&m_overlayManager, &OverlayManager::isVisibleChanged, this, &QuilloraMenuBarMenu::refresh);
     connect(&m_windowSwitcher, &WindowSwitcherOverlayManager::isVisibleChanged, this, &QuilloraMenuBarMenu::refresh);
+    connect(&m_keymap, &KeymapOverlayControl::isVisibleChanged, this, &QuilloraMenuBarMenu::refresh);
     refresh();
 }
 
 void QuilloraMenuBarMenu::refresh()
 {
-    // Until the Keymap exists there is nothing of its to show or hide.
-    const bool hasKeymap = false;
-
     set(Entry::showWindowSwitcher, QStringLiteral("Show Window Switcher"),
         MenuKeyEquivalent::forShortcut(m_settings.windowSwitcherShortcut()), true);
     set(Entry::hideWindowSwitcher, QStringLiteral("Hide Window Switcher"), std::nullopt, m_windowSwitcher.isVisible());
     set(Entry::showKeymap, QStringLiteral("Show Keymap"), MenuKeyEquivalent::forShortcut(m_settings.keymapShortcut()),
-        hasKeymap && m_settings.keymapEnabled());
-    set(Entry::hideKeymap, QStringLiteral("Hide Keymap"), std::nullopt, false);
+        m_settings.keymapEnabled());
+    set(Entry::hideKeymap, QStringLiteral("Hide Keymap"), std::nullopt, m_keymap.isVisible());
     set(Entry::showLaunchpad, QStringLiteral("Show Launchpad"),
         MenuKeyEquivalent::forShortcut(m_settings.launchpadShortcut()), true);
     set(Entry::hideLaunchpad, QStringLiteral("Hide Launchpad"), std::nullopt, m_overlayManager.isVisible());

@@ -6,6 +6,7 @@
 
 namespace quillora {
 
+class KeymapOverlayControl;
 class OverlayManager;
 class SettingsStore;
 class WindowSwitcherOverlayManager;
@@ -17,9 +18,6 @@ class Processes;
 /// The menu of the menu-bar extra: show and hide entries for the window switcher, the Keymap
 /// and the launcher, the tour, the settings window and Quit. Titles, enabled states and key
 /// equivalents follow the observed settings and overlays; `refresh` re-reads them all.
-///
-/// The Keymap plugs in with its overlay manager; until then its entries show their titles and
-/// key equivalents but stay disabled.
 class QuilloraMenuBarMenu : public KeyEquivalentMenu {
     Q_OBJECT
 public:
@@ -36,7 +34,7 @@ public:
         quit,
     };
 
-    QuilloraMenuBarMenu(SettingsStore& settings, OverlayManager& overlayManager,
+    QuilloraMenuBarMenu(SettingsStore& settings, OverlayManager& overlayManager, KeymapOverlayControl& keymap,
                         WindowSwitcherOverlayManager& windowSwitcher, platform::Processes& processes,
                         std::function<void()> onShowOnboarding, std::function<void()> onShowSettings,
                         QWidget* parent = nullptr);
@@ -60,6 +58,7 @@ private:
 
     SettingsStore& m_settings;
     OverlayManager& m_overlayManager;
+    KeymapOverlayControl& m_keymap;
     WindowSwitcherOverlayManager& m_windowSwitcher;
     platform::Processes& m_processes;
     std::function<void()> m_onShowOnboarding;

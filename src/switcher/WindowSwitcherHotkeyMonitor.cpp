@@ -2,6 +2,7 @@
 
 #include "input/GlobalInputSafety.h"
 #include "input/SettingsStore.h"
+#include "keymap/KeymapOverlayControl.h"
 #include "launcher/OverlayManager.h"
 #include "platform/Platform.h"
 #include "switcher/WindowSwitcherOverlayManager.h"
@@ -12,14 +13,16 @@ using platform::EventTaps;
 
 WindowSwitcherHotkeyMonitor::WindowSwitcherHotkeyMonitor(SettingsStore& settings,
                                                          WindowSwitcherOverlayManager* overlayManager,
-                                                         OverlayManager* launcherManager, GlobalInputSafety& safety,
-                                                         platform::Platform& platform, Scheduler& scheduler,
-                                                         double presentationDelay, QObject* parent)
+                                                         OverlayManager* launcherManager, KeymapOverlayControl* keymap,
+                                                         GlobalInputSafety& safety, platform::Platform& platform,
+                                                         Scheduler& scheduler, double presentationDelay,
+                                                         QObject* parent)
     : QObject(parent),
       m_presentationDelay(presentationDelay),
       m_settings(settings),
       m_overlayManager(overlayManager),
       m_launcherManager(launcherManager),
+      m_keymap(keymap),
       m_safety(safety),
       m_platform(platform),
       m_scheduler(scheduler)
@@ -248,9 +251,11 @@ void WindowSwitcherHotkeyMonitor::cancelPendingPresentation()
 
 void WindowSwitcherHotkeyMonitor::hideOtherOverlays()
 {
-    // The launcher closes through its manager, which announces it; the Keymap hides here too.
+    // The launcher closes through its manager, which announces it.
     if (m_launcherManager)
         m_launcherManager->hide();
+    if (m_keymap)
+        m_keymap->hide();
 }
 
 void WindowSwitcherHotkeyMonitor::present(WindowSwitcherDirection direction)

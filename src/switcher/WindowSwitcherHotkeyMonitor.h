@@ -13,6 +13,7 @@
 namespace quillora {
 
 class GlobalInputSafety;
+class KeymapOverlayControl;
 class OverlayManager;
 class SettingsStore;
 class WindowSwitcherOverlayManager;
@@ -35,9 +36,11 @@ public:
     static constexpr double defaultPresentationDelay = 0.14;
     static constexpr double permissionRetryInterval = 2.0;
 
+    /// The three managers are held weakly; the launcher and the Keymap close before the switcher
+    /// shows.
     WindowSwitcherHotkeyMonitor(SettingsStore& settings, WindowSwitcherOverlayManager* overlayManager,
-                                OverlayManager* launcherManager, GlobalInputSafety& safety,
-                                platform::Platform& platform, Scheduler& scheduler,
+                                OverlayManager* launcherManager, KeymapOverlayControl* keymap,
+                                GlobalInputSafety& safety, platform::Platform& platform, Scheduler& scheduler,
                                 double presentationDelay = defaultPresentationDelay, QObject* parent = nullptr);
     /// Stops.
     ~WindowSwitcherHotkeyMonitor() override;
@@ -83,6 +86,7 @@ private:
     SettingsStore& m_settings;
     QPointer<WindowSwitcherOverlayManager> m_overlayManager;
     QPointer<OverlayManager> m_launcherManager;
+    QPointer<KeymapOverlayControl> m_keymap;
     GlobalInputSafety& m_safety;
     platform::Platform& m_platform;
     Scheduler& m_scheduler;

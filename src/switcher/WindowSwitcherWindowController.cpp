@@ -13,36 +13,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLayout>
-#include <QPalette>
-#include <QVBoxLayout>
 #include <QWidget>
 
 namespace quillora {
-
-namespace {
-
-// The panel's content view: holds the root view and takes the keyboard focus. Keys the panel
-// lets through (arrows or typing without a handler) reach it and go on up as usual.
-QWidget* makeHostingView(QWidget* rootView)
-{
-    auto* view = new QWidget;
-    view->setFocusPolicy(Qt::StrongFocus);
-    view->setAttribute(Qt::WA_TranslucentBackground);
-    // The switchers are drawn dark whatever the desktop's scheme is.
-    QPalette dark = view->palette();
-    dark.setColor(QPalette::WindowText, Qt::white);
-    dark.setColor(QPalette::Text, Qt::white);
-    dark.setColor(QPalette::ButtonText, Qt::white);
-    view->setPalette(dark);
-    auto* layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    if (rootView)
-        layout->addWidget(rootView);
-    return view;
-}
-
-} // namespace
 
 WindowSwitcherWindowController::WindowSwitcherWindowController(QWidget* rootView, Callbacks callbacks,
                                                                platform::Platform& platform, Scheduler& scheduler,
@@ -57,7 +30,7 @@ WindowSwitcherWindowController::WindowSwitcherWindowController(QWidget* rootView
     if (!screens.isEmpty())
         contentRect = screens.first().frame;
     m_window = std::make_unique<OverlayWindow>(contentRect);
-    m_hostingView = makeHostingView(rootView);
+    m_hostingView = OverlayWindow::makeHostingView(rootView);
     m_window->setContentView(m_hostingView);
     m_window->setAlpha(0);
     m_fade.setOnValue([this](double alpha) { m_window->setAlpha(alpha); });

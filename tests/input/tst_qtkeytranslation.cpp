@@ -1,6 +1,8 @@
+#include "common/KeyboardLayout.h"
 #include "input/KeyEventCodes.h"
 #include "input/QtKeyTranslation.h"
 #include "support/InputTestSupport.h"
+#include "support/SimFixture.h"
 
 #include <QKeyEvent>
 #include <QTest>
@@ -45,6 +47,57 @@ private Q_SLOTS:
         QFETCH(int, code);
         const auto actual = QtKeyTranslation::virtualKeyCode(qtKey, keypad ? Qt::KeypadModifier : Qt::NoModifier);
         QCOMPARE(actual ? int(*actual) : -1, code);
+    }
+
+    void keysAreReadByTheirPosition_data()
+    {
+        QTest::addColumn<quint32>("scanCode");
+        QTest::addColumn<int>("qtKey");
+        QTest::addColumn<int>("code");
+        QTest::newRow("the A key typing Q on a French layout") << quint32(38) << int(Qt::Key_Q) << 0;
+        QTest::newRow("the Z key typing Y on a German layout") << quint32(52) << int(Qt::Key_Y) << 6;
+        QTest::newRow("right Shift") << quint32(62) << int(Qt::Key_Shift) << 60;
+        QTest::newRow("right Control") << quint32(105) << int(Qt::Key_Control) << 62;
+        QTest::newRow("right Option") << quint32(108) << int(Qt::Key_AltGr) << 61;
+        QTest::newRow("right Command") << quint32(134) << int(Qt::Key_Meta) << 54;
+        QTest::newRow("the ISO key beside left Shift") << quint32(94) << int(Qt::Key_Less) << 10;
+        QTest::newRow("JIS yen") << quint32(132) << int(Qt::Key_yen) << 93;
+        QTest::newRow("JIS underscore") << quint32(97) << int(Qt::Key_Backslash) << 94;
+        QTest::newRow("eisu") << quint32(131) << int(Qt::Key_Eisu_toggle) << 102;
+        QTest::newRow("kana") << quint32(130) << int(Qt::Key_Hiragana_Katakana) << 104;
+        QTest::newRow("Function") << quint32(472) << int(Qt::Key_unknown) << 63;
+        QTest::newRow("a scan code of no Mac key: by what it types") << quint32(255) << int(Qt::Key_K) << 40;
+        QTest::newRow("no scan code (a made event): by what it types") << quint32(0) << int(Qt::Key_K) << 40;
+        QTest::newRow("no scan code, no Mac key") << quint32(0) << int(Qt::Key_Launch0) << -1;
+    }
+
+    void keysAreReadByTheirPosition()
+    {
+        QFETCH(quint32, scanCode);
+        QFETCH(int, qtKey);
+        QFETCH(int, code);
+        const QKeyEvent event(QEvent::KeyPress, qtKey, Qt::NoModifier, scanCode, 0, 0);
+        const auto actual = QtKeyTranslation::virtualKeyCode(event);
+        QCOMPARE(actual ? int(*actual) : -1, code);
+        if (code >= 0)
+            QCOMPARE(QtKeyTranslation::keyEventInfo(event)->keyCode, quint16(code));
+    }
+
+    void everyKeyOfEveryDrawnKeyboardHasAPosition()
+    {
+        test::SimFixture f;
+        for (const KeyboardPhysicalLayout physical :
+             {KeyboardPhysicalLayout::ansi, KeyboardPhysicalLayout::iso, KeyboardPhysicalLayout::jis}) {
+            const KeyboardLayout layout(physical, KeyboardLegendStyle::modern, *f.platform().inputSources);
+            for (const KeyboardKeySpec& key : layout.keys) {
+                if (!key.keyCode)
+                    continue; // Touch ID
+                const auto scanCode = QtKeyTranslation::nativeScanCode(*key.keyCode);
+                QVERIFY2(scanCode, qPrintable(key.id));
+                QCOMPARE(QtKeyTranslation::virtualKeyCodeOfScanCode(*scanCode), key.keyCode);
+            }
+        }
+        QCOMPARE(QtKeyTranslation::nativeScanCode(0xFFFF), std::nullopt);
     }
 
     void keyEvents_data()

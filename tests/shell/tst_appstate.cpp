@@ -7,6 +7,8 @@
 #include "input/GlobalInputRecoveryController.h"
 #include "input/KeyEventCodes.h"
 #include "input/SettingsStore.h"
+#include "keymap/KeymapModel.h"
+#include "keymap/KeymapOverlayManager.h"
 #include "launcher/LaunchpadHotkeyMonitor.h"
 #include "launcher/OverlayManager.h"
 #include "platform/Platform.h"
@@ -102,7 +104,8 @@ private Q_SLOTS:
     {
         ShellFixture f;
         AppState& state = f.makeState();
-        // The window switcher's manager reads windows through the window service, made for it.
+        // The Keymap's manager takes the shared services, made just before it; the window
+        // switcher's manager comes right after it.
         const QStringList constructed{"settings",
                                       "appStore",
                                       "setupPermissions",
@@ -112,6 +115,7 @@ private Q_SLOTS:
                                       "performanceProfile",
                                       "applicationActivation",
                                       "windowProvider",
+                                      "keymapOverlayManager",
                                       "windowSwitcherOverlayManager",
                                       "gestureManager"};
         QCOMPARE(state.creationLog(), constructed);
@@ -744,10 +748,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("reaction");
         QTest::addColumn<bool>("closesTheLauncher");
         QTest::addColumn<bool>("cancelsTheWindowSwitcher");
-        QTest::newRow("window switcher shown") << 0 << true << false;
-        QTest::newRow("tab switcher about to show") << 1 << true << true;
-        QTest::newRow("Keymap shown (its own monitor closes the launcher)") << 2 << false << true;
-        QTest::newRow("launcher about to show") << 3 << false << true;
+        QTest::addColumn<bool>("hidesTheKeymap");
+        QTest::newRow("window switcher shown") << 0 << true << false << true;
+        QTest::newRow("tab switcher about to show") << 1 << true << true << true;
+        QTest::newRow("Keymap shown (its own monitor closes the launcher)") << 2 << false << true << false;
+        QTest::newRow("launcher about to show") << 3 << false << true << true;
     }
 
     void overlaysMakeWayForEachOther()
@@ -755,6 +760,7 @@ private Q_SLOTS:
         QFETCH(int, reaction);
         QFETCH(bool, closesTheLauncher);
         QFETCH(bool, cancelsTheWindowSwitcher);
+        QFETCH(bool, hidesTheKeymap);
         const std::function<void(AppState&)> reactions[] = {
             [](AppState& s) { s.windowSwitcherDidShow(); },
             [](AppState& s) { s.browserTabSwitcherWillShow(); },
@@ -768,11 +774,14 @@ private Q_SLOTS:
         switcher.show(WindowSwitcherDirection::forward);
         f.scheduler.runPending();
         state.overlayManager().show();
+        KeymapOverlayManager& keymap = state.keymapOverlayManager();
+        keymap.show(std::nullopt, std::nullopt, std::nullopt);
         f.desktop.recorder().clear();
 
         reactions[reaction](state);
         QCOMPARE(state.overlayManager().isVisible(), !closesTheLauncher);
         QCOMPARE(switcher.isVisible(), !cancelsTheWindowSwitcher);
+        QCOMPARE(keymap.isVisible(), !hidesTheKeymap);
         // Closed through its manager: announced at once.
         QCOMPARE(f.desktop.recorder().take(),
                  closesTheLauncher ? QStringList{"post Quillora.overlayWillHide"} : QStringList());
@@ -801,6 +810,151 @@ private Q_SLOTS:
         QVERIFY(state.windowSwitcherOverlayManager().isVisible());
         QCOMPARE(f.desktop.recorder().actionsWithPrefix(QStringLiteral("post")),
                  QStringList{"post Quillora.overlayWillHide"});
+    }
+
+    void theKeymapAndTheLauncherCloseEachOther()
+    {
+        ShellFixture f;
+        AppState& state = f.startedState();
+        KeymapOverlayManager& keymap = state.keymapOverlayManager();
+        OverlayManager& launcher = state.overlayManager();
+
+        // The launcher showing hides the Keymap on the next turn.
+        keymap.show(std::nullopt, std::nullopt, std::nullopt);
+        f.scheduler.runPending();
+        launcher.show();
+        QVERIFY(keymap.isVisible());
+        f.scheduler.runPending();
+        QVERIFY(!keymap.isVisible());
+        QVERIFY(launcher.isVisible());
+
+        // The launcher's shortcut hides the Keymap before the launcher shows.
+        launcher.hide();
+        f.scheduler.advance(1);
+        keymap.show(std::nullopt, std::nullopt, std::nullopt);
+        f.scheduler.runPending();
+        QVERIFY(state.launchpadHotkeyMonitor().hideKeymap);
+        state.launchpadHotkeyMonitor().hideKeymap();
+        QVERIFY(!keymap.isVisible());
+    }
+
+    void theKeymapShowingCancelsTheWindowSwitcherOnTheNextTurn()
+    {
+        ShellFixture f;
+        AppState& state = f.startedState();
+        WindowSwitcherOverlayManager& switcher = state.windowSwitcherOverlayManager();
+        switcher.show(WindowSwitcherDirection::forward);
+        f.scheduler.runPending();
+        state.keymapOverlayManager().show(std::nullopt, std::nullopt, std::nullopt);
+        QVERIFY(switcher.isVisible());
+        f.scheduler.runPending();
+        QVERIFY(!switcher.isVisible());
+        // The Keymap hiding changes nothing.
+        switcher.show(WindowSwitcherDirection::forward);
+        f.scheduler.runPending();
+        state.keymapOverlayManager().hide();
+        f.scheduler.runPending();
+        QVERIFY(switcher.isVisible());
+    }
+
+    void theKeymapIsWarmedAtStartUpUnlessBusyOrOff_data()
+    {
+        QTest::addColumn<QString>("scene"); // "hidden", "showing" or "off"
+        QTest::addColumn<QList<bool>>("warms"); // start's turn, after 0.6 s, with the first applications
+        QTest::newRow("hidden: every time") << "hidden" << QList<bool>{true, true, true};
+        QTest::newRow("showing: only before it shows") << "showing" << QList<bool>{true, false, false};
+        QTest::newRow("switched off: never") << "off" << QList<bool>{false, false, false};
+    }
+
+    void theKeymapIsWarmedAtStartUpUnlessBusyOrOff()
+    {
+        QFETCH(QString, scene);
+        QFETCH(QList<bool>, warms);
+        ShellFixture f;
+        f.tourAlreadyOffered();
+        if (scene == QStringLiteral("off"))
+            f.defaults.setBool(QStringLiteral("keymapEnabled"), false);
+        AppState& state = f.makeState();
+        KeymapOverlayManager& keymap = state.keymapOverlayManager();
+        // A warm prepares the Keymap for whatever is in front then: another application in front
+        // before each step tells whether the step warmed it.
+        const auto inFront = [&f](const QString& name) {
+            const auto pid = f.desktop.workspace().launch(
+                test::runningApplication(QStringLiteral("com.example.") + name.toLower(), name,
+                                         QStringLiteral("/Applications/%1.app").arg(name)));
+            f.desktop.workspace().setFrontmost(pid);
+        };
+        const auto warmedFor = [&keymap](const QString& name) {
+            return keymap.model().activeApplicationName() == name;
+        };
+
+        inFront(QStringLiteral("One"));
+        state.start();
+        QVERIFY(!warmedFor(QStringLiteral("One"))); // nothing at once
+        // The setting's current value and the start-up's own turn.
+        f.scheduler.runPending();
+        QCOMPARE(warmedFor(QStringLiteral("One")), warms[0]);
+        QCOMPARE(keymap.isWarmed(), warms[0]);
+        if (scene == QStringLiteral("showing")) {
+            keymap.show(std::nullopt, std::nullopt, std::nullopt);
+            f.scheduler.runPending();
+        }
+
+        inFront(QStringLiteral("Two"));
+        f.scheduler.advance(AppState::keymapLateWarmDelay - 0.01);
+        QVERIFY(!warmedFor(QStringLiteral("Two")));
+        f.scheduler.advance(0.01);
+        QCOMPARE(warmedFor(QStringLiteral("Two")), warms[1]);
+
+        // Only the first list with applications in it counts.
+        inFront(QStringLiteral("Three"));
+        Q_EMIT state.appStore().appsChanged({});
+        f.scheduler.runPending();
+        QVERIFY(!warmedFor(QStringLiteral("Three")));
+        const QList<ApplicationItem> apps{ApplicationItem{}};
+        Q_EMIT state.appStore().appsChanged(apps);
+        f.scheduler.runPending();
+        QCOMPARE(warmedFor(QStringLiteral("Three")), warms[2]);
+        inFront(QStringLiteral("Four"));
+        Q_EMIT state.appStore().appsChanged(apps);
+        f.scheduler.runPending();
+        QVERIFY(!warmedFor(QStringLiteral("Four")));
+    }
+
+    void switchingTheKeymapOnWarmsIt()
+    {
+        ShellFixture f;
+        AppState& state = f.startedState();
+        KeymapOverlayManager& keymap = state.keymapOverlayManager();
+        f.scheduler.advance(1);
+        const auto inFront = [&f](const QString& name) {
+            const auto pid = f.desktop.workspace().launch(
+                test::runningApplication(QStringLiteral("com.example.") + name.toLower(), name,
+                                         QStringLiteral("/Applications/%1.app").arg(name)));
+            f.desktop.workspace().setFrontmost(pid);
+        };
+        inFront(QStringLiteral("Off"));
+        state.settings().setKeymapEnabled(false);
+        f.scheduler.runPending();
+        QVERIFY(keymap.model().activeApplicationName() != QStringLiteral("Off"));
+        inFront(QStringLiteral("On"));
+        state.settings().setKeymapEnabled(true);
+        QVERIFY(keymap.model().activeApplicationName() != QStringLiteral("On")); // on the next turn
+        f.scheduler.runPending();
+        QCOMPARE(keymap.model().activeApplicationName(), QStringLiteral("On"));
+    }
+
+    void globalInputStoppingHidesTheKeymap()
+    {
+        ShellFixture f;
+        AppState& state = f.startedState();
+        KeymapOverlayManager& keymap = state.keymapOverlayManager();
+        keymap.show(std::nullopt, std::nullopt, std::nullopt);
+        f.scheduler.runPending();
+        QVERIFY(keymap.isVisible());
+        f.bringToFront(QStringLiteral("com.apple.loginwindow"));
+        QVERIFY(!state.isGlobalInputRunning());
+        QVERIFY(!keymap.isVisible());
     }
 
     void theProgramsOwnWindowsCancelTheWindowSwitcher_data()

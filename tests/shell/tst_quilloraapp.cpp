@@ -1,7 +1,10 @@
 #include "common/AppLocalization.h"
 #include "common/MenuBarIcon.h"
+#include "common/Notifications.h"
 #include "input/KeyEventCodes.h"
 #include "input/SettingsStore.h"
+#include "keymap/KeymapModel.h"
+#include "keymap/KeymapOverlayManager.h"
 #include "launcher/OverlayManager.h"
 #include "launcher/OverlayWindow.h"
 #include "setup/OnboardingWindowController.h"
@@ -224,6 +227,8 @@ private Q_SLOTS:
     {
         AppFixture f;
         QuilloraApp& app = f.launch();
+        QVERIFY(app.menuBarMenu().action(Entry::showKeymap)->isEnabled());
+        QVERIFY(app.commands().action(Command::showKeymap)->isEnabled());
         app.appState().settings().setKeymapEnabled(false);
         QVERIFY(!app.menuBarMenu().action(Entry::showKeymap)->isEnabled());
         QVERIFY(!app.commands().action(Command::showKeymap)->isEnabled());
@@ -266,6 +271,42 @@ private Q_SLOTS:
         app.commands().action(Command::showWindowSwitcher)->trigger();
         QVERIFY(switcher.isVisible());
         QVERIFY(switcher.existingWindowController()->window().isVisible());
+    }
+
+    void menuAndCommandShowAndHideTheKeymap_data()
+    {
+        QTest::addColumn<bool>("fromCommand");
+        QTest::newRow("menu-bar menu") << false;
+        QTest::newRow("application menu") << true;
+    }
+
+    void menuAndCommandShowAndHideTheKeymap()
+    {
+        QFETCH(bool, fromCommand);
+        AppFixture f;
+        QuilloraApp& app = f.launch();
+        KeymapOverlayManager& keymap = app.appState().keymapOverlayManager();
+        OverlayManager& launcher = app.appState().overlayManager();
+        QuilloraMenuBarMenu& menu = app.menuBarMenu();
+        QVERIFY(!menu.action(Entry::hideKeymap)->isEnabled());
+        launcher.show();
+        f.scheduler.runPending();
+        QStringList announced;
+        auto observation = f.notifications.observe(Notifications::overlayWillHide(), nullptr,
+                                                   [&](const Notification& n) { announced << n.name; });
+
+        // The launcher closes first (announced), then the Keymap shows for the application in
+        // front.
+        (fromCommand ? app.commands().action(Command::showKeymap) : menu.action(Entry::showKeymap))->trigger();
+        QCOMPARE(announced, QStringList{Notifications::overlayWillHide()});
+        QVERIFY(!launcher.isVisible());
+        QVERIFY(keymap.isVisible());
+        QCOMPARE(keymap.model().activeApplicationName(), QStringLiteral("Finder"));
+        QVERIFY(menu.action(Entry::hideKeymap)->isEnabled());
+
+        menu.action(Entry::hideKeymap)->trigger();
+        QVERIFY(!keymap.isVisible());
+        QVERIFY(!menu.action(Entry::hideKeymap)->isEnabled());
     }
 
     void menuEntriesOpenTheTourTheSettingsAndQuit()

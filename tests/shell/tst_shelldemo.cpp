@@ -1,5 +1,7 @@
 #include "input/HotKeyController.h"
 #include "input/KeyEventCodes.h"
+#include "keymap/KeymapModel.h"
+#include "keymap/KeymapOverlayManager.h"
 #include "launcher/OverlayManager.h"
 #include "shell/AppState.h"
 #include "shell/QuilloraApp.h"
@@ -108,6 +110,7 @@ private Q_SLOTS:
         sim::SimEventTaps& keys = f.desktop.eventTaps();
         f.settle();
         f.desktop.recorder().clear();
+        const platform::ProcessID front = f.desktop.workspace().frontmostApplication()->processID;
 
         const quint64 option = ModifierFlag::option;
         keys.flagsChanged(option);
@@ -135,21 +138,46 @@ private Q_SLOTS:
         f.settle();
 
         // Shown: the previews captured and the panel's watch for clicks outside it. Released:
-        // Mail brought forward with the chosen window raised in it.
+        // the chosen window's application (another than the one in front) brought forward with
+        // the window raised in it, and window monitoring moved over to that application.
         QStringList actions = f.desktop.recorder().take();
         actions.removeIf([](const QString& line) { return line.startsWith(QStringLiteral("capture-window ")); });
-        const QString mailPath = test::sourcePath(QStringLiteral("resources/demo/Applications/Mail.app"));
-        const quint32 inbox = chosen->id;
-        QCOMPARE(chosen->title, QStringLiteral("Inbox – 3 unread"));
+        const platform::ProcessID owner = chosen->runningApplication.processID;
+        QVERIFY(owner != front);
+        const quint32 window = chosen->id;
         QCOMPARE(actions,
                  (QStringList{QStringLiteral("add-global-monitor m1 0x200000a"),
-                              QStringLiteral("open-application %1 activates").arg(mailPath), "ax-observer-release 501",
-                              "ax-observer-create 502", "ax-observer-add 502 AXFocusedWindowChanged",
-                              "ax-observer-add 502 AXMainWindowChanged", "ax-observer-add 502 AXWindowCreated",
-                              QStringLiteral("ax-set window %1 AXMinimized false").arg(inbox),
-                              QStringLiteral("ax-set window %1 AXMain true").arg(inbox),
-                              QStringLiteral("ax-set window %1 AXFocused true").arg(inbox),
-                              QStringLiteral("ax-action window %1 AXRaise").arg(inbox)}));
+                              QStringLiteral("open-application %1 activates").arg(chosen->app.url.toLocalFile()),
+                              QStringLiteral("ax-observer-release %1").arg(front),
+                              QStringLiteral("ax-observer-create %1").arg(owner),
+                              QStringLiteral("ax-observer-add %1 AXFocusedWindowChanged").arg(owner),
+                              QStringLiteral("ax-observer-add %1 AXMainWindowChanged").arg(owner),
+                              QStringLiteral("ax-observer-add %1 AXWindowCreated").arg(owner),
+                              QStringLiteral("ax-set window %1 AXMinimized false").arg(window),
+                              QStringLiteral("ax-set window %1 AXMain true").arg(window),
+                              QStringLiteral("ax-set window %1 AXFocused true").arg(window),
+                              QStringLiteral("ax-action window %1 AXRaise").arg(window)}));
+    }
+
+    void theTrayMenuShowsTheKeymapOverTheFrontApplication()
+    {
+        DemoFixture f(HotKeyShortcut{KeyCode::space, ModifierFlag::command, QStringLiteral("Space")});
+        f.settle();
+        QAction* show = trayEntry(f, QStringLiteral("Show Keymap"));
+        QVERIFY(show && show->isEnabled());
+        show->trigger();
+        KeymapOverlayManager& keymap = f.app->appState().keymapOverlayManager();
+        QVERIFY(keymap.isVisible());
+        // The demo's front application, its dozen windows each on a key of its own.
+        QCOMPARE(keymap.model().activeApplicationName(), QStringLiteral("Preview"));
+        QCOMPARE(toString(keymap.model().mode()), toString(KeymapMode::windows));
+        QCOMPARE(keymap.model().windowCount(), 12);
+        QCOMPARE(keymap.model().windowsByKeyCode().size(), 12);
+
+        QAction* hide = trayEntry(f, QStringLiteral("Hide Keymap"));
+        QVERIFY(hide && hide->isEnabled());
+        hide->trigger();
+        QVERIFY(!keymap.isVisible());
     }
 
     void globalInputSwitchesTheSwitchersShortcutOffAndOn()

@@ -4,6 +4,7 @@
 #include "input/GlobalInputSafety.h"
 #include "input/KeyEventCodes.h"
 #include "input/SettingsStore.h"
+#include "keymap/KeymapOverlayControl.h"
 #include "launcher/OverlayManager.h"
 #include "support/WindowSwitcherManagerFixture.h"
 #include "switcher/WindowSwitcherHotkeyMonitor.h"
@@ -24,16 +25,31 @@ constexpr quint16 optionKey = 58;
 constexpr quint64 option = ModifierFlag::option;
 constexpr quint64 shift = ModifierFlag::shift;
 
-// The monitor on the simulated tap with the real switcher and launcher managers; the window
-// list is read before each test.
+// A Keymap that notes each hide in a shared list of events.
+struct RecordingKeymap : KeymapOverlayControl {
+    explicit RecordingKeymap(QStringList& events)
+        : events(events)
+    { }
+    bool isVisible() const override { return false; }
+    void prepareForShow(const std::optional<platform::RunningApplication>&) override { }
+    void show(const std::optional<platform::Screen>&, const std::optional<platform::RunningApplication>&,
+              std::optional<KeymapMode>) override
+    { }
+    void hide() override { events << QStringLiteral("Keymap hides"); }
+    bool openFavoriteApp(quint16) override { return false; }
+    QStringList& events;
+};
+
+// The monitor on the simulated tap with the real switcher and launcher managers and a recording
+// Keymap; the window list is read before each test.
 struct MonitorFixture : test::WindowSwitcherManagerFixture {
     MonitorFixture()
     {
         s.f.desktop.permissions().setAll(true);
         safety.setEnabled(true);
         launcher = std::make_unique<OverlayManager>(settings, appStore, services());
-        monitor = std::make_unique<WindowSwitcherHotkeyMonitor>(settings, manager.get(), launcher.get(), safety,
-                                                                s.f.platform(), s.f.scheduler);
+        monitor = std::make_unique<WindowSwitcherHotkeyMonitor>(settings, manager.get(), launcher.get(), &keymap,
+                                                                safety, s.f.platform(), s.f.scheduler);
         // A list read once, so that selections exist at once.
         manager->prepareForPresentation(Direction::forward);
         settle();
@@ -48,6 +64,8 @@ struct MonitorFixture : test::WindowSwitcherManagerFixture {
 
     GlobalInputSafety safety{s.f.scheduler, s.f.notifications};
     std::unique_ptr<OverlayManager> launcher;
+    QStringList events;
+    RecordingKeymap keymap{events};
     std::unique_ptr<WindowSwitcherHotkeyMonitor> monitor;
 };
 
@@ -149,9 +167,8 @@ private Q_SLOTS:
     void holdingShowsThePanelAfterTheDelay()
     {
         MonitorFixture t;
-        QStringList announced;
         auto observation = t.s.f.notifications.observe(Notifications::overlayWillHide(), nullptr,
-                                                       [&](const Notification& n) { announced << n.name; });
+                                                       [&](const Notification& n) { t.events << n.name; });
         t.monitor->start();
         QVERIFY(!t.delivered(platform::EventTaps::keyDown, tab, option));
         t.s.f.scheduler.advance(0.139);
@@ -159,7 +176,8 @@ private Q_SLOTS:
         QCOMPARE(t.manager->primedDirection(), std::optional(Direction::forward));
         t.s.f.scheduler.advance(0.001);
         QVERIFY(t.manager->isVisible());
-        QCOMPARE(announced, QStringList{Notifications::overlayWillHide()});
+        // The launcher closes first, then the Keymap.
+        QCOMPARE(t.events, (QStringList{Notifications::overlayWillHide(), QStringLiteral("Keymap hides")}));
         QVERIFY(!t.delivered(platform::EventTaps::keyUp, tab, option));
         QVERIFY(!t.delivered(platform::EventTaps::keyDown, tab, option));
         t.s.f.scheduler.runPending();

@@ -43,8 +43,10 @@
 #include "keymap/KeymapKeyActionMenu.h"
 #include "keymap/KeymapKeyPopover.h"
 #include "keymap/KeymapModel.h"
+#include "keymap/KeymapOverlayManager.h"
 #include "keymap/KeymapPreviewState.h"
 #include "keymap/KeymapRootView.h"
+#include "keymap/KeymapWindowController.h"
 #include "keymap/KeymapWindowHideConfirmation.h"
 #include "keymap/KeymapWindowMiniPreviewLayer.h"
 #include "keymap/KeymapWindowPreviewState.h"
@@ -821,7 +823,7 @@ QImage holdCardPanel(const QString& appName, const QString& title, const std::op
     return out;
 }
 
-/// The Keymap's model on the demo desktop (Safari in front with two windows), for the views that
+/// The Keymap's model on the demo desktop (its front application in front), for the views that
 /// read it.
 struct KeymapDemo {
     DemoDesktop demo;
@@ -845,7 +847,7 @@ struct KeymapDemo {
 };
 
 /// The whole content of the Keymap's panel at `size` over a desktop picture, on the demo desktop
-/// (Safari in front with a dozen windows, three favourites): `mode`, the update link when
+/// (its front application with ten more windows, three favourites): `mode`, the update link when
 /// `update`, in Arabic when `arabic`, and the held-key card of the first window when `held`.
 QImage keymapRootPanel(QSize size, quillora::KeymapMode mode, bool update = false, bool arabic = false,
                        bool held = false, qreal ratio = 1)
@@ -1543,6 +1545,44 @@ QImage switcherManagerPanel(const QString& mode)
     return image;
 }
 
+/// The Keymap's panel as its manager shows it from the menu on the demo desktop (its front
+/// application and its dozen windows, their thumbnails captured), over a desktop picture.
+QImage keymapManagerPanel()
+{
+    using namespace quillora;
+    DemoDesktop demo;
+    AppLocalization localization(demo.defaults);
+    localization.setLanguage(AppLanguage::EnglishUS);
+    AppLocalization::setShared(&localization);
+    PerformanceLogWriter writer(std::nullopt, demo.scheduler, WorkQueue::Mode::Manual);
+    PerformanceProfile profile(demo.scheduler, demo.scheduler, writer);
+    ApplicationActivation activation(*demo.desktop.platform().workspace, demo.scheduler, demo.scheduler);
+    KeymapWindowProvider provider(demo.desktop.platform(), demo.scheduler, demo.scheduler, profile, activation);
+    UpdateController updates(demo.desktop.updater(), false, {});
+    QImage image;
+    {
+        KeymapOverlayManager manager(
+            demo.settings, demo.store, updates, localization,
+            KeymapOverlayManager::Services{demo.desktop.platform(), demo.scheduler, demo.scheduler, demo.notifications,
+                                           demo.icons, provider, activation, profile, WorkQueue::Mode::Manual});
+        manager.warm();
+        manager.show(std::nullopt, std::nullopt, std::nullopt);
+        KeymapModel& model = manager.model();
+        for (int round = 0; round < 20; ++round) {
+            demo.scheduler.advance(0.3);
+            if (demo.scheduler.runPending() + model.windowPreviews().layoutQueue().runAll()
+                    + model.windowPreviews().captureQueue().runAll() + demo.icons.queue().runAll()
+                == 0)
+                break;
+        }
+        QCoreApplication::processEvents();
+        image = overWallpaper(manager.windowController().window(), 1);
+        manager.hide();
+    }
+    AppLocalization::setShared(nullptr);
+    return image;
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -1725,6 +1765,7 @@ int main(int argc, char** argv)
                    QStringLiteral("keymap-panel-arabic.png"));
         ok &= save(keymapRootPanel(QSize(1280, 800), KeymapMode::windows, false, false, true, 2), dir,
                    QStringLiteral("keymap-panel-held@2x.png"));
+        ok &= save(keymapManagerPanel(), dir, QStringLiteral("keymap-manager.png"));
     }
     ok &= save(keymapHeaderPanel(1), dir, QStringLiteral("keymap-header.png"));
     ok &= save(keymapHeaderPanel(2), dir, QStringLiteral("keymap-header@2x.png"));
