@@ -104,6 +104,27 @@ void WorkQueue::runItem(const std::function<void()>& item)
     item();
 }
 
+void WorkQueue::sync(const std::function<void()>& work)
+{
+    if (m_mode == Mode::Manual || isCurrent()) {
+        runItem(work);
+        return;
+    }
+    std::mutex doneMutex;
+    std::condition_variable doneChanged;
+    bool done = false;
+    async([&] {
+        work();
+        {
+            const std::lock_guard lock(doneMutex);
+            done = true;
+        }
+        doneChanged.notify_all();
+    });
+    std::unique_lock lock(doneMutex);
+    doneChanged.wait(lock, [&] { return done; });
+}
+
 void WorkQueue::asyncAfter(double seconds, std::function<void()> work)
 {
     m_scheduler.postAfter(seconds, [this, work = std::move(work)]() mutable { async(std::move(work)); });

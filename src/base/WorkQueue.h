@@ -40,6 +40,10 @@ public:
 
     /// Runs `work` on the queue.
     void async(std::function<void()> work);
+    /// Runs `work` on the queue and returns when it is done, after the work queued before it. From
+    /// the queue's own work it runs at once (waiting would never end). Manual mode: it runs at once
+    /// on the calling thread as the queue's work; what is pending stays pending.
+    void sync(const std::function<void()>& work);
     /// Runs `work` on the queue once `seconds` have passed on the main scheduler, so that a manual
     /// scheduler drives the delay in tests. The queue must outlive the delay.
     void asyncAfter(double seconds, std::function<void()> work);

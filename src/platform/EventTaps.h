@@ -110,6 +110,11 @@ public:
     /// The modifier flags the session holds now (the combined state of every keyboard, Caps
     /// Lock's bit 0x10000 among them), whether or not a tap is installed. Main thread.
     virtual quint64 currentModifierFlags() const = 0;
+
+    /// Seconds since the last event of `eventType` (a type above, such as `keyDown`) reached the
+    /// event source state `state`, whether or not a tap saw it; a very large number (infinity)
+    /// when there was none. Any thread.
+    virtual double secondsSinceLastEventType(SourceState state, quint32 eventType) const = 0;
 };
 
 } // namespace quillora::platform

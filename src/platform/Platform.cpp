@@ -35,6 +35,7 @@ QStringList missingMembers(const Platform& platform)
     check(platform.distributedNotifications, "distributedNotifications");
     check(platform.videoPlayback, "videoPlayback");
     check(platform.gestureEvents, "gestureEvents");
+    check(platform.multitouch, "multitouch");
     return missing;
 }
 

@@ -15,6 +15,7 @@ class HotKeys;
 class InputSources;
 class LoginItems;
 class MediaKeys;
+class Multitouch;
 class FileManager;
 class GestureEvents;
 class GlobalEventMonitors;
@@ -60,6 +61,7 @@ struct Platform {
     DistributedNotifications* distributedNotifications = nullptr;
     VideoPlayback* videoPlayback = nullptr;
     GestureEvents* gestureEvents = nullptr;
+    Multitouch* multitouch = nullptr;
 };
 
 /// The names of the members of `platform` left unset, in declaration order; empty when complete.

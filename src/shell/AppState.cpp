@@ -16,6 +16,7 @@
 #include "common/UpdateController.h"
 #include "controls/KeyboardControlsMonitor.h"
 #include "gestures/GestureManager.h"
+#include "gestures/MultitouchSupportListener.h"
 #include "input/GlobalInputRecoveryController.h"
 #include "input/GlobalInputSafetyPolicy.h"
 #include "input/SettingsStore.h"
@@ -146,6 +147,7 @@ AppState::~AppState()
     m_keyboardControlsMonitor.reset();
     m_launchpadHotkeyMonitor.reset();
     m_windowSwitcherHotkeyMonitor.reset();
+    m_multitouchListener.reset();
     // The switcher's store and the Keymap read the window service, which goes after them; the
     // Keymap's panel reads the update controller.
     m_windowSwitcherOverlayManager.reset();
@@ -219,6 +221,19 @@ KeyboardControlsMonitor& AppState::keyboardControlsMonitor()
         m_creationLog << QStringLiteral("keyboardControlsMonitor");
     }
     return *m_keyboardControlsMonitor;
+}
+
+MultitouchSupportListener& AppState::multitouchListener()
+{
+    if (!m_multitouchListener) {
+        m_multitouchListener = std::make_unique<MultitouchSupportListener>(
+            *m_settings, *m_overlayManager, m_windowSwitcherOverlayManager.get(),
+            m_keymapOverlayManager.get(),
+            MultitouchSupportListener::Services{m_environment.platform, m_environment.scheduler, m_environment.clock,
+                                                m_globalInputSafety, m_environment.workQueueMode});
+        m_creationLog << QStringLiteral("multitouchListener");
+    }
+    return *m_multitouchListener;
 }
 
 LaunchpadHotkeyMonitor& AppState::launchpadHotkeyMonitor()
@@ -504,8 +519,12 @@ void AppState::startGlobalInput()
     // shortcut that a tap would have taken. The gate is open by now, which the keyboard
     // controls need to subscribe.
     keyboardControlsMonitor().start(*m_setupPermissions);
-    // The trackpad listener (with the switcher's input suppressor, while the gate is still open)
-    // starts here; when it cannot read the trackpad, the gesture manager starts in its place.
+    // When the trackpad's raw contacts cannot be read, the gesture manager's pinch stands in.
+    if (!multitouchListener().start())
+        m_gestureManager->start();
+    // The switcher's input suppressor runs either way, unless a tap tripped the gate meanwhile.
+    if (m_globalInputSafety.isEnabled())
+        multitouchListener().windowSwitcherInputSuppressor().start();
     launchpadHotkeyMonitor().start();
     // The Keymap's shortcut monitor starts here, after the launcher's.
     windowSwitcherHotkeyMonitor().start();
@@ -517,9 +536,11 @@ void AppState::stopGlobalInput()
 {
     qCInfo(lcShell, "Global input stops");
     // Input sources go first so that nothing new arrives while the overlays close: the trackpad
-    // listener is suspended here, then the gesture manager stops (whether or not it ran), then the
+    // listener is suspended, then the gesture manager stops (whether or not it ran), then the
     // keyboard controls. Those drop their subscriptions as well as their tap (and consumed keys),
     // so that the next start subscribes afresh and brings the tap back.
+    if (m_multitouchListener)
+        m_multitouchListener->suspendInputMonitoring();
     m_gestureManager->stop();
     if (m_keyboardControlsMonitor)
         m_keyboardControlsMonitor->stop();

@@ -33,6 +33,7 @@ class KeymapOverlayManager;
 class KeymapWindowProvider;
 class LaunchpadHotkeyMonitor;
 class LoginItemController;
+class MultitouchSupportListener;
 class OverlayManager;
 class SetupPermissionGuideController;
 class PerformanceLogWriter;
@@ -57,10 +58,10 @@ class WindowSwitcherOverlayManager;
 ///
 /// The launcher (its overlay manager and shortcut monitor), the Keymap's overlay manager, the
 /// window switcher's overlay manager (with its recent-windows store) and shortcut monitor, the
-/// gesture manager and the keyboard controls are wired. The features still to come join at the
-/// places marked in AppState.cpp: the Keymap's shortcut monitor, the tab switcher's overlay
-/// manager and shortcut monitor, and the trackpad listener (whose failed start starts the gesture
-/// manager).
+/// trackpad listener, the gesture manager (started when the listener cannot read the trackpad)
+/// and the keyboard controls are wired. The features still to come join at the places marked in
+/// AppState.cpp: the Keymap's shortcut monitor, and the tab switcher's overlay manager and
+/// shortcut monitor.
 ///
 /// Main thread only. Every closure it hands out holds it weakly and does nothing once it is gone.
 class AppState : public QObject {
@@ -105,6 +106,8 @@ public:
     GlobalInputRecoveryController& globalInputRecovery();
     /// The keyboard controls. Created on first use (when global input first starts).
     KeyboardControlsMonitor& keyboardControlsMonitor();
+    /// The trackpad's raw contacts. Created on first use (when global input first starts).
+    MultitouchSupportListener& multitouchListener();
     /// The launcher's shortcut. Created on first use (when global input first starts).
     LaunchpadHotkeyMonitor& launchpadHotkeyMonitor();
     /// The window switcher's shortcut. Created on first use (when global input first starts).
@@ -190,6 +193,7 @@ private:
     std::unique_ptr<WindowSwitcherOverlayManager> m_windowSwitcherOverlayManager;
     std::unique_ptr<GestureManager> m_gestureManager;
     std::unique_ptr<KeyboardControlsMonitor> m_keyboardControlsMonitor;
+    std::unique_ptr<MultitouchSupportListener> m_multitouchListener;
     std::unique_ptr<LaunchpadHotkeyMonitor> m_launchpadHotkeyMonitor;
     std::unique_ptr<WindowSwitcherHotkeyMonitor> m_windowSwitcherHotkeyMonitor;
     std::unique_ptr<PerformanceLogWriter> m_performanceLog;

@@ -127,6 +127,36 @@ private Q_SLOTS:
         QCOMPARE(threadName, QStringLiteral("Quillora.Serial"));
     }
 
+    // A synchronous hand-over waits behind the work queued before it and runs as the queue's own;
+    // from inside the queue it runs at once; in manual mode it leaves pending work pending.
+    void syncRunsAfterEarlierWorkAndReturnsWhenDone()
+    {
+        QtScheduler main;
+        WorkQueue q(QStringLiteral("Quillora.Serial"), 1, main);
+        std::vector<int> order;
+        for (int i = 0; i < 20; ++i)
+            q.async([&, i] { order.push_back(i); });
+        bool onQueue = false;
+        bool nested = false;
+        q.sync([&] {
+            onQueue = q.isCurrent();
+            order.push_back(20);
+            q.sync([&] { nested = true; });
+        });
+        QCOMPARE(order.size(), size_t(21));
+        QVERIFY(std::is_sorted(order.begin(), order.end()));
+        QVERIFY(onQueue);
+        QVERIFY(nested);
+
+        ManualScheduler s;
+        WorkQueue manual(QStringLiteral("Quillora.Manual"), 1, s, WorkQueue::Mode::Manual);
+        QList<int> ran;
+        manual.async([&] { ran << 1; });
+        manual.sync([&] { ran << (manual.isCurrent() ? 2 : -2); });
+        QCOMPARE(ran, QList<int>{2});
+        QCOMPARE(manual.pendingCount(), 1);
+    }
+
     void threadQueueDeliversOnTheMainThread()
     {
         QtScheduler main;

@@ -1,6 +1,10 @@
+#include "base/ManualScheduler.h"
 #include "platform/sim/SimDesktop.h"
 
 #include <QTest>
+
+#include <cmath>
+#include <thread>
 
 using namespace quillora;
 using platform::EventTaps;
@@ -48,6 +52,34 @@ private Q_SLOTS:
         QCOMPARE(seen, QStringList{QStringLiteral("t1 %1 0").arg(EventTaps::tapDisabledByTimeout)});
         taps.removeTap(b);
         QCOMPARE(taps.taps(), (QList<EventTaps::TapRef>{listener, a}));
+    }
+
+    // The session's state counts every event of a type, whether or not a tap saw it, and answers
+    // any thread.
+    void secondsSinceTheLastEventOfAType()
+    {
+        sim::SimDesktop desktop;
+        ManualScheduler clock;
+        auto& taps = desktop.eventTaps();
+        taps.setClock(&clock);
+        const auto since = [&taps](quint32 type) {
+            return taps.secondsSinceLastEventType(EventTaps::SourceState::combinedSession, type);
+        };
+        QVERIFY(std::isinf(since(EventTaps::keyDown)));
+
+        taps.keyDown(0);
+        clock.advance(0.2);
+        taps.keyUp(0);
+        clock.advance(0.1);
+        QCOMPARE(since(EventTaps::keyDown), 0.3);
+        QCOMPARE(since(EventTaps::keyUp), 0.1);
+        double fromWorker = 0;
+        std::thread worker([&] { fromWorker = since(EventTaps::keyDown); });
+        worker.join();
+        QCOMPARE(fromWorker, 0.3);
+        // A key the program posts is not the user typing.
+        taps.postKeyboardEvent(EventTaps::SourceState::hidSystem, EventTaps::Location::hid, 0, true);
+        QCOMPARE(since(EventTaps::keyDown), 0.3);
     }
 
     void creationNeedsInputMonitoring()

@@ -4,6 +4,7 @@
 #include "common/SetupPermissionMonitor.h"
 #include "controls/KeyboardControlsMonitor.h"
 #include "gestures/GestureManager.h"
+#include "gestures/MultitouchSupportListener.h"
 #include "input/GlobalInputRecoveryController.h"
 #include "input/KeyEventCodes.h"
 #include "input/SettingsStore.h"
@@ -416,33 +417,79 @@ private Q_SLOTS:
         QVERIFY(state.launchpadHotkeyMonitor().isHotKeyRegistered());
     }
 
-    void everySwitchOffStopsTheGestureManager()
+    // The trackpad listener starts with global input, and the gesture manager's pinch stands in
+    // on every start when the trackpad library cannot be loaded. Switching off suspends the
+    // listener first, then stops the gesture manager.
+    void theTrackpadFollowsGlobalInput_data()
     {
+        QTest::addColumn<bool>("libraryPresent");
+        QTest::newRow("trackpad library present") << true;
+        QTest::newRow("trackpad library absent") << false;
+    }
+
+    void theTrackpadFollowsGlobalInput()
+    {
+        QFETCH(bool, libraryPresent);
         ShellFixture f;
-        AppState& state = f.startedState();
+        f.desktop.multitouch().setFrameworkPresent(libraryPresent);
+        const auto trackpad = f.desktop.multitouch().connectTrackpad(true, 1);
+        f.tourAlreadyOffered();
+        AppState& state = f.makeState();
+        state.start();
+        f.scheduler.runPending();
         QVERIFY(state.isGlobalInputRunning());
+        const QStringList created = state.creationLog();
+        QCOMPARE(created.indexOf(QStringLiteral("multitouchListener")),
+                 created.indexOf(QStringLiteral("keyboardControlsMonitor")) + 1);
+        MultitouchSupportListener& listener = state.multitouchListener();
         GestureManager& gestures = state.gestureManager();
-        QVERIFY(!gestures.didStart());
-        gestures.start();
-        QVERIFY(!gestures.windowControllers().empty());
-        f.desktop.recorder().clear();
 
-        // Input sources stop first, ahead of the launcher closing.
-        const auto pid = f.bringToFront(QStringLiteral("com.apple.loginwindow"));
-        QVERIFY(!state.isGlobalInputRunning());
-        QVERIFY(!gestures.didStart());
-        QVERIFY(gestures.windowControllers().empty());
-        // Window monitoring follows the front application, so its observers come and go too.
-        QStringList lines = f.desktop.recorder().take();
-        lines.removeIf([](const QString& line) { return line.startsWith(QLatin1String("ax-observer")); });
-        QCOMPARE(lines.mid(0, 2), (QStringList{"remove-gesture-monitor m1", "remove-gesture-monitor m2"}));
+        for (int round = 0; round < 2; ++round) {
+            // On: the listener (or, failing that, the gesture manager), then the suppressor's tap,
+            // ahead of the shortcut monitors.
+            QCOMPARE(listener.isStarted(), libraryPresent);
+            QCOMPARE(gestures.didStart(), !libraryPresent);
+            QCOMPARE(f.desktop.multitouch().callbackCount(trackpad), libraryPresent ? 1 : 0);
+            QVERIFY(listener.windowSwitcherInputSuppressor().hasEventTap());
+            f.desktop.recorder().clear();
 
-        // Back on: the fallback waits for the trackpad listener's answer, so it stays stopped.
-        f.desktop.workspace().terminate(pid);
-        f.bringToFront(QStringLiteral("com.apple.Safari"));
-        QVERIFY(state.isGlobalInputRunning());
-        QVERIFY(!gestures.didStart());
-        QCOMPARE(f.desktop.gestureEvents().monitors(), QList<platform::GestureEvents::MonitorRef>());
+            // Off: the suppressor's tap goes first, then the gesture manager's monitors.
+            const auto pid = f.bringToFront(QStringLiteral("com.apple.loginwindow"));
+            QVERIFY(!state.isGlobalInputRunning());
+            QVERIFY(!gestures.didStart());
+            QVERIFY(gestures.windowControllers().empty());
+            QVERIFY(!listener.windowSwitcherInputSuppressor().hasEventTap());
+            QStringList off = f.desktop.recorder().take();
+            off.removeIf([](const QString& line) { return line.startsWith(QLatin1String("ax-observer")); });
+            QStringList expectedFirst{"disable-tap", "remove-tap"};
+            if (!libraryPresent)
+                expectedFirst << "remove-gesture-monitor"
+                              << "remove-gesture-monitor";
+            QCOMPARE(withoutHandles(off.mid(0, expectedFirst.size())), expectedFirst);
+
+            // On again: a running listener answers at once; a missing library is tried again.
+            f.desktop.workspace().terminate(pid);
+            f.bringToFront(QStringLiteral("com.apple.Safari"));
+            QVERIFY(state.isGlobalInputRunning());
+            QStringList on = withoutHandles(f.desktop.recorder().take());
+            const auto first = [&on](const QString& prefix) {
+                for (qsizetype i = 0; i < on.size(); ++i)
+                    if (on[i].startsWith(prefix))
+                        return i;
+                return qsizetype(-1);
+            };
+            const qsizetype open = first(QStringLiteral("mt-open failed"));
+            QCOMPARE(open >= 0, !libraryPresent);
+            QCOMPARE(first(QStringLiteral("mt-open /")), qsizetype(-1));
+            const qsizetype monitor = first(QStringLiteral("add-gesture-monitor local"));
+            const qsizetype suppressor = first(QStringLiteral("create-tap session head default 0x84000e0"));
+            const qsizetype hotKey = first(QStringLiteral("register-hotkey"));
+            QVERIFY(suppressor >= 0);
+            QVERIFY(open < suppressor);
+            QCOMPARE(monitor >= 0, !libraryPresent);
+            QVERIFY(monitor < suppressor);
+            QVERIFY(hotKey < 0 || suppressor < hotKey);
+        }
     }
 
     void keyboardControlsComeBackWithGlobalInput_data()

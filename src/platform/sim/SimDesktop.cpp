@@ -52,6 +52,7 @@ SimDesktop::SimDesktop()
     m_platform.distributedNotifications = &m_distributedNotifications;
     m_platform.videoPlayback = &m_videoPlayback;
     m_platform.gestureEvents = &m_gestureEvents;
+    m_platform.multitouch = &m_multitouch;
     m_platform.application = &m_application;
     m_platform.statusItem = &m_statusItem;
     m_platform.appleEvents = &m_appleEvents;

@@ -18,6 +18,7 @@
 #include "platform/sim/SimInputSources.h"
 #include "platform/sim/SimLoginItems.h"
 #include "platform/sim/SimMediaKeys.h"
+#include "platform/sim/SimMultitouch.h"
 #include "platform/sim/SimPermissions.h"
 #include "platform/sim/SimProcesses.h"
 #include "platform/sim/SimRecorder.h"
@@ -108,6 +109,8 @@ public:
     SimDistributedNotifications& distributedNotifications() { return m_distributedNotifications; }
     SimVideoPlayback& videoPlayback() { return m_videoPlayback; }
     SimGestureEvents& gestureEvents() { return m_gestureEvents; }
+    /// The trackpad's raw contacts.
+    SimMultitouch& multitouch() { return m_multitouch; }
 
     /// A desktop with one 1728 by 1117 built-in screen and the pointer in its middle.
     static void addStandardScreen(SimDisplays& displays);
@@ -152,6 +155,7 @@ private:
     SimDistributedNotifications m_distributedNotifications;
     SimVideoPlayback m_videoPlayback{m_recorder};
     SimGestureEvents m_gestureEvents{m_recorder, m_displays};
+    SimMultitouch m_multitouch{m_recorder};
     SimSystemSettings m_systemSettings;
     platform::Platform m_platform;
 };

@@ -1,8 +1,11 @@
 #include "platform/sim/SimEventTaps.h"
 
+#include "base/Scheduler.h"
 #include "platform/sim/SimPermissions.h"
 #include "platform/sim/SimRecorder.h"
 
+#include <chrono>
+#include <limits>
 #include <utility>
 
 namespace quillora::sim {
@@ -143,8 +146,33 @@ platform::EventTaps::TapRef SimEventTaps::type(quint32 type, quint16 keyCode, qu
     return post(type, Event{keyCode, flags, isAutorepeat, {}});
 }
 
+void SimEventTaps::setClock(const Clock* clock)
+{
+    const std::lock_guard lock(m_timesMutex);
+    m_clock = clock;
+}
+
+double SimEventTaps::now() const
+{
+    return m_clock ? m_clock->uptime()
+                   : std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double SimEventTaps::secondsSinceLastEventType(SourceState, quint32 eventType) const
+{
+    const std::lock_guard lock(m_timesMutex);
+    const auto last = m_lastEventTimes.constFind(eventType);
+    if (last == m_lastEventTimes.constEnd())
+        return std::numeric_limits<double>::infinity();
+    return now() - *last;
+}
+
 platform::EventTaps::TapRef SimEventTaps::post(quint32 type, const Event& event)
 {
+    {
+        const std::lock_guard lock(m_timesMutex);
+        m_lastEventTimes.insert(type, now());
+    }
     // A callback may install or remove taps; the event goes through the taps as they were.
     const QList<Tap> taps = m_taps;
     for (const Tap& tap : taps) {

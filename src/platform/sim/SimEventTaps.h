@@ -2,10 +2,16 @@
 
 #include "platform/EventTaps.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <mutex>
+
+namespace quillora {
+class Clock;
+}
 
 namespace quillora::sim {
 
@@ -35,8 +41,14 @@ public:
     /// The flags of the last event typed (`type`), or those a test set since.
     quint64 currentModifierFlags() const override { return m_currentModifierFlags; }
     bool postKeyboardEvent(SourceState state, Location location, quint16 keyCode, bool keyDown) override;
+    /// From the time the scenario last typed or posted an event of the type (`type`, `post`),
+    /// whatever the state asked for; events the program posts do not count.
+    double secondsSinceLastEventType(SourceState state, quint32 eventType) const override;
 
     // Scenario API.
+
+    /// The clock events are timed with (a test's manual clock); none: the system's.
+    void setClock(const Clock* clock);
 
     /// One keyboard event the program posted.
     struct PostedKey {
@@ -117,6 +129,12 @@ private:
     quint64 m_currentModifierFlags = 0;
     QList<PostedKey> m_postedKeys;
     std::function<bool(quint16, bool)> m_refusesKeyboardEvent;
+
+    double now() const;
+    // Read from any thread, unlike the rest.
+    mutable std::mutex m_timesMutex;
+    const Clock* m_clock = nullptr;
+    QHash<quint32, double> m_lastEventTimes;
 };
 
 } // namespace quillora::sim
