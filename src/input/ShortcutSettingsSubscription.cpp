@@ -9,14 +9,11 @@ ShortcutSettingsSubscription::ShortcutSettingsSubscription(SettingsStore& settin
       m_scheduler(scheduler)
 { }
 
-ShortcutSettingsSubscription::~ShortcutSettingsSubscription()
-{
-    cancel();
-}
+ShortcutSettingsSubscription::~ShortcutSettingsSubscription() = default;
 
 void ShortcutSettingsSubscription::cancel()
 {
-    QObject::disconnect(&m_settings, nullptr, &m_context, nullptr);
+    m_context.reset();
     m_deliver.reset();
 }
 

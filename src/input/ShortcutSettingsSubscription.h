@@ -32,6 +32,7 @@ public:
     void subscribe(std::function<void()> deliver, Signals... ownSignals)
     {
         cancel();
+        m_context = std::make_unique<QObject>();
         m_deliver = std::make_shared<std::function<void()>>(std::move(deliver));
         (follow(ownSignals), ...);
         follow(&SettingsStore::isRecordingKeymapShortcutChanged);
@@ -55,14 +56,15 @@ private:
     template <typename Signal>
     void follow(Signal signal)
     {
-        QObject::connect(&m_settings, signal, &m_context, [this] { postDelivery(); });
+        QObject::connect(&m_settings, signal, m_context.get(), [this] { postDelivery(); });
     }
     void postDelivery();
 
     SettingsStore& m_settings;
     Scheduler& m_scheduler;
-    /// Receives the connections, so that cancelling drops exactly these.
-    QObject m_context;
+    /// Receives the connections: dropping it drops exactly these, also when the settings are
+    /// gone already.
+    std::unique_ptr<QObject> m_context;
     std::shared_ptr<std::function<void()>> m_deliver;
 };
 
