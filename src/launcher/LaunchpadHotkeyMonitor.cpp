@@ -19,7 +19,12 @@ LaunchpadHotkeyMonitor::LaunchpadHotkeyMonitor(SettingsStore& settings, OverlayM
       m_overlayManager(overlayManager),
       m_safety(safety),
       m_platform(platform),
-      m_scheduler(scheduler)
+      m_scheduler(scheduler),
+      m_subscription(settings, scheduler),
+      m_eventTap(
+          *platform.eventTaps, scheduler, safety, QStringLiteral("Launcher"),
+          [this](quint32 type, const EventTaps::Event& event) { return handleEvent(type, event); },
+          [this] { installEventTap(); })
 {
     m_hotkeyState.invokesOnKeyUp = false;
 }
@@ -54,31 +59,11 @@ bool LaunchpadHotkeyMonitor::gateIsOpen() const
 
 void LaunchpadHotkeyMonitor::start()
 {
-    if (m_started)
+    if (m_subscription.isActive())
         return;
-    m_started = true;
-
     // The shortcut and the four recorder flags, taken together and delivered on the main queue:
     // once for the current values, then after every change.
-    auto deliver = [this] {
-        QPointer<LaunchpadHotkeyMonitor> self(this);
-        m_scheduler.post([self] {
-            if (self && self->m_started)
-                self->deliverSettings();
-        });
-    };
-    m_settingsConnections.push_back(connect(&m_settings, &SettingsStore::launchpadShortcutChanged, this, deliver));
-    m_settingsConnections.push_back(
-        connect(&m_settings, &SettingsStore::isRecordingLaunchpadShortcutChanged, this, deliver));
-    m_settingsConnections.push_back(
-        connect(&m_settings, &SettingsStore::isRecordingKeymapShortcutChanged, this, deliver));
-    m_settingsConnections.push_back(
-        connect(&m_settings, &SettingsStore::isRecordingWindowSwitcherShortcutChanged, this, deliver));
-    // The tab switcher's recorder too: installing is refused while any recording runs, so the end
-    // of that one must bring the tap and hot key back.
-    m_settingsConnections.push_back(
-        connect(&m_settings, &SettingsStore::isRecordingBrowserTabSwitcherShortcutChanged, this, deliver));
-    deliver();
+    m_subscription.subscribe([this] { deliverSettings(); }, &SettingsStore::launchpadShortcutChanged);
 
     // Without waiting for the first delivery.
     m_hotkeyState.setShortcut(m_settings.launchpadShortcut());
@@ -89,22 +74,15 @@ void LaunchpadHotkeyMonitor::deliverSettings()
 {
     const auto shortcut = m_settings.launchpadShortcut();
     m_hotkeyState.setShortcut(shortcut);
-    // The tab switcher's recorder is not among these: recording it leaves the launcher's hot key
-    // or tap in place (their handlers then ignore everything).
-    const bool recording = m_settings.isRecordingLaunchpadShortcut() || m_settings.isRecordingKeymapShortcut()
-        || m_settings.isRecordingWindowSwitcherShortcut();
-    setEnabled(shortcut.has_value() && !recording);
+    setEnabled(shortcut.has_value() && !ShortcutSettingsSubscription::recordingRemovesShortcuts(m_settings));
 }
 
 void LaunchpadHotkeyMonitor::stop()
 {
-    for (const auto& connection : m_settingsConnections)
-        disconnect(connection);
-    m_settingsConnections.clear();
-    m_started = false;
+    m_subscription.cancel();
     unregisterHotKey();
     stopEventTap();
-    stopPermissionRetry();
+    m_eventTap.stopRetry();
 }
 
 void LaunchpadHotkeyMonitor::setEnabled(bool enabled)
@@ -115,7 +93,7 @@ void LaunchpadHotkeyMonitor::setEnabled(bool enabled)
     }
     unregisterHotKey();
     stopEventTap();
-    stopPermissionRetry();
+    m_eventTap.stopRetry();
 }
 
 void LaunchpadHotkeyMonitor::unregisterHotKey()
@@ -132,7 +110,7 @@ void LaunchpadHotkeyMonitor::installHotkey()
     if (!shortcut)
         return;
     stopEventTap();
-    stopPermissionRetry();
+    m_eventTap.stopRetry();
     if (shortcut->isModifierOnly()) {
         unregisterHotKey();
         installEventTap();
@@ -148,64 +126,20 @@ void LaunchpadHotkeyMonitor::installHotkey()
 
 void LaunchpadHotkeyMonitor::installEventTap()
 {
-    if (!gateIsOpen() || m_eventTap != 0 || m_settings.isRecordingHotkey())
+    if (!gateIsOpen() || m_settings.isRecordingHotkey())
         return;
-    const EventTaps::TapRef tap = m_platform.eventTaps->createTap(
-        EventTaps::Location::session, EventTaps::Placement::headInsert, EventTaps::Options::defaultTap,
-        EventTaps::keyboardMask, &LaunchpadHotkeyMonitor::tapCallback, this);
-    if (tap == 0) {
-        // Accessibility or Input Monitoring is not granted (yet).
-        schedulePermissionRetry();
-        return;
-    }
-    m_eventTap = tap;
-    m_platform.eventTaps->enableTap(tap);
-    stopPermissionRetry();
-}
-
-void LaunchpadHotkeyMonitor::schedulePermissionRetry()
-{
-    if (m_permissionRetryTimer.isValid())
-        return;
-    QPointer<LaunchpadHotkeyMonitor> self(this);
-    m_permissionRetryTimer = m_scheduler.repeating(permissionRetryInterval, [self] {
-        if (self)
-            self->installEventTap();
-    });
-}
-
-void LaunchpadHotkeyMonitor::stopPermissionRetry()
-{
-    m_permissionRetryTimer.cancel();
-    m_permissionRetryTimer = {};
+    m_eventTap.install();
 }
 
 void LaunchpadHotkeyMonitor::stopEventTap()
 {
-    if (m_eventTap != 0) {
-        m_platform.eventTaps->disableTap(m_eventTap);
-        m_platform.eventTaps->removeTap(m_eventTap);
-        m_eventTap = 0;
-    }
+    m_eventTap.remove();
     m_hotkeyState.resetPress();
-}
-
-EventTaps::Verdict LaunchpadHotkeyMonitor::tapCallback(EventTaps::TapRef, quint32 type, const EventTaps::Event& event,
-                                                       void* userInfo)
-{
-    auto* monitor = static_cast<LaunchpadHotkeyMonitor*>(userInfo);
-    if (!monitor)
-        return EventTaps::Verdict::pass;
-    return monitor->handleEvent(type, event);
 }
 
 EventTaps::Verdict LaunchpadHotkeyMonitor::handleEvent(quint32 type, const EventTaps::Event& event)
 {
-    if (type == EventTaps::tapDisabledByTimeout || type == EventTaps::tapDisabledByUserInput) {
-        m_safety.trip(type, QStringLiteral("Launcher"));
-        return EventTaps::Verdict::pass;
-    }
-    if (!gateIsOpen() || m_settings.isRecordingHotkey())
+    if (m_settings.isRecordingHotkey())
         return EventTaps::Verdict::pass;
     const bool visible = m_overlayManager && m_overlayManager->isVisible();
     const auto decision = m_hotkeyState.handle(type, event.keyCode, event.flags, visible);

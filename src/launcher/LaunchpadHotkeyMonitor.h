@@ -2,15 +2,15 @@
 
 #include "base/Scheduler.h"
 #include "input/HotKeyToggleState.h"
+#include "input/ShortcutEventTap.h"
+#include "input/ShortcutSettingsSubscription.h"
 #include "platform/EventTaps.h"
 
-#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 namespace quillora {
 
@@ -38,7 +38,7 @@ class LaunchpadHotkeyMonitor : public QObject {
 public:
     /// The launcher's own hot-key signature.
     static constexpr quint32 hotKeySignature = platform::fourCharCode("QLpd");
-    static constexpr double permissionRetryInterval = 2.0;
+    static constexpr double permissionRetryInterval = ShortcutEventTap::permissionRetryInterval;
 
     LaunchpadHotkeyMonitor(SettingsStore& settings, OverlayManager* overlayManager, GlobalInputSafety& safety,
                            platform::Platform& platform, Scheduler& scheduler, QObject* parent = nullptr);
@@ -52,11 +52,11 @@ public:
     /// Ends following the settings and removes everything installed.
     void stop();
 
-    bool isStarted() const { return m_started; }
-    bool hasEventTap() const { return m_eventTap != 0; }
-    platform::EventTaps::TapRef eventTap() const { return m_eventTap; }
+    bool isStarted() const { return m_subscription.isActive(); }
+    bool hasEventTap() const { return m_eventTap.isInstalled(); }
+    platform::EventTaps::TapRef eventTap() const { return m_eventTap.tap(); }
     bool isHotKeyRegistered() const;
-    bool isWaitingForPermission() const { return m_permissionRetryTimer.isValid(); }
+    bool isWaitingForPermission() const { return m_eventTap.isRetrying(); }
     const HotKeyToggleState& hotkeyState() const { return m_hotkeyState; }
 
 private:
@@ -64,9 +64,7 @@ private:
     void setEnabled(bool enabled);
     void installHotkey();
     void installEventTap();
-    void schedulePermissionRetry();
     void stopEventTap();
-    void stopPermissionRetry();
     void unregisterHotKey();
     platform::EventTaps::Verdict handleEvent(quint32 type, const platform::EventTaps::Event& event);
     void toggleOverlay();
@@ -76,19 +74,14 @@ private:
     bool gateIsOpen() const;
     HotKeyController& carbonHotKey();
 
-    static platform::EventTaps::Verdict tapCallback(platform::EventTaps::TapRef tap, quint32 type,
-                                                    const platform::EventTaps::Event& event, void* userInfo);
-
     SettingsStore& m_settings;
     QPointer<OverlayManager> m_overlayManager;
     GlobalInputSafety& m_safety;
     platform::Platform& m_platform;
     Scheduler& m_scheduler;
 
-    bool m_started = false;
-    std::vector<QMetaObject::Connection> m_settingsConnections;
-    platform::EventTaps::TapRef m_eventTap = 0;
-    ScheduledHandle m_permissionRetryTimer;
+    ShortcutSettingsSubscription m_subscription;
+    ShortcutEventTap m_eventTap;
     HotKeyToggleState m_hotkeyState;
     std::unique_ptr<HotKeyController> m_carbonHotKey;
 };
