@@ -30,6 +30,9 @@
 #include "setup/SetupPermissionGuideController.h"
 #include "switcher/WindowSwitcherHotkeyMonitor.h"
 #include "switcher/WindowSwitcherOverlayManager.h"
+#include "tabs/BrowserTabScripting.h"
+#include "tabs/BrowserTabSwitcherHotkeyMonitor.h"
+#include "tabs/BrowserTabSwitcherOverlayManager.h"
 #include "windows/KeymapWindowProvider.h"
 
 #include <QPointer>
@@ -64,7 +67,9 @@ AppState::AppState(const ShellEnvironment& environment, AppLocalization& localiz
       m_localization(localization),
       m_globalInputSafety(environment.scheduler, environment.notifications),
       // The scans of the catalog; overlapping refreshes may each scan.
-      m_catalogQueue(QStringLiteral("Quillora.AppStore"), 2, environment.scheduler, environment.workQueueMode)
+      m_catalogQueue(QStringLiteral("Quillora.AppStore"), 2, environment.scheduler, environment.workQueueMode),
+      m_browserTabScriptingQueue(QString::fromLatin1(BrowserTabScripting::queueLabel), BrowserTabScripting::queueWidth,
+                                 environment.scheduler, environment.workQueueMode)
 {
     platform::Platform& platform = m_environment.platform;
 
@@ -115,6 +120,13 @@ AppState::AppState(const ShellEnvironment& environment, AppLocalization& localiz
                                  *m_iconCache},
         m_environment.workQueueMode, windowProvider());
     m_creationLog << QStringLiteral("windowSwitcherOverlayManager");
+    // The tab switcher brings a tab's window forward through the same window service.
+    m_browserTabSwitcherOverlayManager = std::make_unique<BrowserTabSwitcherOverlayManager>(
+        *m_settings, *m_appStore,
+        BrowserTabSwitcherOverlayManager::Services{
+            platform, m_environment.scheduler, m_environment.clock, m_environment.notifications, m_localization,
+            m_browserTabScriptingQueue, m_environment.workQueueMode, &windowProvider(), &applicationActivation()});
+    m_creationLog << QStringLiteral("browserTabSwitcherOverlayManager");
 
     m_gestureManager = std::make_unique<GestureManager>(
         *m_settings, *m_overlayManager,
@@ -135,8 +147,10 @@ AppState::~AppState()
     m_keyboardControlsMonitor.reset();
     m_launchpadHotkeyMonitor.reset();
     m_windowSwitcherHotkeyMonitor.reset();
-    // The switcher's store reads the window service, which goes after it.
+    m_browserTabSwitcherHotkeyMonitor.reset();
+    // The switchers' stores read the window service, which goes after them.
     m_windowSwitcherOverlayManager.reset();
+    m_browserTabSwitcherOverlayManager.reset();
     m_updateController.reset();
 }
 
@@ -229,6 +243,22 @@ WindowSwitcherHotkeyMonitor& AppState::windowSwitcherHotkeyMonitor()
         m_creationLog << QStringLiteral("windowSwitcherHotkeyMonitor");
     }
     return *m_windowSwitcherHotkeyMonitor;
+}
+
+BrowserTabSwitcherHotkeyMonitor& AppState::browserTabSwitcherHotkeyMonitor()
+{
+    if (!m_browserTabSwitcherHotkeyMonitor) {
+        QPointer<AppState> self(this);
+        m_browserTabSwitcherHotkeyMonitor = std::make_unique<BrowserTabSwitcherHotkeyMonitor>(
+            *m_settings, m_browserTabSwitcherOverlayManager.get(),
+            [self] {
+                if (self)
+                    self->browserTabSwitcherWillShow();
+            },
+            m_globalInputSafety, m_environment.platform, m_environment.scheduler);
+        m_creationLog << QStringLiteral("browserTabSwitcherHotkeyMonitor");
+    }
+    return *m_browserTabSwitcherHotkeyMonitor;
 }
 
 SettingsWindowController& AppState::settingsWindowController()
@@ -453,7 +483,7 @@ void AppState::startGlobalInput()
     launchpadHotkeyMonitor().start();
     // The Keymap's shortcut monitor starts here, after the launcher's.
     windowSwitcherHotkeyMonitor().start();
-    // The tab switcher's shortcut monitor starts here, before the window monitoring.
+    browserTabSwitcherHotkeyMonitor().start();
     m_windowSwitcherOverlayManager->store().startMonitoring();
 }
 
@@ -472,7 +502,8 @@ void AppState::stopGlobalInput()
     // The Keymap's shortcut monitor stops here.
     if (m_windowSwitcherHotkeyMonitor)
         m_windowSwitcherHotkeyMonitor->stop();
-    // The tab switcher's shortcut monitor stops here.
+    if (m_browserTabSwitcherHotkeyMonitor)
+        m_browserTabSwitcherHotkeyMonitor->stop();
     // The window switcher drops what the stopped input had begun, stops its recent-windows
     // monitoring and cancels.
     WindowSwitcherOverlayManager& switcher = *m_windowSwitcherOverlayManager;
@@ -481,7 +512,8 @@ void AppState::stopGlobalInput()
     switcher.gestureState().setProgress(std::nullopt);
     switcher.store().stopMonitoring();
     switcher.cancel();
-    // The tab switcher cancels and the Keymap hides here.
+    m_browserTabSwitcherOverlayManager->cancel();
+    // The Keymap hides here.
     // The launcher is told to hide whether or not it shows.
     m_overlayManager->hide();
 }
@@ -499,9 +531,9 @@ void AppState::didBecomeActive()
 
 void AppState::showSettings()
 {
-    // The window switcher is cancelled first, so that no overlay covers the window; the tab
-    // switcher is cancelled here too.
+    // The switchers are cancelled first, so that no overlay covers the window.
     m_windowSwitcherOverlayManager->cancel();
+    m_browserTabSwitcherOverlayManager->cancel();
     m_showingSettings = true;
     updateActivationPolicy();
     ApplicationIcon::apply(*m_environment.platform.application);
@@ -511,9 +543,9 @@ void AppState::showSettings()
 
 void AppState::showOnboarding()
 {
-    // The window switcher is cancelled first, so that no overlay covers the tour; the tab
-    // switcher is cancelled here too.
+    // The switchers are cancelled first, so that no overlay covers the tour.
     m_windowSwitcherOverlayManager->cancel();
+    m_browserTabSwitcherOverlayManager->cancel();
     m_showingOnboarding = true;
     updateGlobalInputMonitoring();
     updateActivationPolicy();
@@ -569,21 +601,24 @@ void AppState::handleDeepLink(const QUrl& url)
 
 void AppState::launcherWillShow()
 {
-    // The Keymap hides and the tab switcher cancels here.
+    // The Keymap hides here.
     m_windowSwitcherOverlayManager->cancel();
+    m_browserTabSwitcherOverlayManager->cancel();
 }
 
 void AppState::windowSwitcherDidShow()
 {
     if (m_overlayManager->isVisible())
         m_overlayManager->hide();
-    // The Keymap hides and the tab switcher cancels here.
+    // The Keymap hides here.
+    m_browserTabSwitcherOverlayManager->cancel();
 }
 
 void AppState::keymapDidShow()
 {
     m_windowSwitcherOverlayManager->cancel();
-    // The tab switcher cancels here. The Keymap's own shortcut monitor hides the launcher.
+    m_browserTabSwitcherOverlayManager->cancel();
+    // The Keymap's own shortcut monitor hides the launcher.
 }
 
 void AppState::browserTabSwitcherWillShow()
