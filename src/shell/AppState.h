@@ -89,6 +89,8 @@ public:
     {
         return *m_browserTabSwitcherOverlayManager;
     }
+    /// "Quillora.BrowserTabs.Scripting": the tab switcher's Apple events.
+    WorkQueue& browserTabScriptingQueue() { return m_browserTabScriptingQueue; }
     /// The launcher's pinch on the window system's gesture events, for when the trackpad's raw
     /// contacts cannot be read.
     GestureManager& gestureManager() const { return *m_gestureManager; }

@@ -58,6 +58,7 @@
 #include "setup/SetupPermissionGuideController.h"
 #include "setup/SetupPermissionGuideView.h"
 #include "setup/SetupPermissionRow.h"
+#include "support/BrowserTabStoreFixture.h"
 #include "switcher/WindowSwitcherCard.h"
 #include "switcher/WindowSwitcherOverlayManager.h"
 #include "switcher/WindowSwitcherRailView.h"
@@ -65,6 +66,7 @@
 #include "tabs/BrowserTabCard.h"
 #include "tabs/BrowserTabGridView.h"
 #include "tabs/BrowserTabStore.h"
+#include "tabs/BrowserTabSwitcherOverlayManager.h"
 #include "windows/KeymapWindowProvider.h"
 
 #include "HelpDiagrams.h"
@@ -1543,6 +1545,51 @@ QImage switcherManagerPanel(const QString& mode)
     return image;
 }
 
+/// The tab switcher as its manager shows it on the demo desktop, over two browsers set up as
+/// the tab tests set them up (their tabs read, no previews yet).
+QImage tabSwitcherManagerPanel()
+{
+    using namespace quillora;
+    using Browsers = test::BrowserTabStoreFixture;
+    DemoDesktop demo;
+    AppLocalization localization(demo.defaults);
+    localization.setLanguage(AppLanguage::EnglishUS);
+    AppLocalization::setShared(&localization);
+    const SupportedBrowser vivaldi{QStringLiteral("com.vivaldi.Vivaldi"), BrowserScriptingFamily::chromium};
+    const SupportedBrowser brave{QStringLiteral("com.brave.Browser"), BrowserScriptingFamily::chromium};
+    Browsers::open(
+        demo.desktop, vivaldi,
+        {Browsers::window({"Notes", "Pulls", "Calendar", "Flights"}, 2), Browsers::window({"Recipes", "Maps"})},
+        QStringLiteral("Vivaldi"));
+    Browsers::open(demo.desktop, brave, {Browsers::window({"Dashboard", "Weather", "Review"})},
+                   QStringLiteral("Brave"));
+    // Pressed over Finder, the switcher shows every browser (over a browser, that one alone).
+    for (const platform::RunningApplication& app : demo.desktop.workspace().runningApplications())
+        if (app.bundleIdentifier == QLatin1String("com.apple.finder"))
+            demo.desktop.workspace().setFrontmost(app.processID);
+    PerformanceLogWriter writer(std::nullopt, demo.scheduler, WorkQueue::Mode::Manual);
+    PerformanceProfile profile(demo.scheduler, demo.scheduler, writer);
+    ApplicationActivation activation(*demo.desktop.platform().workspace, demo.scheduler, demo.scheduler);
+    KeymapWindowProvider provider(demo.desktop.platform(), demo.scheduler, demo.scheduler, profile, activation);
+    WorkQueue scripting(QString::fromLatin1(BrowserTabScripting::queueLabel), 1, demo.scheduler,
+                        WorkQueue::Mode::Manual);
+    QImage image;
+    {
+        BrowserTabSwitcherOverlayManager manager(demo.settings, demo.store,
+                                                 {demo.desktop.platform(), demo.scheduler, demo.scheduler,
+                                                  demo.notifications, localization, scripting, WorkQueue::Mode::Manual,
+                                                  &provider, &activation, QString()});
+        manager.show();
+        QCoreApplication::processEvents();
+        while (scripting.runAll() + demo.scheduler.runPending() > 0) { }
+        demo.scheduler.advance(1.0);
+        QWidget& grid = *manager.gridView();
+        image = overWallpaper(grid, 1);
+    }
+    AppLocalization::setShared(nullptr);
+    return image;
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -1670,6 +1717,7 @@ int main(int argc, char** argv)
                               "no-match", "sweep"})
         ok &= save(tabGridPanel(QString::fromLatin1(scene)), dir, QStringLiteral("tab-grid-%1.png").arg(scene));
     ok &= save(tabGridPanel(QStringLiteral("ready"), false, 2), dir, QStringLiteral("tab-grid-ready@2x.png"));
+    ok &= save(tabSwitcherManagerPanel(), dir, QStringLiteral("tab-switcher-manager.png"));
     ok &= save(tabGridPanel(QStringLiteral("ready"), true), dir, QStringLiteral("tab-grid-arabic.png"));
     ok &= save(tabGridPanel(QStringLiteral("denied"), true), dir, QStringLiteral("tab-grid-denied-arabic.png"));
     ok &= save(permissionRowsPanel(false, quillora::AppLanguage::EnglishUS), dir,
