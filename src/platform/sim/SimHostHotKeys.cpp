@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 
 #ifdef QUILLORA_HOST_X11
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
 #endif
@@ -94,6 +95,9 @@ SimHostHotKeys::SimHostHotKeys(SimHotKeys& hotKeys)
     m_connection = connection;
     m_display = x11->display();
     m_root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    // A key held down repeats as presses alone, which the held flag below drops: a hot key
+    // fires once per press, as the system's do.
+    XkbSetDetectableAutoRepeat(static_cast<Display*>(m_display), True, nullptr);
     qGuiApp->installNativeEventFilter(this);
     m_hotKeys.setRegistrationsObserver([this] { sync(); });
     sync();
@@ -168,18 +172,33 @@ bool SimHostHotKeys::nativeEventFilter(const QByteArray& eventType, void* messag
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
-    if (key->event != m_root)
+    const bool onRoot = key->event == m_root;
+    if (type == XCB_KEY_RELEASE) {
+        // Whatever modifiers were let go of first, and wherever the release went: the panel that
+        // the press showed may have taken the keyboard meanwhile.
+        for (Grab& grab : m_grabs) {
+            if (grab.hostKeyCode != key->detail || !grab.isDown)
+                continue;
+            grab.isDown = false;
+            // A copy: the release may change the registrations, and with them the grabs.
+            const Grab released = grab;
+            m_hotKeys.release(released.keyCode, released.carbonModifiers);
+            return onRoot;
+        }
+        return false;
+    }
+    if (!onRoot)
         return false;
     const quint16 held = key->state & (xShift | xControl | xAlt | xSuper);
-    for (const Grab& grab : std::as_const(m_grabs)) {
+    for (Grab& grab : m_grabs) {
         if (grab.hostKeyCode != key->detail || grab.modifiers != held)
             continue;
-        // A copy: the press may change the registrations, and with them the grabs.
+        // A held key repeats as presses alone.
+        if (grab.isDown)
+            return true;
+        grab.isDown = true;
         const Grab pressed = grab;
-        if (type == XCB_KEY_PRESS)
-            m_hotKeys.press(pressed.keyCode, pressed.carbonModifiers);
-        else
-            m_hotKeys.release(pressed.keyCode, pressed.carbonModifiers);
+        m_hotKeys.press(pressed.keyCode, pressed.carbonModifiers);
         return true;
     }
 #else

@@ -51,6 +51,8 @@ private:
         quint16 modifiers = 0;
         quint32 keyCode = 0;
         quint32 carbonModifiers = 0;
+        /// Pressed and not yet released.
+        bool isDown = false;
     };
 
     void ungrabAll();
