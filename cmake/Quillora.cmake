@@ -94,6 +94,12 @@ macro(quillora_sim_layer)
   add_library(quillora_sim STATIC ${_sim})
   quillora_autogen_follows_sources(quillora_sim "${_sim}")
   target_link_libraries(quillora_sim PUBLIC quillora_platform)
+  # The demo presses the program's hot keys from the host's X keyboard.
+  find_package(X11 QUIET)
+  if(X11_FOUND AND X11_xcb_FOUND)
+    target_link_libraries(quillora_sim PRIVATE X11::X11 X11::xcb)
+    target_compile_definitions(quillora_sim PRIVATE QUILLORA_HOST_X11=1)
+  endif()
   quillora_precompiled_headers(quillora_sim ${QUILLORA_PCH_OWNER})
 endmacro()
 

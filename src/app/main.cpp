@@ -7,6 +7,7 @@
 #include "common/SetupPermissions.h"
 #include "platform/Permissions.h"
 #include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimHostHotKeys.h"
 #include "shell/AppState.h"
 #include "shell/CommandLine.h"
 #include "shell/QuilloraApp.h"
@@ -189,6 +190,8 @@ int main(int argc, char** argv)
     if (!desktop.loadScenario(scenario, &error))
         qWarning("Quillora: could not load the desktop scenario %s: %s", qPrintable(scenario), qPrintable(error));
     desktop.setMirrorsToHost(true);
+    // The host keyboard presses the program's hot keys (Ctrl+Alt+Tab for Control-Option-Tab).
+    quillora::sim::SimHostHotKeys hostHotKeys(desktop.hotKeys());
     desktop.processes().setTerminateHandler([] { QCoreApplication::quit(); });
 
     // The program runs from its build folder, not from an installed bundle: it has no update

@@ -32,6 +32,9 @@
 #include "setup/SetupPermissionGuideController.h"
 #include "switcher/WindowSwitcherHotkeyMonitor.h"
 #include "switcher/WindowSwitcherOverlayManager.h"
+#include "tabs/BrowserTabScripting.h"
+#include "tabs/BrowserTabSwitcherHotkeyMonitor.h"
+#include "tabs/BrowserTabSwitcherOverlayManager.h"
 #include "windows/KeymapWindowProvider.h"
 
 #include <QPointer>
@@ -66,7 +69,9 @@ AppState::AppState(const ShellEnvironment& environment, AppLocalization& localiz
       m_localization(localization),
       m_globalInputSafety(environment.scheduler, environment.notifications),
       // The scans of the catalog; overlapping refreshes may each scan.
-      m_catalogQueue(QStringLiteral("Quillora.AppStore"), 2, environment.scheduler, environment.workQueueMode)
+      m_catalogQueue(QStringLiteral("Quillora.AppStore"), 2, environment.scheduler, environment.workQueueMode),
+      m_browserTabScriptingQueue(QString::fromLatin1(BrowserTabScripting::queueLabel), BrowserTabScripting::queueWidth,
+                                 environment.scheduler, environment.workQueueMode)
 {
     platform::Platform& platform = m_environment.platform;
 
@@ -127,6 +132,13 @@ AppState::AppState(const ShellEnvironment& environment, AppLocalization& localiz
                                  *m_iconCache},
         m_environment.workQueueMode, windowProvider());
     m_creationLog << QStringLiteral("windowSwitcherOverlayManager");
+    // The tab switcher brings a tab's window forward through the same window service.
+    m_browserTabSwitcherOverlayManager = std::make_unique<BrowserTabSwitcherOverlayManager>(
+        *m_settings, *m_appStore,
+        BrowserTabSwitcherOverlayManager::Services{
+            platform, m_environment.scheduler, m_environment.clock, m_environment.notifications, m_localization,
+            m_browserTabScriptingQueue, m_environment.workQueueMode, &windowProvider(), &applicationActivation()});
+    m_creationLog << QStringLiteral("browserTabSwitcherOverlayManager");
 
     m_gestureManager = std::make_unique<GestureManager>(
         *m_settings, *m_overlayManager,
@@ -147,10 +159,12 @@ AppState::~AppState()
     m_keyboardControlsMonitor.reset();
     m_launchpadHotkeyMonitor.reset();
     m_windowSwitcherHotkeyMonitor.reset();
+    m_browserTabSwitcherHotkeyMonitor.reset();
     m_multitouchListener.reset();
-    // The switcher's store and the Keymap read the window service, which goes after them; the
+    // The switchers' stores and the Keymap read the window service, which goes after them; the
     // Keymap's panel reads the update controller.
     m_windowSwitcherOverlayManager.reset();
+    m_browserTabSwitcherOverlayManager.reset();
     m_keymapOverlayManager.reset();
     m_updateController.reset();
 }
@@ -227,8 +241,7 @@ MultitouchSupportListener& AppState::multitouchListener()
 {
     if (!m_multitouchListener) {
         m_multitouchListener = std::make_unique<MultitouchSupportListener>(
-            *m_settings, *m_overlayManager, m_windowSwitcherOverlayManager.get(),
-            m_keymapOverlayManager.get(),
+            *m_settings, *m_overlayManager, m_windowSwitcherOverlayManager.get(), m_keymapOverlayManager.get(),
             MultitouchSupportListener::Services{m_environment.platform, m_environment.scheduler, m_environment.clock,
                                                 m_globalInputSafety, m_environment.workQueueMode});
         m_creationLog << QStringLiteral("multitouchListener");
@@ -262,6 +275,22 @@ WindowSwitcherHotkeyMonitor& AppState::windowSwitcherHotkeyMonitor()
         m_creationLog << QStringLiteral("windowSwitcherHotkeyMonitor");
     }
     return *m_windowSwitcherHotkeyMonitor;
+}
+
+BrowserTabSwitcherHotkeyMonitor& AppState::browserTabSwitcherHotkeyMonitor()
+{
+    if (!m_browserTabSwitcherHotkeyMonitor) {
+        QPointer<AppState> self(this);
+        m_browserTabSwitcherHotkeyMonitor = std::make_unique<BrowserTabSwitcherHotkeyMonitor>(
+            *m_settings, m_browserTabSwitcherOverlayManager.get(),
+            [self] {
+                if (self)
+                    self->browserTabSwitcherWillShow();
+            },
+            m_globalInputSafety, m_environment.platform, m_environment.scheduler);
+        m_creationLog << QStringLiteral("browserTabSwitcherHotkeyMonitor");
+    }
+    return *m_browserTabSwitcherHotkeyMonitor;
 }
 
 SettingsWindowController& AppState::settingsWindowController()
@@ -528,7 +557,7 @@ void AppState::startGlobalInput()
     launchpadHotkeyMonitor().start();
     // The Keymap's shortcut monitor starts here, after the launcher's.
     windowSwitcherHotkeyMonitor().start();
-    // The tab switcher's shortcut monitor starts here, before the window monitoring.
+    browserTabSwitcherHotkeyMonitor().start();
     m_windowSwitcherOverlayManager->store().startMonitoring();
 }
 
@@ -549,7 +578,8 @@ void AppState::stopGlobalInput()
     // The Keymap's shortcut monitor stops here.
     if (m_windowSwitcherHotkeyMonitor)
         m_windowSwitcherHotkeyMonitor->stop();
-    // The tab switcher's shortcut monitor stops here.
+    if (m_browserTabSwitcherHotkeyMonitor)
+        m_browserTabSwitcherHotkeyMonitor->stop();
     // The window switcher drops what the stopped input had begun, stops its recent-windows
     // monitoring and cancels.
     WindowSwitcherOverlayManager& switcher = *m_windowSwitcherOverlayManager;
@@ -558,7 +588,7 @@ void AppState::stopGlobalInput()
     switcher.gestureState().setProgress(std::nullopt);
     switcher.store().stopMonitoring();
     switcher.cancel();
-    // The tab switcher cancels here.
+    m_browserTabSwitcherOverlayManager->cancel();
     m_keymapOverlayManager->hide();
     // The launcher is told to hide whether or not it shows.
     m_overlayManager->hide();
@@ -577,9 +607,9 @@ void AppState::didBecomeActive()
 
 void AppState::showSettings()
 {
-    // The window switcher is cancelled first, so that no overlay covers the window; the tab
-    // switcher is cancelled here too.
+    // The switchers are cancelled first, so that no overlay covers the window.
     m_windowSwitcherOverlayManager->cancel();
+    m_browserTabSwitcherOverlayManager->cancel();
     m_showingSettings = true;
     updateActivationPolicy();
     ApplicationIcon::apply(*m_environment.platform.application);
@@ -589,9 +619,9 @@ void AppState::showSettings()
 
 void AppState::showOnboarding()
 {
-    // The window switcher is cancelled first, so that no overlay covers the tour; the tab
-    // switcher is cancelled here too.
+    // The switchers are cancelled first, so that no overlay covers the tour.
     m_windowSwitcherOverlayManager->cancel();
+    m_browserTabSwitcherOverlayManager->cancel();
     m_showingOnboarding = true;
     updateGlobalInputMonitoring();
     updateActivationPolicy();
@@ -649,7 +679,7 @@ void AppState::launcherWillShow()
 {
     m_keymapOverlayManager->hide();
     m_windowSwitcherOverlayManager->cancel();
-    // The tab switcher cancels here.
+    m_browserTabSwitcherOverlayManager->cancel();
 }
 
 void AppState::windowSwitcherDidShow()
@@ -657,13 +687,14 @@ void AppState::windowSwitcherDidShow()
     if (m_overlayManager->isVisible())
         m_overlayManager->hide();
     m_keymapOverlayManager->hide();
-    // The tab switcher cancels here.
+    m_browserTabSwitcherOverlayManager->cancel();
 }
 
 void AppState::keymapDidShow()
 {
     m_windowSwitcherOverlayManager->cancel();
-    // The tab switcher cancels here. The Keymap's own shortcut monitor hides the launcher.
+    m_browserTabSwitcherOverlayManager->cancel();
+    // The Keymap's own shortcut monitor hides the launcher.
 }
 
 void AppState::browserTabSwitcherWillShow()

@@ -26,6 +26,8 @@ class AppIconCache;
 class AppLocalization;
 class AppStore;
 class ApplicationActivation;
+class BrowserTabSwitcherHotkeyMonitor;
+class BrowserTabSwitcherOverlayManager;
 class GestureManager;
 class GlobalInputRecoveryController;
 class KeyboardControlsMonitor;
@@ -57,11 +59,10 @@ class WindowSwitcherOverlayManager;
 /// use. `creationLog` lists the fields in the order their objects were created.
 ///
 /// The launcher (its overlay manager and shortcut monitor), the Keymap's overlay manager, the
-/// window switcher's overlay manager (with its recent-windows store) and shortcut monitor, the
-/// trackpad listener, the gesture manager (started when the listener cannot read the trackpad)
-/// and the keyboard controls are wired. The features still to come join at the places marked in
-/// AppState.cpp: the Keymap's shortcut monitor, and the tab switcher's overlay manager and
-/// shortcut monitor.
+/// window switcher's overlay manager (with its recent-windows store) and shortcut monitor, the tab
+/// switcher's overlay manager and shortcut monitor, the trackpad listener, the gesture manager
+/// (started when the listener cannot read the trackpad) and the keyboard controls are wired. The
+/// Keymap's shortcut monitor joins at the places marked in AppState.cpp.
 ///
 /// Main thread only. Every closure it hands out holds it weakly and does nothing once it is gone.
 class AppState : public QObject {
@@ -87,6 +88,13 @@ public:
     KeymapOverlayManager& keymapOverlayManager() const { return *m_keymapOverlayManager; }
     /// The window switcher.
     WindowSwitcherOverlayManager& windowSwitcherOverlayManager() const { return *m_windowSwitcherOverlayManager; }
+    /// The tab switcher.
+    BrowserTabSwitcherOverlayManager& browserTabSwitcherOverlayManager() const
+    {
+        return *m_browserTabSwitcherOverlayManager;
+    }
+    /// "Quillora.BrowserTabs.Scripting": the tab switcher's Apple events.
+    WorkQueue& browserTabScriptingQueue() { return m_browserTabScriptingQueue; }
     /// The launcher's pinch on the window system's gesture events, for when the trackpad's raw
     /// contacts cannot be read.
     GestureManager& gestureManager() const { return *m_gestureManager; }
@@ -112,6 +120,8 @@ public:
     LaunchpadHotkeyMonitor& launchpadHotkeyMonitor();
     /// The window switcher's shortcut. Created on first use (when global input first starts).
     WindowSwitcherHotkeyMonitor& windowSwitcherHotkeyMonitor();
+    /// The tab switcher's shortcut. Created on first use (when global input first starts).
+    BrowserTabSwitcherHotkeyMonitor& browserTabSwitcherHotkeyMonitor();
     /// The settings window with the settings form. Created on first use and kept for the whole
     /// run.
     SettingsWindowController& settingsWindowController();
@@ -179,6 +189,8 @@ private:
     AppLocalization& m_localization;
     GlobalInputSafety m_globalInputSafety;
     WorkQueue m_catalogQueue;
+    /// Every Apple event of the tab switcher and its previews runs here, one at a time.
+    WorkQueue m_browserTabScriptingQueue;
     QStringList m_creationLog;
 
     std::unique_ptr<SettingsStore> m_settings;
@@ -191,11 +203,13 @@ private:
     std::unique_ptr<OverlayManager> m_overlayManager;
     std::unique_ptr<KeymapOverlayManager> m_keymapOverlayManager;
     std::unique_ptr<WindowSwitcherOverlayManager> m_windowSwitcherOverlayManager;
+    std::unique_ptr<BrowserTabSwitcherOverlayManager> m_browserTabSwitcherOverlayManager;
     std::unique_ptr<GestureManager> m_gestureManager;
     std::unique_ptr<KeyboardControlsMonitor> m_keyboardControlsMonitor;
     std::unique_ptr<MultitouchSupportListener> m_multitouchListener;
     std::unique_ptr<LaunchpadHotkeyMonitor> m_launchpadHotkeyMonitor;
     std::unique_ptr<WindowSwitcherHotkeyMonitor> m_windowSwitcherHotkeyMonitor;
+    std::unique_ptr<BrowserTabSwitcherHotkeyMonitor> m_browserTabSwitcherHotkeyMonitor;
     std::unique_ptr<PerformanceLogWriter> m_performanceLog;
     std::unique_ptr<PerformanceProfile> m_performanceProfile;
     std::unique_ptr<ApplicationActivation> m_applicationActivation;

@@ -6,6 +6,7 @@
 #include "gestures/GestureManager.h"
 #include "gestures/MultitouchSupportListener.h"
 #include "input/GlobalInputRecoveryController.h"
+#include "input/HotKeyController.h"
 #include "input/KeyEventCodes.h"
 #include "input/SettingsStore.h"
 #include "keymap/KeymapModel.h"
@@ -20,6 +21,9 @@
 #include "support/ShellFixture.h"
 #include "switcher/WindowSwitcherHotkeyMonitor.h"
 #include "switcher/WindowSwitcherOverlayManager.h"
+#include "tabs/BrowserTabStore.h"
+#include "tabs/BrowserTabSwitcherHotkeyMonitor.h"
+#include "tabs/BrowserTabSwitcherOverlayManager.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -118,6 +122,7 @@ private Q_SLOTS:
                                       "windowProvider",
                                       "keymapOverlayManager",
                                       "windowSwitcherOverlayManager",
+                                      "browserTabSwitcherOverlayManager",
                                       "gestureManager"};
         QCOMPARE(state.creationLog(), constructed);
         // Nothing runs before start: no permission polling, no global input.
@@ -370,8 +375,8 @@ private Q_SLOTS:
         f.desktop.recorder().clear();
 
         // Stopped in order: the shortcut monitors (the launcher's hot key, the window switcher's
-        // tap), then the window switcher's window monitoring (it was following the application
-        // just brought forward), then the overlays, the launcher last.
+        // tap, the tab switcher's hot key), then the window switcher's window monitoring (it was
+        // following the application just brought forward), then the overlays, the launcher last.
         const auto pid = f.bringToFront(bundleIdentifier);
         QVERIFY(!state.isGlobalInputRunning());
         QVERIFY(!state.globalInputSafety().isEnabled());
@@ -380,6 +385,7 @@ private Q_SLOTS:
         actions = actions.mid(actions.indexOf(QStringLiteral("unregister-hotkey")));
         QCOMPARE(actions,
                  (QStringList{"unregister-hotkey", "remove-hotkey-handler", "disable-tap", "remove-tap",
+                              "unregister-hotkey", "remove-hotkey-handler",
                               QStringLiteral("ax-observer-release %1").arg(pid), "post Quillora.overlayWillHide"}));
 
         f.desktop.workspace().terminate(pid);
@@ -796,10 +802,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("closesTheLauncher");
         QTest::addColumn<bool>("cancelsTheWindowSwitcher");
         QTest::addColumn<bool>("hidesTheKeymap");
-        QTest::newRow("window switcher shown") << 0 << true << false << true;
-        QTest::newRow("tab switcher about to show") << 1 << true << true << true;
-        QTest::newRow("Keymap shown (its own monitor closes the launcher)") << 2 << false << true << false;
-        QTest::newRow("launcher about to show") << 3 << false << true << true;
+        QTest::addColumn<bool>("cancelsTheTabSwitcher");
+        QTest::newRow("window switcher shown") << 0 << true << false << true << true;
+        QTest::newRow("tab switcher about to show") << 1 << true << true << true << false;
+        QTest::newRow("Keymap shown (its own monitor closes the launcher)") << 2 << false << true << false << true;
+        QTest::newRow("launcher about to show") << 3 << false << true << true << true;
     }
 
     void overlaysMakeWayForEachOther()
@@ -808,6 +815,7 @@ private Q_SLOTS:
         QFETCH(bool, closesTheLauncher);
         QFETCH(bool, cancelsTheWindowSwitcher);
         QFETCH(bool, hidesTheKeymap);
+        QFETCH(bool, cancelsTheTabSwitcher);
         const std::function<void(AppState&)> reactions[] = {
             [](AppState& s) { s.windowSwitcherDidShow(); },
             [](AppState& s) { s.browserTabSwitcherWillShow(); },
@@ -820,6 +828,8 @@ private Q_SLOTS:
         WindowSwitcherOverlayManager& switcher = state.windowSwitcherOverlayManager();
         switcher.show(WindowSwitcherDirection::forward);
         f.scheduler.runPending();
+        BrowserTabSwitcherOverlayManager& tabSwitcher = state.browserTabSwitcherOverlayManager();
+        tabSwitcher.show();
         state.overlayManager().show();
         KeymapOverlayManager& keymap = state.keymapOverlayManager();
         keymap.show(std::nullopt, std::nullopt, std::nullopt);
@@ -829,6 +839,7 @@ private Q_SLOTS:
         QCOMPARE(state.overlayManager().isVisible(), !closesTheLauncher);
         QCOMPARE(switcher.isVisible(), !cancelsTheWindowSwitcher);
         QCOMPARE(keymap.isVisible(), !hidesTheKeymap);
+        QCOMPARE(tabSwitcher.isVisible(), !cancelsTheTabSwitcher);
         // Closed through its manager: announced at once.
         QCOMPARE(f.desktop.recorder().take(),
                  closesTheLauncher ? QStringList{"post Quillora.overlayWillHide"} : QStringList());
@@ -1004,22 +1015,115 @@ private Q_SLOTS:
         QVERIFY(!keymap.isVisible());
     }
 
-    void theProgramsOwnWindowsCancelTheWindowSwitcher_data()
+    void anotherOverlayShowingCancelsTheTabSwitcherOnTheNextTurn_data()
+    {
+        QTest::addColumn<QString>("overlay");
+        QTest::newRow("the launcher") << "launcher";
+        QTest::newRow("the window switcher") << "window switcher";
+    }
+
+    void anotherOverlayShowingCancelsTheTabSwitcherOnTheNextTurn()
+    {
+        QFETCH(QString, overlay);
+        ShellFixture f;
+        AppState& state = f.startedState();
+        BrowserTabSwitcherOverlayManager& tabSwitcher = state.browserTabSwitcherOverlayManager();
+        tabSwitcher.show();
+        if (overlay == "launcher")
+            state.overlayManager().show();
+        else
+            state.windowSwitcherOverlayManager().show(WindowSwitcherDirection::forward);
+        QVERIFY(tabSwitcher.isVisible());
+        f.scheduler.runPending();
+        QVERIFY(!tabSwitcher.isVisible());
+    }
+
+    // The tab switcher's shortcut closes the launcher (announced) and the window switcher at
+    // once, inside the press, and shows the tab switcher.
+    void theTabSwitcherShortcutMakesTheOthersGiveWay()
+    {
+        ShellFixture f;
+        AppState& state = f.startedState();
+        QVERIFY(state.browserTabSwitcherHotkeyMonitor().isHotKeyRegistered()); // Control-Option-Tab
+        state.windowSwitcherOverlayManager().show(WindowSwitcherDirection::forward);
+        f.scheduler.runPending();
+        state.overlayManager().show();
+        f.scheduler.runPending();
+        auto announcements = recordAnnouncements(f);
+        f.desktop.recorder().clear();
+
+        f.desktop.hotKeys().press(KeyCode::tab,
+                                  HotKeyController::carbonModifiers(ModifierFlag::control | ModifierFlag::option));
+        QVERIFY(!state.overlayManager().isVisible());
+        QVERIFY(!state.windowSwitcherOverlayManager().isVisible());
+        QVERIFY(state.browserTabSwitcherOverlayManager().isVisible());
+        QCOMPARE(f.desktop.recorder().actionsWithPrefix(QStringLiteral("post")),
+                 QStringList{"post Quillora.overlayWillHide"});
+        // Showing it makes no one else give way in turn.
+        f.scheduler.runPending();
+        QVERIFY(state.browserTabSwitcherOverlayManager().isVisible());
+    }
+
+    void globalInputStartsAndStopsTheTabSwitcher()
+    {
+        ShellFixture f;
+        f.defaults.setData(QStringLiteral("launchpadShortcut"), optionCommandSpace().toJson());
+        AppState& state = f.startedState();
+        QVERIFY(state.isGlobalInputRunning());
+        // Made when global input first starts, after the other shortcut monitors.
+        const QStringList created = state.creationLog();
+        const qsizetype keyboard = created.indexOf(QStringLiteral("keyboardControlsMonitor"));
+        QCOMPARE(created.mid(keyboard, 5),
+                 (QStringList{"keyboardControlsMonitor", "multitouchListener", "launchpadHotkeyMonitor",
+                              "windowSwitcherHotkeyMonitor", "browserTabSwitcherHotkeyMonitor"}));
+        BrowserTabSwitcherHotkeyMonitor& monitor = state.browserTabSwitcherHotkeyMonitor();
+        BrowserTabSwitcherOverlayManager& tabSwitcher = state.browserTabSwitcherOverlayManager();
+        QVERIFY(monitor.isHotKeyRegistered());
+        QVERIFY(tabSwitcher.store().isMonitoring());
+        tabSwitcher.show();
+
+        const auto pid = f.bringToFront(QStringLiteral("com.apple.loginwindow"));
+        QVERIFY(!monitor.isStarted());
+        QVERIFY(!monitor.isHotKeyRegistered());
+        QVERIFY(!tabSwitcher.isVisible());
+        QVERIFY(!tabSwitcher.store().isMonitoring());
+
+        f.desktop.workspace().terminate(pid);
+        f.desktop.recorder().clear();
+        f.bringToFront(QStringLiteral("com.apple.Safari"));
+        // Started in order, the tab switcher's key on the turn after its monitor starts: the
+        // trackpad's input suppressor, the launcher's hot key, the window switcher's tap, then the
+        // window monitoring; the launcher applies its settings delivery, then the tab switcher.
+        QCOMPARE(withoutHandles(withoutWindowObservers(f.desktop.recorder().actions())),
+                 (QStringList{"create-tap session head default 0x84000e0", "enable-tap",
+                              "install-hotkey-handler keyb/5 keyb/6", "register-hotkey 49 0x900 QLpd/1",
+                              "create-tap session head default 0x1c00", "enable-tap", "unregister-hotkey",
+                              "remove-hotkey-handler", "install-hotkey-handler keyb/5 keyb/6",
+                              "register-hotkey 49 0x900 QLpd/1", "install-hotkey-handler keyb/5 keyb/6",
+                              "register-hotkey 48 0x1800 QTab/1"}));
+        QVERIFY(monitor.isHotKeyRegistered());
+        QVERIFY(tabSwitcher.store().isMonitoring());
+        QCOMPARE(state.creationLog().count(QStringLiteral("browserTabSwitcherHotkeyMonitor")), 1);
+    }
+
+    void theProgramsOwnWindowsCancelTheSwitchers_data()
     {
         QTest::addColumn<bool>("tour");
         QTest::newRow("settings") << false;
         QTest::newRow("tour") << true;
     }
 
-    void theProgramsOwnWindowsCancelTheWindowSwitcher()
+    void theProgramsOwnWindowsCancelTheSwitchers()
     {
         QFETCH(bool, tour);
         ShellFixture f;
         AppState& state = f.startedState();
         WindowSwitcherOverlayManager& switcher = state.windowSwitcherOverlayManager();
         switcher.show(WindowSwitcherDirection::forward);
+        state.browserTabSwitcherOverlayManager().show();
         tour ? state.showOnboarding() : state.showSettings();
         QVERIFY(!switcher.isVisible());
+        QVERIFY(!state.browserTabSwitcherOverlayManager().isVisible());
         // A presentation only prepared is dropped too.
         f.scheduler.advance(1);
         switcher.prepareForPresentation(WindowSwitcherDirection::forward);

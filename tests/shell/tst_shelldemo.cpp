@@ -3,12 +3,16 @@
 #include "keymap/KeymapModel.h"
 #include "keymap/KeymapOverlayManager.h"
 #include "launcher/OverlayManager.h"
+#include "launcher/OverlayWindow.h"
 #include "shell/AppState.h"
 #include "shell/QuilloraApp.h"
+#include "support/BrowserTabStoreFixture.h"
 #include "support/ShellFixture.h"
 #include "switcher/RecentWindowsStore.h"
 #include "switcher/WindowSwitcherHotkeyMonitor.h"
 #include "switcher/WindowSwitcherOverlayManager.h"
+#include "switcher/WindowSwitcherWindowController.h"
+#include "tabs/BrowserTabSwitcherOverlayManager.h"
 
 #include <QAction>
 #include <QMenu>
@@ -178,6 +182,49 @@ private Q_SLOTS:
         QVERIFY(hide && hide->isEnabled());
         hide->trigger();
         QVERIFY(!keymap.isVisible());
+    }
+
+    // Control-Option-Tab opens the tab switcher with the browsers' tabs; Return switches to the
+    // chosen one.
+    void controlOptionTabOpensTheTabSwitcher()
+    {
+        using Browsers = test::BrowserTabStoreFixture;
+        DemoFixture f(HotKeyShortcut{KeyCode::space, ModifierFlag::command, QStringLiteral("Space")});
+        const SupportedBrowser vivaldi{QStringLiteral("com.vivaldi.Vivaldi"), BrowserScriptingFamily::chromium};
+        sim::SimBrowser& browser = Browsers::open(
+            f.desktop, vivaldi, {Browsers::window({"Docs", "Mail", "News"}, 1, {"31", "32", "33"})}, "Vivaldi");
+        // Pressed while the browser is in front, the switcher shows that browser's tabs.
+        f.desktop.workspace().setFrontmost(browser.processID());
+        f.scheduler.runPending();
+        AppState& state = f.app->appState();
+        BrowserTabSwitcherOverlayManager& tabSwitcher = state.browserTabSwitcherOverlayManager();
+        const auto settle = [&] {
+            QCoreApplication::processEvents();
+            while (state.browserTabScriptingQueue().runAll() + f.scheduler.runPending() > 0) { }
+        };
+
+        const quint32 carbon = HotKeyController::carbonModifiers(ModifierFlag::control | ModifierFlag::option);
+        f.desktop.hotKeys().press(KeyCode::tab, carbon);
+        f.desktop.hotKeys().release(KeyCode::tab, carbon);
+        QVERIFY(tabSwitcher.isVisible());
+        settle();
+        QStringList titles;
+        std::optional<QString> news;
+        for (const BrowserTab& tab : tabSwitcher.store().visibleTabs()) {
+            titles << tab.title;
+            if (tab.title == QLatin1String("News"))
+                news = tab.id;
+        }
+        QCOMPARE(titles, (QStringList{"Docs", "Mail", "News"}));
+        QVERIFY(news);
+
+        tabSwitcher.store().select(*news);
+        QTest::simulateEvent(tabSwitcher.existingWindowController()->window().windowHandle(), true, Qt::Key_Return, {},
+                             QStringLiteral("\r"), false);
+        QVERIFY(!tabSwitcher.isVisible());
+        settle();
+        QCOMPARE(browser.windows().first().activeTab, 3);
+        QCOMPARE(f.desktop.workspace().frontmostApplication()->processID, browser.processID());
     }
 
     void globalInputSwitchesTheSwitchersShortcutOffAndOn()

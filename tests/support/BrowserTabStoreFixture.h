@@ -58,17 +58,28 @@ struct BrowserTabStoreFixture : BrowserScriptingFixture {
         return w;
     }
 
-    sim::SimBrowser& open(const SupportedBrowser& browser, const QList<sim::SimBrowser::Window>& windows,
-                          const QString& name)
+    /// Launches `browser` as "/Applications/<name>.app" on `desktop` with `windows`, which are
+    /// added to `opened` when given.
+    static sim::SimBrowser& open(sim::SimDesktop& desktop, const SupportedBrowser& browser,
+                                 const QList<sim::SimBrowser::Window>& windows, const QString& name,
+                                 QList<sim::SimDesktop::OpenedBrowserWindow>* opened = nullptr)
     {
         sim::SimBrowser& b =
             desktop.launchBrowser(browser.bundleIdentifier,
                                   browser.family == BrowserScriptingFamily::chromium ? sim::SimBrowser::Family::chromium
                                                                                      : sim::SimBrowser::Family::safari,
                                   name, QStringLiteral("/Applications/%1.app").arg(name));
-        for (const sim::SimBrowser::Window& w : windows)
-            opened.append(desktop.openBrowserWindow(b, w));
+        for (const sim::SimBrowser::Window& w : windows) {
+            const auto window = desktop.openBrowserWindow(b, w);
+            if (opened)
+                opened->append(window);
+        }
         return b;
+    }
+    sim::SimBrowser& open(const SupportedBrowser& browser, const QList<sim::SimBrowser::Window>& windows,
+                          const QString& name)
+    {
+        return open(desktop, browser, windows, name, &opened);
     }
     sim::SimBrowser& safari(const QList<sim::SimBrowser::Window>& windows = {})
     {

@@ -60,6 +60,7 @@
 #include "setup/SetupPermissionGuideController.h"
 #include "setup/SetupPermissionGuideView.h"
 #include "setup/SetupPermissionRow.h"
+#include "support/BrowserTabStoreFixture.h"
 #include "switcher/WindowSwitcherCard.h"
 #include "switcher/WindowSwitcherOverlayManager.h"
 #include "switcher/WindowSwitcherRailView.h"
@@ -67,6 +68,7 @@
 #include "tabs/BrowserTabCard.h"
 #include "tabs/BrowserTabGridView.h"
 #include "tabs/BrowserTabStore.h"
+#include "tabs/BrowserTabSwitcherOverlayManager.h"
 #include "windows/KeymapWindowProvider.h"
 
 #include "HelpDiagrams.h"
@@ -1545,6 +1547,51 @@ QImage switcherManagerPanel(const QString& mode)
     return image;
 }
 
+/// The tab switcher as its manager shows it on the demo desktop, over two browsers set up as
+/// the tab tests set them up (their tabs read, no previews yet).
+QImage tabSwitcherManagerPanel()
+{
+    using namespace quillora;
+    using Browsers = test::BrowserTabStoreFixture;
+    DemoDesktop demo;
+    AppLocalization localization(demo.defaults);
+    localization.setLanguage(AppLanguage::EnglishUS);
+    AppLocalization::setShared(&localization);
+    const SupportedBrowser vivaldi{QStringLiteral("com.vivaldi.Vivaldi"), BrowserScriptingFamily::chromium};
+    const SupportedBrowser brave{QStringLiteral("com.brave.Browser"), BrowserScriptingFamily::chromium};
+    Browsers::open(
+        demo.desktop, vivaldi,
+        {Browsers::window({"Notes", "Pulls", "Calendar", "Flights"}, 2), Browsers::window({"Recipes", "Maps"})},
+        QStringLiteral("Vivaldi"));
+    Browsers::open(demo.desktop, brave, {Browsers::window({"Dashboard", "Weather", "Review"})},
+                   QStringLiteral("Brave"));
+    // Pressed over Finder, the switcher shows every browser (over a browser, that one alone).
+    for (const platform::RunningApplication& app : demo.desktop.workspace().runningApplications())
+        if (app.bundleIdentifier == QLatin1String("com.apple.finder"))
+            demo.desktop.workspace().setFrontmost(app.processID);
+    PerformanceLogWriter writer(std::nullopt, demo.scheduler, WorkQueue::Mode::Manual);
+    PerformanceProfile profile(demo.scheduler, demo.scheduler, writer);
+    ApplicationActivation activation(*demo.desktop.platform().workspace, demo.scheduler, demo.scheduler);
+    KeymapWindowProvider provider(demo.desktop.platform(), demo.scheduler, demo.scheduler, profile, activation);
+    WorkQueue scripting(QString::fromLatin1(BrowserTabScripting::queueLabel), 1, demo.scheduler,
+                        WorkQueue::Mode::Manual);
+    QImage image;
+    {
+        BrowserTabSwitcherOverlayManager manager(demo.settings, demo.store,
+                                                 {demo.desktop.platform(), demo.scheduler, demo.scheduler,
+                                                  demo.notifications, localization, scripting, WorkQueue::Mode::Manual,
+                                                  &provider, &activation, QString()});
+        manager.show();
+        QCoreApplication::processEvents();
+        while (scripting.runAll() + demo.scheduler.runPending() > 0) { }
+        demo.scheduler.advance(1.0);
+        QWidget& grid = *manager.gridView();
+        image = overWallpaper(grid, 1);
+    }
+    AppLocalization::setShared(nullptr);
+    return image;
+}
+
 /// The Keymap's panel as its manager shows it from the menu on the demo desktop (its front
 /// application and its dozen windows, their thumbnails captured), over a desktop picture.
 QImage keymapManagerPanel()
@@ -1765,6 +1812,7 @@ int main(int argc, char** argv)
                    QStringLiteral("keymap-panel-arabic.png"));
         ok &= save(keymapRootPanel(QSize(1280, 800), KeymapMode::windows, false, false, true, 2), dir,
                    QStringLiteral("keymap-panel-held@2x.png"));
+        ok &= save(tabSwitcherManagerPanel(), dir, QStringLiteral("tab-switcher-manager.png"));
         ok &= save(keymapManagerPanel(), dir, QStringLiteral("keymap-manager.png"));
     }
     ok &= save(keymapHeaderPanel(1), dir, QStringLiteral("keymap-header.png"));

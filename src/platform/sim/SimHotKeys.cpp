@@ -93,6 +93,9 @@ platform::OSStatus SimHotKeys::registerEventHotKey(quint32 keyCode, quint32 modi
     if (outRef)
         *outRef = ref;
     m_recorder.record(QStringLiteral("register-hotkey k") + QString::number(ref) + QLatin1Char(' ') + what);
+    lock.unlock();
+    if (m_registrationsObserver)
+        m_registrationsObserver();
     return noErr;
 }
 
@@ -103,6 +106,9 @@ platform::OSStatus SimHotKeys::unregisterEventHotKey(EventHotKeyRef ref)
         if (ref != 0 && m_registrations[i].ref == ref) {
             m_registrations.removeAt(i);
             m_recorder.record(QStringLiteral("unregister-hotkey k") + QString::number(ref));
+            lock.unlock();
+            if (m_registrationsObserver)
+                m_registrationsObserver();
             return noErr;
         }
     }

@@ -6,6 +6,8 @@
 #include <QMutex>
 #include <QString>
 
+#include <functional>
+
 namespace quillora::sim {
 
 class SimRecorder;
@@ -54,6 +56,9 @@ public:
     /// This program's registrations only.
     QList<Registration> ownRegistrations() const;
     int handlerCount() const;
+    /// Called after this program registered or unregistered a hot key (the demo mirrors them on
+    /// the host); on the registering thread, outside the registry's lock.
+    void setRegistrationsObserver(std::function<void()> observer) { m_registrationsObserver = std::move(observer); }
 
     /// The user presses or releases the combination. When this program registered it, the
     /// event goes to its handlers (latest first, until one answers other than
@@ -83,6 +88,7 @@ private:
     OSStatus m_nextInstallFailure = noErr;
     OSStatus m_nextRegistrationFailure = noErr;
     bool m_failureStoresReference = false;
+    std::function<void()> m_registrationsObserver;
 };
 
 } // namespace quillora::sim

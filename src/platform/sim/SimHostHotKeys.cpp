@@ -1,0 +1,211 @@
+#include "platform/sim/SimHostHotKeys.h"
+
+#include "platform/sim/SimHotKeys.h"
+
+#include <QGuiApplication>
+#include <QHash>
+#include <QLoggingCategory>
+
+#ifdef QUILLORA_HOST_X11
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <xcb/xcb.h>
+#endif
+
+namespace quillora::sim {
+
+Q_LOGGING_CATEGORY(lcHostHotKeys, "Quillora.Demo.HotKeys")
+
+namespace {
+
+// Carbon's modifier bits.
+constexpr quint32 carbonCommand = 0x0100;
+constexpr quint32 carbonShift = 0x0200;
+constexpr quint32 carbonOption = 0x0800;
+constexpr quint32 carbonControl = 0x1000;
+
+// X's modifier masks.
+constexpr quint16 xShift = 0x0001;
+constexpr quint16 xLock = 0x0002;
+constexpr quint16 xControl = 0x0004;
+constexpr quint16 xAlt = 0x0008;
+constexpr quint16 xNumLock = 0x0010;
+constexpr quint16 xSuper = 0x0040;
+
+// Virtual key codes of the keys the demo maps, and their X keysyms.
+const QHash<quint32, quint32>& keysyms()
+{
+    static const QHash<quint32, quint32> table = [] {
+        QHash<quint32, quint32> t;
+        const char* letters = "asdfhgzxcv?bqweryt";
+        for (quint32 code = 0; letters[code]; ++code)
+            if (letters[code] != '?')
+                t.insert(code, quint32(letters[code]));
+        const std::pair<quint32, char> more[] = {
+            {31, 'o'}, {32, 'u'}, {34, 'i'}, {35, 'p'}, {37, 'l'}, {38, 'j'}, {40, 'k'},
+            {45, 'n'}, {46, 'm'}, {18, '1'}, {19, '2'}, {20, '3'}, {21, '4'}, {23, '5'},
+            {22, '6'}, {26, '7'}, {28, '8'}, {25, '9'}, {29, '0'}, {49, ' '},
+        };
+        for (const auto& [code, character] : more)
+            t.insert(code, quint32(character));
+        t.insert(36, 0xff0d); // Return
+        t.insert(48, 0xff09); // Tab
+        t.insert(51, 0xff08); // Delete (BackSpace)
+        t.insert(53, 0xff1b); // Escape
+        t.insert(123, 0xff51); // Left
+        t.insert(126, 0xff52); // Up
+        t.insert(124, 0xff53); // Right
+        t.insert(125, 0xff54); // Down
+        const quint32 functionKeys[] = {122, 120, 99,  118, 96,  97,  98, 100, 101, 109,
+                                        103, 111, 105, 107, 113, 106, 64, 79,  80,  90};
+        for (quint32 i = 0; i < 20; ++i)
+            t.insert(functionKeys[i], 0xffbe + i); // F1...
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+std::optional<SimHostHotKeys::HostCombination> SimHostHotKeys::hostCombination(quint32 keyCode, quint32 carbonModifiers)
+{
+    const auto found = keysyms().constFind(keyCode);
+    if (found == keysyms().cend())
+        return std::nullopt;
+    quint16 modifiers = 0;
+    if (carbonModifiers & carbonShift)
+        modifiers |= xShift;
+    if (carbonModifiers & carbonControl)
+        modifiers |= xControl;
+    if (carbonModifiers & carbonOption)
+        modifiers |= xAlt;
+    if (carbonModifiers & carbonCommand)
+        modifiers |= xSuper;
+    return HostCombination{*found, modifiers};
+}
+
+SimHostHotKeys::SimHostHotKeys(SimHotKeys& hotKeys)
+    : m_hotKeys(hotKeys)
+{
+#ifdef QUILLORA_HOST_X11
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection() || !x11->display())
+        return;
+    auto* connection = x11->connection();
+    m_connection = connection;
+    m_display = x11->display();
+    m_root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    // A key held down repeats as presses alone, which the held flag below drops: a hot key
+    // fires once per press, as the system's do.
+    XkbSetDetectableAutoRepeat(static_cast<Display*>(m_display), True, nullptr);
+    qGuiApp->installNativeEventFilter(this);
+    m_hotKeys.setRegistrationsObserver([this] { sync(); });
+    sync();
+#endif
+}
+
+SimHostHotKeys::~SimHostHotKeys()
+{
+    if (!m_connection)
+        return;
+    m_hotKeys.setRegistrationsObserver(nullptr);
+    ungrabAll();
+    if (qGuiApp)
+        qGuiApp->removeNativeEventFilter(this);
+}
+
+void SimHostHotKeys::ungrabAll()
+{
+#ifdef QUILLORA_HOST_X11
+    auto* connection = static_cast<xcb_connection_t*>(m_connection);
+    for (const Grab& grab : std::as_const(m_grabs))
+        for (const quint16 locks : {quint16(0), xLock, xNumLock, quint16(xLock | xNumLock)})
+            xcb_ungrab_key(connection, grab.hostKeyCode, m_root, grab.modifiers | locks);
+    xcb_flush(connection);
+#endif
+    m_grabs.clear();
+}
+
+void SimHostHotKeys::sync()
+{
+#ifdef QUILLORA_HOST_X11
+    if (!m_connection)
+        return;
+    ungrabAll();
+    auto* connection = static_cast<xcb_connection_t*>(m_connection);
+    for (const SimHotKeys::Registration& registration : m_hotKeys.ownRegistrations()) {
+        const auto host = hostCombination(registration.keyCode, registration.modifiers);
+        if (!host)
+            continue;
+        const auto hostKeyCode = quint8(XKeysymToKeycode(static_cast<Display*>(m_display), host->keysym));
+        if (hostKeyCode == 0)
+            continue;
+        bool refused = false;
+        // Caps Lock and Num Lock must not hide the combination.
+        for (const quint16 locks : {quint16(0), xLock, xNumLock, quint16(xLock | xNumLock)}) {
+            const xcb_void_cookie_t cookie = xcb_grab_key_checked(
+                connection, 1, m_root, host->modifiers | locks, hostKeyCode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            if (xcb_generic_error_t* error = xcb_request_check(connection, cookie)) {
+                refused = true;
+                free(error);
+            }
+        }
+        if (refused)
+            qCWarning(lcHostHotKeys,
+                      "The host keeps the key combination %u/0x%x for itself; it cannot be pressed "
+                      "in the demo.",
+                      host->keysym, host->modifiers);
+        m_grabs.append(Grab{hostKeyCode, host->modifiers, registration.keyCode, registration.modifiers});
+    }
+    xcb_flush(connection);
+#endif
+}
+
+bool SimHostHotKeys::nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result)
+{
+    Q_UNUSED(result);
+#ifdef QUILLORA_HOST_X11
+    if (eventType != "xcb_generic_event_t" || !message)
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const quint8 type = event->response_type & 0x7f;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+        return false;
+    const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+    const bool onRoot = key->event == m_root;
+    if (type == XCB_KEY_RELEASE) {
+        // Whatever modifiers were let go of first, and wherever the release went: the panel that
+        // the press showed may have taken the keyboard meanwhile.
+        for (Grab& grab : m_grabs) {
+            if (grab.hostKeyCode != key->detail || !grab.isDown)
+                continue;
+            grab.isDown = false;
+            // A copy: the release may change the registrations, and with them the grabs.
+            const Grab released = grab;
+            m_hotKeys.release(released.keyCode, released.carbonModifiers);
+            return onRoot;
+        }
+        return false;
+    }
+    if (!onRoot)
+        return false;
+    const quint16 held = key->state & (xShift | xControl | xAlt | xSuper);
+    for (Grab& grab : m_grabs) {
+        if (grab.hostKeyCode != key->detail || grab.modifiers != held)
+            continue;
+        // A held key repeats as presses alone.
+        if (grab.isDown)
+            return true;
+        grab.isDown = true;
+        const Grab pressed = grab;
+        m_hotKeys.press(pressed.keyCode, pressed.carbonModifiers);
+        return true;
+    }
+#else
+    Q_UNUSED(eventType);
+    Q_UNUSED(message);
+#endif
+    return false;
+}
+
+} // namespace quillora::sim

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QList>
+
+#include <optional>
+
+namespace quillora::sim {
+
+class SimHotKeys;
+
+/// The demo's way to press the simulated desktop's hot keys from the host keyboard: every key
+/// combination this program registered with the simulated desktop is grabbed on the host's X
+/// display too, and a host press or release of it reaches the simulated hot keys as the user's.
+/// The host's Control, Alt, Super and Shift stand for Control, Option, Command and Shift, so
+/// Control-Option-Tab is Ctrl+Alt+Tab on the host. A combination the host keeps for itself is left
+/// out with a warning. Does nothing away from an X display (offscreen, Wayland).
+///
+/// Main thread only.
+class SimHostHotKeys : public QAbstractNativeEventFilter {
+public:
+    /// A key combination as the host's X server knows it.
+    struct HostCombination {
+        quint32 keysym = 0;
+        /// X modifier mask: ShiftMask 0x1, ControlMask 0x4, Mod1Mask (Alt) 0x8, Mod4Mask (Super) 0x40.
+        quint16 modifiers = 0;
+        bool operator==(const HostCombination&) const = default;
+    };
+
+    explicit SimHostHotKeys(SimHotKeys& hotKeys);
+    ~SimHostHotKeys() override;
+
+    SimHostHotKeys(const SimHostHotKeys&) = delete;
+    SimHostHotKeys& operator=(const SimHostHotKeys&) = delete;
+
+    /// The host combination of a virtual key code and its Carbon modifiers; none for a key the
+    /// demo does not map (letters, digits, Return, Tab, Space, Delete, Escape, the arrows and F1
+    /// to F20 are mapped).
+    static std::optional<HostCombination> hostCombination(quint32 keyCode, quint32 carbonModifiers);
+
+    /// Whether the host display is an X display the grabs work on.
+    bool isActive() const { return m_connection != nullptr; }
+    /// Grabs what this program has registered now, and releases the rest.
+    void sync();
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    struct Grab {
+        quint8 hostKeyCode = 0;
+        quint16 modifiers = 0;
+        quint32 keyCode = 0;
+        quint32 carbonModifiers = 0;
+        /// Pressed and not yet released.
+        bool isDown = false;
+    };
+
+    void ungrabAll();
+
+    SimHotKeys& m_hotKeys;
+    void* m_connection = nullptr;
+    void* m_display = nullptr;
+    quint32 m_root = 0;
+    QList<Grab> m_grabs;
+};
+
+} // namespace quillora::sim

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "base/WorkQueue.h"
+#include "tabs/BrowserTab.h"
+#include "tabs/BrowserTabStore.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillora {
+
+class AppLocalization;
+class AppStore;
+class ApplicationActivation;
+class BrowserTabGridView;
+class Clock;
+class KeymapWindowProvider;
+class NotificationCenter;
+class Scheduler;
+class SettingsStore;
+class WindowSwitcherWindowController;
+
+namespace platform {
+struct Platform;
+}
+
+/// The tab switcher's owner: its model (the tab store) and, built on first use, the panel that
+/// hosts the tab grid. It turns the panel's keys and clicks into store calls, hides the panel at
+/// once before a tab is switched to (so that nothing of it shows over the browser coming
+/// forward), and steps aside for the system's Automation consent prompt, coming back when access
+/// is granted.
+///
+/// Main thread only. Every callback it hands out holds it weakly and does nothing once it is gone.
+class BrowserTabSwitcherOverlayManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isVisible READ isVisible NOTIFY isVisibleChanged)
+public:
+    /// What the manager, its store and its panel need of the process.
+    struct Services {
+        platform::Platform& platform;
+        Scheduler& scheduler;
+        Clock& clock;
+        NotificationCenter& notifications;
+        /// The interface language the grid is drawn in.
+        AppLocalization& localization;
+        /// "Quillora.BrowserTabs.Scripting", width 1; it belongs to the caller.
+        WorkQueue& scriptingQueue;
+        WorkQueue::Mode queueMode = WorkQueue::Mode::Threads;
+        /// Bring a switched-to tab's window forward; without them nothing is brought forward.
+        KeymapWindowProvider* windowProvider = nullptr;
+        ApplicationActivation* applicationActivation = nullptr;
+        /// The preview cache's folder (see `BrowserTabStore::Services`).
+        std::optional<QString> previewDirectory = std::nullopt;
+    };
+
+    /// Where the Automation panel's button leads.
+    static constexpr const char* automationSettingsAddress =
+        "x-apple.systempreferences:com.apple.preference.security?Privacy_Automation";
+
+    BrowserTabSwitcherOverlayManager(SettingsStore& settings, AppStore& appStore, const Services& services,
+                                     QObject* parent = nullptr);
+    /// Stops the store's monitoring.
+    ~BrowserTabSwitcherOverlayManager() override;
+
+    /// True from the moment the panel is asked to show until it is asked to hide.
+    bool isVisible() const { return m_isVisible; }
+    BrowserTabStore& store() const { return *m_store; }
+    /// The grid's column count as last reported; 1 until the grid reports.
+    int gridColumns() const { return m_gridColumns; }
+    /// The panel stepped aside for the Automation prompt and comes back on a grant.
+    bool reopensAfterAutomationGrant() const { return m_reopensAfterAutomationGrant; }
+
+    /// Shows a fresh presentation on the screen under the pointer; nothing while it shows.
+    void show();
+    /// Fades the panel out and ends the presentation; drops a pending re-open either way.
+    void cancel();
+
+    /// The panel, when it has been built.
+    WindowSwitcherWindowController* existingWindowController() const { return m_windowController.get(); }
+    /// The grid, when the panel has been built.
+    BrowserTabGridView* gridView() const { return m_gridView; }
+
+Q_SIGNALS:
+    void isVisibleChanged(bool isVisible);
+
+private:
+    void activate(const BrowserTab& tab);
+    void activateSelection();
+    void openAutomationSettings();
+    void hide(bool animated, std::function<void()> completion);
+    void automationPromptWillAppear();
+    void automationGranted();
+    void present();
+    void setIsVisible(bool visible);
+    WindowSwitcherWindowController& windowController();
+
+    bool m_isVisible = false;
+    std::unique_ptr<BrowserTabStore> m_store;
+    int m_gridColumns = 1;
+    bool m_reopensAfterAutomationGrant = false;
+    Services m_services;
+    BrowserTabGridView* m_gridView = nullptr;
+    std::unique_ptr<WindowSwitcherWindowController> m_windowController;
+};
+
+} // namespace quillora
