@@ -4,6 +4,8 @@
 #include "tabs/BrowserTabCard.h"
 #include "tabs/BrowserTabGridView.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace quillora;
@@ -137,6 +139,46 @@ private Q_SLOTS:
         s.store->prepare();
         s.settle();
         QCOMPARE(s.activeTabs(), before);
+    }
+
+    // A scenario's browsers are outside input: what is malformed is left out, never fatal.
+    void malformedBrowserEntries()
+    {
+        QTemporaryDir folder;
+        QFile file(folder.filePath("scenario.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        // Written with single quotes for legibility.
+        file.write(
+            QByteArray("{'running': ["
+                       "{'name': 'Chrome', 'bundleIdentifier': 'com.google.Chrome', 'browser': 'chromium', 'windows': ["
+                       "{'tabs': [{'title': 'no frame'}]},"
+                       "{'frame': [0, 40, 800, 600], 'tabs': 'none'},"
+                       "{'frame': [0, 40, 800, 600], 'tabs': []},"
+                       "{'frame': [0, 40, 800, 600], 'active': 99, 'mode': 7, 'tabs': ["
+                       "{'title': 'Kept', 'url': 'https://kept.example.com/', 'color': 'not a colour'},"
+                       "{'title': 'No address'},"
+                       "{'title': 'Local file', 'url': 'file:///etc/passwd', 'hibernated': 'yes'},"
+                       "{'url': 42},"
+                       "'not a tab']}]},"
+                       "{'name': 'Other', 'bundleIdentifier': 'com.example.other', 'browser': 'netscape',"
+                       "'windows': [{'title': 'An ordinary window', 'frame': [900, 40, 400, 300]}]}"
+                       "]}")
+                .replace('\'', '"'));
+        file.close();
+        test::BrowserTabStoreFixture s;
+        QVERIFY(s.desktop.loadScenario(file.fileName()));
+        s.store->prepare();
+        s.settle();
+        QCOMPARE(s.store->sections().size(), 1);
+        const BrowserTabSection& section = s.store->sections().first();
+        QStringList titles;
+        for (const BrowserTab& tab : section.tabs)
+            titles.append(tab.title);
+        QCOMPARE(titles, (QStringList{"Kept", "No address", "Local file", "", ""}));
+        // The active tab is the last one, and only the web address is served.
+        QCOMPARE(section.activeTab()->tabIndex, 5);
+        QCOMPARE(s.desktop.webServer().get(QUrl("https://kept.example.com/")).status, 200);
+        QCOMPARE(s.desktop.webServer().get(QUrl("file:///etc/passwd")).status, 404);
     }
 };
 

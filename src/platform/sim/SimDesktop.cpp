@@ -283,7 +283,7 @@ void SimDesktop::loadBrowser(platform::ProcessID pid, const QString& kind, const
             const QJsonObject t = tabValue.toObject();
             SimBrowser::Tab tab;
             tab.name = t.value(QLatin1String("title")).toString();
-            if (t.contains(QLatin1String("url")))
+            if (t.value(QLatin1String("url")).isString())
                 tab.url = t.value(QLatin1String("url")).toString();
             const QColor colour(t.value(QLatin1String("color")).toString(QStringLiteral("#6c7a89")));
             tab.picture = pagePicture(colour.isValid() ? colour : QColor(108, 122, 137), QSize(1280, 800), variant++);
