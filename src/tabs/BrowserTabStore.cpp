@@ -1354,10 +1354,9 @@ void BrowserTabStore::planPreviewsIfReady()
         if (isPrivateSection(section))
             continue;
         const QString& bundle = section.bundleIdentifier;
-        std::optional<platform::RunningApplication> application;
         if (!lookedUp.contains(bundle)) {
             lookedUp.insert(bundle);
-            if ((application = runningApplication(bundle)))
+            if (const auto application = runningApplication(bundle))
                 processIDs.insert(bundle, application->processID);
         }
         const auto windows = m_capturableWindowsByBrowser.constFind(bundle);
