@@ -1,6 +1,7 @@
 // The program's entry: reads the command line, answers the Screen Recording probe, hands links to
 // a copy that runs already, then builds the main queue, the simulated desktop, the standard user
 // defaults and the shell, and runs the event loop.
+#include "app/SimWebTransport.h"
 #include "base/NotificationCenter.h"
 #include "base/QtScheduler.h"
 #include "base/UserDefaults.h"
@@ -203,8 +204,10 @@ int main(int argc, char** argv)
         {QStringLiteral("QuilloraLocalDevelopment"), true},
     };
 
+    // The demo browsers' pages and icons come from the simulated desktop, never the network.
+    quillora::SimWebTransport web(desktop.webServer(), scheduler);
     quillora::QuilloraApp quillora({desktop.platform(), scheduler, scheduler, notifications, defaults,
-                                    quillora::WorkQueue::Mode::Threads, bundleInfo});
+                                    quillora::WorkQueue::Mode::Threads, bundleInfo, &web});
 
     // The desktop finishes launching the program once its event loop runs, then hands over links;
     // later starts hand theirs over the same way.

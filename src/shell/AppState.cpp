@@ -137,7 +137,8 @@ AppState::AppState(const ShellEnvironment& environment, AppLocalization& localiz
         *m_settings, *m_appStore,
         BrowserTabSwitcherOverlayManager::Services{
             platform, m_environment.scheduler, m_environment.clock, m_environment.notifications, m_localization,
-            m_browserTabScriptingQueue, m_environment.workQueueMode, &windowProvider(), &applicationActivation()});
+            m_browserTabScriptingQueue, m_environment.workQueueMode, &windowProvider(), &applicationActivation(),
+            std::nullopt, m_environment.webTransport});
     m_creationLog << QStringLiteral("browserTabSwitcherOverlayManager");
 
     m_gestureManager = std::make_unique<GestureManager>(

@@ -6,6 +6,7 @@
 
 namespace quillora {
 
+class BrowserTabWebTransport;
 class Clock;
 class NotificationCenter;
 class Scheduler;
@@ -30,6 +31,9 @@ struct ShellEnvironment {
     /// The program's own bundle information (version, identifier, update feed); empty when the
     /// program has none.
     QVariantMap bundleInfo = {};
+    /// Where the tab switcher's previews fetch web pictures; unset for real HTTP. The demo
+    /// desktop serves its browsers' pages itself.
+    BrowserTabWebTransport* webTransport = nullptr;
 };
 
 } // namespace quillora

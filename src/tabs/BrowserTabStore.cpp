@@ -15,8 +15,10 @@
 #include "tabs/BrowserTabQtWebTransport.h"
 #include "tabs/BrowserTabScripting.h"
 #include "tabs/BrowserTabSnapshotBuilder.h"
+#include "tabs/BrowserTabWebPreviewPolicy.h"
 #include "tabs/BrowserWebApp.h"
 #include "tabs/BrowserWindowMatcher.h"
+#include "tabs/BrowserWindowOcclusion.h"
 #include "windows/KeymapWindowProvider.h"
 #include "windows/WindowDiscoveryProvider.h"
 #include "windows/WindowListValues.h"
@@ -108,10 +110,12 @@ BrowserTabStore::BrowserTabStore(AppStore& appStore, std::function<bool()> cente
           services.previewDirectory ? services.previewDirectory
                                     : BrowserTabPreviewCache::defaultDirectory(*services.platform.workspace),
           services.scheduler, services.clock, services.queueMode)),
-      m_webTransport(std::make_unique<BrowserTabQtWebTransport>()),
-      m_webFetcher(std::make_unique<BrowserTabWebPreviewFetcher>(*m_webTransport, services.scheduler, services.clock,
-                                                                 services.queueMode)),
+      m_webTransport(services.webTransport ? nullptr : std::make_unique<BrowserTabQtWebTransport>()),
+      m_webFetcher(std::make_unique<BrowserTabWebPreviewFetcher>(
+          services.webTransport ? *services.webTransport : *m_webTransport, services.scheduler, services.clock,
+          services.queueMode)),
       m_captureQueue(QString::fromLatin1(captureQueueLabel), 1, services.scheduler, services.queueMode),
+      m_residency(*services.platform.accessibility, *services.platform.permissions, *services.platform.processes),
       m_pinyinQueue(QString::fromLatin1(pinyinQueueLabel), 1, services.scheduler, services.queueMode)
 { }
 
@@ -463,6 +467,8 @@ void BrowserTabStore::prepare()
     } else {
         publish({}, true);
         setLoadState(LoadState::noBrowser);
+        // No browser to wait for.
+        planPreviewsIfReady();
     }
 }
 
@@ -1241,13 +1247,24 @@ void BrowserTabStore::schedulePreviewFlush()
             self->m_pendingPreviewUpdates.clear();
             return;
         }
+        // Pictures are told apart by identity: comparing their pixels with the published ones
+        // would cost far more than publishing a picture that happens to look the same.
         QHash<QString, BrowserTabPreview> previews = self->m_previews;
+        bool changed = false;
         for (auto it = self->m_pendingPreviewUpdates.cbegin(); it != self->m_pendingPreviewUpdates.cend(); ++it) {
-            if (self->m_presentedTabIDs.contains(it.key()))
-                previews.insert(it.key(), it.value());
+            if (!self->m_presentedTabIDs.contains(it.key()))
+                continue;
+            const auto shown = previews.constFind(it.key());
+            if (shown != previews.cend() && shown->kind == it->kind && shown->image.cacheKey() == it->image.cacheKey())
+                continue;
+            previews.insert(it.key(), it.value());
+            changed = true;
         }
         self->m_pendingPreviewUpdates.clear();
-        self->setPreviews(previews);
+        if (changed) {
+            self->m_previews = std::move(previews);
+            Q_EMIT self->previewsChanged();
+        }
     });
 }
 
@@ -1280,16 +1297,209 @@ void BrowserTabStore::captureVisibleTabs(const QList<BrowserTabSection>& section
     }
 }
 
+namespace {
+
+/// What the residency split hands back to the main thread.
+struct PlannedSweep {
+    QSet<QString> hibernated;
+    QSet<QString> playing;
+    QList<BrowserTabPreviewSweep::Target> targets;
+    /// Candidates that are not resident, or past the cap.
+    QList<BrowserTab> web;
+};
+
+bool isPrivateSection(const BrowserTabSection& section)
+{
+    return !section.tabs.isEmpty() && section.tabs.first().isPrivate;
+}
+
+} // namespace
+
 void BrowserTabStore::planPreviewsIfReady()
-{ }
+{
+    if (!m_isPresenting || m_hasPlannedPreviews)
+        return;
+    if (std::any_of(m_targets.cbegin(), m_targets.cend(),
+                    [](const PresentationTarget& t) { return t.status == TargetStatus::loading; }))
+        return;
+    m_hasPlannedPreviews = true;
+    const bool hasAccess = m_services.platform.permissions->canCaptureScreen();
+    const bool sweepAllowed = hasAccess && m_backgroundCaptureEnabled && m_backgroundCaptureEnabled();
+
+    QSet<quint32> covered;
+    if (sweepAllowed) {
+        QSet<quint32> onScreen;
+        for (const auto& windows : std::as_const(m_capturableWindowsByBrowser)) {
+            for (const DiscoveredWindow& window : windows) {
+                if (window.isOnscreen)
+                    onScreen.insert(window.id);
+            }
+        }
+        // The program's own panel is in front of everything right now.
+        covered = BrowserWindowOcclusion::fullyCoveredWindowIDs(
+            onScreen, BrowserWindowOcclusion::currentLayers(*m_services.platform.windowServer),
+            m_services.platform.workspace->currentApplication().processID);
+    }
+
+    QList<BrowserTabPreviewSweep::Target> candidates;
+    QList<BrowserTab> web;
+    QList<BrowserTabSection> fresh;
+    QHash<QString, platform::ProcessID> processIDs;
+    QSet<QString> lookedUp;
+    for (const BrowserTabSection& section : std::as_const(m_sections)) {
+        if (!m_freshBundleIDs.contains(section.bundleIdentifier))
+            continue;
+        fresh.append(section);
+        // A private window's pages are neither swept nor sent over the network.
+        if (isPrivateSection(section))
+            continue;
+        const QString& bundle = section.bundleIdentifier;
+        if (!lookedUp.contains(bundle)) {
+            lookedUp.insert(bundle);
+            if (const auto application = runningApplication(bundle))
+                processIDs.insert(bundle, application->processID);
+        }
+        const auto windows = m_capturableWindowsByBrowser.constFind(bundle);
+        std::optional<DiscoveredWindow> window;
+        if (windows != m_capturableWindowsByBrowser.cend()) {
+            if (const auto found = windows->constFind(section.windowID); found != windows->cend())
+                window = *found;
+        }
+        const bool onScreen = window && window->isOnscreen;
+        const bool sweepable = sweepAllowed && onScreen && !covered.contains(window->id);
+        const auto active = section.activeTab();
+        const int originalTabIndex = active ? int(active->tabIndex) : 1;
+        for (const BrowserTab& tab : section.tabs) {
+            if (m_cache->hasCapture(tab))
+                continue;
+            // The visible capture takes care of it.
+            if (tab.isActiveInWindow && onScreen && hasAccess)
+                continue;
+            if (!tab.isActiveInWindow && sweepable) {
+                const auto browser = SupportedBrowser::matching(bundle);
+                const auto running = runningApplication(bundle);
+                if (browser && running) {
+                    candidates.append({tab, *browser, running->processID, window->id, originalTabIndex});
+                    continue;
+                }
+            }
+            web.append(tab);
+        }
+    }
+    if (m_webPreviewsEnabled && m_webPreviewsEnabled())
+        fetchWebPreviews(web);
+
+    const quint64 generation = m_presentationGeneration;
+    const int maximum = m_maximumSweepTargets;
+    const BrowserTabResidency residency = m_residency;
+    QPointer<BrowserTabStore> self(this);
+    m_captureQueue.run<PlannedSweep>(
+        [residency, fresh, processIDs, candidates, maximum] {
+            const BrowserTabResidency::Classification classes = residency.classify(fresh, processIDs);
+            PlannedSweep plan{classes.hibernated, classes.playing, {}, {}};
+            // Only resident tabs are swept: selecting a hibernated one would wake it.
+            for (const BrowserTabPreviewSweep::Target& candidate : candidates) {
+                if (classes.resident.contains(candidate.tab.id) && plan.targets.size() < maximum)
+                    plan.targets.append(candidate);
+                else
+                    plan.web.append(candidate.tab);
+            }
+            return plan;
+        },
+        this,
+        [self, generation](PlannedSweep plan) {
+            if (!self || !self->m_isPresenting || generation != self->m_presentationGeneration)
+                return;
+            self->setHibernatedTabIDs(plan.hibernated.intersect(self->m_presentedTabIDs));
+            self->setPlayingTabIDs(plan.playing.intersect(self->m_presentedTabIDs));
+            // "playing" finds playing tabs: a search under way sees the new set.
+            if (!self->m_searchText.isEmpty())
+                self->applyFilter(self->m_selectedTabID);
+            if (self->m_webPreviewsEnabled && self->m_webPreviewsEnabled())
+                self->fetchWebPreviews(plan.web);
+            if (!plan.targets.isEmpty())
+                self->startSweep(plan.targets, generation);
+        });
+}
+
+void BrowserTabStore::fetchWebPreviews(const QList<BrowserTab>& tabs)
+{
+    const quint64 generation = m_presentationGeneration;
+    const double now = m_services.clock.wallTime();
+    QSet<QString> asked;
+    QPointer<BrowserTabStore> self(this);
+    for (const BrowserTab& tab : tabs) {
+        const auto key = tab.urlPreviewKey();
+        if (!key || asked.contains(*key) || !m_cache->needsWebPreview(tab, now))
+            continue;
+        asked.insert(*key);
+        const QString urlKey = *key;
+        m_webFetcher->fetch(
+            urlKey, *tab.url, false,
+            [self, generation, urlKey, tab](const std::optional<BrowserTabWebPreviewFetcher::Preview>& preview) {
+                if (!self || !preview)
+                    return;
+                // Kept for the next presentation even when this one is over.
+                self->m_cache->storeWebPreview(preview->image, preview->kind, urlKey);
+                if (generation != self->m_presentationGeneration)
+                    return;
+                self->setPreview(preview->kind == BrowserTabPreviewCache::WebKind::pageImage
+                                     ? BrowserTabPreview::pageImage(preview->image)
+                                     : BrowserTabPreview::icon(preview->image),
+                                 tab);
+            });
+    }
+}
 
 void BrowserTabStore::fetchDomainIcons()
-{ }
+{
+    QSet<BrowserTabDomainSection::Key> keys;
+    for (const BrowserTabDomainSection& section : std::as_const(m_domainSections))
+        keys.insert(section.id);
+    bool dropped = false;
+    for (auto it = m_domainIcons.begin(); it != m_domainIcons.end();) {
+        if (keys.contains(it.key())) {
+            ++it;
+        } else {
+            it = m_domainIcons.erase(it);
+            dropped = true;
+        }
+    }
+    if (dropped)
+        Q_EMIT domainIconsChanged();
+    if (!m_webPreviewsEnabled || !m_webPreviewsEnabled())
+        return;
+    QPointer<BrowserTabStore> self(this);
+    for (const BrowserTabDomainSection& section : std::as_const(m_domainSections)) {
+        if (m_domainIcons.contains(section.id))
+            continue;
+        std::optional<QUrl> origin;
+        for (const BrowserTab& tab : section.tabs) {
+            if (tab.isPrivate || !m_freshBundleIDs.contains(tab.bundleIdentifier))
+                continue;
+            if ((origin = BrowserTabWebPreviewPolicy::iconOrigin(tab.url)))
+                break;
+        }
+        if (!origin)
+            continue;
+        const BrowserTabDomainSection::Key key = section.id;
+        m_webFetcher->fetchIcon(origin->toString(), [self, key](const QImage& icon) {
+            if (!self || icon.isNull() || !self->m_isPresenting)
+                return;
+            const bool exists =
+                std::any_of(self->m_domainSections.cbegin(), self->m_domainSections.cend(),
+                            [&key](const BrowserTabDomainSection& section) { return section.id == key; });
+            if (!exists)
+                return;
+            self->m_domainIcons.insert(key, icon);
+            Q_EMIT self->domainIconsChanged();
+        });
+    }
+}
 
-void BrowserTabStore::startSweep(const QList<BrowserTabPreviewSweep::Target>& targets)
+void BrowserTabStore::startSweep(const QList<BrowserTabPreviewSweep::Target>& targets, quint64 generation)
 {
     cancelSweep(std::nullopt);
-    const quint64 generation = m_presentationGeneration;
     if (!m_services.windowProvider)
         return;
     QPointer<BrowserTabStore> self(this);

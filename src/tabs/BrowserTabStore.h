@@ -11,6 +11,7 @@
 #include "tabs/BrowserTabPreviewCache.h"
 #include "tabs/BrowserTabPreviewSweep.h"
 #include "tabs/BrowserTabRecency.h"
+#include "tabs/BrowserTabResidency.h"
 #include "tabs/BrowserTabScripting.h"
 #include "tabs/BrowserTabScriptingResult.h"
 #include "tabs/BrowserTabSection.h"
@@ -88,6 +89,9 @@ public:
         /// The preview cache's folder: unset for its default folder, an empty text for memory
         /// alone (tests give a temporary folder).
         std::optional<QString> previewDirectory = std::nullopt;
+        /// Where web pictures are fetched from; unset for real HTTP (the simulated desktop serves
+        /// its pages itself). Must outlive the store.
+        BrowserTabWebTransport* webTransport = nullptr;
     };
 
     /// Tolerance in points of the pairing by bounds: what a browser reports and what the window
@@ -135,6 +139,7 @@ public:
     const QList<BrowserTab>& visibleTabs() const { return m_visibleTabs; }
     const QHash<BrowserTabDomainSection::Key, QImage>& domainIcons() const { return m_domainIcons; }
     const QString& searchText() const { return m_searchText; }
+    /// A newly delivered picture counts as a change even when it looks like the one it replaces.
     const QHash<QString, BrowserTabPreview>& previews() const { return m_previews; }
     const std::optional<QString>& selectedTabID() const { return m_selectedTabID; }
     LoadState loadState() const { return m_loadState; }
@@ -159,6 +164,8 @@ public:
 
     /// The pictures of the tabs, in memory and on disk.
     BrowserTabPreviewCache& previewCache() { return *m_cache; }
+    /// Fetches the web pictures of the tabs that cannot be captured.
+    BrowserTabWebPreviewFetcher& webFetcher() { return *m_webFetcher; }
     /// "Quillora.BrowserTabs.Capture": the captures of the visible tabs run here.
     WorkQueue& captureQueue() { return m_captureQueue; }
 
@@ -169,11 +176,6 @@ public:
     /// Stops a running capture sweep, leaving the window `windowKey` ("<bundle>|<window id>") on
     /// the tab it shows now; the others go back to their earlier tabs.
     void cancelSweep(const std::optional<QString>& windowKey);
-
-    /// Replaces any running capture sweep by one over `targets` for the presentation under way:
-    /// its captures go to the preview cache, and to the cards while that presentation lasts.
-    /// Preview planning starts it once per presentation.
-    void startSweep(const QList<BrowserTabPreviewSweep::Target>& targets);
 
     /// Starts a presentation, just before the panel shows: shows at once what is cached for the
     /// browsers to present and asks each of them afresh.
@@ -190,6 +192,11 @@ public:
     /// Takes the presented tab `tabID` off the panel at once and closes it in its browser.
     /// Nothing for an unknown tab or an unsupported browser.
     void close(const QString& tabID);
+
+    /// Every picture of a tab arrives here: ranks `preview` (capture over page image over icon) for
+    /// `tab` and for the other tabs of its browser showing its address, and queues the accepted
+    /// pictures for the next flush. Nothing outside a presentation.
+    void setPreview(const BrowserTabPreview& preview, const BrowserTab& tab);
 
     /// Recomputes `loadState` from the sections and the presented browsers' statuses.
     void updateLoadState();
@@ -299,18 +306,21 @@ private:
     void applyFilter(const std::optional<QString>& preferredSelection);
     void warmPinyinKeys(const QList<BrowserTab>& tabs);
 
-    // The tab previews: captures, the sweep and the ranked delivery; the planning of the sweep and
-    // of the web pictures, and the domain icons, are still to come.
+    // The tab previews: captures, the planning of the sweep and of the web pictures, the ranked
+    // delivery, and the domain icons.
     std::optional<BrowserTabPreview> memoryPreview(const BrowserTab& tab);
     void loadDiskPreviews(const QList<BrowserTab>& tabs);
-    /// Ranks `preview` (capture over page image over icon) for `tab` and for the other tabs of its
-    /// browser showing its address, and queues the accepted pictures for the next flush. Nothing
-    /// outside a presentation.
-    void setPreview(const BrowserTabPreview& preview, const BrowserTab& tab);
     /// Publishes the accepted pictures once per turn of the main queue.
     void schedulePreviewFlush();
     void captureVisibleTabs(const QList<BrowserTabSection>& sections, const SupportedBrowser& browser);
+    /// Once per presentation, when every browser has answered: the tabs without a cached capture
+    /// go to the sweep (resident tabs in uncovered on-screen windows, at most 80) or to the web.
     void planPreviewsIfReady();
+    /// Asks the web for the tabs whose cached web picture is missing or stale, each address once.
+    void fetchWebPreviews(const QList<BrowserTab>& tabs);
+    /// Replaces any running capture sweep by one over `targets` for the presentation `generation`:
+    /// its captures go to the preview cache, and to the cards while that presentation lasts.
+    void startSweep(const QList<BrowserTabPreviewSweep::Target>& targets, quint64 generation);
     void fetchDomainIcons();
     void dropQueuedWebRequests();
 
@@ -353,6 +363,7 @@ private:
     std::unique_ptr<BrowserTabWebTransport> m_webTransport;
     std::unique_ptr<BrowserTabWebPreviewFetcher> m_webFetcher;
     WorkQueue m_captureQueue;
+    BrowserTabResidency m_residency;
     /// Builds the pinyin keys of Chinese titles before the user types.
     WorkQueue m_pinyinQueue;
     QSizeF m_previewSize{720, 450};

@@ -26,7 +26,7 @@ BrowserTabSwitcherOverlayManager::BrowserTabSwitcherOverlayManager(SettingsStore
         [weakSettings] { return weakSettings && weakSettings->browserTabWebPreviews(); },
         BrowserTabStore::Services{services.platform, services.scheduler, services.clock, services.scriptingQueue,
                                   services.queueMode, services.windowProvider, services.applicationActivation,
-                                  services.previewDirectory});
+                                  services.previewDirectory, services.webTransport});
 
     QPointer<BrowserTabSwitcherOverlayManager> self(this);
     m_store->onAutomationPromptWillAppear = [self] {

@@ -13,6 +13,8 @@
 
 namespace quillora {
 
+class BrowserTabWebTransport;
+
 class AppLocalization;
 class AppStore;
 class ApplicationActivation;
@@ -55,6 +57,8 @@ public:
         ApplicationActivation* applicationActivation = nullptr;
         /// The preview cache's folder (see `BrowserTabStore::Services`).
         std::optional<QString> previewDirectory = std::nullopt;
+        /// Where web previews are fetched; none: over HTTP (see `BrowserTabStore::Services`).
+        BrowserTabWebTransport* webTransport = nullptr;
     };
 
     /// Where the Automation panel's button leads.

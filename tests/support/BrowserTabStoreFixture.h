@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SimWebTransport.h"
 #include "base/UserDefaults.h"
 #include "catalog/AppStore.h"
 #include "catalog/ApplicationActivation.h"
@@ -33,11 +34,12 @@ struct BrowserTabStoreFixture : BrowserScriptingFixture {
         desktop.workspace().setFrontmost(finderPid);
         desktop.accessibility().setTimeSource([this] { return scheduler.uptime(); });
         store = std::make_unique<BrowserTabStore>(
-            appStore, [this] { return centerPointer; }, [] { return false; }, [] { return false; },
+            appStore, [this] { return centerPointer; }, [this] { return backgroundCapture; },
+            [this] { return webPreviews; },
             BrowserTabStore::Services{desktop.platform(), scheduler, scheduler, queue, WorkQueue::Mode::Manual,
                                       &windowProvider, &activation,
                                       // Previews in memory alone: tests never touch the user's cache folder.
-                                      QString()});
+                                      QString(), &webTransport});
     }
 
     /// A window of tabs titled `titles`, each at "https://example.com/<title>"; `ids` are the
@@ -71,6 +73,8 @@ struct BrowserTabStoreFixture : BrowserScriptingFixture {
                                   name, QStringLiteral("/Applications/%1.app").arg(name));
         for (const sim::SimBrowser::Window& w : windows) {
             const auto window = desktop.openBrowserWindow(b, w);
+            if (browser.family == BrowserScriptingFamily::chromium)
+                desktop.showTabStrip(b, window);
             if (opened)
                 opened->append(window);
         }
@@ -90,10 +94,13 @@ struct BrowserTabStoreFixture : BrowserScriptingFixture {
         return open(Chrome, windows, QStringLiteral("Chrome"));
     }
 
-    /// Lets the browsers answer and the answers arrive, without moving time.
+    /// Lets the browsers answer, the captures, the residency and the web pictures run, and the
+    /// answers arrive, without moving time.
     void settle()
     {
-        while (queue.runAll() + scheduler.runPending() > 0) { }
+        while (queue.runAll() + store->captureQueue().runAll() + store->webFetcher().workQueue().runAll()
+                   + store->previewCache().diskQueue().runAll() + scheduler.runPending()
+               > 0) { }
     }
 
     /// Moves time by `seconds`, stopping at each item that falls due so that the browsers answer
@@ -131,6 +138,11 @@ struct BrowserTabStoreFixture : BrowserScriptingFixture {
 
     platform::ProcessID finderPid = 0;
     bool centerPointer = false;
+    /// The settings "browserTabBackgroundCapture" and "browserTabWebPreviews".
+    bool backgroundCapture = false;
+    bool webPreviews = false;
+    /// The web, served by the simulated desktop.
+    quillora::SimWebTransport webTransport{desktop.webServer(), scheduler};
     QList<sim::SimDesktop::OpenedBrowserWindow> opened;
     UserDefaults defaults;
     WorkQueue catalogQueue{QStringLiteral("Quillora.AppStore"), 1, scheduler, WorkQueue::Mode::Manual};

@@ -451,6 +451,8 @@ private Q_SLOTS:
     void identicalAnswersPublishNothing()
     {
         Scene s;
+        // Each presentation captures the visible tabs afresh, and a new capture is a new picture.
+        s.desktop.permissions().setScreenRecording(false);
         s.safari({window({"Reading"})});
         s.chrome({window({"Inbox", "News"}), window({"Docs"})});
         s.store->prepare();
@@ -459,7 +461,8 @@ private Q_SLOTS:
         Signals spies(*s.store);
         s.store->prepare();
         s.settle();
-        QCOMPARE(spies.total(), 0);
+        for (const auto& spy : spies.spies)
+            QVERIFY2(spy->isEmpty(), spy->signal().constData());
     }
 };
 

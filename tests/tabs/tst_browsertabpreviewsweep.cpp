@@ -370,8 +370,8 @@ private Q_SLOTS:
         QCOMPARE(s.activeTabs(other), QList<int>{1});
     }
 
-    // The store's sweep over B (W1) and D (W2) of a presentation, stopped once both windows
-    // were selected; every stop but a switch's puts both back, a close goes out only after.
+    // The store's sweep over B (W1) and D (W2, beside W1) of a presentation, stopped once both
+    // windows were selected; every stop but a switch's puts both back, a close goes out only after.
     void storeStopsTheSweep_data()
     {
         QTest::addColumn<QString>("stop");
@@ -382,25 +382,26 @@ private Q_SLOTS:
         QTest::newRow("a switch to W2's tab C") << "switch" << QList<int>{1, 2};
         QTest::newRow("a switch to another browser's tab") << "switch elsewhere" << QList<int>{1, 1};
         QTest::newRow("a close of W1's tab A") << "close" << QList<int>{1, 1};
-        QTest::newRow("a new sweep") << "sweep" << QList<int>{1, 1};
     }
     void storeStopsTheSweep()
     {
         QFETCH(QString, stop);
         QFETCH(QList<int>, activeTabs);
         SweepRun s;
-        SimBrowser& browser =
-            s.browser(s.Chrome, {s.window({"A", "B"}, 1, {"11", "12"}), s.window({"C", "D"}, 1, {"13", "14"})});
+        s.backgroundCapture = true;
+        SimBrowser::Window beside = s.window({"C", "D"}, 1, {"13", "14"});
+        beside.bounds.moveLeft(1010);
+        SimBrowser& browser = s.browser(s.Chrome, {s.window({"A", "B"}, 1, {"11", "12"}), beside});
         s.store->prepare();
         s.settle();
-        const auto target = [&](const QString& title) { return s.presentedTarget(title, browser); };
-        s.store->startSweep({target("B"), target("D")});
         QCOMPARE(s.store->sweepProgress(), (Sweep::Progress{0, 2}));
         s.wait(0.4);
         QCOMPARE(s.activeTabs(browser), (QList<int>{2, 2}));
         QCOMPARE(s.store->sweepProgress(), (Sweep::Progress{1, 2}));
         QVERIFY(s.store->previewCache().hasCapture(*s.tab("B")));
         s.desktop.recorder().clear();
+        // A new presentation would plan a sweep of its own.
+        s.backgroundCapture = false;
 
         if (stop == "prepare") {
             s.store->prepare();
@@ -417,11 +418,8 @@ private Q_SLOTS:
             s.store->prepareToActivate(elsewhere);
         } else if (stop == "close") {
             s.store->close(s.tab("A")->id);
-        } else if (stop == "sweep") {
-            s.store->startSweep({});
         }
-        if (stop != "sweep")
-            QCOMPARE(s.store->sweepProgress(), std::nullopt);
+        QCOMPARE(s.store->sweepProgress(), std::nullopt);
         s.wait(10);
         QCOMPARE(s.store->sweepProgress(), std::nullopt);
         QVERIFY(!s.store->previewCache().hasCapture(*s.tab("D")));
@@ -436,8 +434,9 @@ private Q_SLOTS:
         QCOMPARE(s.activeTabs(browser), activeTabs);
     }
 
-    // The sweep has selected C in W1 (A, B, C) when the user switches to C: W1 stays on C, unless
-    // C has moved to W2 meanwhile, when W1 goes back to the tab it showed before the sweep.
+    // The sweep has selected C in W1 (A, B hibernated, C) when the user switches to C: W1 stays
+    // on C, unless C has moved to W2 meanwhile, when W1 goes back to the tab it showed before the
+    // sweep.
     void switchPutsTheKeptWindowBack_data()
     {
         QTest::addColumn<bool>("moved");
@@ -451,12 +450,14 @@ private Q_SLOTS:
         QFETCH(bool, moved);
         QFETCH(QList<int>, activeTabs);
         SweepRun s;
-        SimBrowser& browser =
-            s.browser(s.Chrome, {s.window({"A", "B", "C"}, 1, {"11", "12", "13"}), s.window({"D"}, 1, {"14"})});
+        s.backgroundCapture = true;
+        SimBrowser::Window first = s.window({"A", "B", "C"}, 1, {"11", "12", "13"});
+        first.tabs[1].loadsWhenSelected = 1;
+        SimBrowser& browser = s.browser(s.Chrome, {first, s.window({"D"}, 1, {"14"})});
         s.store->prepare();
         s.settle();
         const Sweep::Target target = s.presentedTarget("C", browser);
-        s.store->startSweep({target});
+        QCOMPARE(s.store->sweepProgress(), (Sweep::Progress{0, 1}));
         s.wait(0.2);
         QCOMPARE(SweepRun::activeTabs(browser), (QList<int>{3, 1}));
         s.store->prepareToActivate(target.tab);
@@ -473,49 +474,41 @@ private Q_SLOTS:
         QCOMPARE(SweepRun::activeTabs(browser), activeTabs);
     }
 
-    // The sweep captures B of W1 (A, B, C); C shows B's address, and so does Safari's tab E.
-    // What C had in the cache when the panel opened decides whether B's capture replaces it.
+    // The sweep captures B of W1 (A, B, C hibernated); C shows B's address, and so does Safari's
+    // tab E. B's capture replaces what C had in the cache when the panel opened.
     void sweepCapturesReachTheCards_data()
     {
         QTest::addColumn<QString>("cachedForC");
-        QTest::addColumn<QString>("shownOnC");
-        QTest::newRow("nothing") << ""
-                                 << "B's capture";
-        QTest::newRow("a page image") << "page"
-                                      << "B's capture";
-        QTest::newRow("an icon") << "icon"
-                                 << "B's capture";
-        QTest::newRow("its own capture") << "capture"
-                                         << "its own capture";
+        QTest::newRow("nothing") << "";
+        QTest::newRow("a page image") << "page";
+        QTest::newRow("an icon") << "icon";
     }
     void sweepCapturesReachTheCards()
     {
         QFETCH(QString, cachedForC);
-        QFETCH(QString, shownOnC);
         SweepRun s;
         SimBrowser::Window w = s.window({"A", "B", "C"}, 1, {"11", "12", "13"});
         w.tabs[2].url = w.tabs[1].url;
-        SimBrowser& chrome = s.browser(s.Chrome, {w});
+        w.tabs[2].loadsWhenSelected = 1;
+        s.browser(s.Chrome, {w});
         SimBrowser::Window other = s.window({"E"});
         other.tabs[0].url = w.tabs[1].url;
         s.browser(s.Safari, {other});
         s.store->prepare();
         s.settle();
-        const QImage own = flat(30);
         BrowserTabPreviewCache& cache = s.store->previewCache();
-        if (cachedForC == "capture")
-            cache.storeCapture(own, *s.tab("C"));
-        else if (!cachedForC.isEmpty())
+        if (!cachedForC.isEmpty())
             cache.storeWebPreview(flat(90),
                                   cachedForC == "page" ? BrowserTabPreviewCache::WebKind::pageImage
                                                        : BrowserTabPreviewCache::WebKind::icon,
                                   *s.tab("C")->urlPreviewKey());
+        s.backgroundCapture = true;
         s.store->prepare();
         s.settle();
+        QCOMPARE(s.store->sweepProgress(), (Sweep::Progress{0, 1}));
 
         int published = 0;
         QObject::connect(s.store.get(), &BrowserTabStore::previewsChanged, [&] { ++published; });
-        s.store->startSweep({s.presentedTarget("B", chrome)});
         s.wait(5);
 
         const QHash<QString, BrowserTabPreview> previews = s.store->previews();
@@ -525,9 +518,10 @@ private Q_SLOTS:
         QCOMPARE(b.kind, BrowserTabPreview::Kind::capture);
         const BrowserTabPreview c = previews.value(s.tab("C")->id);
         QCOMPARE(c.kind, BrowserTabPreview::Kind::capture);
-        QCOMPARE(c.image == b.image, shownOnC == "B's capture");
-        QVERIFY(!previews.contains(s.tab("E")->id));
-        QVERIFY(!previews.contains(s.tab("A")->id));
+        QCOMPARE(c.image, b.image);
+        // Safari's E and Chrome's A show their own visible captures, never B's.
+        QVERIFY(previews.value(s.tab("E")->id).image != b.image);
+        QVERIFY(previews.value(s.tab("A")->id).image != b.image);
     }
 
     // W1 (A active, B) is on screen, W2 (C active, D) is not: only A is captured as it is

@@ -1,6 +1,7 @@
 // Development aid: renders each panel the program has on the simulated desktop to PNG files.
 // Usage: quillora-snapshot [output folder]. Files named @2x are drawn at two pixels per point.
 // quillora-snapshot --help-diagrams FOLDER writes the settings form's help diagrams as WebP files.
+#include "app/SimWebTransport.h"
 #include "base/ManualScheduler.h"
 #include "base/NotificationCenter.h"
 #include "base/UserDefaults.h"
@@ -1264,6 +1265,57 @@ QImage tabGridPanel(const QString& scene, bool arabic = false, qreal ratio = 1)
     return image;
 }
 
+/// The tab switcher over the demo desktop's browsers, every preview setting on and Mail in front,
+/// its pictures from the desktop's own windows and web: `sweeping` stops while the capture sweep
+/// runs (its capsule shows), else once every picture has come.
+QImage tabGridDemoPanel(bool sweeping)
+{
+    using namespace quillora;
+    DemoDesktop demo;
+    for (const platform::RunningApplication& app : demo.desktop.workspace().runningApplications()) {
+        if (app.bundleIdentifier == QLatin1String("com.apple.mail"))
+            demo.desktop.workspace().setFrontmost(app.processID);
+    }
+    AppLocalization localization(demo.defaults);
+    AppLocalization::setShared(&localization);
+    PerformanceLogWriter writer(std::nullopt, demo.scheduler, WorkQueue::Mode::Manual);
+    PerformanceProfile profile(demo.scheduler, demo.scheduler, writer, PerformanceProfile::BuildInfo{});
+    ApplicationActivation activation(*demo.desktop.platform().workspace, demo.scheduler, demo.scheduler);
+    KeymapWindowProvider provider(demo.desktop.platform(), demo.scheduler, demo.scheduler, profile, activation);
+    WorkQueue scripting(QString::fromLatin1(BrowserTabScripting::queueLabel), 1, demo.scheduler,
+                        WorkQueue::Mode::Manual);
+    SimWebTransport web(demo.desktop.webServer(), demo.scheduler);
+    BrowserTabStore store(
+        demo.store, [] { return false; }, [] { return true; }, [] { return true; },
+        BrowserTabStore::Services{demo.desktop.platform(), demo.scheduler, demo.scheduler, scripting,
+                                  WorkQueue::Mode::Manual, &provider, &activation, QString(), &web});
+    const auto settle = [&] {
+        while (scripting.runAll() + store.captureQueue().runAll() + store.webFetcher().workQueue().runAll()
+                   + store.previewCache().diskQueue().runAll() + demo.scheduler.runPending()
+               > 0) { }
+    };
+    store.prepare();
+    settle();
+    // The sweep waits between its steps; move time on until it is done, or a few steps in.
+    const double end = demo.scheduler.uptime() + (sweeping ? 1.2 : 30);
+    while (demo.scheduler.uptime() < end) {
+        const double next = demo.scheduler.nextDueIn();
+        demo.scheduler.advance(next >= 0 && next < end - demo.scheduler.uptime() ? next
+                                                                                 : end - demo.scheduler.uptime());
+        settle();
+    }
+    BrowserTabGridView view(store, localization, QString(), {}, demo.scheduler, demo.scheduler);
+    view.resize(1440, 900);
+    view.show();
+    demo.scheduler.runPending();
+    // The backdrop and the sweep capsule ease in; the sweep itself stays where it was.
+    demo.scheduler.advance(1.0);
+    demo.scheduler.runPending();
+    const QImage image = overWallpaper(view, 1);
+    AppLocalization::setShared(nullptr);
+    return image;
+}
+
 /// The three permission rows in each state (to set up, requested, allowed), one group per state,
 /// in the interface language `language` and its writing direction.
 QImage permissionRowsPanel(bool dark, quillora::AppLanguage language, qreal ratio = 1)
@@ -1759,6 +1811,8 @@ int main(int argc, char** argv)
     ok &= save(tabGridPanel(QStringLiteral("ready"), false, 2), dir, QStringLiteral("tab-grid-ready@2x.png"));
     ok &= save(tabGridPanel(QStringLiteral("ready"), true), dir, QStringLiteral("tab-grid-arabic.png"));
     ok &= save(tabGridPanel(QStringLiteral("denied"), true), dir, QStringLiteral("tab-grid-denied-arabic.png"));
+    ok &= save(tabGridDemoPanel(false), dir, QStringLiteral("tab-grid-demo.png"));
+    ok &= save(tabGridDemoPanel(true), dir, QStringLiteral("tab-grid-demo-sweep.png"));
     ok &= save(permissionRowsPanel(false, quillora::AppLanguage::EnglishUS), dir,
                QStringLiteral("permission-rows-light.png"));
     ok &= save(permissionRowsPanel(false, quillora::AppLanguage::EnglishUS, 2), dir,

@@ -54,6 +54,8 @@ public:
         /// What the page looks like; null: stripes of greys made from the tab's name.
         QImage picture;
         std::optional<platform::ProcessID> contentProcessID; ///< Safari; none: "missing value"
+        /// Playing sound: a Chromium tab's button says so (see `SimDesktop::showTabStrip`).
+        bool playing = false;
         /// Answers to reads of these properties, in place of the tab's own values.
         QHash<quint32, platform::AppleEventDescriptor> replies;
         bool operator==(const Tab&) const = default;

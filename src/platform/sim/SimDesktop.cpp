@@ -6,6 +6,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
+#include <QSet>
+
+#include <algorithm>
 
 namespace quillora::sim {
 
@@ -135,6 +139,31 @@ SimDesktop::OpenedBrowserWindow SimDesktop::openBrowserWindow(SimBrowser& browse
     return opened;
 }
 
+void SimDesktop::showTabStrip(const SimBrowser& browser, const OpenedBrowserWindow& window)
+{
+    const QList<SimBrowser::Window> windows = browser.windows();
+    const auto scripted =
+        std::find_if(windows.cbegin(), windows.cend(), [&](const SimBrowser::Window& w) { return w.id == window.id; });
+    if (scripted == windows.cend() || window.window.element == 0)
+        return;
+    // Shaped like a real window's tree: the strip sits a few groups down.
+    const auto group = [this](SimAccessibility::NodeID parent, const QString& role) {
+        return m_accessibility.addElement(parent, {role, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+    };
+    const QString plain = QStringLiteral("AXGroup");
+    const SimAccessibility::NodeID strip =
+        group(group(group(window.window.element, plain), plain), QStringLiteral("AXTabGroup"));
+    for (const SimBrowser::Tab& tab : scripted->tabs) {
+        QString label = tab.name;
+        if (tab.loadsWhenSelected)
+            label += QStringLiteral(" - Inactive tab");
+        else if (tab.playing)
+            label += QStringLiteral(" - Audio playing");
+        m_accessibility.addElement(
+            strip, {QStringLiteral("AXRadioButton"), QStringLiteral("AXTabButton"), label, std::nullopt, std::nullopt});
+    }
+}
+
 platform::ProcessID SimDesktop::launchWebAppShim(const QString& browserBundleIdentifier, const QString& suffix,
                                                  const QString& name, const QString& bundlePath)
 {
@@ -175,6 +204,113 @@ platform::ActivationPolicy policyFrom(const QString& text)
 }
 
 } // namespace
+
+namespace {
+
+/// A page as a browser window shows it: a toolbar, a band in the site's colour and blocks of
+/// "text"; drawn without fonts, so that it looks the same everywhere.
+QImage pagePicture(const QColor& colour, const QSize& size, int variant)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(250, 250, 248));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int w = size.width();
+    const int h = size.height();
+    painter.fillRect(QRect(0, 0, w, h / 12), QColor(226, 226, 230));
+    painter.fillRect(QRect(w / 5, h / 40, w * 3 / 5, h / 24), QColor(250, 250, 250));
+    painter.fillRect(QRect(0, h / 12, w, h * 3 / 10), colour);
+    painter.setBrush(colour.lighter(150));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPoint(w * (2 + variant % 5) / 8, h / 12 + h * 3 / 20), h / 9, h / 9);
+    const QColor ink = colour.darker(220);
+    for (int line = 0; line < 7; ++line) {
+        const int length = w * (50 + (line * 37 + variant * 13) % 40) / 100;
+        painter.fillRect(QRect(w / 12, h * 44 / 100 + line * h / 14, length, h / 40),
+                         line == 0 ? ink : QColor(190, 190, 196));
+    }
+    return image;
+}
+
+QImage iconPicture(const QColor& colour)
+{
+    QImage image(QSize(32, 32), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawRoundedRect(QRectF(1, 1, 30, 30), 7, 7);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(10, 10, 12, 12));
+    return image;
+}
+
+} // namespace
+
+void SimDesktop::serveTabPage(const SimBrowser::Tab& tab, const QColor& colour)
+{
+    const QUrl url(tab.url.value_or(QString()));
+    if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))
+        || url.host().isEmpty())
+        return;
+    // The page names a preview image of its own, and its site an icon, both in the tab's colour.
+    const QString origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+    const QString icon = origin + QStringLiteral("/icon.png");
+    const int variant = int(qHash(url.toString(), 3) % 97);
+    const QString image = QStringLiteral("%1/preview/%2.png").arg(origin).arg(variant);
+    m_webServer.servePage(url.toString(), tab.name, image, icon);
+    m_webServer.serveImage(image, pagePicture(colour, QSize(1200, 630), variant));
+    m_webServer.serveImage(icon, iconPicture(colour));
+    m_webServer.servePage(origin + QStringLiteral("/"), url.host(), {}, icon);
+}
+
+void SimDesktop::loadBrowser(platform::ProcessID pid, const QString& kind, const QJsonArray& windows)
+{
+    const bool chromium = kind == QLatin1String("chromium");
+    auto browser =
+        std::make_shared<SimBrowser>(chromium ? SimBrowser::Family::chromium : SimBrowser::Family::safari, pid);
+    m_appleEvents.addTarget(pid, browser);
+    // Safari's tabs each get a content process; a hibernated tab's is gone.
+    int variant = 0;
+    for (const auto& windowValue : windows) {
+        const QJsonObject w = windowValue.toObject();
+        SimBrowser::Window window;
+        window.bounds = rectFrom(w.value(QLatin1String("frame"))).toRect();
+        if (window.bounds.isEmpty())
+            continue;
+        window.mode = w.value(QLatin1String("mode")).toString(QStringLiteral("normal"));
+        for (const auto& tabValue : w.value(QLatin1String("tabs")).toArray()) {
+            const QJsonObject t = tabValue.toObject();
+            SimBrowser::Tab tab;
+            tab.name = t.value(QLatin1String("title")).toString();
+            if (t.value(QLatin1String("url")).isString())
+                tab.url = t.value(QLatin1String("url")).toString();
+            const QColor colour(t.value(QLatin1String("color")).toString(QStringLiteral("#6c7a89")));
+            tab.picture = pagePicture(colour.isValid() ? colour : QColor(108, 122, 137), QSize(1280, 800), variant++);
+            tab.playing = t.value(QLatin1String("playing")).toBool(false);
+            const bool hibernated = t.value(QLatin1String("hibernated")).toBool(false);
+            if (chromium && hibernated)
+                tab.loadsWhenSelected = 0.6;
+            if (!chromium) {
+                tab.contentProcessID = m_nextContentProcessID++;
+                m_processes.setProcessPresence(*tab.contentProcessID,
+                                               hibernated ? platform::ProcessPresence::gone
+                                                          : platform::ProcessPresence::alive);
+            }
+            serveTabPage(tab, colour);
+            window.tabs.append(tab);
+        }
+        if (window.tabs.isEmpty())
+            continue;
+        window.activeTab = std::clamp(w.value(QLatin1String("active")).toInt(1), 1, int(window.tabs.size()));
+        const OpenedBrowserWindow opened = openBrowserWindow(*browser, window);
+        if (chromium)
+            showTabStrip(*browser, opened);
+        if (!w.value(QLatin1String("onScreen")).toBool(true) && opened.window.number != 0)
+            m_windowServer.setOnscreen(opened.window.number, false);
+    }
+}
 
 bool SimDesktop::loadScenario(const QString& path, QString* error)
 {
@@ -233,6 +369,11 @@ bool SimDesktop::loadScenario(const QString& path, QString* error)
         const auto pid = m_workspace.launch(app);
         if (o.value(QLatin1String("frontmost")).toBool(false))
             front = pid;
+        const QString browser = o.value(QLatin1String("browser")).toString();
+        if (browser == QLatin1String("safari") || browser == QLatin1String("chromium")) {
+            loadBrowser(pid, browser, o.value(QLatin1String("windows")).toArray());
+            continue;
+        }
         for (const auto& windowValue : o.value(QLatin1String("windows")).toArray()) {
             const QJsonObject w = windowValue.toObject();
             SimAccessibility::WindowSpec spec;

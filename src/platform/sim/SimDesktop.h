@@ -29,9 +29,12 @@
 #include "platform/sim/SimUpdater.h"
 #include "platform/sim/SimUrlOpener.h"
 #include "platform/sim/SimVideoPlayback.h"
+#include "platform/sim/SimWebServer.h"
 #include "platform/sim/SimWindowServer.h"
 #include "platform/sim/SimWorkspace.h"
 
+#include <QColor>
+#include <QJsonArray>
 #include <QString>
 
 namespace quillora::sim {
@@ -94,6 +97,16 @@ public:
     /// 0 for the browser's own process, a web-app shim's process for a web-app window.
     OpenedBrowserWindow openBrowserWindow(SimBrowser& browser, SimBrowser::Window window,
                                           platform::ProcessID owner = 0);
+    /// Gives the opened Chromium-family window the tab strip its Accessibility tree shows: one
+    /// tab button per tab, labelled with the tab's name, a note for a hibernated tab (one that
+    /// loads when selected) and one about sound for a playing tab. The strip is built from the
+    /// tabs as they are now.
+    void showTabStrip(const SimBrowser& browser, const OpenedBrowserWindow& window);
+    /// Serves the page of `tab` (an http or https address): the page names a preview image, and
+    /// its site's front page an icon, both drawn in `colour`.
+    void serveTabPage(const SimBrowser::Tab& tab, const QColor& colour);
+    /// The pages and images the browsers' tabs show, served in place of the network.
+    SimWebServer& webServer() { return m_webServer; }
     /// Launches the separate process that shows a browser's web app, as a regular application
     /// under "<browserBundleIdentifier>.app.<suffix>" (from `bundlePath` when given).
     platform::ProcessID launchWebAppShim(const QString& browserBundleIdentifier, const QString& suffix,
@@ -118,14 +131,20 @@ public:
     /// Loads a scenario from a JSON file (see resources/demo/scenario.json). Relative paths in the
     /// file are taken from the file's folder. A running application may list its "windows"
     /// ("title", "frame" as [x, y, width, height], "subrole", "document", "identifier",
-    /// "minimized", "onAnotherSpace"). Returns false with `error` set when the file is
-    /// unreadable; parts that are malformed are skipped.
+    /// "minimized", "onAnotherSpace"). A running browser ("browser": "safari" or "chromium") is
+    /// scriptable instead: each of its windows has "frame", "tabs" ("title", "url", "color",
+    /// "hibernated", "playing"), "active" (1-based), "mode" ("normal", "incognito" or "app"),
+    /// "private" (Safari) and "onScreen"; its pages, their preview images and the sites' icons
+    /// are served by `webServer`. Returns false with `error` set when the file is unreadable;
+    /// parts that are malformed are skipped.
     bool loadScenario(const QString& path, QString* error = nullptr);
 
     /// Folders the scenario named as application folders (absolute paths).
     QStringList applicationFolders() const { return m_fileManager.applicationDirectories(); }
 
 private:
+    void loadBrowser(platform::ProcessID pid, const QString& kind, const QJsonArray& windows);
+
     platform::ProcessID launchRegularApplication(const QString& bundleIdentifier, const QString& name,
                                                  const QString& bundlePath = {});
 
@@ -157,6 +176,9 @@ private:
     SimGestureEvents m_gestureEvents{m_recorder, m_displays};
     SimMultitouch m_multitouch{m_recorder};
     SimSystemSettings m_systemSettings;
+    SimWebServer m_webServer;
+    /// Safari tabs of a scenario get content processes from here on.
+    platform::ProcessID m_nextContentProcessID = 40000;
     platform::Platform m_platform;
 };
 

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+namespace quillora::sim {
+
+/// The web as the simulated desktop's browsers see it: pages and images by address, answered
+/// from memory, so that nothing the demo or a test shows goes out to the network. Addresses are
+/// compared as written, without their fragment. Any thread.
+class SimWebServer {
+public:
+    struct Reply {
+        int status = 200;
+        /// Empty: the reply names no type.
+        QString mimeType;
+        QByteArray body;
+    };
+
+    /// Answers `url` with `reply` from now on.
+    void serve(const QString& url, const Reply& reply);
+    /// An HTML page titled `title` whose head names `imageURL` as its preview image and `iconURL`
+    /// as its icon (each only when given).
+    void servePage(const QString& url, const QString& title, const QString& imageURL = {}, const QString& iconURL = {});
+    /// `image` as a PNG file.
+    void serveImage(const QString& url, const QImage& image);
+
+    /// The reply to a GET of `url`; 404 without a body for an address not served.
+    Reply get(const QUrl& url);
+    /// The addresses asked for, in order.
+    QStringList requested() const;
+
+private:
+    static QString key(const QUrl& url);
+
+    mutable QMutex m_mutex;
+    QHash<QString, Reply> m_routes;
+    QStringList m_requested;
+};
+
+} // namespace quillora::sim
