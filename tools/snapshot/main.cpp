@@ -61,7 +61,6 @@
 #include "setup/SetupPermissionGuideController.h"
 #include "setup/SetupPermissionGuideView.h"
 #include "setup/SetupPermissionRow.h"
-#include "support/BrowserTabStoreFixture.h"
 #include "switcher/WindowSwitcherCard.h"
 #include "switcher/WindowSwitcherOverlayManager.h"
 #include "switcher/WindowSwitcherRailView.h"
@@ -1265,6 +1264,26 @@ QImage tabGridPanel(const QString& scene, bool arabic = false, qreal ratio = 1)
     return image;
 }
 
+/// Runs the tab store's work on the demo desktop (scripting, captures, web pictures, the disk
+/// cache) and moves time on by `seconds`, step by step, so that a sweep proceeds as it would.
+void settleTabPreviews(DemoDesktop& demo, quillora::WorkQueue& scripting, quillora::BrowserTabStore& store,
+                       double seconds)
+{
+    const auto settle = [&] {
+        while (scripting.runAll() + store.captureQueue().runAll() + store.webFetcher().workQueue().runAll()
+                   + store.previewCache().diskQueue().runAll() + demo.scheduler.runPending()
+               > 0) { }
+    };
+    settle();
+    const double end = demo.scheduler.uptime() + seconds;
+    while (demo.scheduler.uptime() < end) {
+        const double next = demo.scheduler.nextDueIn();
+        demo.scheduler.advance(next >= 0 && next < end - demo.scheduler.uptime() ? next
+                                                                                 : end - demo.scheduler.uptime());
+        settle();
+    }
+}
+
 /// The tab switcher over the demo desktop's browsers, every preview setting on and Mail in front,
 /// its pictures from the desktop's own windows and web: `sweeping` stops while the capture sweep
 /// runs (its capsule shows), else once every picture has come.
@@ -1289,21 +1308,9 @@ QImage tabGridDemoPanel(bool sweeping)
         demo.store, [] { return false; }, [] { return true; }, [] { return true; },
         BrowserTabStore::Services{demo.desktop.platform(), demo.scheduler, demo.scheduler, scripting,
                                   WorkQueue::Mode::Manual, &provider, &activation, QString(), &web});
-    const auto settle = [&] {
-        while (scripting.runAll() + store.captureQueue().runAll() + store.webFetcher().workQueue().runAll()
-                   + store.previewCache().diskQueue().runAll() + demo.scheduler.runPending()
-               > 0) { }
-    };
     store.prepare();
-    settle();
-    // The sweep waits between its steps; move time on until it is done, or a few steps in.
-    const double end = demo.scheduler.uptime() + (sweeping ? 1.2 : 30);
-    while (demo.scheduler.uptime() < end) {
-        const double next = demo.scheduler.nextDueIn();
-        demo.scheduler.advance(next >= 0 && next < end - demo.scheduler.uptime() ? next
-                                                                                 : end - demo.scheduler.uptime());
-        settle();
-    }
+    // The sweep waits between its steps: stop a few steps in, or once it is done.
+    settleTabPreviews(demo, scripting, store, sweeping ? 1.2 : 30);
     BrowserTabGridView view(store, localization, QString(), {}, demo.scheduler, demo.scheduler);
     view.resize(1440, 900);
     view.show();
@@ -1599,44 +1606,33 @@ QImage switcherManagerPanel(const QString& mode)
     return image;
 }
 
-/// The tab switcher as its manager shows it on the demo desktop, over two browsers set up as
-/// the tab tests set them up (their tabs read, no previews yet).
+/// The tab switcher as its manager shows it on the demo desktop, with the pictures of its tabs
+/// (captures, the sweep's and the web's) once they have arrived.
 QImage tabSwitcherManagerPanel()
 {
     using namespace quillora;
-    using Browsers = test::BrowserTabStoreFixture;
     DemoDesktop demo;
     AppLocalization localization(demo.defaults);
     localization.setLanguage(AppLanguage::EnglishUS);
     AppLocalization::setShared(&localization);
-    const SupportedBrowser vivaldi{QStringLiteral("com.vivaldi.Vivaldi"), BrowserScriptingFamily::chromium};
-    const SupportedBrowser brave{QStringLiteral("com.brave.Browser"), BrowserScriptingFamily::chromium};
-    Browsers::open(
-        demo.desktop, vivaldi,
-        {Browsers::window({"Notes", "Pulls", "Calendar", "Flights"}, 2), Browsers::window({"Recipes", "Maps"})},
-        QStringLiteral("Vivaldi"));
-    Browsers::open(demo.desktop, brave, {Browsers::window({"Dashboard", "Weather", "Review"})},
-                   QStringLiteral("Brave"));
-    // Pressed over Finder, the switcher shows every browser (over a browser, that one alone).
-    for (const platform::RunningApplication& app : demo.desktop.workspace().runningApplications())
-        if (app.bundleIdentifier == QLatin1String("com.apple.finder"))
-            demo.desktop.workspace().setFrontmost(app.processID);
+    demo.settings.setBrowserTabBackgroundCapture(true);
+    demo.settings.setBrowserTabWebPreviews(true);
     PerformanceLogWriter writer(std::nullopt, demo.scheduler, WorkQueue::Mode::Manual);
     PerformanceProfile profile(demo.scheduler, demo.scheduler, writer);
     ApplicationActivation activation(*demo.desktop.platform().workspace, demo.scheduler, demo.scheduler);
     KeymapWindowProvider provider(demo.desktop.platform(), demo.scheduler, demo.scheduler, profile, activation);
     WorkQueue scripting(QString::fromLatin1(BrowserTabScripting::queueLabel), 1, demo.scheduler,
                         WorkQueue::Mode::Manual);
+    SimWebTransport web(demo.desktop.webServer(), demo.scheduler);
     QImage image;
     {
         BrowserTabSwitcherOverlayManager manager(demo.settings, demo.store,
                                                  {demo.desktop.platform(), demo.scheduler, demo.scheduler,
                                                   demo.notifications, localization, scripting, WorkQueue::Mode::Manual,
-                                                  &provider, &activation, QString()});
+                                                  &provider, &activation, QString(), &web});
         manager.show();
         QCoreApplication::processEvents();
-        while (scripting.runAll() + demo.scheduler.runPending() > 0) { }
-        demo.scheduler.advance(1.0);
+        settleTabPreviews(demo, scripting, manager.store(), 30);
         QWidget& grid = *manager.gridView();
         image = overWallpaper(grid, 1);
     }
