@@ -20,6 +20,7 @@
 #include "input/GlobalInputRecoveryController.h"
 #include "input/GlobalInputSafetyPolicy.h"
 #include "input/SettingsStore.h"
+#include "keymap/KeymapHotkeyMonitor.h"
 #include "keymap/KeymapOverlayManager.h"
 #include "launcher/LaunchpadHotkeyMonitor.h"
 #include "launcher/OverlayManager.h"
@@ -159,6 +160,7 @@ AppState::~AppState()
     m_onboardingWindowController.reset();
     m_keyboardControlsMonitor.reset();
     m_launchpadHotkeyMonitor.reset();
+    m_keymapHotkeyMonitor.reset();
     m_windowSwitcherHotkeyMonitor.reset();
     m_browserTabSwitcherHotkeyMonitor.reset();
     m_multitouchListener.reset();
@@ -264,6 +266,17 @@ LaunchpadHotkeyMonitor& AppState::launchpadHotkeyMonitor()
         m_creationLog << QStringLiteral("launchpadHotkeyMonitor");
     }
     return *m_launchpadHotkeyMonitor;
+}
+
+KeymapHotkeyMonitor& AppState::keymapHotkeyMonitor()
+{
+    if (!m_keymapHotkeyMonitor) {
+        m_keymapHotkeyMonitor =
+            std::make_unique<KeymapHotkeyMonitor>(*m_settings, m_keymapOverlayManager.get(), m_overlayManager.get(),
+                                                  m_globalInputSafety, m_environment.platform, m_environment.scheduler);
+        m_creationLog << QStringLiteral("keymapHotkeyMonitor");
+    }
+    return *m_keymapHotkeyMonitor;
 }
 
 WindowSwitcherHotkeyMonitor& AppState::windowSwitcherHotkeyMonitor()
@@ -556,7 +569,7 @@ void AppState::startGlobalInput()
     if (m_globalInputSafety.isEnabled())
         multitouchListener().windowSwitcherInputSuppressor().start();
     launchpadHotkeyMonitor().start();
-    // The Keymap's shortcut monitor starts here, after the launcher's.
+    keymapHotkeyMonitor().start();
     windowSwitcherHotkeyMonitor().start();
     browserTabSwitcherHotkeyMonitor().start();
     m_windowSwitcherOverlayManager->store().startMonitoring();
@@ -576,7 +589,8 @@ void AppState::stopGlobalInput()
         m_keyboardControlsMonitor->stop();
     if (m_launchpadHotkeyMonitor)
         m_launchpadHotkeyMonitor->stop();
-    // The Keymap's shortcut monitor stops here.
+    if (m_keymapHotkeyMonitor)
+        m_keymapHotkeyMonitor->stop();
     if (m_windowSwitcherHotkeyMonitor)
         m_windowSwitcherHotkeyMonitor->stop();
     if (m_browserTabSwitcherHotkeyMonitor)

@@ -34,6 +34,7 @@ class KeyboardControlsMonitor;
 class KeymapOverlayManager;
 class KeymapWindowProvider;
 class LaunchpadHotkeyMonitor;
+class KeymapHotkeyMonitor;
 class LoginItemController;
 class MultitouchSupportListener;
 class OverlayManager;
@@ -58,11 +59,11 @@ class WindowSwitcherOverlayManager;
 /// Objects not needed before global input first runs, and the two windows, are created on first
 /// use. `creationLog` lists the fields in the order their objects were created.
 ///
-/// The launcher (its overlay manager and shortcut monitor), the Keymap's overlay manager, the
-/// window switcher's overlay manager (with its recent-windows store) and shortcut monitor, the tab
-/// switcher's overlay manager and shortcut monitor, the trackpad listener, the gesture manager
-/// (started when the listener cannot read the trackpad) and the keyboard controls are wired. The
-/// Keymap's shortcut monitor joins at the places marked in AppState.cpp.
+/// The launcher (its overlay manager and shortcut monitor), the Keymap (its overlay manager and
+/// shortcut monitor), the window switcher's overlay manager (with its recent-windows store) and
+/// shortcut monitor, the tab switcher's overlay manager and shortcut monitor, the trackpad
+/// listener, the gesture manager (started when the listener cannot read the trackpad) and the
+/// keyboard controls are wired.
 ///
 /// Main thread only. Every closure it hands out holds it weakly and does nothing once it is gone.
 class AppState : public QObject {
@@ -118,6 +119,8 @@ public:
     MultitouchSupportListener& multitouchListener();
     /// The launcher's shortcut. Created on first use (when global input first starts).
     LaunchpadHotkeyMonitor& launchpadHotkeyMonitor();
+    /// The Keymap's shortcut. Created on first use (when global input first starts).
+    KeymapHotkeyMonitor& keymapHotkeyMonitor();
     /// The window switcher's shortcut. Created on first use (when global input first starts).
     WindowSwitcherHotkeyMonitor& windowSwitcherHotkeyMonitor();
     /// The tab switcher's shortcut. Created on first use (when global input first starts).
@@ -208,6 +211,7 @@ private:
     std::unique_ptr<KeyboardControlsMonitor> m_keyboardControlsMonitor;
     std::unique_ptr<MultitouchSupportListener> m_multitouchListener;
     std::unique_ptr<LaunchpadHotkeyMonitor> m_launchpadHotkeyMonitor;
+    std::unique_ptr<KeymapHotkeyMonitor> m_keymapHotkeyMonitor;
     std::unique_ptr<WindowSwitcherHotkeyMonitor> m_windowSwitcherHotkeyMonitor;
     std::unique_ptr<BrowserTabSwitcherHotkeyMonitor> m_browserTabSwitcherHotkeyMonitor;
     std::unique_ptr<PerformanceLogWriter> m_performanceLog;

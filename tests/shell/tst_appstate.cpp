@@ -9,6 +9,7 @@
 #include "input/HotKeyController.h"
 #include "input/KeyEventCodes.h"
 #include "input/SettingsStore.h"
+#include "keymap/KeymapHotkeyMonitor.h"
 #include "keymap/KeymapModel.h"
 #include "keymap/KeymapOverlayManager.h"
 #include "launcher/LaunchpadHotkeyMonitor.h"
@@ -374,8 +375,8 @@ private Q_SLOTS:
         auto announcements = recordAnnouncements(f);
         f.desktop.recorder().clear();
 
-        // Stopped in order: the shortcut monitors (the launcher's hot key, the window switcher's
-        // tap, the tab switcher's hot key), then the window switcher's window monitoring (it was
+        // Stopped in order: the shortcut monitors (the launcher's hot key, the Keymap's tap, the
+        // window switcher's tap, the tab switcher's hot key), then the window switcher's window monitoring (it was
         // following the application just brought forward), then the overlays, the launcher last.
         const auto pid = f.bringToFront(bundleIdentifier);
         QVERIFY(!state.isGlobalInputRunning());
@@ -384,8 +385,8 @@ private Q_SLOTS:
         QStringList actions = withoutHandles(f.desktop.recorder().take());
         actions = actions.mid(actions.indexOf(QStringLiteral("unregister-hotkey")));
         QCOMPARE(actions,
-                 (QStringList{"unregister-hotkey", "remove-hotkey-handler", "disable-tap", "remove-tap",
-                              "unregister-hotkey", "remove-hotkey-handler",
+                 (QStringList{"unregister-hotkey", "remove-hotkey-handler", "disable-tap", "remove-tap", "disable-tap",
+                              "remove-tap", "unregister-hotkey", "remove-hotkey-handler",
                               QStringLiteral("ax-observer-release %1").arg(pid), "post Quillora.overlayWillHide"}));
 
         f.desktop.workspace().terminate(pid);
@@ -421,6 +422,51 @@ private Q_SLOTS:
         f.desktop.workspace().terminate(pid);
         f.bringToFront(QStringLiteral("com.apple.Safari"));
         QVERIFY(state.launchpadHotkeyMonitor().isHotKeyRegistered());
+    }
+
+    // The Keymap's shortcut (Control-Command alone, acting when let go) comes and goes with
+    // global input; the monitor is made once.
+    void theKeymapShortcutRunsWithGlobalInput()
+    {
+        ShellFixture f;
+        AppState& state = f.startedState();
+        QVERIFY(state.isGlobalInputRunning());
+        const QStringList created = state.creationLog();
+        QCOMPARE(created.indexOf(QStringLiteral("keymapHotkeyMonitor")),
+                 created.indexOf(QStringLiteral("launchpadHotkeyMonitor")) + 1);
+        KeymapHotkeyMonitor& monitor = state.keymapHotkeyMonitor();
+        KeymapOverlayManager& keymap = state.keymapOverlayManager();
+        const auto pressAndRelease = [&f] {
+            f.desktop.eventTaps().flagsChanged(ModifierFlag::control | ModifierFlag::command);
+            f.scheduler.runPending();
+            f.desktop.eventTaps().flagsChanged(0);
+            f.scheduler.runPending();
+        };
+
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(monitor.isStarted());
+            QVERIFY(monitor.hasEventTap());
+            pressAndRelease();
+            QVERIFY(keymap.isVisible());
+            pressAndRelease();
+            QVERIFY(!keymap.isVisible());
+
+            // Off: the tap goes, and a Keymap on screen closes with the rest.
+            pressAndRelease();
+            QVERIFY(keymap.isVisible());
+            const auto pid = f.bringToFront(QStringLiteral("com.apple.systempreferences"));
+            QVERIFY(!state.isGlobalInputRunning());
+            QVERIFY(!monitor.isStarted());
+            QVERIFY(!monitor.hasEventTap());
+            QVERIFY(!keymap.isVisible());
+            pressAndRelease();
+            QVERIFY(!keymap.isVisible());
+
+            f.desktop.workspace().terminate(pid);
+            f.bringToFront(QStringLiteral("com.apple.Safari"));
+            f.scheduler.runPending();
+        }
+        QCOMPARE(state.creationLog().count(QStringLiteral("keymapHotkeyMonitor")), 1);
     }
 
     // The trackpad listener starts with global input, and the gesture manager's pinch stands in
@@ -1073,9 +1119,10 @@ private Q_SLOTS:
         // Made when global input first starts, after the other shortcut monitors.
         const QStringList created = state.creationLog();
         const qsizetype keyboard = created.indexOf(QStringLiteral("keyboardControlsMonitor"));
-        QCOMPARE(created.mid(keyboard, 5),
-                 (QStringList{"keyboardControlsMonitor", "multitouchListener", "launchpadHotkeyMonitor",
-                              "windowSwitcherHotkeyMonitor", "browserTabSwitcherHotkeyMonitor"}));
+        QCOMPARE(
+            created.mid(keyboard, 6),
+            (QStringList{"keyboardControlsMonitor", "multitouchListener", "launchpadHotkeyMonitor",
+                         "keymapHotkeyMonitor", "windowSwitcherHotkeyMonitor", "browserTabSwitcherHotkeyMonitor"}));
         BrowserTabSwitcherHotkeyMonitor& monitor = state.browserTabSwitcherHotkeyMonitor();
         BrowserTabSwitcherOverlayManager& tabSwitcher = state.browserTabSwitcherOverlayManager();
         QVERIFY(monitor.isHotKeyRegistered());
@@ -1092,15 +1139,17 @@ private Q_SLOTS:
         f.desktop.recorder().clear();
         f.bringToFront(QStringLiteral("com.apple.Safari"));
         // Started in order, the tab switcher's key on the turn after its monitor starts: the
-        // trackpad's input suppressor, the launcher's hot key, the window switcher's tap, then the
-        // window monitoring; the launcher applies its settings delivery, then the tab switcher.
+        // trackpad's input suppressor, the launcher's hot key, the Keymap's tap, the window
+        // switcher's tap, then the window monitoring; the launcher and the Keymap apply their
+        // settings deliveries, then the tab switcher.
         QCOMPARE(withoutHandles(withoutWindowObservers(f.desktop.recorder().actions())),
-                 (QStringList{"create-tap session head default 0x84000e0", "enable-tap",
-                              "install-hotkey-handler keyb/5 keyb/6", "register-hotkey 49 0x900 QLpd/1",
-                              "create-tap session head default 0x1c00", "enable-tap", "unregister-hotkey",
-                              "remove-hotkey-handler", "install-hotkey-handler keyb/5 keyb/6",
-                              "register-hotkey 49 0x900 QLpd/1", "install-hotkey-handler keyb/5 keyb/6",
-                              "register-hotkey 48 0x1800 QTab/1"}));
+                 (QStringList{
+                     "create-tap session head default 0x84000e0", "enable-tap", "install-hotkey-handler keyb/5 keyb/6",
+                     "register-hotkey 49 0x900 QLpd/1", "create-tap session head default 0x1c00", "enable-tap",
+                     "create-tap session head default 0x1c00", "enable-tap", "unregister-hotkey",
+                     "remove-hotkey-handler", "install-hotkey-handler keyb/5 keyb/6", "register-hotkey 49 0x900 QLpd/1",
+                     "disable-tap", "remove-tap", "create-tap session head default 0x1c00", "enable-tap",
+                     "install-hotkey-handler keyb/5 keyb/6", "register-hotkey 48 0x1800 QTab/1"}));
         QVERIFY(monitor.isHotKeyRegistered());
         QVERIFY(tabSwitcher.store().isMonitoring());
         QCOMPARE(state.creationLog().count(QStringLiteral("browserTabSwitcherHotkeyMonitor")), 1);
