@@ -35,8 +35,13 @@ MultitouchSupportListener::MultitouchSupportListener(SettingsStore& settings, Ov
                                       services.safety, *services.platform.eventTaps, services.scheduler),
       m_windowSwitcherSwipeApplier(settings, services.safety, m_windowSwitcherHapticFeedback,
                                    windowSwitcherOverlayManager),
-      m_queue(
-          std::make_unique<WorkQueue>(QStringLiteral("Quillora.multitouch"), 1, services.scheduler, services.queueMode))
+      m_topEdgeKeymapSwipeApplier(settings, services.safety, m_keymapGestureHapticFeedback, &overlayManager,
+                                  keymapOverlayManager),
+      m_pinchLauncher(&overlayManager, services.safety, services.platform, services.scheduler),
+      m_topEdgeKeymapSwipe(settings),
+      m_queue(std::make_unique<WorkQueue>(QStringLiteral("Quillora.multitouch"), 1, services.scheduler,
+                                          services.queueMode)),
+      m_pinch(settings, *m_queue, m_pinchLauncher)
 {
     if (!windowSwitcherOverlayManager)
         return;
@@ -214,15 +219,18 @@ void MultitouchSupportListener::handleWindowSwitcherSwipe(const QList<MTTouch>& 
 
 void MultitouchSupportListener::handleTopEdgeKeymapSwipe(const QList<MTTouch>& touches, double timestamp)
 {
-    Q_UNUSED(touches);
-    Q_UNUSED(timestamp);
+    const TopEdgeKeymapSwipeRecognizer::Events events = m_topEdgeKeymapSwipe.handle(touches, timestamp);
+    if (events.isEmpty())
+        return;
+    m_services.scheduler.post([self = m_self, events] {
+        if (self)
+            self->m_topEdgeKeymapSwipeApplier.applyTopEdgeKeymapSwipeEvents(events);
+    });
 }
 
 void MultitouchSupportListener::handleTouches(const QList<MTTouch>& touches, int touchCount, double timestamp)
 {
-    Q_UNUSED(touches);
-    Q_UNUSED(touchCount);
-    Q_UNUSED(timestamp);
+    m_pinch.handleTouches(touches, touchCount, timestamp);
 }
 
 void MultitouchSupportListener::applyWindowSwitcherSwipeEvents(const WindowSwitcherSwipeRecognizer::Events& events)
@@ -283,8 +291,10 @@ void MultitouchSupportListener::suspendInputMonitoring()
         m_edgeRepeatTimer.cancel();
         m_edgeRepeatTimer = {};
         m_repeatingEdge = std::nullopt;
-        // The Keymap swipe's and the pinch's state are forgotten here too.
+        // What the swipes would report on being forgotten is dropped: nothing is finished.
         m_windowSwitcherSwipeRecognizer.reset();
+        m_topEdgeKeymapSwipe.reset();
+        m_pinch.reset();
         // A frame handed over before the suspension may have begun suppression after the
         // suppressor stopped; ending it here releases the cursor it froze.
         if (m_windowSwitcherInputSuppressionLifecycle.isActive)

@@ -3,6 +3,10 @@
 #include "base/WorkQueue.h"
 #include "gestures/GestureHapticFeedback.h"
 #include "gestures/MTTouch.h"
+#include "gestures/RawContactPinch.h"
+#include "gestures/RawContactPinchLauncher.h"
+#include "gestures/TopEdgeKeymapSwipeApplier.h"
+#include "gestures/TopEdgeKeymapSwipeStep.h"
 #include "gestures/WindowSwitcherSwipeApplier.h"
 #include "gestures/WindowSwitcherSwipeRecognizer.h"
 #include "platform/Multitouch.h"
@@ -91,6 +95,11 @@ public:
     {
         return m_windowSwitcherSwipeRecognizer;
     }
+    const TopEdgeKeymapSwipeRecognizer& topEdgeKeymapSwipeRecognizer() const
+    {
+        return m_topEdgeKeymapSwipe.recognizer();
+    }
+    const RawContactPinch& pinch() const { return m_pinch; }
     std::optional<WindowSwitcherDirection> repeatingEdge() const { return m_repeatingEdge; }
     bool isInputSuppressionActive() const { return m_windowSwitcherInputSuppressionLifecycle.isActive; }
     QSet<quint64> registeredDeviceIDs() const { return m_registeredDeviceIDs; }
@@ -145,11 +154,18 @@ private:
     GestureHapticFeedback m_windowSwitcherHapticFeedback;
     GestureHapticFeedback m_keymapGestureHapticFeedback;
     WindowSwitcherInputSuppressor m_windowSwitcherInputSuppressor;
-    // Main thread: the switcher swipe's events, with its haptics and the gate's third check.
+    // Main thread: the swipes' events, with their haptics and the gate's third check.
     WindowSwitcherSwipeApplier m_windowSwitcherSwipeApplier;
+    TopEdgeKeymapSwipeApplier m_topEdgeKeymapSwipeApplier;
+    // The pinch's way to the launcher on the main thread.
+    RawContactPinchLauncher m_pinchLauncher;
+    // The queue's.
+    TopEdgeKeymapSwipeStep m_topEdgeKeymapSwipe;
 
-    // Ended first in the destructor, so that no work of it runs on the state above.
+    // Ended first in the destructor, so that no work of it runs on the state around it.
     std::unique_ptr<WorkQueue> m_queue;
+    // The queue's; it times its settle through the queue.
+    RawContactPinch m_pinch;
 };
 
 } // namespace quillora

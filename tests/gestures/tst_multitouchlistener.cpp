@@ -27,6 +27,17 @@ Contacts pair(double meanX, double y = 0.5)
     return {{1, 4, {meanX - 0.005, y}}, {2, 4, {meanX + 0.005, y + 0.05}}};
 }
 
+// Four fingers on the corners of a square around the middle, `spread` from its centre, all in
+// `state`.
+Contacts hand(double spread, quint32 state = 4)
+{
+    const double d = spread * 0.7071;
+    return {{1, state, {0.5 - d, 0.5 - d}},
+            {2, state, {0.5 + d, 0.5 - d}},
+            {3, state, {0.5 - d, 0.5 + d}},
+            {4, state, {0.5 + d, 0.5 + d}}};
+}
+
 // The settings' defaults: a band of 0.03 on the built-in trackpad and 0.06 on an external one,
 // the switcher opening after 0.065 of travel and moving a card every 0.095 after that.
 constexpr double landing = 0.02;
@@ -489,6 +500,68 @@ private Q_SLOTS:
         QCOMPARE(t.recognizer().phase(), Phase::idle);
         QCOMPARE(t.listener->repeatingEdge(), std::nullopt);
         QCOMPARE(t.s.f.scheduler.pendingCount(), 1); // the rescan timer alone
+    }
+
+    // Only fingers on the surface (states 3 and 4) count for the pinch; hovering, lifting and
+    // leaving fingers never fade the launcher.
+    void onlyTouchingFingersReachThePinch_data()
+    {
+        QTest::addColumn<quint32>("state");
+        QTest::addColumn<bool>("reaches");
+        for (quint32 state = 0; state <= 7; ++state)
+            QTest::addRow("state %u", state) << state << (state == 3 || state == 4);
+    }
+
+    void onlyTouchingFingersReachThePinch()
+    {
+        QFETCH(quint32, state);
+        QFETCH(bool, reaches);
+        ListenerFixture t;
+        t.settings.setEnableFourFinger(true);
+        const auto trackpad = t.multitouch().connectTrackpad(true, 1);
+        t.started();
+        for (const double spread : {0.3, 0.2, 0.1})
+            t.frame(trackpad, hand(spread, state));
+        QCOMPARE(t.listener->pinch().session().has_value(), reaches);
+        QCOMPARE(t.launcher.isVisible(), reaches);
+    }
+
+    // Global input going off forgets the Keymap's swipe and the pinch where they stand: the
+    // pinch's settle is dropped and the launcher left as it was.
+    void suspendingForgetsTheKeymapSwipeAndThePinch_data()
+    {
+        QTest::addColumn<bool>("pinch");
+        QTest::newRow("Keymap swipe") << false;
+        QTest::newRow("pinch") << true;
+    }
+
+    void suspendingForgetsTheKeymapSwipeAndThePinch()
+    {
+        QFETCH(bool, pinch);
+        ListenerFixture t;
+        t.settings.setEnableFourFinger(true);
+        const auto trackpad = t.multitouch().connectTrackpad(true, 1);
+        t.started();
+        if (pinch) {
+            // The second frame confirms the pinch, the third fades the launcher and puts off its
+            // settle.
+            for (const double spread : {0.3, 0.25, 0.2})
+                t.frame(trackpad, hand(spread));
+            QVERIFY(t.listener->pinch().session().has_value());
+            QVERIFY(t.listener->pinch().hasPendingFinalize());
+        } else {
+            t.frame(trackpad, {{1, 4, {0.2, 0.99}}, {2, 4, {0.3, 0.99}}});
+            QVERIFY(t.listener->topEdgeKeymapSwipeRecognizer().pendingRegion().has_value());
+        }
+        const bool visibleBefore = t.launcher.isVisible();
+
+        t.listener->suspendInputMonitoring();
+        t.pump();
+        QVERIFY(!t.listener->topEdgeKeymapSwipeRecognizer().pendingRegion().has_value());
+        QCOMPARE(t.listener->pinch().session(), std::nullopt);
+        QVERIFY(!t.listener->pinch().hasPendingFinalize());
+        t.advance(1);
+        QCOMPARE(t.launcher.isVisible(), visibleBefore);
     }
 
     // A frame the library should never send is an empty frame: the fingers count as lifted.
