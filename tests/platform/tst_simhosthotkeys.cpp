@@ -15,7 +15,39 @@ constexpr quint32 shift = 0x0200;
 constexpr quint32 option = 0x0800;
 constexpr quint32 control = 0x1000;
 
+using Event = SimHostHotKeys::HostKeyEvent;
+using Action = SimHostHotKeys::KeyDecision::Action;
+
+// X key codes and modifier states of the host.
+constexpr quint8 hostTab = 23;
+constexpr quint8 hostT = 28;
+constexpr quint16 ctrlAlt = 0x0c;
+constexpr quint16 capsLock = 0x02;
+
+Event press(quint8 key, quint16 state, bool onRoot = true)
+{
+    return {true, key, state, onRoot};
+}
+Event release(quint8 key, quint16 state, bool onRoot = true)
+{
+    return {false, key, state, onRoot};
+}
+
+// "press 0", "release 1 kept", "none consumed": the action, the grab it concerns, and whether
+// the program's windows see the event.
+QString text(const SimHostHotKeys::KeyDecision& decision)
+{
+    QString result = decision.action == Action::press ? QStringLiteral("press %1").arg(decision.grab)
+        : decision.action == Action::release          ? QStringLiteral("release %1").arg(decision.grab)
+                                                      : QStringLiteral("none");
+    if (!decision.consumed)
+        result += QStringLiteral(" passed");
+    return result;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(QList<Event>)
 
 class TestSimHostHotKeys : public QObject {
     Q_OBJECT
@@ -53,6 +85,42 @@ private Q_SLOTS:
         QVERIFY(host);
         QCOMPARE(host->keysym, keysym);
         QCOMPARE(int(host->modifiers), hostModifiers);
+    }
+
+    // Ctrl+Alt+Tab and Super+Shift+T are grabbed; host events press and release them.
+    void keyEventsPressAndReleaseTheGrabs_data()
+    {
+        QTest::addColumn<QList<Event>>("events");
+        QTest::addColumn<QStringList>("decisions");
+        QTest::newRow("pressed and released over another client")
+            << QList<Event>{press(hostTab, ctrlAlt), release(hostTab, ctrlAlt)} << QStringList{"press 0", "release 0"};
+        QTest::newRow("pressed while this program's window has the focus")
+            << QList<Event>{press(hostTab, ctrlAlt, false), release(hostTab, ctrlAlt, false)}
+            << QStringList{"press 0", "release 0 passed"};
+        QTest::newRow("Caps Lock on") << QList<Event>{press(hostTab, ctrlAlt | capsLock)} << QStringList{"press 0"};
+        QTest::newRow("the second grab") << QList<Event>{press(hostT, 0x41)} << QStringList{"press 1"};
+        QTest::newRow("held: repeats press once")
+            << QList<Event>{press(hostTab, ctrlAlt), press(hostTab, ctrlAlt), release(hostTab, ctrlAlt)}
+            << QStringList{"press 0", "none", "release 0"};
+        QTest::newRow("modifiers let go before the key")
+            << QList<Event>{press(hostTab, ctrlAlt), release(hostTab, 0)} << QStringList{"press 0", "release 0"};
+        QTest::newRow("other modifiers: not ours")
+            << QList<Event>{press(hostTab, 0x04), release(hostTab, 0x04)} << QStringList{"none passed", "none passed"};
+        QTest::newRow("a release without its press")
+            << QList<Event>{release(hostTab, ctrlAlt)} << QStringList{"none passed"};
+        QTest::newRow("another key") << QList<Event>{press(42, ctrlAlt)} << QStringList{"none passed"};
+    }
+
+    void keyEventsPressAndReleaseTheGrabs()
+    {
+        QFETCH(QList<Event>, events);
+        QFETCH(QStringList, decisions);
+        QList<SimHostHotKeys::Grab> grabs{{hostTab, ctrlAlt, KeyCode::tab, control | option, false},
+                                          {hostT, 0x41, 17, command | shift, false}};
+        QStringList actual;
+        for (const Event& event : events)
+            actual << text(SimHostHotKeys::decide(grabs, event));
+        QCOMPARE(actual, decisions);
     }
 
     // Away from an X display nothing is grabbed, and the registry works as before.

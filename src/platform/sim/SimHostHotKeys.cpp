@@ -161,6 +161,35 @@ void SimHostHotKeys::sync()
 #endif
 }
 
+SimHostHotKeys::KeyDecision SimHostHotKeys::decide(QList<Grab>& grabs, const HostKeyEvent& event)
+{
+    using Action = KeyDecision::Action;
+    if (!event.isPress) {
+        // Whatever modifiers were let go of first, and wherever the release went: the panel that
+        // the press showed may have taken the keyboard meanwhile.
+        for (qsizetype i = 0; i < grabs.size(); ++i) {
+            Grab& grab = grabs[i];
+            if (grab.hostKeyCode != event.hostKeyCode || !grab.isDown)
+                continue;
+            grab.isDown = false;
+            return {Action::release, i, event.onRoot};
+        }
+        return {};
+    }
+    const quint16 held = event.state & (xShift | xControl | xAlt | xSuper);
+    for (qsizetype i = 0; i < grabs.size(); ++i) {
+        Grab& grab = grabs[i];
+        if (grab.hostKeyCode != event.hostKeyCode || grab.modifiers != held)
+            continue;
+        // A held key repeats as presses alone.
+        if (grab.isDown)
+            return {Action::none, i, true};
+        grab.isDown = true;
+        return {Action::press, i, true};
+    }
+    return {};
+}
+
 bool SimHostHotKeys::nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result)
 {
     Q_UNUSED(result);
@@ -172,40 +201,22 @@ bool SimHostHotKeys::nativeEventFilter(const QByteArray& eventType, void* messag
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
-    const bool onRoot = key->event == m_root;
-    if (type == XCB_KEY_RELEASE) {
-        // Whatever modifiers were let go of first, and wherever the release went: the panel that
-        // the press showed may have taken the keyboard meanwhile.
-        for (Grab& grab : m_grabs) {
-            if (grab.hostKeyCode != key->detail || !grab.isDown)
-                continue;
-            grab.isDown = false;
-            // A copy: the release may change the registrations, and with them the grabs.
-            const Grab released = grab;
-            m_hotKeys.release(released.keyCode, released.carbonModifiers);
-            return onRoot;
-        }
-        return false;
+    const KeyDecision decision =
+        decide(m_grabs, {type == XCB_KEY_PRESS, key->detail, key->state, key->event == m_root});
+    if (decision.action != KeyDecision::Action::none) {
+        // A copy: the hot key's work may change the registrations, and with them the grabs.
+        const Grab grab = m_grabs.at(decision.grab);
+        if (decision.action == KeyDecision::Action::press)
+            m_hotKeys.press(grab.keyCode, grab.carbonModifiers);
+        else
+            m_hotKeys.release(grab.keyCode, grab.carbonModifiers);
     }
-    if (!onRoot)
-        return false;
-    const quint16 held = key->state & (xShift | xControl | xAlt | xSuper);
-    for (Grab& grab : m_grabs) {
-        if (grab.hostKeyCode != key->detail || grab.modifiers != held)
-            continue;
-        // A held key repeats as presses alone.
-        if (grab.isDown)
-            return true;
-        grab.isDown = true;
-        const Grab pressed = grab;
-        m_hotKeys.press(pressed.keyCode, pressed.carbonModifiers);
-        return true;
-    }
+    return decision.consumed;
 #else
     Q_UNUSED(eventType);
     Q_UNUSED(message);
-#endif
     return false;
+#endif
 }
 
 } // namespace quillora::sim

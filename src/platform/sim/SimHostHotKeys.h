@@ -45,7 +45,7 @@ public:
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
-private:
+    /// A grabbed host combination and the simulated hot key it presses.
     struct Grab {
         quint8 hostKeyCode = 0;
         quint16 modifiers = 0;
@@ -54,7 +54,33 @@ private:
         /// Pressed and not yet released.
         bool isDown = false;
     };
+    /// A host key event as the grabs see it.
+    struct HostKeyEvent {
+        bool isPress = true;
+        quint8 hostKeyCode = 0;
+        /// The X modifier state at the event.
+        quint16 state = 0;
+        /// Reported to the root window (another client has the focus) rather than to one of this
+        /// program's own windows, where the X server sends a grabbed key while this program has
+        /// the focus.
+        bool onRoot = true;
+    };
+    /// What a host key event does: press or release `grabs[grab]` in the simulated hot keys, or
+    /// nothing; and whether the event is kept from the program's windows.
+    struct KeyDecision {
+        enum class Action { none, press, release };
+        Action action = Action::none;
+        qsizetype grab = -1;
+        bool consumed = false;
+        bool operator==(const KeyDecision&) const = default;
+    };
+    /// Decides for `event` and marks the grab it concerns down or up. A press counts wherever it
+    /// was reported, so the hot keys work while one of this program's windows has the focus; a
+    /// press repeated while the key is held is consumed without pressing again. A release ends
+    /// the press of its key whatever modifiers are still held.
+    static KeyDecision decide(QList<Grab>& grabs, const HostKeyEvent& event);
 
+private:
     void ungrabAll();
 
     SimHotKeys& m_hotKeys;
