@@ -15,7 +15,6 @@
 #include "launcher/LaunchpadHotkeyMonitor.h"
 #include "launcher/OverlayManager.h"
 #include "platform/Platform.h"
-#include "platform/sim/SimMultitouch.h"
 #include "setup/OnboardingWindowController.h"
 #include "setup/SettingsView.h"
 #include "setup/SettingsWindowController.h"
@@ -1109,61 +1108,6 @@ private Q_SLOTS:
         // Showing it makes no one else give way in turn.
         f.scheduler.runPending();
         QVERIFY(state.browserTabSwitcherOverlayManager().isVisible());
-    }
-
-    // The trackpad's contacts reach the Keymap's top-edge swipe and the launcher's pinch through
-    // the listener the shell starts; fingers that only rest change nothing.
-    void trackpadGesturesReachTheKeymapAndTheLauncher_data()
-    {
-        using Contacts = QList<sim::SimMultitouch::Contact>;
-        // Two fingers 0.1 apart on the left half at height `y` (the top edge is y 1).
-        const auto pair = [](double y) { return Contacts{{1, 4, {0.2, y}}, {2, 4, {0.3, y}}}; };
-        // Four fingers on the corners of a square around the middle, `spread` from its centre.
-        const auto hand = [](double spread) {
-            Contacts contacts;
-            for (int i = 0; i < 4; ++i)
-                contacts.append(
-                    {i + 1, 4, {0.5 + (i % 2 ? spread : -spread) * 0.7071, 0.5 + (i < 2 ? spread : -spread) * 0.7071}});
-            return contacts;
-        };
-        QTest::addColumn<QList<Contacts>>("frames");
-        QTest::addColumn<bool>("keymapShows");
-        QTest::addColumn<bool>("launcherShows");
-        QTest::newRow("two fingers down from the top edge")
-            << QList<Contacts>{pair(0.99), pair(0.98), pair(0.96), {}} << true << false;
-        QTest::newRow("four fingers pinching in")
-            << QList<Contacts>{hand(0.3), hand(0.25), hand(0.18), hand(0.1), {}} << false << true;
-        QTest::newRow("four fingers resting") << QList<Contacts>{hand(0.3), hand(0.3), hand(0.3), {}} << false << false;
-        QTest::newRow("two fingers resting at the top edge")
-            << QList<Contacts>{pair(0.99), pair(0.99), pair(0.99), {}} << false << false;
-    }
-
-    void trackpadGesturesReachTheKeymapAndTheLauncher()
-    {
-        QFETCH(QList<QList<sim::SimMultitouch::Contact>>, frames);
-        QFETCH(bool, keymapShows);
-        QFETCH(bool, launcherShows);
-        ShellFixture f;
-        f.desktop.multitouch().setDelivery(sim::SimMultitouch::Delivery::atOnce);
-        const auto trackpad = f.desktop.multitouch().connectTrackpad(true, 1);
-        f.defaults.setBool(QStringLiteral("enableFourFinger"), true);
-        AppState& state = f.startedState();
-        QVERIFY(state.multitouchListener().isStarted());
-        const auto pump = [&] {
-            while (state.multitouchListener().queue().runAll() + f.scheduler.runPending() > 0) { }
-        };
-        for (const auto& contacts : frames) {
-            f.desktop.multitouch().play(trackpad, {{f.scheduler.uptime(), contacts}});
-            pump();
-            f.scheduler.advance(0.03);
-            pump();
-        }
-        f.scheduler.advance(1);
-        pump();
-        // Which half picks which mode is the swipe's own business; here the front application
-        // has no windows, so the Keymap opens on applications either way.
-        QCOMPARE(state.keymapOverlayManager().isVisible(), keymapShows);
-        QCOMPARE(state.overlayManager().isVisible(), launcherShows);
     }
 
     void globalInputStartsAndStopsTheTabSwitcher()

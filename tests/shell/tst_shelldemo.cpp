@@ -1,9 +1,12 @@
+#include "gestures/MultitouchSupportListener.h"
 #include "input/HotKeyController.h"
 #include "input/KeyEventCodes.h"
+#include "input/SettingsStore.h"
 #include "keymap/KeymapModel.h"
 #include "keymap/KeymapOverlayManager.h"
 #include "launcher/OverlayManager.h"
 #include "launcher/OverlayWindow.h"
+#include "platform/sim/SimMultitouch.h"
 #include "shell/AppState.h"
 #include "shell/QuilloraApp.h"
 #include "support/BrowserTabStoreFixture.h"
@@ -182,6 +185,97 @@ private Q_SLOTS:
         QVERIFY(hide && hide->isEnabled());
         hide->trigger();
         QVERIFY(!keymap.isVisible());
+    }
+
+    // Control and Command pressed together and let go show the Keymap over the front
+    // application; the same again hides it.
+    void controlCommandTypedOnTheDesktopTogglesTheKeymap()
+    {
+        DemoFixture f(HotKeyShortcut{KeyCode::space, ModifierFlag::command, QStringLiteral("Space")});
+        f.settle();
+        KeymapOverlayManager& keymap = f.app->appState().keymapOverlayManager();
+        const auto pressAndRelease = [&f] {
+            f.desktop.eventTaps().flagsChanged(ModifierFlag::control);
+            f.desktop.eventTaps().flagsChanged(ModifierFlag::control | ModifierFlag::command);
+            f.scheduler.runPending();
+            f.desktop.eventTaps().flagsChanged(ModifierFlag::control);
+            f.desktop.eventTaps().flagsChanged(0);
+            f.scheduler.runPending();
+        };
+        pressAndRelease();
+        QVERIFY(keymap.isVisible());
+        QCOMPARE(keymap.model().activeApplicationName(), QStringLiteral("Preview"));
+        QCOMPARE(toString(keymap.model().mode()), toString(KeymapMode::windows));
+        pressAndRelease();
+        QVERIFY(!keymap.isVisible());
+    }
+
+    // A trackpad's contacts reach the Keymap's top-edge swipe and the launcher's pinch through
+    // the listener the shell starts; fingers that only rest change nothing.
+    void trackpadGesturesReachTheKeymapAndTheLauncher_data()
+    {
+        using Contacts = QList<sim::SimMultitouch::Contact>;
+        // Two fingers 0.1 apart around `meanX` at height `y` (the top edge is y 1).
+        const auto pair = [](double y, double meanX = 0.25) {
+            return Contacts{{1, 4, {meanX - 0.05, y}}, {2, 4, {meanX + 0.05, y}}};
+        };
+        // Four fingers on the corners of a square around the middle, `spread` from its centre.
+        const auto hand = [](double spread) {
+            const double d = spread * 0.7071;
+            return Contacts{{1, 4, {0.5 - d, 0.5 - d}},
+                            {2, 4, {0.5 + d, 0.5 - d}},
+                            {3, 4, {0.5 - d, 0.5 + d}},
+                            {4, 4, {0.5 + d, 0.5 + d}}};
+        };
+        QTest::addColumn<QList<Contacts>>("frames");
+        QTest::addColumn<QString>("keymapMode"); // empty: the Keymap stays hidden
+        QTest::addColumn<bool>("launcherShows");
+        QTest::newRow("two fingers down from the top edge, left half")
+            << QList<Contacts>{pair(0.99), pair(0.98), pair(0.96), {}} << "windows" << false;
+        QTest::newRow("two fingers down from the top edge, right half")
+            << QList<Contacts>{pair(0.99, 0.75), pair(0.98, 0.75), pair(0.96, 0.75), {}} << "apps" << false;
+        QTest::newRow("four fingers pinching in")
+            << QList<Contacts>{hand(0.3), hand(0.25), hand(0.18), hand(0.1), {}} << QString() << true;
+        QTest::newRow("four fingers resting")
+            << QList<Contacts>{hand(0.3), hand(0.3), hand(0.3), {}} << QString() << false;
+        QTest::newRow("two fingers resting at the top edge")
+            << QList<Contacts>{pair(0.99), pair(0.99), pair(0.99), {}} << QString() << false;
+    }
+
+    void trackpadGesturesReachTheKeymapAndTheLauncher()
+    {
+        QFETCH(QList<QList<sim::SimMultitouch::Contact>>, frames);
+        QFETCH(QString, keymapMode);
+        QFETCH(bool, launcherShows);
+        DemoFixture f(HotKeyShortcut{KeyCode::space, ModifierFlag::command, QStringLiteral("Space")});
+        f.app->appState().settings().setEnableFourFinger(true);
+        sim::SimMultitouch& multitouch = f.desktop.multitouch();
+        multitouch.setDelivery(sim::SimMultitouch::Delivery::atOnce);
+        MultitouchSupportListener& listener = f.app->appState().multitouchListener();
+        QVERIFY(listener.isStarted());
+        const auto pump = [&] {
+            f.settle();
+            while (listener.queue().runAll() + f.scheduler.runPending() > 0) { }
+        };
+        // Plugged in while the program runs: the next rescan finds it.
+        const auto trackpad = multitouch.connectTrackpad(true, 1);
+        f.scheduler.advance(MultitouchSupportListener::deviceRescanInterval);
+        pump();
+        QCOMPARE(multitouch.callbackCount(trackpad), 1);
+
+        for (const auto& contacts : frames) {
+            multitouch.play(trackpad, {{f.scheduler.uptime(), contacts}});
+            pump();
+            f.scheduler.advance(0.03);
+            pump();
+        }
+        f.scheduler.advance(1);
+        pump();
+        KeymapOverlayManager& keymap = f.app->appState().keymapOverlayManager();
+        QCOMPARE(keymap.isVisible(), !keymapMode.isEmpty());
+        if (!keymapMode.isEmpty())
+            QCOMPARE(toString(keymap.model().mode()), keymapMode);
+        QCOMPARE(f.launcher().isVisible(), launcherShows);
     }
 
     // Control-Option-Tab opens the tab switcher with the browsers' tabs; Return switches to the
