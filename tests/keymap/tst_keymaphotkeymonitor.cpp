@@ -430,6 +430,43 @@ private Q_SLOTS:
         QCOMPARE(m.record("create-tap").size(), 5);
     }
 
+    // The retry also ends when the monitor stops or may no longer watch the keyboard, and does
+    // not bring a tap back afterwards.
+    void theRetryEndsWithTheMonitorOrItsSwitch_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("the monitor stops") << "stop";
+        QTest::newRow("the Keymap switched off") << "off";
+        QTest::newRow("the shortcut cleared") << "cleared";
+        QTest::newRow("the Keymap's shortcut recorded") << "recording";
+    }
+    void theRetryEndsWithTheMonitorOrItsSwitch()
+    {
+        QFETCH(QString, ending);
+        MonitorFixture m(MonitorFixture::keyShortcut(keyK, Control | Option));
+        m.desktop().permissions().setInputMonitoring(false);
+        m.start();
+        QVERIFY(m.monitor->isWaitingForPermission());
+
+        if (ending == "stop")
+            m.monitor->stop();
+        else if (ending == "off")
+            m.settings().setKeymapEnabled(false);
+        else if (ending == "cleared")
+            m.settings().setKeymapShortcut(std::nullopt);
+        else
+            m.settings().setIsRecordingKeymapShortcut(true);
+        m.settle();
+        QVERIFY(!m.monitor->isWaitingForPermission());
+        QVERIFY(!m.monitor->isHotKeyRegistered());
+        m.desktop().permissions().setInputMonitoring(true);
+        const qsizetype attempts = m.record("create-tap").size();
+        m.scheduler().advance(10);
+        QCOMPARE(m.record("create-tap").size(), attempts);
+        QVERIFY(!m.monitor->hasEventTap());
+        QCOMPARE(m.scheduler().pendingCount(), 0);
+    }
+
     void aDisabledTapTripsTheGateAndEverythingPassesUntilItOpens_data()
     {
         QTest::addColumn<bool>("byUserInput");
@@ -487,6 +524,8 @@ private Q_SLOTS:
         QTest::newRow("the release hides") << "hide" << QStringList{"hide"};
         QTest::newRow("a favourite opens") << "favorite" << QStringList{"favorite 1"};
         QTest::newRow("the monitor stops") << "stop" << QStringList();
+        // The change's delivery was queued just before the press, so it runs first and disables.
+        QTest::newRow("the shortcut is cleared") << "disable" << QStringList{"hide"};
     }
     void aQueuedPreparationNeverRunsAfterWhatOvertakesIt()
     {
@@ -495,6 +534,8 @@ private Q_SLOTS:
         MonitorFixture m;
         m.keymap->favorites = {keyS};
         m.start();
+        if (overtaker == "disable")
+            m.settings().setKeymapShortcut(std::nullopt);
         m.taps().flagsChanged(Control | Command);
         QVERIFY(m.monitor->hasPendingOverlayPreparation());
         if (overtaker == "show") {
@@ -504,11 +545,11 @@ private Q_SLOTS:
             m.taps().flagsChanged(0);
         } else if (overtaker == "favorite") {
             m.taps().keyDown(keyS, Control | Command);
-        } else {
+        } else if (overtaker == "stop") {
             m.monitor->stop();
         }
-        QVERIFY(!m.monitor->hasPendingOverlayPreparation());
         QCOMPARE(m.takeLog(), expected);
+        QVERIFY(!m.monitor->hasPendingOverlayPreparation());
     }
 
     void aMissingKeymapLetsEverythingPass()
