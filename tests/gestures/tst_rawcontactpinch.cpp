@@ -3,6 +3,7 @@
 #include "base/WorkQueue.h"
 #include "gestures/RawContactPinch.h"
 #include "gestures/RawContactPinchLauncher.h"
+#include "gestures/WorkspaceSwipeMotion.h"
 #include "input/GlobalInputSafety.h"
 #include "input/SettingsStore.h"
 #include "launcher/OverlayManager.h"
@@ -475,6 +476,44 @@ private Q_SLOTS:
         t.play({lift(0.02)});
         QVERIFY(!t.pinch->isIgnoringWorkspaceSwipe());
         QVERIFY(t.pinch->lastPositionsByFingerID().isEmpty());
+    }
+
+    // The latch's rule on one frame's finger motions: more than two fingers moving at least
+    // 0.0008, on average within 15° of horizontal or within 25° of their common direction.
+    void theWorkspaceSwipeRule_data()
+    {
+        QTest::addColumn<QList<QPointF>>("deltas");
+        QTest::addColumn<bool>("latches");
+        // A motion of 0.01 at `degrees` from the positive x axis.
+        const auto towards = [](double degrees) {
+            const double radians = degrees * std::numbers::pi / 180;
+            return QPointF(0.01 * std::cos(radians), 0.01 * std::sin(radians));
+        };
+        const QPointF still;
+        QTest::newRow("three of four sliding right") << QList<QPointF>{{0.01, 0}, {0.01, 0}, {0.01, 0}, still} << true;
+        QTest::newRow("two of four sliding right") << QList<QPointF>{{0.01, 0}, {0.01, 0}, still, still} << false;
+        QTest::newRow("the third finger moving 0.0007") << QList<QPointF>{{0.01, 0}, {0.01, 0}, {0.0007, 0}} << false;
+        QTest::newRow("three moving exactly 0.0008") << QList<QPointF>(3, {0.0008, 0}) << true;
+        // Fingers parting left and right have no common direction; only the angle can latch.
+        QTest::newRow("parting 14° from horizontal")
+            << QList<QPointF>{towards(14), towards(166), towards(14), towards(166)} << true;
+        QTest::newRow("parting 16° from horizontal")
+            << QList<QPointF>{towards(16), towards(164), towards(16), towards(164)} << false;
+        // Fingers going up in a V: far from horizontal; only the direction error can latch.
+        QTest::newRow("going up within 24° of each other's mean")
+            << QList<QPointF>{towards(66), towards(114), towards(66), towards(114)} << true;
+        QTest::newRow("going up 26° from their mean")
+            << QList<QPointF>{towards(64), towards(116), towards(64), towards(116)} << false;
+        QTest::newRow("a pinch along the diagonals")
+            << QList<QPointF>{towards(45), towards(135), towards(225), towards(315)} << false;
+        QTest::newRow("the first frame: no motions") << QList<QPointF>{} << false;
+    }
+
+    void theWorkspaceSwipeRule()
+    {
+        QFETCH(QList<QPointF>, deltas);
+        QFETCH(bool, latches);
+        QCOMPARE(WorkspaceSwipeMotion::looksLikeWorkspaceSwipe(deltas), latches);
     }
 
     void theBridgeReadsTheLauncherAndThePointersScreen_data()
