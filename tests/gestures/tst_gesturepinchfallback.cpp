@@ -328,6 +328,50 @@ private Q_SLOTS:
         QVERIFY(std::abs(*f.manager->detectionState().lastRadius() - 0.3) < 1e-9);
     }
 
+    // The other resets: a gesture beginning or the manager stopping, touches cancelled on a view.
+    // Each forgets the fingers but keeps the last trigger, so that the next delivery only records.
+    void theOtherResetsKeepOnlyTheLastTrigger_data()
+    {
+        QTest::addColumn<QString>("reset");
+        QTest::newRow("manager: a gesture begins") << "begin";
+        QTest::newRow("manager: stopped and started again") << "stop";
+        QTest::newRow("view: touches cancelled") << "cancel";
+    }
+
+    void theOtherResetsKeepOnlyTheLastTrigger()
+    {
+        QFETCH(QString, reset);
+        FallbackFixture f;
+        f.apply(Settings{});
+        f.manager->start();
+        const bool onView = reset == QLatin1String("cancel");
+        const auto play = [&](const QList<Step>& steps) { onView ? f.playToView(steps) : f.playToManager(steps); };
+        // A pinch shows the launcher at 0.4 and the fingers rest closed.
+        play({fingers(0.3, 0.2), fingers(0.2, 0.4), fingers(0.2, 0.5)});
+        QCOMPARE(f.actions, QStringList{"show"});
+
+        if (reset == QLatin1String("begin")) {
+            f.gestures().deliverToOtherApplication({GestureEvents::beginGesture, touches(fingers(0.2, 0)), 0.6, 0});
+            f.settle();
+        } else if (reset == QLatin1String("stop")) {
+            f.manager->stop();
+            f.manager->start();
+            f.settle();
+        } else {
+            f.gestures().touchViewUnderPointer(QEvent::TouchCancel,
+                                               touches(fingers(0.2, 0), GestureEvents::TouchPhase::cancelled), 0.6);
+        }
+        const GesturePinchDetector& detector =
+            onView ? f.manager->windowControllers().front()->view().detector() : f.manager->detectionState();
+        QVERIFY(!detector.lastRadius());
+        QVERIFY(detector.lastPositionsByIdentity().isEmpty());
+        QCOMPARE(detector.lastTriggerTime(), 0.4);
+
+        // Spread far from the closed hand: against a radius kept from before it would hide.
+        play({fingers(0.4, 1.0)});
+        QCOMPARE(f.actions, QStringList{"show"});
+    }
+
     // The launcher actions
 
     void hidingAnnouncesAndClearsTheFlagAlsoWhenTheLauncherIsHidden()
