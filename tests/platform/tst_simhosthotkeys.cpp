@@ -33,8 +33,8 @@ Event release(quint8 key, quint16 state, bool onRoot = true)
     return {false, key, state, onRoot};
 }
 
-// "press 0", "release 1 kept", "none consumed": the action, the grab it concerns, and whether
-// the program's windows see the event.
+// "press 0", "release 1 passed", "none": the action, the grab it concerns, and " passed" when
+// the program's windows see the event too.
 QString text(const SimHostHotKeys::KeyDecision& decision)
 {
     QString result = decision.action == Action::press ? QStringLiteral("press %1").arg(decision.grab)

@@ -1066,6 +1066,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("overlay");
         QTest::newRow("the launcher") << "launcher";
         QTest::newRow("the window switcher") << "window switcher";
+        QTest::newRow("the Keymap") << "Keymap";
     }
 
     void anotherOverlayShowingCancelsTheTabSwitcherOnTheNextTurn()
@@ -1077,6 +1078,8 @@ private Q_SLOTS:
         tabSwitcher.show();
         if (overlay == "launcher")
             state.overlayManager().show();
+        else if (overlay == "Keymap")
+            state.keymapOverlayManager().show(std::nullopt, std::nullopt, std::nullopt);
         else
             state.windowSwitcherOverlayManager().show(WindowSwitcherDirection::forward);
         QVERIFY(tabSwitcher.isVisible());

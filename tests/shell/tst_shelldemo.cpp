@@ -9,7 +9,6 @@
 #include "platform/sim/SimMultitouch.h"
 #include "shell/AppState.h"
 #include "shell/QuilloraApp.h"
-#include "support/BrowserTabStoreFixture.h"
 #include "support/ShellFixture.h"
 #include "switcher/RecentWindowsStore.h"
 #include "switcher/WindowSwitcherHotkeyMonitor.h"
@@ -278,47 +277,57 @@ private Q_SLOTS:
         QCOMPARE(f.launcher().isVisible(), launcherShows);
     }
 
-    // Control-Option-Tab opens the tab switcher with the browsers' tabs; Return switches to the
-    // chosen one.
+    // Control-Option-Tab opens the tab switcher with the demo browsers' tabs; Return switches to
+    // the chosen one, and the next opening finds it in front in its window.
     void controlOptionTabOpensTheTabSwitcher()
     {
-        using Browsers = test::BrowserTabStoreFixture;
         DemoFixture f(HotKeyShortcut{KeyCode::space, ModifierFlag::command, QStringLiteral("Space")});
-        const SupportedBrowser vivaldi{QStringLiteral("com.vivaldi.Vivaldi"), BrowserScriptingFamily::chromium};
-        sim::SimBrowser& browser = Browsers::open(
-            f.desktop, vivaldi, {Browsers::window({"Docs", "Mail", "News"}, 1, {"31", "32", "33"})}, "Vivaldi");
-        // Pressed while the browser is in front, the switcher shows that browser's tabs.
-        f.desktop.workspace().setFrontmost(browser.processID());
-        f.scheduler.runPending();
         AppState& state = f.app->appState();
         BrowserTabSwitcherOverlayManager& tabSwitcher = state.browserTabSwitcherOverlayManager();
+        BrowserTabStore& tabs = tabSwitcher.store();
         const auto settle = [&] {
             QCoreApplication::processEvents();
             while (state.browserTabScriptingQueue().runAll() + f.scheduler.runPending() > 0) { }
         };
+        const auto press = [&] {
+            const quint32 carbon = HotKeyController::carbonModifiers(ModifierFlag::control | ModifierFlag::option);
+            f.desktop.hotKeys().press(KeyCode::tab, carbon);
+            f.desktop.hotKeys().release(KeyCode::tab, carbon);
+        };
+        const auto tabTitled = [&](const QString& title) {
+            std::optional<BrowserTab> found;
+            for (const BrowserTab& tab : tabs.visibleTabs())
+                if (tab.title == title)
+                    found = tab;
+            return found;
+        };
 
-        const quint32 carbon = HotKeyController::carbonModifiers(ModifierFlag::control | ModifierFlag::option);
-        f.desktop.hotKeys().press(KeyCode::tab, carbon);
-        f.desktop.hotKeys().release(KeyCode::tab, carbon);
+        // No browser in front: both of the demo's are shown.
+        press();
         QVERIFY(tabSwitcher.isVisible());
         settle();
-        QStringList titles;
-        std::optional<QString> news;
-        for (const BrowserTab& tab : tabSwitcher.store().visibleTabs()) {
-            titles << tab.title;
-            if (tab.title == QLatin1String("News"))
-                news = tab.id;
-        }
-        QCOMPARE(titles, (QStringList{"Docs", "Mail", "News"}));
-        QVERIFY(news);
+        QCOMPARE(tabs.browserOrder(), (QStringList{"com.apple.Safari", "com.google.Chrome"}));
+        QVERIFY(tabTitled(QStringLiteral("Release notes")));
+        const std::optional<BrowserTab> flight = tabTitled(QStringLiteral("Flight status LX 318"));
+        QVERIFY(flight);
+        QVERIFY(!flight->isActiveInWindow);
 
-        tabSwitcher.store().select(*news);
+        tabs.select(flight->id);
         QTest::simulateEvent(tabSwitcher.existingWindowController()->window().windowHandle(), true, Qt::Key_Return, {},
                              QStringLiteral("\r"), false);
         QVERIFY(!tabSwitcher.isVisible());
         settle();
-        QCOMPARE(browser.windows().first().activeTab, 3);
-        QCOMPARE(f.desktop.workspace().frontmostApplication()->processID, browser.processID());
+        QCOMPARE(f.desktop.workspace().frontmostApplication()->bundleIdentifier, QStringLiteral("com.google.Chrome"));
+
+        // Chrome in front now: the switcher shows its tabs alone, the chosen one active.
+        press();
+        settle();
+        QCOMPARE(tabs.browserOrder(), QStringList{"com.google.Chrome"});
+        const std::optional<BrowserTab> chosen = tabTitled(QStringLiteral("Flight status LX 318"));
+        QVERIFY(chosen);
+        QVERIFY(chosen->isActiveInWindow);
+        press();
+        QVERIFY(!tabSwitcher.isVisible());
     }
 
     void globalInputSwitchesTheSwitchersShortcutOffAndOn()

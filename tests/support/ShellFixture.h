@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SimWebTransport.h"
 #include "common/AppLocalization.h"
 #include "shell/AppState.h"
 #include "shell/ShellEnvironment.h"
@@ -13,7 +14,8 @@
 namespace quillora::test {
 
 /// The simulated desktop with the shell's environment on it: background queues run by hand, all
-/// permissions granted, and a frontmost application that is not a permission interface.
+/// permissions granted, a frontmost application that is not a permission interface, and the
+/// desktop's own web in place of the network.
 struct ShellFixture : SimFixture {
     ShellFixture()
         : localization(defaults,
@@ -27,7 +29,7 @@ struct ShellFixture : SimFixture {
 
     ShellEnvironment environment()
     {
-        return {platform(), scheduler, scheduler, notifications, defaults, WorkQueue::Mode::Manual};
+        return {platform(), scheduler, scheduler, notifications, defaults, WorkQueue::Mode::Manual, {}, &webTransport};
     }
 
     /// A later launch: the tour was offered before and is not unfinished.
@@ -61,6 +63,9 @@ struct ShellFixture : SimFixture {
     }
 
     AppLocalization localization;
+    /// What the tab switcher's previews fetch is served by the desktop: tests never reach the
+    /// network.
+    SimWebTransport webTransport{desktop.webServer(), scheduler};
     platform::ProcessID finder = 0;
     std::unique_ptr<AppState> state;
 };

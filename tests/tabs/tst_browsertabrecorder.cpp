@@ -254,6 +254,26 @@ private Q_SLOTS:
         QCOMPARE(s.visibleTitles(), QStringList{"X"});
     }
 
+    // A read also captures what the browser's window shows: kept for the next presentation's
+    // cards, never published while no presentation runs.
+    void readsCaptureTheVisibleTab()
+    {
+        Watch s;
+        s.startInFront();
+        QVERIFY(s.store->previews().isEmpty());
+        // Without access now, the presentation captures nothing itself: what it shows at once
+        // comes from the read.
+        s.desktop.permissions().setScreenRecording(false);
+        s.store->prepare();
+        QStringList shown;
+        for (const BrowserTab& tab : s.store->tabs()) {
+            const auto preview = s.store->previews().constFind(tab.id);
+            if (preview != s.store->previews().cend() && preview->kind == BrowserTabPreview::Kind::capture)
+                shown.append(tab.title);
+        }
+        QCOMPARE(shown, QStringList{"A"});
+    }
+
     // While the switcher is shown the recorder is idle, and a read that comes back then is dropped.
     void presentingPausesTheRecorder()
     {
