@@ -164,6 +164,13 @@ const QHash<int, quint16>& keypadKeys()
 // Scan codes as X11 and Wayland report them: the Linux input event code plus 8.
 constexpr quint32 evdevOffset = 8;
 
+// The two keys whose codes depend on the kind of keyboard: the key left of 1 (KEY_GRAVE) and the
+// ISO key beside left Shift (KEY_102ND); and the grave and section keys' virtual key codes.
+constexpr quint32 evdevGrave = 41;
+constexpr quint32 evdev102nd = 86;
+constexpr quint16 graveKey = 50;
+constexpr quint16 isoSectionKey = 10;
+
 // Linux input event code → virtual key code, by the key's place on the keyboard.
 const QHash<quint32, quint16>& keysByEvdevCode()
 {
@@ -215,17 +222,24 @@ std::optional<quint16> virtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers
     return std::nullopt;
 }
 
-std::optional<quint16> virtualKeyCodeOfScanCode(quint32 nativeScanCode)
+std::optional<quint16> virtualKeyCodeOfScanCode(quint32 nativeScanCode, KeyboardPhysicalLayout board)
 {
     if (nativeScanCode < evdevOffset)
         return std::nullopt;
-    const auto it = keysByEvdevCode().constFind(nativeScanCode - evdevOffset);
+    const quint32 evdevCode = nativeScanCode - evdevOffset;
+    if (board == KeyboardPhysicalLayout::iso) {
+        if (evdevCode == evdevGrave)
+            return isoSectionKey;
+        if (evdevCode == evdev102nd)
+            return graveKey;
+    }
+    const auto it = keysByEvdevCode().constFind(evdevCode);
     if (it != keysByEvdevCode().cend())
         return *it;
     return std::nullopt;
 }
 
-std::optional<quint32> nativeScanCode(quint16 virtualKeyCode)
+std::optional<quint32> nativeScanCode(quint16 virtualKeyCode, KeyboardPhysicalLayout board)
 {
     static const QHash<quint16, quint32> inverse = [] {
         QHash<quint16, quint32> t;
@@ -233,15 +247,21 @@ std::optional<quint32> nativeScanCode(quint16 virtualKeyCode)
             t.insert(it.value(), it.key() + evdevOffset);
         return t;
     }();
+    if (board == KeyboardPhysicalLayout::iso) {
+        if (virtualKeyCode == isoSectionKey)
+            return evdevGrave + evdevOffset;
+        if (virtualKeyCode == graveKey)
+            return evdev102nd + evdevOffset;
+    }
     const auto it = inverse.constFind(virtualKeyCode);
     if (it != inverse.cend())
         return *it;
     return std::nullopt;
 }
 
-std::optional<quint16> virtualKeyCode(const QKeyEvent& event)
+std::optional<quint16> virtualKeyCode(const QKeyEvent& event, KeyboardPhysicalLayout board)
 {
-    if (const auto code = virtualKeyCodeOfScanCode(event.nativeScanCode()))
+    if (const auto code = virtualKeyCodeOfScanCode(event.nativeScanCode(), board))
         return code;
     return virtualKeyCode(event.key(), event.modifiers());
 }

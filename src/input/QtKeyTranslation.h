@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/KeyboardPhysicalLayout.h"
 #include "input/KeyEventInfo.h"
 
 #include <QString>
@@ -27,17 +28,23 @@ namespace QtKeyTranslation {
 /// the Mac keyboard has no code for.
 std::optional<quint16> virtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers);
 
-/// The virtual key code of the key at the window system's scan code `nativeScanCode`; none for
-/// 0 and for scan codes of keys the Mac keyboard has no code for.
-std::optional<quint16> virtualKeyCodeOfScanCode(quint32 nativeScanCode);
+/// The virtual key code of the key at the window system's scan code `nativeScanCode` on a
+/// keyboard of kind `board`; none for 0 and for scan codes of keys the Mac keyboard has no code
+/// for. The key left of 1 is the grave key (50) on an ANSI board but the section key (10) on an
+/// ISO one, whose grave key sits beside left Shift instead.
+std::optional<quint16> virtualKeyCodeOfScanCode(quint32 nativeScanCode,
+                                                KeyboardPhysicalLayout board = KeyboardPhysicalLayout::ansi);
 
-/// The scan code of the key whose virtual key code is `virtualKeyCode` (the inverse of the
-/// above), for making events of a given key; none for codes no key has.
-std::optional<quint32> nativeScanCode(quint16 virtualKeyCode);
+/// The scan code of the key whose virtual key code is `virtualKeyCode` on a keyboard of kind
+/// `board` (the inverse of the above), for making events of a given key; none for codes no key
+/// has.
+std::optional<quint32> nativeScanCode(quint16 virtualKeyCode,
+                                      KeyboardPhysicalLayout board = KeyboardPhysicalLayout::ansi);
 
-/// The virtual key code of an event: by its scan code when it has a known one, else by its Qt
-/// key.
-std::optional<quint16> virtualKeyCode(const QKeyEvent& event);
+/// The virtual key code of an event on a keyboard of kind `board`: by its scan code when it has
+/// a known one, else by its Qt key.
+std::optional<quint16> virtualKeyCode(const QKeyEvent& event,
+                                      KeyboardPhysicalLayout board = KeyboardPhysicalLayout::ansi);
 
 /// The modifier-flag bits of Qt's keyboard modifiers (Shift, Control, Option, Command only).
 quint64 modifierFlags(Qt::KeyboardModifiers modifiers);

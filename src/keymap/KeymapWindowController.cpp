@@ -189,7 +189,8 @@ bool KeymapWindowController::isShowing() const
 KeymapWindowController::KeyEvent KeymapWindowController::keyEvent(const QKeyEvent& event, const QObject* receiver) const
 {
     KeyEvent key;
-    key.keyCode = QtKeyTranslation::virtualKeyCode(event).value_or(noKeyCode);
+    // Read on the board drawn, so that the key pressed lights its own key on an ISO keyboard too.
+    key.keyCode = QtKeyTranslation::virtualKeyCode(event, m_model.layout().physicalLayout).value_or(noKeyCode);
     key.isARepeat = event.isAutoRepeat();
     const auto* widget = receiver && receiver->isWidgetType() ? static_cast<const QWidget*>(receiver) : nullptr;
     key.isInPanel = widget && widget->window() == m_window.get();

@@ -60,7 +60,7 @@ private Q_SLOTS:
         QTest::newRow("right Control") << quint32(105) << int(Qt::Key_Control) << 62;
         QTest::newRow("right Option") << quint32(108) << int(Qt::Key_AltGr) << 61;
         QTest::newRow("right Command") << quint32(134) << int(Qt::Key_Meta) << 54;
-        QTest::newRow("the ISO key beside left Shift") << quint32(94) << int(Qt::Key_Less) << 10;
+        QTest::newRow("the ISO key beside left Shift, the board not given") << quint32(94) << int(Qt::Key_Less) << 10;
         QTest::newRow("JIS yen") << quint32(132) << int(Qt::Key_yen) << 93;
         QTest::newRow("JIS underscore") << quint32(97) << int(Qt::Key_Backslash) << 94;
         QTest::newRow("eisu") << quint32(131) << int(Qt::Key_Eisu_toggle) << 102;
@@ -83,6 +83,30 @@ private Q_SLOTS:
             QCOMPARE(QtKeyTranslation::keyEventInfo(event)->keyCode, quint16(code));
     }
 
+    // The key left of 1 and the key beside left Shift, read on each kind of board: an ISO board
+    // has its grave key beside Shift and the section key in the corner.
+    void theCornerKeysFollowTheBoard_data()
+    {
+        QTest::addColumn<quint32>("scanCode");
+        QTest::addColumn<KeyboardPhysicalLayout>("board");
+        QTest::addColumn<int>("code");
+        QTest::newRow("left of 1, ANSI: grave") << quint32(49) << KeyboardPhysicalLayout::ansi << 50;
+        QTest::newRow("left of 1, JIS: grave") << quint32(49) << KeyboardPhysicalLayout::jis << 50;
+        QTest::newRow("left of 1, ISO: section") << quint32(49) << KeyboardPhysicalLayout::iso << 10;
+        QTest::newRow("beside left Shift, ISO: grave") << quint32(94) << KeyboardPhysicalLayout::iso << 50;
+        QTest::newRow("another key, ISO: unchanged") << quint32(38) << KeyboardPhysicalLayout::iso << 0;
+    }
+
+    void theCornerKeysFollowTheBoard()
+    {
+        QFETCH(quint32, scanCode);
+        QFETCH(KeyboardPhysicalLayout, board);
+        QFETCH(int, code);
+        const QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, scanCode, 0, 0);
+        QCOMPARE(QtKeyTranslation::virtualKeyCode(event, board), std::optional<quint16>(code));
+        QCOMPARE(QtKeyTranslation::nativeScanCode(quint16(code), board), std::optional<quint32>(scanCode));
+    }
+
     void everyKeyOfEveryDrawnKeyboardHasAPosition()
     {
         test::SimFixture f;
@@ -92,9 +116,9 @@ private Q_SLOTS:
             for (const KeyboardKeySpec& key : layout.keys) {
                 if (!key.keyCode)
                     continue; // Touch ID
-                const auto scanCode = QtKeyTranslation::nativeScanCode(*key.keyCode);
+                const auto scanCode = QtKeyTranslation::nativeScanCode(*key.keyCode, physical);
                 QVERIFY2(scanCode, qPrintable(key.id));
-                QCOMPARE(QtKeyTranslation::virtualKeyCodeOfScanCode(*scanCode), key.keyCode);
+                QCOMPARE(QtKeyTranslation::virtualKeyCodeOfScanCode(*scanCode, physical), key.keyCode);
             }
         }
         QCOMPARE(QtKeyTranslation::nativeScanCode(0xFFFF), std::nullopt);

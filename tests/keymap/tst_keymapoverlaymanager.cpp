@@ -7,6 +7,7 @@
 #include "keymap/KeymapOverlayManager.h"
 #include "keymap/KeymapWindowController.h"
 #include "launcher/OverlayWindow.h"
+#include "platform/sim/SimInputSources.h"
 
 #include "support/BundleFixture.h"
 #include "support/KeymapModelFixture.h"
@@ -394,6 +395,28 @@ private Q_SLOTS:
                                                                 : before;
         QCOMPARE(k.window().frame(), frame);
         QVERIFY(m.isVisible());
+    }
+
+    // On an ISO keyboard the key left of 1 is the section key and the grave key sits beside left
+    // Shift: each lights its own key on the ISO board drawn.
+    void anIsoKeyboardsKeysLightTheirOwnKeys()
+    {
+        Keymap k;
+        k.x.f.desktop.inputSources().setKeyboardType(sim::SimInputSources::isoKeyboardType);
+        KeymapOverlayManager& m = k.make();
+        k.show(KeymapMode::favorites);
+        QVERIFY(m.model().layout().physicalLayout == KeyboardPhysicalLayout::iso);
+        const auto pressedBy = [&](quint32 scanCode) {
+            QWidget* target = k.window().focusWidget() ? k.window().focusWidget() : k.panel().hostingView();
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_unknown, {}, scanCode, 0, 0);
+            QApplication::sendEvent(target, &down);
+            const QList<quint16> pressed = m.model().keyPressStates().pressedKeyCodes().values();
+            QKeyEvent up(QEvent::KeyRelease, Qt::Key_unknown, {}, scanCode, 0, 0);
+            QApplication::sendEvent(target, &up);
+            return pressed;
+        };
+        QCOMPARE(pressedBy(49), QList<quint16>{10}); // left of 1
+        QCOMPARE(pressedBy(94), QList<quint16>{50}); // beside left Shift
     }
 
     void thePanelsKeys_data()
