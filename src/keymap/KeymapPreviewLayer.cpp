@@ -29,8 +29,12 @@ void KeymapPreviewLayer::refresh()
 {
     const auto& preview = m_state.preview();
     if (!preview) {
-        // Gone at once, with its entrance and whatever waited for its end.
-        delete m_hud;
+        // Gone at once, with its entrance and whatever waited for its end. Its last events (it is
+        // a plain widget by then) no longer come through the filter.
+        if (m_hud) {
+            m_hud->removeEventFilter(this);
+            delete m_hud;
+        }
         return;
     }
     if (m_hud) {
@@ -64,7 +68,7 @@ void KeymapPreviewLayer::resizeEvent(QResizeEvent* event)
 
 bool KeymapPreviewLayer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_hud && event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize && watched == static_cast<QObject*>(m_hud.get()))
         placeCard();
     return QWidget::eventFilter(watched, event);
 }
