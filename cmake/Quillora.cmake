@@ -103,6 +103,17 @@ macro(quillora_sim_layer)
   quillora_precompiled_headers(quillora_sim ${QUILLORA_PCH_OWNER})
 endmacro()
 
+# The platform services this machine has itself (clip playback on Qt Multimedia); like the
+# simulated desktop, only the entry, tools and tests use them.
+macro(quillora_native_layer)
+  file(GLOB _native CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/src/platform/native/*.cpp ${PROJECT_SOURCE_DIR}/src/platform/native/*.h)
+  add_library(quillora_native STATIC ${_native})
+  quillora_autogen_follows_sources(quillora_native "${_native}")
+  target_link_libraries(quillora_native PUBLIC quillora_platform PRIVATE Qt6::Multimedia)
+  quillora_precompiled_headers(quillora_native ${QUILLORA_PCH_OWNER})
+endmacro()
+
 # quillora_test(file): one executable per tst_<topic>.cpp, registered with CTest, run offscreen.
 function(quillora_test source)
   get_filename_component(_name ${source} NAME_WE)
