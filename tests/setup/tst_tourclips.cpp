@@ -119,6 +119,9 @@ private Q_SLOTS:
             player.setLoopsForever(true);
             player.play();
             QTRY_VERIFY_WITH_TIMEOUT(player.hasFailed(), kMediaTimeoutMs);
+            // Started again after its error (a decoder that gave up once may play the next
+            // time), then given up on; without a back end there is nothing to start again.
+            QCOMPARE(player.attempts(), native::NativeVideoPlayback::backEnd() ? native::NativeVideoPlayer::kAttempts : 0);
             QVERIFY(!player.isPlaying());
             QCOMPARE(player.framesShown(), 0);
             QCOMPARE(surfaceOf(player).picture(), still);

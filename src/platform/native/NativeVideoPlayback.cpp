@@ -102,13 +102,14 @@ bool NativeVideoPlayer::open(const QString& path)
         connect(m_player, &QMediaPlayer::errorOccurred, this,
                 [this](QMediaPlayer::Error error, const QString& text) {
                     if (error != QMediaPlayer::NoError)
-                        fail(text.isEmpty() ? QStringLiteral("the media framework reports an error") : text);
+                        stumble(text.isEmpty() ? QStringLiteral("the media framework reports an error") : text);
                 });
         connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
             if (status == QMediaPlayer::InvalidMedia)
-                fail(QStringLiteral("the clip cannot be decoded"));
+                stumble(QStringLiteral("the clip cannot be decoded"));
         });
     }
+    m_attempts = 1;
     m_player->setSource(clipUrl(path));
     return true;
 }
@@ -186,6 +187,34 @@ void NativeVideoPlayer::showFrame(const QVideoFrame& frame)
     if (m_surface)
         m_surface->setPicture(picture);
     Q_EMIT frameShown();
+}
+
+void NativeVideoPlayer::stumble(const QString& reason)
+{
+    if (m_failed || m_restartPending)
+        return;
+    if (m_attempts >= kAttempts) {
+        fail(reason);
+        return;
+    }
+    // GStreamer's video output gives up on a clip whose first frame the main thread took a moment
+    // to take (as while a page change draws); the clip plays when started again. One error is
+    // reported more than once: the start waits for the next turn, when they are all in.
+    m_restartPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_restartPending = false;
+            if (m_failed)
+                return;
+            ++m_attempts;
+            m_player->stop();
+            m_player->setSource(QUrl());
+            m_player->setSource(clipUrl(m_clip));
+            if (m_playing)
+                m_player->play();
+        },
+        Qt::QueuedConnection);
 }
 
 void NativeVideoPlayer::fail(const QString& reason)

@@ -24,12 +24,16 @@ class NativeVideoPlayback;
 
 /// A clip player on the machine's own media framework (Qt Multimedia and its back end): the
 /// decoded frames arrive in a video sink and are painted on the player's surface. The still shows
-/// until the first frame arrives. When the clip cannot play (no back end, no decoder for it, a
-/// broken file, a decoder that gives up half-way) the player stops for good and the surface keeps
-/// the last frame it had, else the still; the playback says so in the log once. Main thread.
+/// until the first frame arrives. A clip that stops on an error is started again, up to
+/// `kAttempts` starts in all; when it still cannot play (no back end, no decoder for it, a broken
+/// file) the player stops for good and the surface keeps the last frame it had, else the still;
+/// the playback says so in the log once. Main thread.
 class NativeVideoPlayer final : public QObject, public platform::VideoPlayer {
     Q_OBJECT
 public:
+    /// How many times a clip is started before it counts as unplayable.
+    static constexpr int kAttempts = 3;
+
     explicit NativeVideoPlayer(NativeVideoPlayback& playback);
     ~NativeVideoPlayer() override;
 
@@ -46,6 +50,8 @@ public:
     bool hasFailed() const { return m_failed; }
     /// Frames shown since the clip was opened.
     int framesShown() const { return m_framesShown; }
+    /// How many times the clip was started (or tried): 1 until an error starts it again.
+    int attempts() const { return m_attempts; }
     /// Milliseconds into the clip.
     qint64 position() const;
     /// Whether the media framework itself is playing the clip now (it may be a moment behind
@@ -58,6 +64,8 @@ Q_SIGNALS:
 
 private:
     void showFrame(const QVideoFrame& frame);
+    /// An error: starts the clip again while attempts are left, else fails.
+    void stumble(const QString& reason);
     void fail(const QString& reason);
 
     NativeVideoPlayback& m_playback;
@@ -69,6 +77,8 @@ private:
     QImage m_still;
     bool m_playing = false;
     bool m_failed = false;
+    bool m_restartPending = false;
+    int m_attempts = 0;
     int m_framesShown = 0;
 };
 
