@@ -4,6 +4,7 @@
 #include "setup/SetupStyle.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
@@ -130,6 +131,14 @@ void ToggleSwitch::frame()
         update();
 }
 
+void ToggleSwitch::focusInEvent(QFocusEvent* event)
+{
+    // The ring shows where the keyboard brought the focus, not under a click.
+    m_focusRing = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+        || event->reason() == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
 bool ToggleSwitch::hitButton(const QPoint& pos) const
 {
     return rect().contains(pos);
@@ -183,7 +192,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     p.setBrush(dark && m_position < 0.5 ? QColor(222, 222, 226) : QColor(Qt::white));
     p.drawEllipse(knob);
 
-    if (hasFocus()) {
+    if (hasFocus() && m_focusRing) {
         QColor ring = on;
         ring.setAlphaF(0.5f);
         p.setPen(QPen(ring, 2));

@@ -46,6 +46,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void checkStateSet() override;
     void nextCheckState() override;
     bool hitButton(const QPoint& pos) const override;
@@ -60,6 +61,7 @@ private:
     double m_position = 0;
     /// Pressed: the state changes by a press, and the knob slides rather than jumps.
     bool m_pressed = false;
+    bool m_focusRing = false;
     double m_slideFrom = 0;
     double m_slideElapsed = 0;
     ScheduledHandle m_frames;
