@@ -85,7 +85,7 @@ private Q_SLOTS:
         const QImage frame = surfaceOf(player).picture();
         QCOMPARE(frame.size(), OnboardingVideoView::frameSize);
         QVERIFY2(difference(frame, still) < 12, qPrintable(QString::number(difference(frame, still))));
-        QVERIFY(player.isDecoding() || player.hasFailed());
+        QVERIFY(player.isPlaying() || player.hasFailed());
 
         window.hide();
         QVERIFY(!player.isPlaying());
