@@ -1,26 +1,22 @@
 // The program's entry: reads the command line, answers the Screen Recording probe, hands links to
-// a copy that runs already, then builds the main queue, the simulated desktop (with this machine's
-// own clip playback), the standard user defaults and the shell, and runs the event loop.
-#include "app/SimWebTransport.h"
-#include "base/NotificationCenter.h"
+// a copy that runs already, then runs the event loop, on whose first turns the program is built:
+// the simulated desktop (with this machine's own clip playback), the standard user defaults and
+// the shell.
+#include "app/Program.h"
 #include "base/QtScheduler.h"
 #include "base/UserDefaults.h"
 #include "common/SetupPermissions.h"
 #include "platform/native/NativeVideoPlayback.h"
 #include "platform/Permissions.h"
 #include "platform/sim/SimDesktop.h"
-#include "platform/sim/SimHostHotKeys.h"
 #include "shell/AppState.h"
 #include "shell/CommandLine.h"
-#include "shell/QuilloraApp.h"
 #include "shell/SingleInstance.h"
 
 #include <QApplication>
 #include <QMutex>
 #include <QUrl>
-#include <QWidget>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -98,25 +94,35 @@ std::optional<int> statusWhenAnotherCopyRuns(const quillora::SingleInstance& ins
     case quillora::SingleInstance::Handover::Delivered:
         qCInfo(quillora::lcShell, "Quillora is running already: the running copy took over.");
         return 0;
-    case quillora::SingleInstance::Handover::NotAnswered:
-        fail(QStringLiteral("Quillora is running already but did not answer on %1.").arg(instance.serverName()));
+    case quillora::SingleInstance::Handover::NotAnswered: {
+        // Say how to get out of it: a copy that hangs holds the socket until it ends.
+        const auto process = instance.runningCopyProcess();
+        const QString copy = process ? QStringLiteral(" (process %1)").arg(*process) : QString();
+        const QString end = process ? QStringLiteral("end it with `kill %1`").arg(*process)
+                                    : QStringLiteral("end it (it listens on %1)").arg(instance.serverName());
+        fail(QStringLiteral("Quillora is running already%1 but did not answer within %2 s. Try again once it has "
+                            "started; if it still does not answer, %3 and start Quillora again.")
+                 .arg(copy)
+                 .arg(quillora::SingleInstance::answerMilliseconds / 1000)
+                 .arg(end));
         return 1;
+    }
     case quillora::SingleInstance::Handover::NoRunningCopy:
         break;
     }
     return std::nullopt;
 }
 
-// Whether a window of the program is on screen, as the desktop tells a reopened application. The
-// tray's icon window does not count: the tray host places it, not the window manager.
-bool showsAWindow()
+// The program runs from its build folder, not from an installed bundle: it has no update feed and
+// never updates itself.
+QVariantMap bundleInfo()
 {
-    const QWidgetList widgets = QApplication::topLevelWidgets();
-    return std::any_of(widgets.cbegin(), widgets.cend(), [](const QWidget* widget) {
-        const Qt::WindowType type = widget->windowType();
-        return widget->isVisible() && !widget->isMinimized() && (type == Qt::Window || type == Qt::Dialog)
-            && !widget->windowFlags().testFlag(Qt::BypassWindowManagerHint);
-    });
+    return {
+        {QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.dravo.quillora")},
+        {QStringLiteral("CFBundleShortVersionString"), QStringLiteral(QUILLORA_VERSION)},
+        {QStringLiteral("CFBundleVersion"), QStringLiteral(QUILLORA_VERSION)},
+        {QStringLiteral("QuilloraLocalDevelopment"), true},
+    };
 }
 
 } // namespace
@@ -183,51 +189,15 @@ int main(int argc, char** argv)
             statusWhenAnotherCopyRuns(singleInstance, singleInstance.becomeRunningCopy(commandLine.links)))
         return *status;
 
+    // The program is built on the first turns of the event loop, which answers later starts
+    // from its first turn on.
     quillora::QtScheduler scheduler;
-    quillora::NotificationCenter notifications(scheduler);
-    quillora::UserDefaults defaults(quillora::UserDefaults::standardFilePath());
-
-    quillora::sim::SimDesktop desktop;
-    QString error;
-    if (!desktop.loadScenario(scenario, &error))
-        qWarning("Quillora: could not load the desktop scenario %s: %s", qPrintable(scenario), qPrintable(error));
-    desktop.setMirrorsToHost(true);
-    // The host keyboard presses the program's hot keys (Ctrl+Alt+Tab for Control-Option-Tab).
-    quillora::sim::SimHostHotKeys hostHotKeys(desktop.hotKeys());
-    desktop.processes().setTerminateHandler([] { QCoreApplication::quit(); });
-    // The tour's clips play for real, on this machine's own media framework.
     quillora::native::NativeVideoPlayback videoPlayback;
-    desktop.platform().videoPlayback = &videoPlayback;
-
-    // The program runs from its build folder, not from an installed bundle: it has no update
-    // feed and never updates itself.
-    const QVariantMap bundleInfo{
-        {QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.dravo.quillora")},
-        {QStringLiteral("CFBundleShortVersionString"), QStringLiteral(QUILLORA_VERSION)},
-        {QStringLiteral("CFBundleVersion"), QStringLiteral(QUILLORA_VERSION)},
-        {QStringLiteral("QuilloraLocalDevelopment"), true},
-    };
-
-    // The demo browsers' pages and icons come from the simulated desktop, never the network.
-    quillora::SimWebTransport web(desktop.webServer(), scheduler);
-    quillora::QuilloraApp quillora({desktop.platform(), scheduler, scheduler, notifications, defaults,
-                                    quillora::WorkQueue::Mode::Threads, bundleInfo, &web});
-
-    // The desktop finishes launching the program once its event loop runs, then hands over links;
-    // later starts hand theirs over the same way.
-    const QList<QUrl> links = commandLine.links;
-    scheduler.post([&desktop, links] {
-        desktop.application().finishLaunching();
-        if (!links.isEmpty())
-            desktop.application().openUrls(links);
-    });
-    QObject::connect(&singleInstance, &quillora::SingleInstance::handedOver, &app,
-                     [&desktop](const QList<QUrl>& links) {
-                         if (links.isEmpty())
-                             desktop.application().reopen(showsAWindow());
-                         else
-                             desktop.application().openUrls(links);
-                     });
+    quillora::Program program(scheduler, scheduler,
+                              {scenario, quillora::UserDefaults::standardFilePath(), bundleInfo(), &videoPlayback});
+    QObject::connect(&singleInstance, &quillora::SingleInstance::handedOver, &program,
+                     &quillora::Program::takeHandover);
+    program.start(commandLine.links);
 
     return app.exec();
 }

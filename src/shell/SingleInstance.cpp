@@ -3,6 +3,7 @@
 #include "shell/AppState.h"
 #include "shell/CommandLine.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -11,6 +12,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace quillora {
@@ -19,10 +21,17 @@ namespace {
 
 const QLatin1String kLinks("links");
 const QByteArray kAnswer("ok\n");
-// A local socket connects at once; the running copy answers from its event loop, which may be
-// busy for a moment (a catalog scan at start).
-constexpr int kConnectMilliseconds = 1000;
-constexpr int kAnswerMilliseconds = 5000;
+
+// The process at the other end of a connected local socket.
+std::optional<qint64> peerProcess(const QLocalSocket& socket)
+{
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0
+        || credentials.pid <= 0)
+        return std::nullopt;
+    return credentials.pid;
+}
 
 } // namespace
 
@@ -41,17 +50,22 @@ QString SingleInstance::defaultServerName()
     return QDir(QDir::tempPath()).filePath(QStringLiteral("quillora-%1.socket").arg(::getuid()));
 }
 
-SingleInstance::Handover SingleInstance::handOver(const QList<QUrl>& links) const
+SingleInstance::Handover SingleInstance::handOver(const QList<QUrl>& links)
 {
+    m_runningCopyProcess.reset();
     QLocalSocket socket;
     socket.connectToServer(m_serverName);
-    if (!socket.waitForConnected(kConnectMilliseconds))
+    if (!socket.waitForConnected(connectMilliseconds))
         return Handover::NoRunningCopy;
+    m_runningCopyProcess = peerProcess(socket);
+    // One bound for the whole answer, however it arrives.
+    QDeadlineTimer deadline(answerMilliseconds);
     socket.write(message(links));
-    if (!socket.waitForBytesWritten(kAnswerMilliseconds))
+    if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
         return Handover::NotAnswered;
     while (!socket.canReadLine()) {
-        if (socket.bytesAvailable() > kAnswer.size() || !socket.waitForReadyRead(kAnswerMilliseconds))
+        if (socket.bytesAvailable() > kAnswer.size() || deadline.hasExpired()
+            || !socket.waitForReadyRead(int(deadline.remainingTime())))
             return Handover::NotAnswered;
     }
     return socket.readLine() == kAnswer ? Handover::Delivered : Handover::NotAnswered;

@@ -43,8 +43,19 @@ public:
     static QString defaultServerName();
     QString serverName() const { return m_serverName; }
 
-    /// Hands `links` to the running copy, waiting a few seconds at most for its answer.
-    Handover handOver(const QList<QUrl>& links) const;
+    /// How long a later start waits to connect, and then for the answer. A copy that is still
+    /// starting takes a while to answer (it answers between its start-up steps), so the answer
+    /// is given much longer than the connection, which a listening copy's system makes at once.
+    static constexpr int connectMilliseconds = 1000;
+    static constexpr int answerMilliseconds = 20000;
+
+    /// Hands `links` to the running copy, waiting `connectMilliseconds` at most to connect and
+    /// `answerMilliseconds` for its answer.
+    Handover handOver(const QList<QUrl>& links);
+
+    /// The process id of the copy the last handover reached; none when none listened (or the
+    /// system did not tell).
+    std::optional<qint64> runningCopyProcess() const { return m_runningCopyProcess; }
 
     /// Makes this process the running copy: it listens from now on. A socket nobody answers on
     /// was left by a crash and is replaced. When a copy started at the same moment got there
@@ -67,6 +78,7 @@ private:
 
     QString m_serverName;
     QLocalServer* m_server = nullptr;
+    std::optional<qint64> m_runningCopyProcess;
 };
 
 } // namespace quillora

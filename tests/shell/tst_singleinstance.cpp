@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -53,6 +54,61 @@ QByteArray paddedMessage(qsizetype size)
     line.chop(1);
     return line + QByteArray(size - line.size(), ' ');
 }
+
+/// A copy that listens on `path` but never answers: it takes one connection, reads what comes
+/// and hangs up. Its own process is the copy a later start reaches.
+class SilentCopy {
+public:
+    explicit SilentCopy(const QString& path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (name.size() >= qsizetype(sizeof address.sun_path))
+            return;
+        std::memcpy(address.sun_path, name.constData(), name.size() + 1);
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (m_fd >= 0
+            && (::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+                || ::listen(m_fd, 4) != 0)) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~SilentCopy()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    bool isListening() const { return m_fd >= 0; }
+
+    /// Waits (30 s at most) for a later start, reads its message and hangs up without an answer;
+    /// the message read, empty when none came.
+    QByteArray hangUpOnNextStart()
+    {
+        pollfd waiting{m_fd, POLLIN, 0};
+        if (::poll(&waiting, 1, 30000) != 1)
+            return {};
+        const int connection = ::accept(m_fd, nullptr, nullptr);
+        if (connection < 0)
+            return {};
+        QByteArray message;
+        char buffer[4096];
+        pollfd reading{connection, POLLIN, 0};
+        while (!message.endsWith('\n') && ::poll(&reading, 1, 30000) == 1) {
+            const ssize_t count = ::read(connection, buffer, sizeof buffer);
+            if (count <= 0)
+                break;
+            message.append(buffer, count);
+        }
+        ::close(connection);
+        return message;
+    }
+
+private:
+    int m_fd = -1;
+};
 
 /// A running copy in this process, listening on a socket in a folder of its own.
 struct Listening {
@@ -233,6 +289,24 @@ private Q_SLOTS:
         QVERIFY(later.run({QStringLiteral("quillora://nothing-here")}));
         QCOMPARE(later.exitCode(), 0);
         QVERIFY(running.waitForError("Ignored the link quillora://nothing-here"));
+    }
+
+    void aCopyThatDoesNotAnswerIsNamedWithWhatToDo()
+    {
+        if (ProgramProcess::executable().isEmpty())
+            QSKIP("QUILLORA_EXECUTABLE names the built program when run through ctest");
+        ProgramProcess later;
+        SilentCopy copy(later.serverName());
+        QVERIFY(copy.isListening());
+        later.start({QStringLiteral("quillora://settings")});
+        QCOMPARE(copy.hangUpOnNextStart(), SingleInstance::message(urls({"quillora://settings"})));
+        QVERIFY(later.waitForEnd());
+        QCOMPARE(later.exitCode(), 1);
+        // The copy it reached is this process: the message names it and how to end it.
+        const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+        QVERIFY2(later.standardError().contains("running already (process " + pid + ") but did not answer"),
+                 later.standardError().constData());
+        QVERIFY2(later.standardError().contains("`kill " + pid + "`"), later.standardError().constData());
     }
 };
 

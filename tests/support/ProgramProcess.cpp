@@ -65,6 +65,11 @@ void ProgramProcess::start(const QStringList& arguments)
 bool ProgramProcess::run(const QStringList& arguments)
 {
     start(arguments);
+    return waitForEnd();
+}
+
+bool ProgramProcess::waitForEnd()
+{
     const bool ended = m_process.waitForFinished(kWaitMilliseconds);
     collectOutput();
     return ended;

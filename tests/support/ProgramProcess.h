@@ -35,6 +35,8 @@ public:
     void start(const QStringList& arguments);
     /// Starts the child and waits for its end (30 s at most); false when it did not end.
     bool run(const QStringList& arguments);
+    /// Waits for the started child's end (30 s at most); false when it did not end.
+    bool waitForEnd();
     /// With a running child: reads its standard error until `text` appeared in it; false when
     /// the child ended first or took longer than 30 s.
     bool waitForError(const QByteArray& text);

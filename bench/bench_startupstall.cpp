@@ -1,0 +1,191 @@
+// How long the main thread is held at a time while the program starts on the demo desktop, from
+// the moment a later start can reach it (its socket listens) until it is idle: each event the
+// loop delivers is one hold, and a later start's handover waits for the one under way. Prints
+// the longest hold and the longest few with what they delivered, for a first start (the tour
+// opens) and a later one (run as a child process of its own, so that nothing is warm).
+// `--later` runs only the later start; `--top N` lists N holds.
+#include "app/Program.h"
+#include "base/QtScheduler.h"
+#include "base/UserDefaults.h"
+#include "platform/native/NativeVideoPlayback.h"
+#include "shell/AppState.h"
+#include "shell/QuilloraApp.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QMetaEnum>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using namespace quillora;
+
+namespace {
+
+struct Hold {
+    double at = 0;
+    double milliseconds = 0;
+    QString what;
+};
+
+/// The application object that times every event its loop delivers (nested deliveries count
+/// within the outermost one).
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (m_depth > 0 || !m_clock.isValid()) {
+            ++m_depth;
+            const bool result = QApplication::notify(receiver, event);
+            --m_depth;
+            return result;
+        }
+        const QString what = describe(receiver, event);
+        const qint64 begin = m_clock.nsecsElapsed();
+        ++m_depth;
+        const bool result = QApplication::notify(receiver, event);
+        --m_depth;
+        const qint64 end = m_clock.nsecsElapsed();
+        record(begin, end, what);
+        return result;
+    }
+
+    void startClock() { m_clock.start(); }
+    double now() const { return double(m_clock.nsecsElapsed()) / 1e9; }
+    /// A stretch of work outside the loop (building objects before it runs).
+    void recordOutside(qint64 begin, qint64 end, const QString& what) { record(begin, end, what); }
+    qint64 nanoseconds() const { return m_clock.nsecsElapsed(); }
+
+    /// The seconds since the last hold longer than `milliseconds`.
+    double quietFor(double milliseconds) const
+    {
+        double last = 0;
+        for (const Hold& hold : m_holds)
+            if (hold.milliseconds > milliseconds)
+                last = hold.at + hold.milliseconds / 1000;
+        return now() - last;
+    }
+
+    std::vector<Hold> holds() const { return m_holds; }
+
+private:
+    static QString describe(QObject* receiver, QEvent* event)
+    {
+        const QMetaEnum types = QMetaEnum::fromType<QEvent::Type>();
+        const char* type = types.valueToKey(event->type());
+        QString name = receiver->objectName();
+        return QStringLiteral("%1 to %2%3")
+            .arg(type ? QLatin1String(type) : QString::number(event->type()),
+                 QLatin1String(receiver->metaObject()->className()),
+                 name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name));
+    }
+
+    void record(qint64 begin, qint64 end, const QString& what)
+    {
+        m_holds.push_back({double(begin) / 1e9, double(end - begin) / 1e6, what});
+    }
+
+    QElapsedTimer m_clock;
+    int m_depth = 0;
+    std::vector<Hold> m_holds;
+};
+
+// Settings, caches, logs and the socket of the run go to a folder of its own.
+void useFolder(const QTemporaryDir& folder)
+{
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME",
+                             "XDG_RUNTIME_DIR"}) {
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        QDir().mkpath(path);
+        qputenv(name, QFile::encodeName(path));
+    }
+}
+
+int runOnce(int argc, char** argv, bool later, int top)
+{
+    QTemporaryDir folder;
+    useFolder(folder);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TimedApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QString defaultsPath = folder.filePath(QStringLiteral("defaults.cbor"));
+    if (later) {
+        // The tour was offered before.
+        UserDefaults earlier(defaultsPath);
+        earlier.setBool(QStringLiteral("didPresentInitialOnboarding"), true);
+        earlier.flush();
+    }
+
+    app.startClock();
+    const qint64 builtAt = app.nanoseconds();
+    QtScheduler scheduler;
+    native::NativeVideoPlayback videoPlayback;
+    Program program(scheduler, scheduler,
+                    {QStringLiteral(QUILLORA_SOURCE_DIR "/resources/demo/scenario.json"), defaultsPath, {},
+                     &videoPlayback, false});
+    app.recordOutside(builtAt, app.nanoseconds(), QStringLiteral("building the program's entry objects"));
+    program.start();
+
+    // Idle: the program has launched, the Keymap's late warming is past, and for a second no event
+    // took longer than a few milliseconds; at most 30 s.
+    constexpr double kQuietSeconds = 1.0;
+    constexpr double kBusyMilliseconds = 5.0;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+        const bool started = program.isBuilt() && program.app()->appState().didStart();
+        const bool settled = started && app.now() > AppState::keymapLateWarmDelay + kQuietSeconds
+            && app.quietFor(kBusyMilliseconds) > kQuietSeconds;
+        if (settled || app.now() > 30)
+            QCoreApplication::exit(settled ? 0 : 1);
+    });
+    poll.start();
+    const int status = QApplication::exec();
+    poll.stop();
+
+    std::vector<Hold> holds = app.holds();
+    const double idleAt = app.now();
+    std::sort(holds.begin(), holds.end(), [](const Hold& a, const Hold& b) { return a.milliseconds > b.milliseconds; });
+    double busy = 0;
+    for (const Hold& hold : holds)
+        busy += hold.milliseconds;
+    const char* kind = later ? "later start" : "first start";
+    std::printf("%s: longest main-thread stall %.1f ms; idle after %.2f s (%zu events, %.0f ms busy)%s\n", kind,
+                holds.empty() ? 0.0 : holds.front().milliseconds, idleAt, holds.size(), busy,
+                status == 0 ? "" : " [did not settle within 30 s]");
+    for (std::size_t i = 0; i < holds.size() && int(i) < top; ++i)
+        std::printf("  %7.1f ms at %6.3f s  %s\n", holds[i].milliseconds, holds[i].at, qPrintable(holds[i].what));
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool laterOnly = false;
+    int top = 8;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--later")
+            laterOnly = true;
+        else if (argument == "--top" && i + 1 < argc)
+            top = QByteArray(argv[++i]).toInt();
+    }
+    if (laterOnly)
+        return runOnce(argc, argv, true, top);
+    const int status = runOnce(argc, argv, false, top);
+    std::fflush(stdout);
+    const QByteArray self = QFile::encodeName(QFileInfo(QFile::decodeName(argv[0])).absoluteFilePath());
+    const QByteArray command = "'" + self + "' --later --top " + QByteArray::number(top);
+    const int child = std::system(command.constData());
+    return status == 0 && child == 0 ? 0 : 1;
+}
