@@ -7,8 +7,10 @@
 #include <QLocale>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -16,6 +18,7 @@
 
 #include <curl/curl.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace quillora {
 
