@@ -101,13 +101,16 @@ QString step(const char* verb, quint8 key)
     return QStringLiteral("%1 %2").arg(QLatin1String(verb)).arg(key);
 }
 
-// An X connection's raw key event: 32 bytes of a generic event of the extension `opcode`.
+// An X connection's raw key event at server time 4242: 32 bytes of a generic event of the
+// extension `opcode`.
 QByteArray rawEvent(quint8 responseType, quint8 opcode, quint16 type, quint32 detail)
 {
     QByteArray bytes(36, '\0'); // and the connection's full sequence number after them
     bytes[0] = char(responseType);
     bytes[1] = char(opcode);
+    const quint32 time = 4242;
     std::memcpy(bytes.data() + 8, &type, sizeof type);
+    std::memcpy(bytes.data() + 12, &time, sizeof time);
     std::memcpy(bytes.data() + 16, &detail, sizeof detail);
     return bytes;
 }
@@ -305,7 +308,7 @@ private Q_SLOTS:
             QCOMPARE(key, std::nullopt);
             return;
         }
-        QCOMPARE(key, (SimHostKeyFeed::RawKey{isPress, quint8(hostKeyCode)}));
+        QCOMPARE(key, (SimHostKeyFeed::RawKey{isPress, quint8(hostKeyCode), 4242}));
         QCOMPARE(SimHostKeyFeed::rawKey(event.constData(), 0), std::nullopt); // no XInput: nothing is ours
     }
 

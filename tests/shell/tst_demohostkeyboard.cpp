@@ -149,6 +149,17 @@ struct HostKeyboardDemo : test::DemoFixture {
         desktop.recorder().clear();
     }
 
+#ifdef QUILLORA_HOST_X11
+    /// Waits (10 s at most) until the feed has had every key `typist` typed, then lets the
+    /// program do what the taps queued; false when a key went missing or came twice.
+    bool fed(const Typist& typist)
+    {
+        const bool all = QTest::qWaitFor([&] { return keyboard.feed().hostEventCount() >= typist.typed(); }, 10000);
+        settle();
+        return all && keyboard.feed().hostEventCount() == typist.typed();
+    }
+#endif
+
     sim::SimHostKeyboard keyboard;
 };
 
@@ -173,14 +184,10 @@ private Q_SLOTS:
         Typist typist(g_display->name);
         QVERIFY(typist.isConnected());
         typist.takeFocus(XK_Tab);
-        const auto typed = [&] {
-            QTRY_COMPARE_WITH_TIMEOUT(f.keyboard.feed().hostEventCount(), typist.typed(), 10000);
-            f.settle();
-        };
 
         typist.press(XK_Alt_L);
         typist.tap(XK_Tab);
-        typed();
+        QVERIFY(f.fed(typist));
         f.scheduler.advance(0.14);
         f.settle();
         QVERIFY(f.switcher().isVisible());
@@ -188,13 +195,13 @@ private Q_SLOTS:
         QVERIFY(recent.size() > 2);
 
         typist.tap(XK_Tab);
-        typed();
+        QVERIFY(f.fed(typist));
         const auto chosen = f.switcher().store().selectedWindow();
         QVERIFY(chosen);
         QCOMPARE(chosen->id, recent.at(2).id);
 
         typist.release(XK_Alt_L);
-        typed();
+        QVERIFY(f.fed(typist));
         f.scheduler.advance(RecentWindowsStore::activationDelay);
         f.settle();
         QVERIFY(!f.switcher().isVisible());
@@ -205,12 +212,12 @@ private Q_SLOTS:
         QCOMPARE(typist.pressesSeen(), 1);
         typist.takeFocus();
         typist.tap(XK_Tab);
-        typed();
+        QVERIFY(f.fed(typist));
         QCOMPARE(typist.pressesSeen(), 2);
         typist.press(XK_Alt_L);
         typist.tap(XK_Tab);
         typist.release(XK_Alt_L);
-        typed();
+        QVERIFY(f.fed(typist));
         QCOMPARE(typist.pressesSeen(), 2);
     }
 
@@ -226,18 +233,17 @@ private Q_SLOTS:
             typist.press(XK_Super_L);
             typist.release(XK_Super_L);
             typist.release(XK_Control_L);
-            QTRY_COMPARE_WITH_TIMEOUT(f.keyboard.feed().hostEventCount(), typist.typed(), 10000);
-            f.settle();
+            return f.fed(typist);
         };
-        chord();
+        QVERIFY(chord());
         QVERIFY(keymap.isVisible());
         QCOMPARE(keymap.model().activeApplicationName(), QStringLiteral("Preview"));
-        chord();
+        QVERIFY(chord());
         QVERIFY(!keymap.isVisible());
     }
 
     // Ctrl+L is the louder key of the keyboard controls: the volume goes up by the system's own
-    // media key, and no window sees the L.
+    // media key.
     void ctrlLRaisesTheVolume()
     {
         HostKeyboardDemo f(
@@ -247,8 +253,7 @@ private Q_SLOTS:
         typist.press(XK_Control_L);
         typist.tap(XK_l);
         typist.release(XK_Control_L);
-        QTRY_COMPARE_WITH_TIMEOUT(f.keyboard.feed().hostEventCount(), typist.typed(), 10000);
-        f.settle();
+        QVERIFY(f.fed(typist));
         QStringList mediaKeys = f.desktop.recorder().take();
         mediaKeys.removeIf([](const QString& line) { return !line.startsWith(QStringLiteral("media-key ")); });
         QCOMPARE(mediaKeys,

@@ -85,8 +85,6 @@ void SimHostGrabs::grab(Combination combination)
             free(error);
         }
     }
-    if (refused)
-        m_refused.insert(combination);
     if (refused && !m_reportedRefusals.contains(combination)) {
         m_reportedRefusals.insert(combination);
         qCWarning(lcHostGrabs, "The host keeps %s for itself; the demo cannot take it over.",
@@ -99,7 +97,6 @@ void SimHostGrabs::grab(Combination combination)
 
 void SimHostGrabs::ungrab(Combination combination)
 {
-    m_refused.remove(combination);
 #ifdef QUILLORA_HOST_X11
     if (!m_connection)
         return;

@@ -48,13 +48,6 @@ public:
     void release(Combination combination);
     /// How many holders `combination` has.
     int holders(Combination combination) const { return m_holders.value(combination); }
-    /// Whether `combination` is held and the host let the demo have it. While a grabbed
-    /// combination is down, the host reports the keyboard's keys to this program alone, as key
-    /// events and not as raw ones.
-    bool isGrabbed(Combination combination) const
-    {
-        return m_holders.contains(combination) && !m_refused.contains(combination);
-    }
 
     /// The X modifier mask of the Mac's modifiers: Shift, Control, Alt for Option and Super for
     /// Command.
@@ -75,7 +68,6 @@ private:
     void* m_display = nullptr;
     quint32 m_root = 0;
     QHash<Combination, int> m_holders;
-    QSet<Combination> m_refused;
     QSet<Combination> m_reportedRefusals;
 };
 

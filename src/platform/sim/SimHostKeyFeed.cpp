@@ -30,7 +30,8 @@ constexpr quint64 optionFlag = 0x80000;
 constexpr quint64 commandFlag = 0x100000;
 
 // The wire form of XInput 2's raw key events as the X connection hands them over: a generic
-// event (35) of the extension, its event type at byte 8 and the key code at byte 16.
+// event (35) of the extension, its event type at byte 8, the server time at byte 12 and the key
+// code at byte 16.
 constexpr quint8 genericEvent = 35;
 constexpr quint16 rawKeyPress = 13;
 constexpr quint16 rawKeyRelease = 14;
@@ -103,6 +104,10 @@ SimHostKeyFeed::SimHostKeyFeed(SimEventTaps& taps, SimHostGrabs& grabs, Schedule
     XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
     XISelectEvents(display, root, &mask, 1);
     XFlush(display);
+
+    // A key the host repeats comes as presses alone, with one release at the end, as the taps
+    // want it; not as release and press pairs.
+    XkbSetDetectableAutoRepeat(display, True, nullptr);
 
     // The host's repeat, and Caps Lock as it stands.
     if (XkbDescPtr keyboard = XkbAllocKeyboard()) {
@@ -337,12 +342,14 @@ std::optional<SimHostKeyFeed::RawKey> SimHostKeyFeed::rawKey(const void* event, 
     std::memcpy(&type, bytes + 8, sizeof type);
     if (type != rawKeyPress && type != rawKeyRelease)
         return std::nullopt;
+    quint32 time = 0;
+    std::memcpy(&time, bytes + 12, sizeof time);
     quint32 detail = 0;
     std::memcpy(&detail, bytes + 16, sizeof detail);
     // X key codes run from 8 to 255; anything else is no key of a keyboard.
     if (detail < 8 || detail > 255)
         return std::nullopt;
-    return RawKey{type == rawKeyPress, quint8(detail)};
+    return RawKey{type == rawKeyPress, quint8(detail), time};
 }
 
 bool SimHostKeyFeed::nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result)
@@ -357,8 +364,7 @@ bool SimHostKeyFeed::nativeEventFilter(const QByteArray& eventType, void* messag
         const std::optional<RawKey> key = rawKey(message, m_xinputOpcode);
         if (!key)
             return false;
-        // Raw events come only while no grab of this program's holds the keyboard.
-        m_grabbedKey.reset();
+        m_lastRawKey = key;
         if (key->isPress)
             press(key->hostKeyCode);
         else
@@ -371,20 +377,20 @@ bool SimHostKeyFeed::nativeEventFilter(const QByteArray& eventType, void* messag
     auto* key = static_cast<xcb_key_press_event_t*>(message);
     const bool isPress = type == XCB_KEY_PRESS;
     const quint8 code = key->detail;
-    const SimHostGrabs::Combination combination{
-        code, quint16(key->state & SimHostGrabs::hostModifiers(true, true, true, true))};
-    if (isPress && !m_grabbedKey && m_grabs.isGrabbed(combination)) {
-        // The press that set off one of the grabs: its raw event came first, the raw events of
-        // every key stop until it comes up, and the keyboard's key events come here instead.
-        m_grabbedKey = code;
-    } else if (m_grabbedKey) {
+    // A key event is the twin of the raw event just before it (the same key, the same time), or
+    // the only word of a key: the X server holds raw events back from a program while a grab of
+    // its own holds the keyboard (one of the demo's, from the press that sets it off until that key
+    // comes up), and repeats a held key in key events alone.
+    const bool hasRawTwin = m_lastRawKey == RawKey{isPress, code, key->time};
+    m_lastRawKey.reset();
+    if (!hasRawTwin) {
         if (isPress)
             press(code);
         else
             release(code);
-        if (!isPress && code == *m_grabbedKey)
-            m_grabbedKey.reset();
     }
+    const SimHostGrabs::Combination combination{
+        code, quint16(key->state & SimHostGrabs::hostModifiers(true, true, true, true))};
     return keepFromOthers(isPress, code, combination, key->event == m_grabs.root(), message);
 #else
     Q_UNUSED(eventType);

@@ -32,10 +32,9 @@ class SimEventTaps;
 /// on the host for as long as that tap is on and keeps swallowing it. A grabbed combination that
 /// the taps let pass goes back to the host: the grab goes, and the key reaches the window with
 /// the focus. The grabs are made on a later turn, never in the middle of a key. While a grab of
-/// the demo's holds the keyboard (from the press that set it off until that key comes up), the X
-/// server reports every key as a key event to this program instead of raw events: the feed reads
-/// those then, and sends on to the client with the focus what no tap swallowed and no hot key
-/// takes.
+/// this program's holds the keyboard, the X server reports the keys to it as key events instead
+/// of raw events: the feed reads those then, and sends on to the client with the focus what no
+/// tap swallowed and no hot key takes.
 ///
 /// Away from an X display (offscreen, Wayland) the feed is off and says so once in the log.
 /// Main thread only.
@@ -92,6 +91,9 @@ public:
     struct RawKey {
         bool isPress = true;
         quint8 hostKeyCode = 0;
+        /// The X server's time of the event, in milliseconds; the key event of the same key
+        /// press or release carries the same.
+        quint32 time = 0;
         bool operator==(const RawKey&) const = default;
     };
     /// The key of `event` (an event of the X connection) when it is a raw key press or release of
@@ -137,8 +139,8 @@ private:
     /// Keys whose press went on to the host, and keys pressed as a hot key.
     std::bitset<256> m_forwardRelease;
     std::bitset<256> m_hotKeyDown;
-    /// The key whose press set off a grab, until it comes up.
-    std::optional<quint8> m_grabbedKey;
+    /// The last raw event, until the key event that is its twin comes.
+    std::optional<RawKey> m_lastRawKey;
 
     QHash<SimHostGrabs::Combination, platform::EventTaps::TapRef> m_claims;
     QSet<SimHostGrabs::Combination> m_grabbed;
