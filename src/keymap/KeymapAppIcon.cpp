@@ -88,13 +88,11 @@ void KeymapAppIcon::showIcon(const QImage& image)
     update();
 }
 
-const QImage& KeymapAppIcon::artworkOf(const QImage& image, double pixelRatio, QPointF& origin)
+const QImage& KeymapAppIcon::Artwork::of(const QImage& image, const Geometry& g, double pixelRatio, QPointF& origin)
 {
-    const Geometry g = iconGeometry();
-    if (m_artworkKey == image.cacheKey() && m_artworkGeometry == g && m_artworkPixelRatio == pixelRatio
-        && !m_artwork.isNull()) {
-        origin = m_artworkOrigin;
-        return m_artwork;
+    if (m_key == image.cacheKey() && m_geometry == g && m_pixelRatio == pixelRatio && !m_image.isNull()) {
+        origin = m_origin;
+        return m_image;
     }
 
     // Room around the artwork for the blur (three box blurs spread three radii) and the offset.
@@ -127,17 +125,17 @@ const QImage& KeymapAppIcon::artworkOf(const QImage& image, double pixelRatio, Q
     }
 
     // Its shadow, then the artwork over it.
-    m_artwork = blank();
+    m_image = blank();
     {
-        QPainter p(&m_artwork);
+        QPainter p(&m_image);
         p.drawImage(g.shadowOffset, DropShadow::of(art, ShadowOpacity, blur));
         p.drawImage(QPointF(0, 0), art);
     }
-    m_artworkOrigin = origin;
-    m_artworkKey = image.cacheKey();
-    m_artworkGeometry = g;
-    m_artworkPixelRatio = pixelRatio;
-    return m_artwork;
+    m_origin = origin;
+    m_key = image.cacheKey();
+    m_geometry = g;
+    m_pixelRatio = pixelRatio;
+    return m_image;
 }
 
 void KeymapAppIcon::paintEvent(QPaintEvent*)
@@ -150,7 +148,7 @@ void KeymapAppIcon::paintEvent(QPaintEvent*)
     const double pixelRatio = paintPixelRatio(p);
     const QImage& image = m_icon ? *m_icon : m_icons.placeholder();
     QPointF origin;
-    const QImage& artwork = artworkOf(image, pixelRatio, origin);
+    const QImage& artwork = m_artwork.of(image, iconGeometry(), pixelRatio, origin);
     p.drawImage(origin, artwork);
 }
 

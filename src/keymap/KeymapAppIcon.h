@@ -43,6 +43,22 @@ public:
 
     static constexpr double ShadowOpacity = 0.22;
 
+    /// The artwork as drawn (clipped to its rounded square, over its shadow) in one bitmap at
+    /// some pixels per point, made once and kept while the image, the geometry and the density
+    /// stay the same. The shadow reaches beyond the artwork: `origin` says where the bitmap's
+    /// top-left corner goes in the view's square (the geometry's coordinates). Main thread.
+    class Artwork {
+    public:
+        const QImage& of(const QImage& image, const Geometry& geometry, double pixelRatio, QPointF& origin);
+
+    private:
+        QImage m_image;
+        QPointF m_origin;
+        qint64 m_key = 0;
+        Geometry m_geometry;
+        double m_pixelRatio = 0;
+    };
+
     /// Negative or non-finite sizes count as 0; a render scale that is not above 0 (or not a
     /// number) as 1.
     static Geometry iconGeometry(double size, double renderScale);
@@ -71,22 +87,15 @@ protected:
 private:
     void loadIcon();
     void showIcon(const QImage& image);
-    /// The shadow and the clipped artwork drawn once into one bitmap at `pixelRatio`; `origin`
-    /// receives where its top-left corner goes in the view.
-    const QImage& artworkOf(const QImage& image, double pixelRatio, QPointF& origin);
 
     AppIconCache& m_icons;
     ApplicationItem m_app;
     double m_size = 0;
     std::optional<QImage> m_icon;
     double m_renderScale = 1;
-    // Keys repaint often (presses, hover); the artwork only changes with the image, the
-    // geometry or the display's density.
-    QImage m_artwork;
-    QPointF m_artworkOrigin;
-    qint64 m_artworkKey = 0;
-    Geometry m_artworkGeometry;
-    double m_artworkPixelRatio = 0;
+    // Views repaint often; the artwork only changes with the image, the geometry or the
+    // display's density.
+    Artwork m_artwork;
 };
 
 } // namespace quillora
