@@ -1,5 +1,5 @@
 // Cost of the Keymap panel's mode cross-fade in a 1920 by 1080 panel, at one and at two pixels
-// per point: from the key press to the first frame of the fade on screen, each further frame of
+// per point: from the key press to the first frame that shows the fade under way, each further frame of
 // its 0.15 s as the panel repaints it, and one whole panel in the middle of the fade. Every key
 // is bound to a window with its icon, as on a busy desktop.
 //
@@ -105,12 +105,18 @@ int runAt(const char* ratioText, int argc, char** argv)
         timer.start();
         toggle(); // what the key press does
         QCoreApplication::processEvents(); // the panel repaints what changed
+        // On to the first frame that shows the fade under way.
+        double t = 0;
+        for (counter.area = 0; counter.area == 0 && t < 0.15; t += frameInterval) {
+            x.f.scheduler.advance(frameInterval);
+            QCoreApplication::processEvents();
+        }
         const double first = double(timer.nsecsElapsed()) / 1e6;
         if (warm)
             firstFrames.push_back(first);
         if (round == 0)
             cold = first;
-        for (double t = frameInterval; t < 0.15 + frameInterval; t += frameInterval) {
+        for (; t < 0.15 + frameInterval; t += frameInterval) {
             x.f.scheduler.advance(frameInterval);
             counter.area = 0;
             timer.restart();
@@ -123,7 +129,7 @@ int runAt(const char* ratioText, int argc, char** argv)
         }
     }
     std::printf("%-50s %6.2f ms\n", "the first mode change, nothing drawn before", cold);
-    report("key press to the first frame of the fade", firstFrames);
+    report("key press to the first frame of the fade under way", firstFrames);
     report("each further frame of the fade, as it repaints", frames);
     std::printf("each frame repaints %.0f %% of the panel on average\n",
                 100 * repainted / frameCount / (1920.0 * 1080.0));

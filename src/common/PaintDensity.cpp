@@ -41,7 +41,10 @@ void drawImagePixels(QPainter& painter, const QPointF& at, const QImage& image, 
         return;
     }
     const QRectF target(at, QSizeF(source.size()) / ratio);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, image, QRectF(source));
+    painter.restore();
 }
 
 } // namespace quillora

@@ -23,7 +23,7 @@ bool paintsWholePixels(const QPainter& painter);
 /// painter maps points to device pixels by that plain scale, the pixels are copied one for one
 /// onto the nearest whole pixels, in the painter's composition mode: the cheapest way to draw a
 /// picture kept for the screen (a scaled drawing of the same image costs about twice as much).
-/// Otherwise they are drawn scaled, like `QPainter::drawImage`.
+/// Otherwise they are drawn scaled, smoothly.
 void drawImagePixels(QPainter& painter, const QPointF& at, const QImage& image, const QRect& source);
 
 } // namespace quillora

@@ -181,6 +181,7 @@ void KeyboardBoardView::rebuildKeys()
             key->setOnLookChange([this, key] { keyLookChanged(key); });
             m_inLayer.insert(key);
             key->setShadowCache(m_shadows.get());
+            key->setArtworkCache(&m_artworks);
             key->setOnClick([this, key] { handleClick(key->inputs().spec); });
             key->setOnRightClick([this, key] { handleRightClick(key->inputs().spec); });
             key->setOnPickerPresentedChange(
@@ -368,9 +369,12 @@ void KeyboardBoardView::keyLookChanged(KeyboardKeyView* key)
         m_inLayer.remove(key);
     // A key that changes at rest, comes to rest or leaves it changes the layer; a key on the
     // move (the lift, a press) is only drawn again over it.
-    if (atRest || wasInLayer)
+    const bool layerChanges = atRest || wasInLayer;
+    if (layerChanges)
         invalidateLayer(bounds);
-    update(bounds);
+    // While a mode change is under way the screen keeps the old layer; its fade repaints.
+    if (!layerChanges || m_fade != Fade::collecting)
+        update(bounds);
 }
 
 void KeyboardBoardView::invalidateLayer(const QRegion& region)
@@ -397,7 +401,8 @@ void KeyboardBoardView::invalidateLayer(const QRegion& region)
 void KeyboardBoardView::invalidateWholeLayer()
 {
     invalidateLayer(m_layerRect);
-    update(m_layerRect);
+    if (m_fade != Fade::collecting)
+        update(m_layerRect);
 }
 
 bool KeyboardBoardView::prepareLayer(double pixelRatio)
@@ -426,6 +431,14 @@ bool KeyboardBoardView::prepareLayer(double pixelRatio)
     if (m_layerDirty.isEmpty())
         return true;
 
+    // A ragged region makes every drawing in it go span by span; where it covers most of its
+    // bounds, drawing the bounds again is cheaper, and gives the same pixels.
+    const QRect bounds = m_layerDirty.boundingRect();
+    qint64 area = 0;
+    for (const QRect& r : m_layerDirty)
+        area += qint64(r.width()) * r.height();
+    if (2 * area >= qint64(bounds.width()) * bounds.height())
+        m_layerDirty = bounds;
     QPainter p(&m_layer);
     p.translate(-m_layerRect.topLeft());
     p.setClipRegion(m_layerDirty);
@@ -500,16 +513,17 @@ void KeyboardBoardView::startCrossFade()
 {
     if (m_fade != Fade::collecting)
         return;
+    // The screen still shows the old layer, as the fade begins: nothing to repaint yet.
     m_fade = m_fadeRegion.isEmpty() ? Fade::none : Fade::running;
     m_fadeOpacity = 1;
-    update(m_fadeRegion);
 }
 
 void KeyboardBoardView::setCrossFadeProgress(double progress)
 {
-    if (m_fade != Fade::running)
+    const double opacity = 1 - std::clamp(progress, 0.0, 1.0);
+    if (m_fade != Fade::running || opacity == m_fadeOpacity)
         return;
-    m_fadeOpacity = 1 - std::clamp(progress, 0.0, 1.0);
+    m_fadeOpacity = opacity;
     update(m_fadeRegion);
 }
 

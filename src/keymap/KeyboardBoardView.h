@@ -3,6 +3,7 @@
 #include "common/KeyboardFinish.h"
 #include "common/KeyboardKeySpec.h"
 #include "keymap/KeyboardChassisView.h"
+#include "keymap/KeymapAppIcon.h"
 #include "windows/KeymapWindow.h"
 
 #include <QHash>
@@ -180,6 +181,8 @@ private:
     QList<QPointer<QWidget>> m_watchedAncestors;
     // One rendering per kind of key, shared by all of them.
     std::unique_ptr<KeyboardKeyShadowCache> m_shadows;
+    // Icons of the keys, drawn once for each application and size.
+    KeymapAppIcon::ArtworkCache m_artworks;
 
     // The keys back to front (the layout's order).
     QList<KeyboardKeyView*> m_order;

@@ -144,19 +144,19 @@ void KeyboardKeyAssignedContent::setContent(const KeyAssignment& assignment,
                                             const QRectF& content, KeyboardFinish finish)
 {
     const bool glass = finish == KeyboardFinish::glass;
+    m_assignment = assignment;
+    m_glass = glass;
     // Keys are given their inputs again at every change of the model; laying a title out is the
     // costly part, and only needed when something it depends on changed.
-    const bool same = assignment.title == m_assignment.title && assignment.app.id == m_assignment.app.id
-        && assignment.showsRunningDot == m_assignment.showsRunningDot && legend == m_legend && face == m_face
-        && content == m_contentArea && glass == m_glass && !m_iconIdentity.isNull();
-    m_assignment = assignment;
-    if (!same) {
-        m_glass = glass;
-        m_legend = legend;
-        m_face = face;
-        m_contentArea = content;
-        m_layout = layout(assignment, legend, face, content, m_glass);
+    if (!m_laidOut || !m_laidOut->isFor(assignment, legend, face, content, glass)) {
+        if (m_laidOutBefore && m_laidOutBefore->isFor(assignment, legend, face, content, glass))
+            std::swap(m_laidOut, m_laidOutBefore);
+        else
+            m_laidOutBefore = std::exchange(
+                m_laidOut, LaidOut{assignment.title, assignment.showsRunningDot, legend, face, content, glass,
+                                   layout(assignment, legend, face, content, glass)});
     }
+    m_layout = m_laidOut->layout;
 
     const QString identity = iconIdentity(assignment);
     if (identity != m_iconIdentity) {
@@ -183,6 +183,15 @@ void KeyboardKeyAssignedContent::loadIcon()
                 m_onIconChange();
         });
     m_loadingSynchronously = false;
+}
+
+bool KeyboardKeyAssignedContent::LaidOut::isFor(const KeyAssignment& assignment,
+                                                const std::optional<KeyboardLegend>& otherLegend,
+                                                const QSizeF& otherFace, const QRectF& otherContent,
+                                                bool otherGlass) const
+{
+    return title == assignment.title && runningDot == assignment.showsRunningDot && legend == otherLegend
+        && face == otherFace && content == otherContent && glass == otherGlass;
 }
 
 KeymapAppIcon::Geometry KeyboardKeyAssignedContent::iconGeometry() const
@@ -245,7 +254,8 @@ void KeyboardKeyAssignedContent::paint(QPainter& p)
     const QPointF corner(std::floor(m_layout.iconRect.left()), std::floor(m_layout.iconRect.top()));
     const QImage& image = m_icon ? *m_icon : m_icons.placeholder();
     QPointF origin;
-    const QImage& artwork = m_artwork.of(image, iconGeometry(), paintPixelRatio(p), origin);
+    const QImage artwork = m_artworks ? m_artworks->of(image, iconGeometry(), paintPixelRatio(p), origin)
+                                      : m_artwork.of(image, iconGeometry(), paintPixelRatio(p), origin);
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     p.drawImage(corner + origin, artwork);

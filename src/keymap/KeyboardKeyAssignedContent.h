@@ -95,6 +95,8 @@ public:
     KeymapAppIcon::Geometry iconGeometry() const;
     /// Called when an icon arrives after `setContent`, so that the key is drawn again.
     void setOnIconChange(std::function<void()> changed) { m_onIconChange = std::move(changed); }
+    /// Artworks shared with the other keys of the board (it outlives this); none keeps its own.
+    void setArtworkCache(KeymapAppIcon::ArtworkCache* artworks) { m_artworks = artworks; }
 
     /// Paints the letter, the icon and the title, back to front, in the face's coordinates.
     void paint(QPainter& p);
@@ -107,13 +109,29 @@ public:
 private:
     void loadIcon();
 
+    // What a layout was made from.
+    struct LaidOut {
+        QString title;
+        bool runningDot = false;
+        std::optional<KeyboardLegend> legend;
+        QSizeF face;
+        QRectF content;
+        bool glass = false;
+        Layout layout;
+
+        bool isFor(const KeyAssignment& assignment, const std::optional<KeyboardLegend>& legend, const QSizeF& face,
+                   const QRectF& content, bool glass) const;
+    };
+
     AppIconCache& m_icons;
     KeyAssignment m_assignment;
     bool m_glass = false;
-    std::optional<KeyboardLegend> m_legend;
-    QSizeF m_face;
-    QRectF m_contentArea;
     Layout m_layout;
+    // The last two layouts: a key shows one thing in one mode and another in the next, and
+    // switching back and forth need not lay its title out again.
+    std::optional<LaidOut> m_laidOut;
+    std::optional<LaidOut> m_laidOutBefore;
+    KeymapAppIcon::ArtworkCache* m_artworks = nullptr;
     QString m_iconIdentity;
     std::optional<QImage> m_icon;
     double m_iconRenderScale = 1;

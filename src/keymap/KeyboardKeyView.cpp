@@ -8,7 +8,6 @@
 #include "keymap/KeyboardKeyAssignedContent.h"
 #include "keymap/KeyboardKeyBase.h"
 #include "keymap/KeyboardKeyDefaultContent.h"
-#include "keymap/KeymapAppIcon.h"
 #include "keymap/KeymapKeyPopover.h"
 #include "launcher/ValueAnimator.h"
 
@@ -158,6 +157,13 @@ void KeyboardKeyView::setPressState(const KeyPressState* pressState)
     refresh();
 }
 
+void KeyboardKeyView::setArtworkCache(KeymapAppIcon::ArtworkCache* artworks)
+{
+    m_artworks = artworks;
+    if (m_assigned)
+        m_assigned->setArtworkCache(artworks);
+}
+
 void KeyboardKeyView::setOnRightClick(std::function<void()> action)
 {
     m_onRightClick = std::move(action);
@@ -248,6 +254,7 @@ void KeyboardKeyView::refresh()
     if (assigned && !invisible) {
         if (!m_assigned) {
             m_assigned = new KeyboardKeyAssignedContent(m_icons, this);
+            m_assigned->setArtworkCache(m_artworks);
             m_assigned->setOnIconChange([this] { lookMayHaveChanged(); });
         }
         m_assigned->setContent(*assigned, m_inputs.spec.legend, size(), contentRect(size(), isPressed()),

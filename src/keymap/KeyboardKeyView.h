@@ -6,6 +6,7 @@
 #include "common/KeymapMode.h"
 #include "keymap/KeyAssignment.h"
 #include "keymap/KeymapAccessibleButton.h"
+#include "keymap/KeymapAppIcon.h"
 #include "windows/KeymapWindow.h"
 
 #include <QColor>
@@ -85,6 +86,8 @@ public:
     /// Shadows shared with the other keys of the board (it outlives the key); none renders the
     /// shadow at every paint.
     void setShadowCache(KeyboardKeyShadowCache* shadows) { m_shadows = shadows; }
+    /// Icon artworks shared with the other keys of the board (it outlives the key).
+    void setArtworkCache(KeymapAppIcon::ArtworkCache* artworks);
 
     /// Whoever draws the key (the board) is told whenever its look changes: its state, what it
     /// shows, its size, the lift while it animates, an icon arriving. With nobody told, the key
@@ -182,6 +185,7 @@ private:
     KeyRightClickMonitor* m_rightClick = nullptr;
     KeyboardKeyAssignedContent* m_assigned = nullptr;
     KeyboardKeyShadowCache* m_shadows = nullptr;
+    KeymapAppIcon::ArtworkCache* m_artworks = nullptr;
     std::function<void()> m_onLookChange;
     Look m_look;
     std::function<void(bool)> m_writePickerPresented;

@@ -90,11 +90,37 @@ void KeymapAppIcon::showIcon(const QImage& image)
 
 const QImage& KeymapAppIcon::Artwork::of(const QImage& image, const Geometry& g, double pixelRatio, QPointF& origin)
 {
-    if (m_key == image.cacheKey() && m_geometry == g && m_pixelRatio == pixelRatio && !m_image.isNull()) {
-        origin = m_origin;
-        return m_image;
+    if (m_key != image.cacheKey() || m_geometry != g || m_pixelRatio != pixelRatio || m_image.isNull()) {
+        m_image = renderArtwork(image, g, pixelRatio, m_origin);
+        m_key = image.cacheKey();
+        m_geometry = g;
+        m_pixelRatio = pixelRatio;
     }
+    origin = m_origin;
+    return m_image;
+}
 
+KeymapAppIcon::ArtworkCache::ArtworkCache(qint64 byteLimit)
+    : m_artworks(1024, byteLimit)
+{ }
+
+QImage KeymapAppIcon::ArtworkCache::of(const QImage& image, const Geometry& g, double pixelRatio, QPointF& origin)
+{
+    const auto sixtyFourths = [](double value) { return qint64(std::llround(value * 64)); };
+    // The corner radius and the shadow follow from the side.
+    const Key key{image.cacheKey(), sixtyFourths(g.side), sixtyFourths(g.imageFrame.left()),
+                  sixtyFourths(g.imageFrame.top()), sixtyFourths(pixelRatio)};
+    if (auto kept = m_artworks.value(key)) {
+        origin = kept->second;
+        return kept->first;
+    }
+    QImage artwork = renderArtwork(image, g, pixelRatio, origin);
+    m_artworks.insert(key, {artwork, origin}, std::max<qint64>(1, artwork.sizeInBytes()));
+    return artwork;
+}
+
+QImage KeymapAppIcon::renderArtwork(const QImage& image, const Geometry& g, double pixelRatio, QPointF& origin)
+{
     // Room around the artwork for the blur (three box blurs spread three radii) and the offset.
     const int blur = std::max(1, int(std::lround(g.shadowRadius * pixelRatio / 2)));
     const double margin = std::ceil(3.0 * blur / pixelRatio) + g.shadowOffset.y();
@@ -125,17 +151,13 @@ const QImage& KeymapAppIcon::Artwork::of(const QImage& image, const Geometry& g,
     }
 
     // Its shadow, then the artwork over it.
-    m_image = blank();
+    QImage artwork = blank();
     {
-        QPainter p(&m_image);
+        QPainter p(&artwork);
         p.drawImage(g.shadowOffset, DropShadow::of(art, ShadowOpacity, blur));
         p.drawImage(QPointF(0, 0), art);
     }
-    m_origin = origin;
-    m_key = image.cacheKey();
-    m_geometry = g;
-    m_pixelRatio = pixelRatio;
-    return m_image;
+    return artwork;
 }
 
 void KeymapAppIcon::paintEvent(QPaintEvent*)

@@ -459,7 +459,8 @@ private Q_SLOTS:
         fx.finishLoads();
         QCOMPARE(middle(), QColor(Qt::green));
         QCOMPARE(arrivals, 2);
-        QCOMPARE(content.iconGeometry().side, content.currentLayout().metrics.iconSize);
+        QCOMPARE(content.iconGeometry(),
+                 KeymapAppIcon::iconGeometry(content.currentLayout().metrics.iconSize, fx.icons.renderScale(notes)));
 
         // A load that comes back after the key moved on to another application is dropped.
         set(QStringLiteral("Drafts"), fx.addApp(QStringLiteral("Pages"), Qt::blue));

@@ -13,6 +13,7 @@
 #include "keymap/KeymapWindowPreviewState.h"
 
 #include "support/KeymapModelFixture.h"
+#include "support/Rendering.h"
 #include "support/ShippedInterface.h"
 
 #include <QTest>
@@ -99,20 +100,6 @@ struct Root {
     std::unique_ptr<KeymapRootView> view;
     int dismissals = 0;
 };
-
-/// The largest difference of one colour channel between two pictures of the same size.
-int largestDifference(const QImage& a, const QImage& b)
-{
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    return largest;
-}
 
 constexpr quint16 keyA = 0;
 constexpr quint16 keyS = 1;
@@ -459,7 +446,7 @@ private Q_SLOTS:
         const QImage before = picture();
         r.model().selectMode(KeymapMode::zen);
         // The header is drawn from a picture of it: rounding may differ by one.
-        QVERIFY(largestDifference(picture(), before) <= 1);
+        QVERIFY(test::largestDifference(picture(), before) <= 1);
         r.x.f.scheduler.advance(0.075);
         const QImage middle = picture();
         r.x.f.scheduler.advance(0.1);
