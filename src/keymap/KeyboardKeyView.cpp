@@ -286,7 +286,6 @@ KeyboardKeyView::Look KeyboardKeyView::currentLook() const
     look.pressed = isPressed();
     look.hovered = m_isHovering;
     look.scale = m_scale;
-    look.direction = layoutDirection();
     return look;
 }
 
@@ -339,7 +338,9 @@ void KeyboardKeyView::paintFace(QPainter& p, const QPointF& origin)
         return;
     const auto assigned = currentAssignment();
     p.save();
-    p.setLayoutDirection(layoutDirection());
+    // The keyboard reads left to right in every language, what is written on it included; the
+    // key's own direction is its popover's.
+    p.setLayoutDirection(Qt::LeftToRight);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF face(QPointF(0, 0), QSizeF(size()));
     p.translate(origin + face.center());

@@ -158,7 +158,6 @@ private:
         bool pressed = false;
         bool hovered = false;
         double scale = 1;
-        Qt::LayoutDirection direction = Qt::LeftToRight;
 
         bool operator==(const Look&) const = default;
     };
