@@ -6,9 +6,11 @@
 #include "input/SettingsStore.h"
 #include "keymap/KeymapOverlayControl.h"
 #include "launcher/OverlayManager.h"
+#include "launcher/OverlayWindow.h"
 #include "support/WindowSwitcherManagerFixture.h"
 #include "switcher/WindowSwitcherHotkeyMonitor.h"
 #include "switcher/WindowSwitcherOverlayManager.h"
+#include "switcher/WindowSwitcherWindowController.h"
 #include "windows/KeymapWindowProvider.h"
 
 #include <QTest>
@@ -213,6 +215,56 @@ private Q_SLOTS:
         t.s.f.scheduler.advance(1);
         QVERIFY(!t.manager->isVisible());
         QCOMPARE(t.manager->primedDirection(), std::nullopt);
+    }
+
+    // Option-Tab again while the cancelled panel still fades out: the new presentation is the
+    // one the panel shows, with its selection, and releasing Option raises that window.
+    void aPressDuringTheCancelFadeOpensAWorkingSwitcher_data()
+    {
+        QTest::addColumn<QString>("cancel");
+        QTest::addColumn<double>("pressAfter");
+        QTest::newRow("Escape, pressed at once") << "escape" << 0.0;
+        QTest::newRow("Escape, pressed halfway through the fade") << "escape" << 0.02;
+        QTest::newRow("a click in another application") << "click" << 0.02;
+    }
+
+    void aPressDuringTheCancelFadeOpensAWorkingSwitcher()
+    {
+        QFETCH(QString, cancel);
+        QFETCH(double, pressAfter);
+        MonitorFixture t;
+        t.monitor->start();
+        t.delivered(platform::EventTaps::keyDown, tab, option);
+        t.delivered(platform::EventTaps::keyUp, tab, option);
+        t.s.f.scheduler.advance(1);
+        QVERIFY(t.manager->isVisible());
+
+        if (cancel == QLatin1String("escape")) {
+            t.delivered(platform::EventTaps::keyDown, KeyCode::escape, option);
+            t.delivered(platform::EventTaps::keyUp, KeyCode::escape, option);
+        } else {
+            t.s.f.desktop.globalEventMonitors().mouseDownInOtherApplication(
+                platform::GlobalEventMonitors::leftMouseDown, QPointF(5, 5));
+        }
+        t.s.f.scheduler.runPending();
+        QVERIFY(!t.manager->isVisible());
+        t.s.f.scheduler.advance(pressAfter);
+        QVERIFY(pressAfter >= WindowSwitcherWindowController::fadeDuration
+                || t.manager->existingWindowController()->window().isVisible()); // still fading
+
+        t.delivered(platform::EventTaps::keyDown, tab, option);
+        t.delivered(platform::EventTaps::keyUp, tab, option);
+        t.s.f.scheduler.advance(1);
+        QVERIFY(t.manager->isVisible());
+        QVERIFY(t.manager->existingWindowController()->window().isVisible());
+        QCOMPARE(t.store().selectedWindowID(), std::optional(t.drafts.number));
+        QCOMPARE(t.store().presentationCatalog().itemIDs,
+                 std::optional(QList<quint32>{t.inbox.number, t.drafts.number}));
+
+        t.delivered(platform::EventTaps::flagsChanged, optionKey, 0);
+        t.s.f.scheduler.advance(1);
+        QVERIFY(!t.manager->isVisible());
+        QCOMPARE(t.raises(), QStringList{t.raise(t.drafts.number)});
     }
 
     void aTimeOutTripsTheGateAndDropsQueuedActions()
