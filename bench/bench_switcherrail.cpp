@@ -24,7 +24,8 @@ namespace {
 
 constexpr quint32 windowCount = 200;
 
-/// Collects what the rail and its children repaint, in the rail's coordinates.
+/// Collects what the rail and its children ask to repaint, in the rail's coordinates. The paint
+/// events are only read, not delivered: the widgets draw at the density being timed alone.
 class RepaintedRegion final : public QObject {
 public:
     explicit RepaintedRegion(QWidget& rail)
@@ -37,17 +38,20 @@ public:
         change();
         m_region = QRegion();
         watch(m_rail);
+        m_reading = true;
         QApplication::processEvents();
+        m_reading = false;
         return m_region;
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint) {
+        if (m_reading && event->type() == QEvent::Paint) {
             auto* widget = static_cast<QWidget*>(watched);
             const QRegion region = static_cast<QPaintEvent*>(event)->region();
             m_region += region.translated(widget->mapTo(&m_rail, QPoint(0, 0)));
+            return true;
         }
         return false;
     }
@@ -66,6 +70,7 @@ private:
 
     QWidget& m_rail;
     QRegion m_region;
+    bool m_reading = false;
 };
 
 enum class Area { panel, railArea, changed };
@@ -167,8 +172,10 @@ int main(int argc, char** argv)
         pictures.insert(id, bench::gradientPicture(QSize(760, 475), i + 300));
         rail.setItems(windows);
     };
+    // A swipe from the selected card (the window numbers count the cards from 1).
     const auto swipe = [&rail](int i) {
-        rail.setGestureProgress(WindowSwitcherGestureProgress{2, (i % 20) / 20.0, WindowSwitcherDirection::forward});
+        rail.setGestureProgress(WindowSwitcherGestureProgress{int(rail.selectedID().value_or(1)) - 1, (i % 20) / 20.0,
+                                                              WindowSwitcherDirection::forward});
     };
     struct Row {
         const char* name;
