@@ -1624,6 +1624,8 @@ QImage switcherManagerPanel(const QString& mode)
                 if (ran == 0)
                     break;
             }
+            // The pictures came while the panel shows: they fade in.
+            demo.scheduler.advance(WindowSwitcherCard::pictureFadeDuration);
         }
         QWidget& root = *manager.rootView();
         root.resize(1728, 1117);
