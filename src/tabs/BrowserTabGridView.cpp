@@ -52,6 +52,8 @@ constexpr double HeadingCornerRadius = 6;
 constexpr int CardMargin = 32;
 /// Points scrolled per notch of a wheel that reports no pixels.
 constexpr double WheelStep = 60;
+/// Cards kept for reuse after their rows scrolled out: a few rows' worth.
+constexpr size_t MaximumSpareCards = 24;
 
 using KeymapPopoverStyle::systemFont;
 
@@ -165,7 +167,7 @@ BrowserTabGridView::BrowserTabGridView(BrowserTabStore& store, AppLocalization& 
     });
     m_caret.onNeedsDisplay = [this] {
         if (!m_layout.status)
-            update(m_layout.searchBarParts.caret.toAlignedRect().adjusted(-1, -1, 1, 1));
+            repaintPanel(m_layout.searchBarParts.caret.adjusted(-1, -1, 1, 1));
     };
 
     // Every published change of the store, those it may gain included, redraws the view.
@@ -177,7 +179,9 @@ BrowserTabGridView::BrowserTabGridView(BrowserTabStore& store, AppLocalization& 
             connect(&m_store, method, this, follow);
     }
     connect(&m_localization, &AppLocalization::languageChanged, this, [this] {
+        // The cards follow the language's direction inside.
         m_headingImages.clear();
+        m_layer.invalidateAll();
         scheduleRefresh();
     });
     refresh(false);
@@ -301,12 +305,17 @@ QRectF BrowserTabGridView::contentToPanel(const QRectF& rect) const
 
 QRectF BrowserTabGridView::cellRect(const QString& tabID) const
 {
+    const QRectF cell = contentCellRect(tabID);
+    return cell.isNull() ? cell : contentToPanel(cell);
+}
+
+QRectF BrowserTabGridView::contentCellRect(const QString& tabID) const
+{
     for (qsizetype r = 0; r < m_layout.rows.size(); ++r) {
         const QList<BrowserTabGridLayout::Item>& row = m_layout.rows[r];
         for (qsizetype c = 0; c < row.size(); ++c) {
             if (row[c].id() == tabID)
-                return contentToPanel(
-                    G::cellRect(int(r), int(c), m_layout.cardWidth).translated(m_layout.content.grid.topLeft()));
+                return G::cellRect(int(r), int(c), m_layout.cardWidth).translated(m_layout.content.grid.topLeft());
         }
     }
     return {};
@@ -315,17 +324,35 @@ QRectF BrowserTabGridView::cellRect(const QString& tabID) const
 BrowserTabCard* BrowserTabGridView::card(const QString& tabID) const
 {
     const auto found = m_cards.find(tabID);
-    return found == m_cards.end() ? nullptr : found->second->card.get();
+    return found == m_cards.end() ? nullptr : found->second.get();
 }
 
 QStringList BrowserTabGridView::builtTabIDs() const
 {
     QStringList out;
-    for (const QList<BrowserTabGridLayout::Item>& row : m_layout.rows)
-        for (const BrowserTabGridLayout::Item& item : row)
+    const auto [first, last] = G::rowsInView(m_scroll.value() - gridTop(), m_layout.viewport.height(),
+                                             m_layout.cardWidth, int(m_layout.rows.size()));
+    for (int r = first; r < last; ++r)
+        for (const BrowserTabGridLayout::Item& item : m_layout.rows[r])
             if (m_cards.count(item.id()))
                 out.append(item.id());
     return out;
+}
+
+void BrowserTabGridView::prepareCardAhead(double pixelRatio)
+{
+    const int rowCount = int(m_layout.rows.size());
+    const auto [first, last] = G::rowsInView(m_layer.offset() - gridTop(), m_layout.viewport.height(),
+                                             m_layout.cardWidth, rowCount);
+    for (const int r : {last, first - 1}) {
+        if (r < 0 || r >= rowCount)
+            continue;
+        for (const BrowserTabGridLayout::Item& item : m_layout.rows[r]) {
+            BrowserTabCard* ahead = card(item.id());
+            if (ahead && ahead->prepare(pixelRatio))
+                return;
+        }
+    }
 }
 
 BrowserTabGridView::Hit BrowserTabGridView::hitTest(const QPointF& point) const
@@ -392,6 +419,7 @@ void BrowserTabGridView::scheduleRefresh()
 void BrowserTabGridView::refresh(bool repaint)
 {
     m_refreshPosted = false;
+    const Layout before = m_layout;
     relayout();
     if (isVisible() && m_reportedColumns != m_layout.columns) {
         m_reportedColumns = m_layout.columns;
@@ -404,8 +432,38 @@ void BrowserTabGridView::refresh(bool repaint)
     syncCards(true);
     updateAnimations();
     updateHover(m_pointer);
-    if (repaint)
-        update();
+    // Cards that changed ask for their own repaint; the rest of the panel only when it looks
+    // different, so that a picture arriving during a sweep repaints one card.
+    if (!paintsAlike(before, m_layout)) {
+        m_layer.invalidateAll();
+        if (repaint)
+            update();
+    } else if (repaint && (before.sweep != m_layout.sweep || before.sweepParts != m_layout.sweepParts)) {
+        update(before.sweepParts.capsule.united(m_layout.sweepParts.capsule).toAlignedRect().adjusted(-2, -2, 2, 2));
+    }
+}
+
+bool BrowserTabGridView::paintsAlike(Layout a, Layout b)
+{
+    a.sweep.reset();
+    a.sweepParts = {};
+    b.sweep.reset();
+    b.sweepParts = {};
+    return a == b;
+}
+
+void BrowserTabGridView::repaintPanel(const QRectF& rect)
+{
+    m_layer.invalidatePanel(rect);
+    update(rect.toAlignedRect());
+}
+
+void BrowserTabGridView::repaintContent(const QRectF& rect)
+{
+    m_layer.invalidateContent(rect);
+    const QRectF shown = contentToPanel(rect).intersected(m_layout.viewport);
+    if (!shown.isEmpty())
+        update(shown.toAlignedRect());
 }
 
 void BrowserTabGridView::relayout()
@@ -487,6 +545,11 @@ void BrowserTabGridView::relayout()
         if (l.content.deniedNotice)
             l.deniedNotice = G::capsuleLayout(noticeItems, l.content.deniedNotice->topLeft(), l.direction);
         l.rows = BrowserTabGridLayout::rows(visible, l.columns);
+        const auto& domainIcons = m_store.domainIcons();
+        for (const QList<BrowserTabGridLayout::Item>& row : std::as_const(l.rows))
+            for (const BrowserTabGridLayout::Item& item : row)
+                if (item.domainTitle)
+                    l.headingIcons.append(domainIcons.value(item.domain).cacheKey());
     }
 
     const auto& progress = m_store.sweepProgress();
@@ -591,26 +654,44 @@ void BrowserTabGridView::scrollTo(double offset)
 void BrowserTabGridView::syncCards(bool refreshContents)
 {
     if (!isVisible() || m_layout.status) {
+        // Kept for the next presentation with their memory, as is the panel's own.
+        for (auto& [id, left] : m_cards) {
+            if (m_spareCards.size() < MaximumSpareCards)
+                m_spareCards.push_back(std::move(left));
+        }
         m_cards.clear();
         m_hoveredTabID.clear();
         return;
     }
-    const auto [first, last] = G::rowsInView(m_scroll.value() - gridTop(), m_layout.viewport.height(),
-                                             m_layout.cardWidth, int(m_layout.rows.size()));
-    std::map<QString, std::unique_ptr<BuiltCard>> kept;
-    for (int r = first; r < last; ++r) {
+    // A point more on each side than shows, since a frame draws the grid at its offset rounded
+    // to whole pixels, which may bare a sliver of the next row; and a row more each way, whose
+    // cards get ready a little on each frame before they scroll in.
+    const int rowCount = int(m_layout.rows.size());
+    const auto [first, last] = G::rowsInView(m_scroll.value() - gridTop() - 1, m_layout.viewport.height() + 2,
+                                             m_layout.cardWidth, rowCount);
+    std::map<QString, std::unique_ptr<BrowserTabCard>> kept;
+    QList<const BrowserTab*> entering;
+    for (int r = std::max(first - 1, 0); r < std::min(last + 1, rowCount); ++r) {
         for (const BrowserTabGridLayout::Item& item : m_layout.rows[r]) {
             auto found = m_cards.find(item.id());
             if (found == m_cards.end()) {
-                kept.emplace(item.id(), makeCard(item.tab));
+                kept.emplace(item.id(), nullptr);
+                entering.append(&item.tab);
             } else {
                 if (refreshContents)
-                    found->second->card->setContent(cardContent(item.tab));
+                    found->second->setContent(cardContent(item.tab));
                 kept.emplace(item.id(), std::move(found->second));
             }
         }
     }
+    // The cards that left give their memory to those that came.
+    for (auto& [id, left] : m_cards) {
+        if (left && m_spareCards.size() < MaximumSpareCards)
+            m_spareCards.push_back(std::move(left));
+    }
     m_cards = std::move(kept);
+    for (const BrowserTab* tab : std::as_const(entering))
+        m_cards[tab->id] = makeCard(*tab);
     if (!m_cards.count(m_hoveredTabID))
         m_hoveredTabID.clear();
 }
@@ -643,19 +724,29 @@ BrowserTabCard::Content BrowserTabGridView::cardContent(const BrowserTab& tab) c
     return c;
 }
 
-std::unique_ptr<BrowserTabGridView::BuiltCard> BrowserTabGridView::makeCard(const BrowserTab& tab)
+std::unique_ptr<BrowserTabCard> BrowserTabGridView::makeCard(const BrowserTab& tab)
 {
-    auto built = std::make_unique<BuiltCard>();
-    built->card = std::make_unique<BrowserTabCard>(cardContent(tab), m_scheduler, m_clock);
     const QString id = tab.id;
-    BuiltCard* target = built.get();
-    built->card->onNeedsDisplay = [this, id, target] {
-        target->dirty = true;
-        const QRectF cell = cellRect(id);
+    auto needsDisplay = [this, id] {
+        const QRectF cell = contentCellRect(id);
         if (!cell.isNull())
-            update(cell.toAlignedRect().adjusted(-CardMargin, -CardMargin, CardMargin, CardMargin));
+            repaintContent(cell.adjusted(-CardMargin, -CardMargin, CardMargin, CardMargin));
     };
-    return built;
+    if (m_spareCards.empty()) {
+        auto card = std::make_unique<BrowserTabCard>(cardContent(tab), m_scheduler, m_clock);
+        card->onNeedsDisplay = std::move(needsDisplay);
+        return card;
+    }
+    // The card that showed this tab last keeps its renderings; any other lends its memory.
+    auto spare = std::find_if(m_spareCards.begin(), m_spareCards.end(),
+                              [&](const auto& kept) { return kept->content().tab.id == id; });
+    if (spare == m_spareCards.end())
+        spare = std::prev(m_spareCards.end());
+    std::unique_ptr<BrowserTabCard> card = std::move(*spare);
+    m_spareCards.erase(spare);
+    card->onNeedsDisplay = std::move(needsDisplay);
+    card->reuse(cardContent(tab));
+    return card;
 }
 
 void BrowserTabGridView::updateHover(const std::optional<QPointF>& point)
@@ -690,7 +781,7 @@ void BrowserTabGridView::updateAnimations()
             if (!self)
                 return;
             self->m_spinnerPhase = (self->m_spinnerPhase + 1) % SpinnerTicks;
-            self->update(self->m_layout.statusParts.symbol.toAlignedRect().adjusted(-2, -2, 2, 2));
+            self->repaintPanel(self->m_layout.statusParts.symbol.adjusted(-2, -2, 2, 2));
         });
     } else if (!spinning && m_spinnerTimer.isValid()) {
         m_spinnerTimer.cancel();
@@ -720,6 +811,7 @@ void BrowserTabGridView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     m_reportedColumns.reset();
     m_readyShown = false;
+    m_layer.invalidateAll();
     refresh(true);
 }
 
@@ -730,7 +822,9 @@ void BrowserTabGridView::hideEvent(QHideEvent* event)
     m_reportedColumns.reset();
     m_pointer.reset();
     m_pressed.reset();
-    // Cards go with the next refresh: a callback may be running inside one of them now.
+    // Cards go with the next refresh: a callback may be running inside one of them now. The
+    // panel's pixels stay: the next presentation paints them all again, into memory that is
+    // already the program's (a first use of that much memory costs more than the painting).
     scheduleRefresh();
     m_caret.stop();
     if (m_spinnerTimer.isValid()) {
@@ -847,20 +941,47 @@ void BrowserTabGridView::paintEvent(QPaintEvent* event)
     if (m_refreshPosted)
         refresh(false);
     QPainter p(this);
+    const QRectF dirty(event->rect());
+    if (paintsWholePixels(p)) {
+        // The panel is kept as painted: a frame paints only what changed or scrolled into view,
+        // then copies the pixels.
+        const double ratio = paintPixelRatio(p);
+        const QRectF band = m_layout.status ? QRectF() : m_layout.viewport;
+        if (!m_layer.fits(m_layout.panel, ratio, band))
+            m_layer.reset(m_layout.panel, ratio, band);
+        if (m_layerBackdrop != m_backdrop.value()) {
+            m_layerBackdrop = m_backdrop.value();
+            m_layer.invalidateAll();
+        }
+        m_layer.scrollTo(m_layout.status ? 0 : m_scroll.value());
+        m_layer.repaint([this](QPainter& q, const QRectF& clip, double offset) { paintPanel(q, clip, offset); });
+        m_layer.draw(p, dirty);
+        // One card of the next rows each frame, so that a row scrolls in ready.
+        if (!m_layout.status)
+            prepareCardAhead(ratio);
+    } else {
+        paintPanel(p, dirty, m_scroll.value());
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setLayoutDirection(m_layout.direction);
+    paintSweep(p);
+}
+
+void BrowserTabGridView::paintPanel(QPainter& p, const QRectF& clip, double offset)
+{
     p.setRenderHint(QPainter::Antialiasing);
     p.setLayoutDirection(m_layout.direction);
     // Over whatever lies behind the translucent panel (the cleared backing store on screen).
-    p.fillRect(event->rect(), QColor::fromRgbF(0, 0, 0, float(m_backdrop.value())));
+    p.fillRect(clip, QColor::fromRgbF(0, 0, 0, float(m_backdrop.value())));
     if (m_layout.status) {
         paintStatus(p);
-    } else {
-        if (event->rect().intersects(m_layout.searchBar.toAlignedRect()))
-            paintSearchBar(p);
-        // The caret's blink repaints only the search bar: the grid below it stays as it is.
-        if (event->rect().intersects(m_layout.viewport.toAlignedRect()))
-            paintContent(p, event->rect());
+        return;
     }
-    paintSweep(p);
+    if (clip.intersects(m_layout.searchBar))
+        paintSearchBar(p);
+    // The caret's blink repaints only the search bar: the grid below it stays as it is.
+    if (clip.intersects(m_layout.viewport))
+        paintContent(p, clip, offset);
 }
 
 void BrowserTabGridView::paintSearchBar(QPainter& p)
@@ -888,12 +1009,12 @@ void BrowserTabGridView::paintSearchBar(QPainter& p)
     }
 }
 
-void BrowserTabGridView::paintContent(QPainter& p, const QRect& dirty)
+void BrowserTabGridView::paintContent(QPainter& p, const QRectF& clip, double offset)
 {
     const Layout& l = m_layout;
     p.save();
-    p.setClipRect(l.viewport.intersected(QRectF(dirty)));
-    const double dy = l.viewport.top() - m_scroll.value();
+    p.setClipRect(l.viewport.intersected(clip), Qt::IntersectClip);
+    const double dy = l.viewport.top() - offset;
     p.translate(0, dy);
     const double ratio = paintPixelRatio(p);
 
@@ -946,10 +1067,9 @@ void BrowserTabGridView::paintContent(QPainter& p, const QRect& dirty)
 
     // The grid: only the rows in view have cards.
     const QRectF visibleInContent =
-        QRectF(dirty).translated(0, -dy).intersected(QRectF(0, m_scroll.value(), l.panel.width(), l.viewport.height()));
+        clip.translated(0, -dy).intersected(QRectF(0, offset, l.panel.width(), l.viewport.height()));
     const QPointF origin = l.content.grid.topLeft();
-    const auto [first, last] =
-        G::rowsInView(m_scroll.value() - origin.y(), l.viewport.height(), l.cardWidth, int(l.rows.size()));
+    const auto [first, last] = G::rowsInView(offset - origin.y(), l.viewport.height(), l.cardWidth, int(l.rows.size()));
     for (int r = first; r < last; ++r) {
         const QList<BrowserTabGridLayout::Item>& row = l.rows[r];
         for (qsizetype c = 0; c < row.size(); ++c) {
@@ -966,34 +1086,19 @@ void BrowserTabGridView::paintContent(QPainter& p, const QRect& dirty)
     p.restore();
 }
 
-void BrowserTabGridView::paintCard(QPainter& p, BuiltCard& built, const QPointF& topLeft)
+void BrowserTabGridView::paintCard(QPainter& p, BrowserTabCard& card, const QPointF& topLeft)
 {
-    const double ratio = paintPixelRatio(p);
-    const double width = m_layout.cardWidth;
-    // Room for the larger (selected) shadow, which only the picture casts, and for the selection
-    // scale around the card's centre; whole points, so the copy lands on whole pixels.
-    const QSizeF size = BrowserTabCard::size(width);
-    const QMarginsF shadow = BrowserTabCard::shadow(true).margins();
-    const double grow = BrowserTabCard::SelectedScale;
-    const double growX = size.width() * (grow - 1) / 2 + 1;
-    const double growY = size.height() * (grow - 1) / 2 + 1;
-    const double below = std::max(BrowserTabCard::pictureRect(width).bottom() + shadow.bottom() - size.height(), 0.0);
-    const QMarginsF margins(std::ceil(shadow.left() * grow + growX), std::ceil(shadow.top() * grow + growY),
-                            std::ceil(shadow.right() * grow + growX), std::ceil(below * grow + growY));
-    const QSizeF area = size.grownBy(margins);
-    const QSize pixels = (area * ratio).toSize().expandedTo(QSize(1, 1));
-    if (built.dirty || built.image.size() != pixels || built.image.devicePixelRatio() != ratio) {
-        if (built.image.size() != pixels)
-            built.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        built.image.setDevicePixelRatio(ratio);
-        built.image.fill(Qt::transparent);
-        QPainter art(&built.image);
-        art.translate(margins.left(), margins.top());
-        built.card->paint(art);
-        art.end();
-        built.dirty = false;
-    }
-    p.drawImage(topLeft - QPointF(margins.left(), margins.top()), built.image);
+    // From a whole pixel, where the card's kept renderings copy pixel for pixel; and left to
+    // right, as the card lays out its own inside.
+    const QTransform device = p.deviceTransform();
+    const QPointF at = device.map(topLeft);
+    const QPointF snapped(qRound(at.x()), qRound(at.y()));
+    const double scale = device.m11() != 0 ? device.m11() : 1;
+    p.save();
+    p.setLayoutDirection(Qt::LeftToRight);
+    p.translate(topLeft + (snapped - at) / scale);
+    card.paint(p);
+    p.restore();
 }
 
 void BrowserTabGridView::paintHeading(QPainter& p, const BrowserTabGridLayout::Item& item, const QRectF& slot)

@@ -5,6 +5,7 @@
 #include "tabs/BlinkingCaret.h"
 #include "tabs/BrowserTabCard.h"
 #include "tabs/BrowserTabGridGeometry.h"
+#include "tabs/BrowserTabGridLayer.h"
 #include "tabs/BrowserTabGridLayout.h"
 #include "tabs/BrowserTabPreviewSweep.h"
 #include "tabs/BrowserTabStore.h"
@@ -21,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quillora {
 
@@ -115,6 +117,8 @@ public:
         std::optional<BrowserTabGridGeometry::CapsuleLayout> deniedNotice;
         QString deniedText;
         QList<QList<BrowserTabGridLayout::Item>> rows;
+        /// The picture of each site heading's icon, in grid order (0 where it has none).
+        QList<qint64> headingIcons;
 
         // The status panel.
         BrowserTabGridGeometry::StatusLayout statusParts;
@@ -122,6 +126,8 @@ public:
         // The sweep capsule, while one shows.
         std::optional<BrowserTabPreviewSweep::Progress> sweep;
         BrowserTabGridGeometry::CapsuleLayout sweepParts;
+
+        bool operator==(const Layout&) const = default;
     };
 
     BrowserTabGridView(BrowserTabStore& store, AppLocalization& localization, QString lastSearchText,
@@ -174,7 +180,8 @@ public:
     const QString& lastSearchText() const { return m_lastSearchText; }
     /// The card made for a tab in view, or nullptr.
     BrowserTabCard* card(const QString& tabID) const;
-    /// The tabs whose cards are made now (those of the rows in view), in grid order.
+    /// The tabs whose cards show now (those of the rows in view), in grid order; the rows next
+    /// to the view have theirs made too, getting ready to scroll in.
     QStringList builtTabIDs() const;
 
     /// Scrolls to `offset` (clamped) at once, as the user's scrolling does.
@@ -207,17 +214,17 @@ private:
         bool operator==(const ScrollState&) const = default;
     };
 
-    /// A card of a row in view and its last rendering: copying one image per card is much cheaper
-    /// than painting its shadow, picture and texts on every frame of a scroll.
-    struct BuiltCard {
-        std::unique_ptr<BrowserTabCard> card;
-        QImage image;
-        /// The card looks different from `image` (it asked to be redrawn).
-        bool dirty = true;
-    };
-
     void refresh(bool repaint);
     void relayout();
+    /// Whether the two layouts paint the panel alike, the sweep capsule aside (it is drawn over
+    /// the kept panel on every frame).
+    static bool paintsAlike(Layout a, Layout b);
+    /// The part of the panel at `rect` (points) changed: painted again on the next frame.
+    void repaintPanel(const QRectF& rect);
+    /// The part of the scrolled content at `rect` (its own points) changed.
+    void repaintContent(const QRectF& rect);
+    /// The cell of a visible tab in the content's own coordinates (null when it is not there).
+    QRectF contentCellRect(const QString& tabID) const;
     void followScrollState();
     void scrollToSelection(bool centred);
     void scrollToTopIfStill(const ScrollState& state);
@@ -227,13 +234,18 @@ private:
     /// kept ones take the store's state afresh.
     void syncCards(bool refreshContents);
     BrowserTabCard::Content cardContent(const BrowserTab& tab) const;
-    std::unique_ptr<BuiltCard> makeCard(const BrowserTab& tab);
+    std::unique_ptr<BrowserTabCard> makeCard(const BrowserTab& tab);
+    /// Renders the kept picture of one card of the rows next to the view at `pixelRatio`, if
+    /// one still needs it.
+    void prepareCardAhead(double pixelRatio);
     void updateHover(const std::optional<QPointF>& point);
     void updateAnimations();
 
-    void paintCard(QPainter& p, BuiltCard& built, const QPointF& topLeft);
+    /// The panel but the sweep capsule within `clip` (points), the grid scrolled by `offset`.
+    void paintPanel(QPainter& p, const QRectF& clip, double offset);
+    void paintCard(QPainter& p, BrowserTabCard& card, const QPointF& topLeft);
     void paintSearchBar(QPainter& p);
-    void paintContent(QPainter& p, const QRect& dirty);
+    void paintContent(QPainter& p, const QRectF& clip, double offset);
     void paintHeading(QPainter& p, const BrowserTabGridLayout::Item& item, const QRectF& slot);
     void paintStatus(QPainter& p);
     void paintSpinner(QPainter& p, const QRectF& rect) const;
@@ -261,7 +273,16 @@ private:
     ScheduledHandle m_spinnerTimer;
     int m_spinnerPhase = 0;
 
-    std::map<QString, std::unique_ptr<BuiltCard>> m_cards;
+    /// The cards of the rows in view. Each keeps its picture, border and shade rendered at the
+    /// panel's density and its texts laid out, and renders them again only when it changes;
+    /// the panel itself keeps what they look like (`m_layer`).
+    std::map<QString, std::unique_ptr<BrowserTabCard>> m_cards;
+    /// Cards of rows that scrolled out, kept with their memory for the rows that scroll in.
+    std::vector<std::unique_ptr<BrowserTabCard>> m_spareCards;
+    /// The panel as last painted at the screen's density (when it paints whole pixels), and the
+    /// backdrop's opacity it was painted with.
+    BrowserTabGridLayer m_layer;
+    double m_layerBackdrop = -1;
     QString m_hoveredTabID;
     std::optional<QPointF> m_pointer;
     std::optional<Hit> m_pressed;

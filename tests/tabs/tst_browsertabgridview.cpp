@@ -9,6 +9,8 @@
 #include "tabs/BrowserTabCard.h"
 #include "tabs/BrowserTabGridView.h"
 
+#include <QPaintEvent>
+#include <QPainter>
 #include <QTest>
 
 #include <cmath>
@@ -135,6 +137,23 @@ struct Scene : test::BrowserScriptingFixture {
                 return tab.id;
         return {};
     }
+    /// A window capture of its own for each tab, as the previews give them.
+    void giveCaptures()
+    {
+        QHash<QString, BrowserTabPreview> previews;
+        int seed = 0;
+        for (const BrowserTab& tab : store->tabs()) {
+            QImage capture(360, 225, QImage::Format_ARGB32_Premultiplied);
+            capture.fill(QColor::fromHsv(seed * 47 % 360, 160, 220));
+            QPainter p(&capture);
+            p.fillRect(QRect(20, 20 + seed % 40, 200, 30), QColor::fromHsv(seed * 13 % 360, 200, 90));
+            p.end();
+            previews.insert(tab.id, BrowserTabPreview::capture(capture));
+            ++seed;
+        }
+        store->setPreviews(previews);
+        settle();
+    }
     void search(const QString& text)
     {
         store->setSearchText(text);
@@ -177,6 +196,18 @@ bool near(double a, double b, double tolerance = 0.5)
 {
     return std::abs(a - b) <= tolerance;
 }
+
+/// Everything a widget painted on screen since the last `clear`, from its paint events.
+struct PaintRecorder : QObject {
+    explicit PaintRecorder(QWidget& widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+    QRegion painted;
+};
 
 } // namespace
 
@@ -724,6 +755,82 @@ private Q_SLOTS:
         s.view->hide();
         s.settle();
         QVERIFY(s.view->builtTabIDs().isEmpty());
+    }
+
+    void scrolledFramesMatchAFreshPaint_data()
+    {
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("1 pixel per point") << 1.0;
+        QTest::newRow("2 pixels per point") << 2.0;
+    }
+
+    void scrolledFramesMatchAFreshPaint()
+    {
+        // Two alike scenes: one scrolls there frame by frame, the other is painted there at once.
+        QFETCH(double, ratio);
+        Scene moving;
+        Scene still;
+        for (Scene* s : {&moving, &still}) {
+            s->safari({window(numbered(70))});
+            s->present(QSize(1200, 800));
+            s->giveCaptures();
+        }
+        test::rendered(*moving.view, ratio);
+        const auto compareAt = [&](double offset) {
+            still.view->scrollTo(offset);
+            const QImage expected = test::rendered(*still.view, ratio);
+            QCOMPARE(test::rendered(*moving.view, ratio), expected);
+        };
+        for (double offset = 0; offset < 900; offset += 9.3) {
+            moving.view->scrollTo(offset);
+            test::rendered(*moving.view, ratio);
+        }
+        compareAt(moving.view->scrollOffset());
+        // Back up past the rows made again, and a hover and a selection on the way.
+        for (double offset = moving.view->scrollOffset(); offset > 300; offset -= 23.7) {
+            moving.view->scrollTo(offset);
+            test::rendered(*moving.view, ratio);
+        }
+        for (Scene* s : {&moving, &still}) {
+            s->store->select(s->idOf("Page 29"));
+            s->settle();
+            QTest::mouseMove(s->view.get(), s->view->cellRect(s->idOf("Page 30")).center().toPoint());
+            s->scheduler.advance(1);
+        }
+        moving.view->scrollTo(moving.view->scrollOffset());
+        compareAt(moving.view->scrollOffset());
+    }
+
+    void aChangedCardRepaintsAlone()
+    {
+        Scene s;
+        s.safari({window(numbered(30))});
+        s.present(QSize(1200, 800));
+        QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
+        PaintRecorder recorder(*s.view);
+        QCoreApplication::processEvents();
+        // A picture arriving for one tab, as the previews deliver them one at a time.
+        const QString id = s.idOf("Page 8");
+        QHash<QString, BrowserTabPreview> previews = s.store->previews();
+        previews.insert(id, BrowserTabPreview::capture(test::filledImage(64, Qt::darkCyan)));
+        recorder.painted = QRegion();
+        s.store->setPreviews(previews);
+        s.settle();
+        QCoreApplication::processEvents();
+        const QRect card = s.view->cellRect(id).toAlignedRect();
+        QVERIFY(!recorder.painted.isEmpty());
+        QVERIFY2(card.adjusted(-40, -40, 40, 40).contains(recorder.painted.boundingRect()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(recorder.painted.boundingRect().x())
+                                .arg(recorder.painted.boundingRect().y())
+                                .arg(recorder.painted.boundingRect().width())
+                                .arg(recorder.painted.boundingRect().height())));
+        // A picture for a tab far below the view repaints nothing that shows.
+        previews.insert(s.idOf("Page 29"), BrowserTabPreview::capture(test::filledImage(64, Qt::darkRed)));
+        recorder.painted = QRegion();
+        s.store->setPreviews(previews);
+        s.settle();
+        QCoreApplication::processEvents();
+        QVERIFY(recorder.painted.isEmpty());
     }
 
     void blinkingCaret()
