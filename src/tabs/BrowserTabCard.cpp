@@ -421,15 +421,23 @@ QString BrowserTabCard::toolTip(const QPointF& point) const
     return {};
 }
 
-QString BrowserTabCard::accessibleName() const
+QString BrowserTabCard::accessibleName(const Content& content)
 {
-    return m_content.tab.displayTitle();
+    return content.tab.displayTitle();
 }
 
-QAccessible::State BrowserTabCard::accessibleState() const
+QString BrowserTabCard::accessibleDescription(const Content& content)
+{
+    QString out;
+    for (const Badge badge : badges(content.isPlaying, content.isHibernated))
+        out = out.isEmpty() ? badgeHelp(badge) : AppLocalization::format(QStringLiteral("%@, %@"), {out, badgeHelp(badge)});
+    return out;
+}
+
+QAccessible::State BrowserTabCard::accessibleState(const Content& content)
 {
     QAccessible::State state;
-    state.selected = m_content.isSelected;
+    state.selected = content.isSelected;
     return state;
 }
 

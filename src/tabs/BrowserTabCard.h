@@ -164,9 +164,14 @@ public:
     /// "Close Tab" over the close button, a badge's help over it, else the tab's address (its
     /// display title without one); empty outside the card.
     QString toolTip(const QPointF& point) const;
-    QString accessibleName() const;
-    /// Selected while the card is; nothing else.
-    QAccessible::State accessibleState() const;
+    /// What assistive technology is told of a card with these inputs: its display title; the
+    /// help texts of its badges, leading first ("Playing, Hibernated"); and the selected state
+    /// while it is selected (nothing else).
+    static QString accessibleName(const Content& content);
+    static QString accessibleDescription(const Content& content);
+    static QAccessible::State accessibleState(const Content& content);
+    QString accessibleName() const { return accessibleName(m_content); }
+    QAccessible::State accessibleState() const { return accessibleState(m_content); }
 
     /// Paints the card with its top-left corner at the painter's origin; the shadow and the
     /// selection scale reach a little beyond `size`.

@@ -5,9 +5,12 @@
 #include "common/PaintDensity.h"
 #include "common/RoundedRectPath.h"
 #include "common/SymbolImages.h"
+#include "common/TabularDigits.h"
 #include "keymap/KeymapPopoverStyle.h"
 #include "tabs/BrowserTabCard.h"
+#include "tabs/BrowserTabGridAccessible.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QHelpEvent>
@@ -21,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quillora {
 
@@ -118,6 +122,13 @@ void drawSymbol(QPainter& p, const QString& name, const QRectF& rect, SymbolImag
     SymbolImages::paint(p, name, rect, weight, color);
 }
 
+/// A number as the count capsule and the sweep show it: in tabular digits, so that it keeps its
+/// width while it changes.
+QSizeF numberSize(const QFont& font, const QString& text)
+{
+    return QSizeF(std::ceil(TabularDigits::width(font, text)), std::ceil(QFontMetricsF(font).height()));
+}
+
 QSizeF buttonSize(const QString& title)
 {
     return QSizeF(textSize(fonts().body, title).width() + 2 * ButtonHorizontalPadding, ButtonHeight);
@@ -153,6 +164,7 @@ BrowserTabGridView::BrowserTabGridView(BrowserTabStore& store, AppLocalization& 
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
+    BrowserTabGridAccessible::install();
 
     m_backdrop.jump(backdropOpacity(m_store.sweepProgress().has_value()));
     m_backdrop.setOnValue([this](double) { update(); });
@@ -161,6 +173,7 @@ BrowserTabGridView::BrowserTabGridView(BrowserTabStore& store, AppLocalization& 
             update(m_layout.sweepParts.capsule.toAlignedRect().adjusted(-2, -2, 2, 2));
     });
     m_scroll.setOnValue([this](double) {
+        m_accessibleElements.reset();
         syncCards(false);
         updateHover(m_pointer);
         update(m_layout.viewport.toAlignedRect());
@@ -421,6 +434,7 @@ void BrowserTabGridView::refresh(bool repaint)
     m_refreshPosted = false;
     const Layout before = m_layout;
     relayout();
+    m_accessibleElements.reset();
     if (isVisible() && m_reportedColumns != m_layout.columns) {
         m_reportedColumns = m_layout.columns;
         if (m_callbacks.onColumnsChange)
@@ -441,6 +455,7 @@ void BrowserTabGridView::refresh(bool repaint)
     } else if (repaint && (before.sweep != m_layout.sweep || before.sweepParts != m_layout.sweepParts)) {
         update(before.sweepParts.capsule.united(m_layout.sweepParts.capsule).toAlignedRect().adjusted(-2, -2, 2, 2));
     }
+    announceChanges();
 }
 
 bool BrowserTabGridView::paintsAlike(Layout a, Layout b)
@@ -519,7 +534,7 @@ void BrowserTabGridView::relayout()
         const QList<BrowserTab>& visible = m_store.visibleTabs();
         l.countText = tabCountText(sections, visible.size(), search);
         const QSizeF titleSize = textSize(fonts().title, AppIconView::singleLine(l.title));
-        const QSizeF countText = textSize(fonts().count, l.countText);
+        const QSizeF countText = numberSize(fonts().count, l.countText);
         const QSizeF countSize(countText.width() + 2 * CountHorizontalPadding,
                                countText.height() + 2 * CountVerticalPadding);
         const QSizeF headerSize =
@@ -560,7 +575,7 @@ void BrowserTabGridView::relayout()
     if (l.sweep)
         l.sweepParts = G::sweepLayout(
             l.panel, textSize(fonts().sweep, AppLocalization::localizedString(QStringLiteral("Capturing previews"))),
-            textSize(fonts().sweep, sweepCountText(*l.sweep)), l.direction);
+            numberSize(fonts().sweep, sweepCountText(*l.sweep)), l.direction);
     m_layout = std::move(l);
 }
 
@@ -795,6 +810,230 @@ void BrowserTabGridView::updateAnimations()
     const double capsule = sweeping && !m_layout.status ? 1 : 0;
     if (m_sweepOpacity.target() != capsule)
         m_sweepOpacity.animateEased(capsule, BackdropDuration, {}, easeInEaseOut);
+}
+
+// Assistive technology
+
+const QList<BrowserTabGridView::AccessibleElement>& BrowserTabGridView::accessibleElements() const
+{
+    if (m_accessibleElements)
+        return *m_accessibleElements;
+    using Kind = AccessibleElement::Kind;
+    const Layout& l = m_layout;
+    QList<AccessibleElement> out;
+    const auto add = [&](Kind kind, const QString& key, const QString& parentKey, const QString& name,
+                         const QRectF& rect) -> AccessibleElement& {
+        AccessibleElement e;
+        e.kind = kind;
+        e.key = key;
+        e.parentKey = parentKey;
+        e.name = name;
+        e.rect = rect;
+        out.append(std::move(e));
+        return out.last();
+    };
+    const QString automation = QStringLiteral("automation");
+    if (l.status) {
+        const QString panel = QStringLiteral("status");
+        AccessibleElement& status = add(Kind::statusPanel, panel, {}, l.status->title, l.statusParts.panel);
+        status.description = l.status->detail.value_or(QString());
+        status.busy = !l.status->symbol;
+        if (l.status->offersAutomationSettings && l.statusParts.button)
+            add(Kind::automationButton, automation, panel, automationButtonTitle(), *l.statusParts.button);
+    } else {
+        AccessibleElement& search = add(Kind::searchField, QStringLiteral("search"), {},
+                                        AppLocalization::localizedString(QStringLiteral("Search")), l.searchBar);
+        search.value = m_store.searchText();
+        add(Kind::title, QStringLiteral("title"), {}, l.title, contentToPanel(l.header.title));
+        add(Kind::count, QStringLiteral("count"), {}, l.countText, contentToPanel(l.header.count));
+        if (l.deniedNotice && l.deniedNotice->items.size() == 3) {
+            const QString notice = QStringLiteral("notice");
+            add(Kind::deniedNotice, notice, {}, l.deniedText, contentToPanel(l.deniedNotice->capsule));
+            add(Kind::automationButton, automation, notice, automationButtonTitle(),
+                contentToPanel(l.deniedNotice->items[2]));
+        }
+        if (l.content.noMatching)
+            add(Kind::noMatching, QStringLiteral("no matching"), {},
+                AppLocalization::localizedString(QStringLiteral("No matching tabs")),
+                contentToPanel(*l.content.noMatching));
+        const QPointF origin = l.content.grid.topLeft();
+        for (qsizetype r = 0; r < l.rows.size(); ++r) {
+            for (qsizetype c = 0; c < l.rows[r].size(); ++c) {
+                const BrowserTabGridLayout::Item& item = l.rows[r][c];
+                const QRectF cell = contentToPanel(G::cellRect(int(r), int(c), l.cardWidth).translated(origin));
+                const bool offscreen = !cell.intersects(l.viewport);
+                if (item.domainTitle) {
+                    add(Kind::siteHeading, QStringLiteral("heading|") + item.id(), {}, *item.domainTitle,
+                        G::headingSlot(cell))
+                        .offscreen = offscreen;
+                }
+                const BrowserTabCard::Content content = cardContent(item.tab);
+                const QRectF frame = G::cardRect(cell);
+                const QString key = QStringLiteral("card|") + item.id();
+                AccessibleElement& card =
+                    add(Kind::card, key, {}, BrowserTabCard::accessibleName(content), frame);
+                card.description = BrowserTabCard::accessibleDescription(content);
+                card.help = content.tab.url.value_or(content.tab.displayTitle());
+                card.selected = BrowserTabCard::accessibleState(content).selected;
+                card.offscreen = offscreen;
+                card.tabID = item.id();
+                const QList<BrowserTabCard::Badge> badges =
+                    BrowserTabCard::badges(content.isPlaying, content.isHibernated);
+                const QList<QRectF> badgeRects = BrowserTabCard::badgeRects(l.cardWidth, badges.size(), l.direction);
+                for (qsizetype b = 0; b < badges.size(); ++b) {
+                    const QString help = BrowserTabCard::badgeHelp(badges[b]);
+                    AccessibleElement& badge = add(Kind::badge, QStringLiteral("badge|%1|").arg(b) + item.id(), key,
+                                                   help, badgeRects[b].translated(frame.topLeft()));
+                    badge.help = help;
+                    badge.offscreen = offscreen;
+                    badge.tabID = item.id();
+                }
+                // Always there for assistive technology, which has no pointer to hover with.
+                const QString close = AppLocalization::localizedString(QStringLiteral("Close Tab"));
+                AccessibleElement& button =
+                    add(Kind::closeButton, QStringLiteral("close|") + item.id(), key, close,
+                        BrowserTabCard::closeButtonRect(l.cardWidth, l.direction).translated(frame.topLeft()));
+                button.help = close;
+                button.offscreen = offscreen;
+                button.tabID = item.id();
+            }
+        }
+    }
+    if (l.sweep && l.sweepParts.items.size() == 3) {
+        add(Kind::sweep, QStringLiteral("sweep"), {},
+            AppLocalization::localizedString(QStringLiteral("Capturing previews")), l.sweepParts.capsule)
+            .value = sweepCountText(*l.sweep);
+    }
+
+    m_accessibleIndex.clear();
+    m_accessibleChildren.clear();
+    QStringList keys;
+    keys.reserve(out.size());
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        m_accessibleIndex.insert(out[i].key, i);
+        m_accessibleChildren[out[i].parentKey].append(out[i].key);
+        keys.append(out[i].key);
+    }
+    if (keys != m_accessibleKeys) {
+        m_accessibleKeys = std::move(keys);
+        ++m_accessibleGeneration;
+    }
+    m_accessibleElements = std::move(out);
+    return *m_accessibleElements;
+}
+
+const BrowserTabGridView::AccessibleElement* BrowserTabGridView::accessibleElement(const QString& key) const
+{
+    const QList<AccessibleElement>& all = accessibleElements();
+    const auto found = m_accessibleIndex.constFind(key);
+    return found == m_accessibleIndex.constEnd() ? nullptr : &all[*found];
+}
+
+QStringList BrowserTabGridView::accessibleChildren(const QString& parentKey) const
+{
+    accessibleElements();
+    return m_accessibleChildren.value(parentKey);
+}
+
+quint64 BrowserTabGridView::accessibleGeneration() const
+{
+    accessibleElements();
+    return m_accessibleGeneration;
+}
+
+bool BrowserTabGridView::pressAccessibleElement(const QString& key)
+{
+    const AccessibleElement* element = accessibleElement(key);
+    if (!element)
+        return false;
+    using Kind = AccessibleElement::Kind;
+    // Copied first: the callbacks may change the store and so the elements.
+    const Kind kind = element->kind;
+    const QString tabID = element->tabID;
+    switch (kind) {
+    case Kind::card:
+        if (m_callbacks.onChoose)
+            m_callbacks.onChoose(tabID);
+        return true;
+    case Kind::closeButton:
+        if (m_callbacks.onClose)
+            m_callbacks.onClose(tabID);
+        return true;
+    case Kind::automationButton:
+        if (m_callbacks.onOpenAutomationSettings)
+            m_callbacks.onOpenAutomationSettings();
+        return true;
+    default:
+        return false;
+    }
+}
+
+BrowserTabGridView::AccessibleSummary BrowserTabGridView::accessibleSummary() const
+{
+    AccessibleSummary now;
+    now.selectedTabID = m_layout.status ? std::nullopt : m_store.selectedTabID();
+    now.searchText = m_store.searchText();
+    now.countText = m_layout.countText;
+    now.status = m_layout.status ? m_layout.status->title : QString();
+    now.generation = accessibleGeneration();
+    return now;
+}
+
+QList<BrowserTabGridView::AccessibleNews> BrowserTabGridView::accessibleNews(const AccessibleSummary& before,
+                                                                             const AccessibleSummary& now)
+{
+    QList<AccessibleNews> news;
+    if (before.generation != now.generation)
+        news.append({QString(), QAccessible::ObjectReorder});
+    if (before.selectedTabID != now.selectedTabID) {
+        const QString card = QStringLiteral("card|");
+        if (before.selectedTabID)
+            news.append({card + *before.selectedTabID, QAccessible::StateChanged});
+        if (now.selectedTabID) {
+            news.append({card + *now.selectedTabID, QAccessible::StateChanged});
+            news.append({card + *now.selectedTabID, QAccessible::Focus});
+        }
+    }
+    if (before.searchText != now.searchText)
+        news.append({QStringLiteral("search"), QAccessible::ValueChanged});
+    if (before.countText != now.countText)
+        news.append({QStringLiteral("count"), QAccessible::NameChanged});
+    if (before.status != now.status)
+        news.append({QStringLiteral("status"), QAccessible::NameChanged});
+    return news;
+}
+
+void BrowserTabGridView::announceChanges()
+{
+    // Without a listener there is nobody to tell, and the elements need not be made.
+    if (!QAccessible::isActive() || !isVisible()) {
+        m_announced.reset();
+        return;
+    }
+    const AccessibleSummary now = accessibleSummary();
+    const std::optional<AccessibleSummary> before = std::exchange(m_announced, now);
+    if (!before)
+        return;
+    auto* root = dynamic_cast<BrowserTabGridAccessible*>(QAccessible::queryAccessibleInterface(this));
+    if (!root)
+        return;
+    for (const AccessibleNews& item : accessibleNews(*before, now)) {
+        QAccessibleInterface* element = item.key.isEmpty() ? root : root->element(item.key);
+        if (!element)
+            continue; // a card that is gone
+        if (item.event == QAccessible::StateChanged) {
+            QAccessible::State selected;
+            selected.selected = true;
+            QAccessibleStateChangeEvent event(element, selected);
+            QAccessible::updateAccessibility(&event);
+        } else if (item.event == QAccessible::ValueChanged) {
+            QAccessibleValueChangeEvent event(element, now.searchText);
+            QAccessible::updateAccessibility(&event);
+        } else {
+            QAccessibleEvent event(element, item.event);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
 }
 
 // Events
@@ -1040,9 +1279,8 @@ void BrowserTabGridView::paintContent(QPainter& p, const QRectF& clip, double of
     p.drawText(l.header.title.adjusted(-1, 0, 1, 0), Qt::AlignCenter | Qt::TextSingleLine,
                AppIconView::singleLine(l.title));
     p.fillPath(roundedRectPath(l.header.count, l.header.count.height() / 2), white(CountCapsuleOpacity));
-    p.setFont(fonts().count);
     p.setPen(white(SecondaryTextOpacity));
-    p.drawText(l.header.count, Qt::AlignCenter | Qt::TextSingleLine, l.countText);
+    TabularDigits::drawCentred(p, l.header.count, fonts().count, l.countText);
 
     // The notice of browsers that refused Automation.
     if (l.deniedNotice && l.deniedNotice->items.size() == 3) {
@@ -1218,7 +1456,7 @@ void BrowserTabGridView::paintSweep(QPainter& p)
     p.drawText(parts.items[1].adjusted(-1, 0, 1, 0), Qt::AlignCenter | Qt::TextSingleLine,
                AppLocalization::localizedString(QStringLiteral("Capturing previews")));
     p.setPen(white(SecondaryTextOpacity));
-    p.drawText(parts.items[2].adjusted(-1, 0, 1, 0), Qt::AlignCenter | Qt::TextSingleLine, sweepCountText(*l.sweep));
+    TabularDigits::drawCentred(p, parts.items[2], fonts().sweep, sweepCountText(*l.sweep));
     p.restore();
 }
 

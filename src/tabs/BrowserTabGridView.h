@@ -130,6 +130,50 @@ public:
         bool operator==(const Layout&) const = default;
     };
 
+    /// One part of the panel as assistive technology meets it. The view paints its parts itself,
+    /// so these stand in for them: the search field, the header's title and count, the notice of
+    /// browsers that refused Automation and its button, "No matching tabs", each site heading and
+    /// each visible tab's card with its badges and close button, or the status panel and its
+    /// button, and the sweep capsule. The caret is not one of them.
+    struct AccessibleElement {
+        enum class Kind {
+            searchField,
+            title,
+            count,
+            deniedNotice,
+            automationButton,
+            noMatching,
+            siteHeading,
+            card,
+            badge,
+            closeButton,
+            statusPanel,
+            sweep,
+        };
+        Kind kind = Kind::title;
+        /// Who it is from one state of the view to the next: its kind and, for the parts of a
+        /// card, the tab's id.
+        QString key;
+        /// The element it is part of (a card for its badges and close button, the notice or the
+        /// status panel for its button); empty for the view itself.
+        QString parentKey;
+        QString name;
+        QString description;
+        /// The search field's text, the sweep's "3/12".
+        QString value;
+        /// The tooltip.
+        QString help;
+        /// Where it is in the panel (points), in view or not.
+        QRectF rect;
+        bool selected = false;
+        /// Scrolled out of view.
+        bool offscreen = false;
+        /// The status panel while its spinner turns.
+        bool busy = false;
+        /// The tab of a card and of its parts.
+        QString tabID;
+    };
+
     BrowserTabGridView(BrowserTabStore& store, AppLocalization& localization, QString lastSearchText,
                        Callbacks callbacks, Scheduler& scheduler, const Clock& clock, QWidget* parent = nullptr);
     ~BrowserTabGridView() override;
@@ -187,6 +231,42 @@ public:
     /// Scrolls to `offset` (clamped) at once, as the user's scrolling does.
     void scrollTo(double offset);
 
+    // --- What assistive technology meets.
+
+    /// Every element in reading order, each before its parts.
+    const QList<AccessibleElement>& accessibleElements() const;
+    /// The element with `key`, or nullptr when the view shows none now.
+    const AccessibleElement* accessibleElement(const QString& key) const;
+    /// The keys of the parts of the element `parentKey` (empty: of the view itself), in order.
+    QStringList accessibleChildren(const QString& parentKey) const;
+    /// Counts up whenever the set of elements changes.
+    quint64 accessibleGeneration() const;
+    /// Does what a click on the element does: a card chooses its tab, a close button closes it, an
+    /// Automation button opens the settings. False for any other element and one that is gone.
+    bool pressAccessibleElement(const QString& key);
+
+    /// What assistive technology hears about when it changes.
+    struct AccessibleSummary {
+        std::optional<QString> selectedTabID;
+        QString searchText;
+        QString countText;
+        QString status;
+        quint64 generation = 0;
+        bool operator==(const AccessibleSummary&) const = default;
+    };
+    AccessibleSummary accessibleSummary() const;
+    /// One piece of news: what happened to the element with `key` (empty: the view itself).
+    struct AccessibleNews {
+        QString key;
+        QAccessible::Event event = QAccessible::StateChanged;
+        bool operator==(const AccessibleNews&) const = default;
+    };
+    /// What to tell assistive technology when the view went from `before` to `now`: the elements
+    /// changed (reorder); the selection moved (the state of the card it left and of the one it
+    /// reached, and the focus to the latter, since the arrows move the selection as they would
+    /// the focus); the search text (the field's value), the count and the status (their names).
+    static QList<AccessibleNews> accessibleNews(const AccessibleSummary& before, const AccessibleSummary& now);
+
     static constexpr double BackdropDuration = 0.25;
     static constexpr double ScrollDuration = 0.12;
 
@@ -239,6 +319,9 @@ private:
     /// one still needs it.
     void prepareCardAhead(double pixelRatio);
     void updateHover(const std::optional<QPointF>& point);
+    /// Tells assistive technology what changed since it was last told: the selection, the
+    /// search text, the count, the status and which elements there are.
+    void announceChanges();
     void updateAnimations();
 
     /// The panel but the sweep capsule within `clip` (points), the grid scrolled by `offset`.
@@ -286,6 +369,15 @@ private:
     QString m_hoveredTabID;
     std::optional<QPointF> m_pointer;
     std::optional<Hit> m_pressed;
+
+    /// The elements for assistive technology, made when first asked after a change.
+    mutable std::optional<QList<AccessibleElement>> m_accessibleElements;
+    mutable QHash<QString, qsizetype> m_accessibleIndex;
+    mutable QHash<QString, QStringList> m_accessibleChildren;
+    mutable QStringList m_accessibleKeys;
+    mutable quint64 m_accessibleGeneration = 0;
+    /// What assistive technology was last told of.
+    std::optional<AccessibleSummary> m_announced;
 
     /// Headings and header icons drawn once per look and density.
     QHash<QString, QImage> m_headingImages;
