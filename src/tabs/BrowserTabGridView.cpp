@@ -821,6 +821,7 @@ const QList<BrowserTabGridView::AccessibleElement>& BrowserTabGridView::accessib
     using Kind = AccessibleElement::Kind;
     const Layout& l = m_layout;
     QList<AccessibleElement> out;
+    // The element added, to be filled in before the next one is (which may move it).
     const auto add = [&](Kind kind, const QString& key, const QString& parentKey, const QString& name,
                          const QRectF& rect) -> AccessibleElement& {
         AccessibleElement e;

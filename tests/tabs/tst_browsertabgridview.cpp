@@ -763,12 +763,16 @@ private Q_SLOTS:
         before = now;
         s.search("");
         s.view->scrollTo(0);
-        QVERIFY(Scene::find(s.accessible(), "Page 40")->state().offscreen);
-        QVERIFY(!Scene::find(s.accessible(), "Page 1")->state().offscreen);
+        QAccessibleInterface* last = Scene::find(s.accessible(), "Page 40");
+        QAccessibleInterface* top = Scene::find(s.accessible(), "Page 1");
+        QVERIFY(last && top);
+        QVERIFY(last->state().offscreen);
+        QVERIFY(!top->state().offscreen);
         before = s.view->accessibleSummary();
         s.view->scrollTo(1e9);
         QVERIFY(BrowserTabGridView::accessibleNews(before, s.view->accessibleSummary()).isEmpty());
-        QVERIFY(!Scene::find(s.accessible(), "Page 40")->state().offscreen);
+        QVERIFY(!last->state().offscreen);
+        QVERIFY(top->state().offscreen);
     }
 
     void statusPanelsSpeak_data()
