@@ -1,6 +1,8 @@
 #include "support/BrowserTabStoreFixture.h"
 #include "tabs/BrowserTabAppleEvents.h"
+#include "tabs/BrowserTabResidency.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace quillora;
@@ -171,7 +173,10 @@ private Q_SLOTS:
             << true << "replaced same address" << QStringList{"A|B"};
         QTest::newRow("Safari tab retitled, same address") << false << "retitled" << QStringList{"A"};
         QTest::newRow("Safari tab replaced by another page") << false << "replaced" << QStringList{"A|Z"};
-        QTest::newRow("fresh read failed: the old place") << true << "read fails" << QStringList{"A"};
+        // The tab's place may hold another tab by now: without a fresh read nothing is closed.
+        QTest::newRow("fresh read failed") << true << "read fails" << QStringList{"A|B"};
+        QTest::newRow("fresh read failed after a tab moved in front")
+            << false << "moved, read fails" << QStringList{"X|A|B"};
     }
 
     // When the fresh read does not find the tab, only the same page at its old place is closed:
@@ -190,8 +195,12 @@ private Q_SLOTS:
             s.change(0, [](SimBrowser::Window& w) { w.tabs[1].name = "B, renamed"; });
         else if (change == "replaced")
             s.change(0, [](SimBrowser::Window& w) { w.tabs[1] = page("Z"); });
-        else if (change == "read fails")
+        else if (change == "moved, read fails")
+            s.change(0, [](SimBrowser::Window& w) { w.tabs.prepend(page("X")); });
+        if (change.endsWith("read fails")) {
             s.b->setReadError(platform::fourCharCode("pnam"), -1712);
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^A tab of com\\.\\S+ was left open"));
+        }
         s.close("B");
         QCOMPARE(s.panel(), QStringList{"A"});
         QCOMPARE(s.browserTabs(), left);
