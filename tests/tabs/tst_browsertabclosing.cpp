@@ -206,6 +206,45 @@ private Q_SLOTS:
         QCOMPARE(s.browserTabs(), left);
     }
 
+    void desktopFollows_data()
+    {
+        QTest::addColumn<QString>("closed");
+        QTest::addColumn<QList<QStringList>>("strips");
+        QTest::addColumn<QStringList>("windows");
+        QTest::newRow("a tab behind the active one")
+            << "B" << QList<QStringList>{{"A", "C"}, {"D"}} << QStringList{"A", "D"};
+        QTest::newRow("the active tab") << "A" << QList<QStringList>{{"B", "C"}, {"D"}} << QStringList{"B", "D"};
+        QTest::newRow("the only tab of a window") << "D" << QList<QStringList>{{"A", "B", "C"}} << QStringList{"A"};
+    }
+
+    // The demo's browser closes the tab on the desktop too: its window's tab strip loses the
+    // button, the window takes the title of its tab in front, and a window without tabs leaves
+    // the window list and Accessibility.
+    void desktopFollows()
+    {
+        QFETCH(QString, closed);
+        QFETCH(QList<QStringList>, strips);
+        QFETCH(QStringList, windows);
+        Closing s(s.Chrome, {s.window({"A", "B", "C"}, 1, {"11", "12", "13"}), s.window({"D"}, 1, {"14"})});
+        s.close(closed);
+        QStringList scripted;
+        for (const QStringList& strip : strips)
+            scripted.append(strip.join('|'));
+        QCOMPARE(s.browserTabs(), scripted);
+
+        QList<QStringList> shownStrips;
+        const BrowserTabResidency residency(s.desktop.accessibility(), s.desktop.permissions(), s.desktop.processes());
+        for (const BrowserTabResidency::TabStripWindow& strip : residency.chromiumTabStrips(s.b->processID()))
+            shownStrips.append(strip.tabLabels);
+        QCOMPARE(shownStrips, strips);
+        QStringList listed;
+        for (const sim::SimWindowServer::Window& w : s.desktop.windowServer().windows())
+            if (w.ownerPID == s.b->processID())
+                listed.append(w.name.value_or("(no name)"));
+        QCOMPARE(listed, windows);
+        QCOMPARE(s.desktop.accessibility().windows(s.b->processID()).size(), windows.size());
+    }
+
     void signatureCleared_data()
     {
         QTest::addColumn<bool>("fails");

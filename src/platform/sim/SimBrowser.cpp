@@ -172,20 +172,32 @@ AppleEventDescriptor SimBrowser::quickDrawRectangle(const QRect& bounds)
                                           QByteArray(reinterpret_cast<const char*>(edges), sizeof edges));
 }
 
+void SimBrowser::setOnWindowsChanged(std::function<void()> observer)
+{
+    QMutexLocker lock(&m_mutex);
+    m_onWindowsChanged = std::move(observer);
+}
+
 AppleEvents::Event SimBrowser::handle(const AppleEvents::Event& event)
 {
-    const auto answer = answerEvent(event);
+    bool changed = false;
+    const auto answer = answerEvent(event, changed);
     std::function<void(const AppleEvents::Event&)> observer;
+    std::function<void()> windowsChanged;
     {
         QMutexLocker lock(&m_mutex);
         observer = m_onEventHandled;
+        if (changed)
+            windowsChanged = m_onWindowsChanged;
     }
+    if (windowsChanged)
+        windowsChanged();
     if (observer)
         observer(event);
     return answer;
 }
 
-AppleEvents::Event SimBrowser::answerEvent(const AppleEvents::Event& event)
+AppleEvents::Event SimBrowser::answerEvent(const AppleEvents::Event& event, bool& changed)
 {
     const auto object = event.parameter(fourCharCode("----"));
     if (event.eventClass != fourCharCode("core"))
@@ -206,6 +218,7 @@ AppleEvents::Event SimBrowser::answerEvent(const AppleEvents::Event& event)
     }
     if (status != AppleEvents::noErr)
         return errorReply(status);
+    changed = event.eventID != fourCharCode("getd");
     auto answer = reply();
     if (event.eventID == fourCharCode("getd"))
         answer.setParameter(fourCharCode("----"), result);

@@ -102,6 +102,10 @@ public:
     /// Called on the sending thread after each event is answered, outside the browser's lock, so
     /// that it may change the browser.
     void setOnEventHandled(std::function<void(const platform::AppleEvents::Event&)> observer);
+    /// The desktop's own observer (see `SimDesktop::openBrowserWindow`): called on the sending
+    /// thread, outside the browser's lock, after an event selected or closed a tab or moved a
+    /// window, so that the desktop's windows and tab strips follow.
+    void setOnWindowsChanged(std::function<void()> observer);
 
     /// `bounds` as a QuickDraw rectangle ("qdrt": top, left, bottom, right as 16-bit numbers), the
     /// way some browsers answer "pbnd".
@@ -126,7 +130,8 @@ private:
     /// tab loading.
     void select(Window& window, int index);
     quint32 tabClass() const;
-    platform::AppleEvents::Event answerEvent(const platform::AppleEvents::Event& event);
+    /// The reply to `event`; `changed` tells whether it changed the windows or their tabs.
+    platform::AppleEvents::Event answerEvent(const platform::AppleEvents::Event& event, bool& changed);
     platform::OSStatus resolve(const platform::AppleEventDescriptor& object, Resolved& out) const;
     platform::OSStatus read(const Ref& ref, quint32 property, platform::AppleEventDescriptor& out) const;
     platform::AppleEventDescriptor specifierOf(const Ref& ref) const;
@@ -141,6 +146,7 @@ private:
     QList<Window> m_windows;
     QHash<quint32, platform::OSStatus> m_readErrors;
     std::function<void(const platform::AppleEvents::Event&)> m_onEventHandled;
+    std::function<void()> m_onWindowsChanged;
     std::function<double()> m_now;
     double m_paintDelay = 0;
     QHash<qint32, Painting> m_paintings;

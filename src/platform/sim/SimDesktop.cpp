@@ -118,13 +118,22 @@ SimSpotify& SimDesktop::launchSpotify()
     return *player;
 }
 
+namespace {
+
+/// What a browser window is titled after: its active tab.
+QString activeTitle(const SimBrowser::Window& window)
+{
+    return window.activeTab >= 1 && window.activeTab <= window.tabs.size() ? window.tabs[window.activeTab - 1].name
+                                                                           : QString();
+}
+
+} // namespace
+
 SimDesktop::OpenedBrowserWindow SimDesktop::openBrowserWindow(SimBrowser& browser, SimBrowser::Window window,
                                                               platform::ProcessID owner)
 {
     SimAccessibility::WindowSpec spec;
-    spec.title = window.activeTab >= 1 && window.activeTab <= window.tabs.size()
-        ? window.tabs[window.activeTab - 1].name
-        : QString();
+    spec.title = activeTitle(window);
     spec.frame = QRectF(window.bounds);
     OpenedBrowserWindow opened;
     opened.id = browser.addWindow(std::move(window));
@@ -136,7 +145,33 @@ SimDesktop::OpenedBrowserWindow SimDesktop::openBrowserWindow(SimBrowser& browse
         m_windowServer.setContent(opened.window.number,
                                   [shown, id](const QSize& size) { return shown->windowPicture(id, size); });
     }
+    {
+        QMutexLocker lock(&m_shownMutex);
+        m_shownBrowserWindows.append(ShownBrowserWindow{&browser, opened.id, opened.window, 0});
+    }
+    browser.setOnWindowsChanged([this, &browser] { followBrowser(browser); });
     return opened;
+}
+
+SimAccessibility::NodeID SimDesktop::addTabStrip(SimAccessibility::NodeID element, const SimBrowser::Window& window)
+{
+    // Shaped like a real window's tree: the strip sits a few groups down.
+    const auto group = [this](SimAccessibility::NodeID parent, const QString& role) {
+        return m_accessibility.addElement(parent, {role, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+    };
+    const QString plain = QStringLiteral("AXGroup");
+    const SimAccessibility::NodeID outer = group(element, plain);
+    const SimAccessibility::NodeID strip = group(group(outer, plain), QStringLiteral("AXTabGroup"));
+    for (const SimBrowser::Tab& tab : window.tabs) {
+        QString label = tab.name;
+        if (tab.loadsWhenSelected)
+            label += QStringLiteral(" - Inactive tab");
+        else if (tab.playing)
+            label += QStringLiteral(" - Audio playing");
+        m_accessibility.addElement(
+            strip, {QStringLiteral("AXRadioButton"), QStringLiteral("AXTabButton"), label, std::nullopt, std::nullopt});
+    }
+    return outer;
 }
 
 void SimDesktop::showTabStrip(const SimBrowser& browser, const OpenedBrowserWindow& window)
@@ -146,21 +181,44 @@ void SimDesktop::showTabStrip(const SimBrowser& browser, const OpenedBrowserWind
         std::find_if(windows.cbegin(), windows.cend(), [&](const SimBrowser::Window& w) { return w.id == window.id; });
     if (scripted == windows.cend() || window.window.element == 0)
         return;
-    // Shaped like a real window's tree: the strip sits a few groups down.
-    const auto group = [this](SimAccessibility::NodeID parent, const QString& role) {
-        return m_accessibility.addElement(parent, {role, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
-    };
-    const QString plain = QStringLiteral("AXGroup");
-    const SimAccessibility::NodeID strip =
-        group(group(group(window.window.element, plain), plain), QStringLiteral("AXTabGroup"));
-    for (const SimBrowser::Tab& tab : scripted->tabs) {
-        QString label = tab.name;
-        if (tab.loadsWhenSelected)
-            label += QStringLiteral(" - Inactive tab");
-        else if (tab.playing)
-            label += QStringLiteral(" - Audio playing");
-        m_accessibility.addElement(
-            strip, {QStringLiteral("AXRadioButton"), QStringLiteral("AXTabButton"), label, std::nullopt, std::nullopt});
+    QMutexLocker lock(&m_shownMutex);
+    for (ShownBrowserWindow& shown : m_shownBrowserWindows) {
+        if (shown.browser == &browser && shown.id == window.id) {
+            m_accessibility.removeElement(shown.tabStrip);
+            shown.tabStrip = addTabStrip(window.window.element, *scripted);
+            return;
+        }
+    }
+    addTabStrip(window.window.element, *scripted);
+}
+
+void SimDesktop::followBrowser(const SimBrowser& browser)
+{
+    const QList<SimBrowser::Window> windows = browser.windows();
+    QMutexLocker lock(&m_shownMutex);
+    for (qsizetype i = 0; i < m_shownBrowserWindows.size();) {
+        ShownBrowserWindow& shown = m_shownBrowserWindows[i];
+        if (shown.browser != &browser) {
+            ++i;
+            continue;
+        }
+        const auto scripted = std::find_if(windows.cbegin(), windows.cend(),
+                                           [&](const SimBrowser::Window& w) { return w.id == shown.id; });
+        if (scripted == windows.cend()) {
+            // Its window-server window and everything inside go with it.
+            m_accessibility.closeWindow(shown.window.element);
+            m_shownBrowserWindows.removeAt(i);
+            continue;
+        }
+        const QString title = activeTitle(*scripted);
+        m_accessibility.setAttribute(shown.window.element, QStringLiteral("AXTitle"), title);
+        if (shown.window.number != 0)
+            m_windowServer.updateWindow(shown.window.number, [&](SimWindowServer::Window& w) { w.name = title; });
+        if (shown.tabStrip != 0) {
+            m_accessibility.removeElement(shown.tabStrip);
+            shown.tabStrip = addTabStrip(shown.window.element, *scripted);
+        }
+        ++i;
     }
 }
 
