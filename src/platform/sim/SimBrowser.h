@@ -2,6 +2,7 @@
 
 #include "platform/sim/SimAppleEventTarget.h"
 
+#include <QColor>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -51,8 +52,12 @@ public:
         std::optional<double> loadingUntil;
         /// Chromium: a hibernated tab loads for this many seconds from its selection on.
         std::optional<double> loadsWhenSelected;
-        /// What the page looks like; null: stripes of greys made from the tab's name.
+        /// What the page looks like; null: the page `pagePicture` draws in `pageColour`, or without
+        /// one stripes of greys made from the tab's name.
         QImage picture;
+        /// The colour of the demo's page drawing, drawn at the size each capture asks for.
+        std::optional<QColor> pageColour;
+        int pageVariant = 0;
         std::optional<platform::ProcessID> contentProcessID; ///< Safari; none: "missing value"
         /// Playing sound: a Chromium tab's button says so (see `SimDesktop::showTabStrip`).
         bool playing = false;
@@ -95,6 +100,9 @@ public:
     QImage windowPicture(qint32 id, const QSize& size) const;
     /// The picture of a tab at `size`, as its window shows it.
     static QImage tabPicture(const Tab& tab, const QSize& size);
+    /// A page as a browser window shows it: a toolbar, a band in `colour` and blocks of "text",
+    /// laid out after `variant`; drawn without fonts, so that it looks the same everywhere.
+    static QImage pagePicture(const QColor& colour, const QSize& size, int variant);
 
     /// Every read of `property`, of any window or tab, answers "errn" `status` (noErr: answers
     /// again).

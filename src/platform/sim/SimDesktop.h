@@ -141,7 +141,10 @@ public:
     /// "hibernated", "playing"), "active" (1-based), "mode" ("normal", "incognito" or "app"),
     /// "private" (Safari) and "onScreen"; its pages, their preview images and the sites' icons
     /// are served by `webServer`. Returns false with `error` set when the file is unreadable;
-    /// parts that are malformed are skipped.
+    /// parts that are malformed are skipped, each with a warning naming it: among them every
+    /// entry with a number that is not finite or out of its range (coordinates and sizes within
+    /// 1,000,000 points, a screen's id from 1 to 4294967295, its scale from 0.5 to 8, its frame rate
+    /// from 1 to 1000, a window's active tab a whole number).
     bool loadScenario(const QString& path, QString* error = nullptr);
 
     /// Folders the scenario named as application folders (absolute paths).
@@ -157,7 +160,7 @@ private:
         SimAccessibility::NodeID tabStrip = 0;
     };
 
-    void loadBrowser(platform::ProcessID pid, const QString& kind, const QJsonArray& windows);
+    void loadBrowser(platform::ProcessID pid, const QString& name, const QString& kind, const QJsonArray& windows);
     /// The tab buttons of `window` a few groups down in `element`; returns the outermost group.
     SimAccessibility::NodeID addTabStrip(SimAccessibility::NodeID element, const SimBrowser::Window& window);
     /// Brings the desktop's windows of `browser` in line with its scripted windows. Any thread.
