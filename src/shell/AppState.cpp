@@ -169,6 +169,10 @@ AppState::~AppState()
     m_windowSwitcherOverlayManager.reset();
     m_browserTabSwitcherOverlayManager.reset();
     m_keymapOverlayManager.reset();
+    // Browser scripting work (the capture sweep's steps among it) reads the window service, the
+    // performance profile and the platform, which go below: it ends here, the step running now
+    // first. What is still queued, the stopped sweep's own steps with it, is dropped.
+    m_browserTabScriptingQueue.stop();
     m_updateController.reset();
 }
 
