@@ -1,11 +1,12 @@
 #include "app/Program.h"
 
+#include "app/HostKeyPlaces.h"
 #include "app/SimWebTransport.h"
 #include "base/NotificationCenter.h"
 #include "base/Scheduler.h"
 #include "base/UserDefaults.h"
 #include "platform/sim/SimDesktop.h"
-#include "platform/sim/SimHostHotKeys.h"
+#include "platform/sim/SimHostKeyboard.h"
 #include "shell/AppState.h"
 #include "shell/QuilloraApp.h"
 
@@ -44,7 +45,7 @@ Program::~Program()
     // The shell goes before the desktop and the services it was handed.
     m_app.reset();
     m_web.reset();
-    m_hostHotKeys.reset();
+    m_hostKeyboard.reset();
 }
 
 // Each step is one turn of the event loop; between them the loop reads the single-copy socket.
@@ -106,9 +107,11 @@ void Program::buildDesktop()
 void Program::buildServices()
 {
     m_desktop->setMirrorsToHost(m_options.mirrorsToHost);
-    // The host keyboard presses the program's hot keys (Ctrl+Alt+Tab for Control-Option-Tab).
+    // The host keyboard presses the program's hot keys (Ctrl+Alt+Tab for Control-Option-Tab) and
+    // reaches the desktop's event taps (Control-Command, Option-Tab, the keyboard controls).
     if (m_options.mirrorsToHost)
-        m_hostHotKeys = std::make_unique<sim::SimHostHotKeys>(m_desktop->hotKeys());
+        m_hostKeyboard = std::make_unique<sim::SimHostKeyboard>(*m_desktop, m_scheduler,
+                                                                 hostKeyPlaces(*m_desktop->platform().inputSources));
     m_desktop->processes().setTerminateHandler([] { QCoreApplication::quit(); });
     if (m_options.videoPlayback)
         m_desktop->platform().videoPlayback = m_options.videoPlayback;

@@ -27,7 +27,7 @@ class VideoPlayback;
 
 namespace sim {
 class SimDesktop;
-class SimHostHotKeys;
+class SimHostKeyboard;
 } // namespace sim
 
 /// The program as its entry runs it: the main queue, the simulated desktop seeded from a
@@ -51,7 +51,7 @@ public:
         /// Clip playback of this machine; none keeps the desktop's own.
         platform::VideoPlayback* videoPlayback = nullptr;
         /// Shows the program's icon on the host's windows and lets the host keyboard press its
-        /// hot keys (the demo on a display).
+        /// hot keys and reach the desktop's event taps (the demo on a display).
         bool mirrorsToHost = true;
         /// How the shell's background queues run; tests run them by hand.
         WorkQueue::Mode workQueueMode = WorkQueue::Mode::Threads;
@@ -103,7 +103,7 @@ private:
     std::unique_ptr<NotificationCenter> m_notifications;
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<sim::SimDesktop> m_desktop;
-    std::unique_ptr<sim::SimHostHotKeys> m_hostHotKeys;
+    std::unique_ptr<sim::SimHostKeyboard> m_hostKeyboard;
     std::unique_ptr<SimWebTransport> m_web;
     std::unique_ptr<QuilloraApp> m_app;
     bool m_started = false;

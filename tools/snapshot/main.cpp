@@ -491,10 +491,12 @@ public:
                 continue;
             const QRectF face = faceOf(spec);
             auto* content = new KeyboardKeyAssignedContent(icons, this);
-            content->setGeometry(face.toAlignedRect());
-            const QRectF inner =
-                KeyboardKeyDefaultContent::contentArea(QRectF(face.topLeft() - content->pos(), face.size()));
+            content->setOnIconChange([this] { update(); });
+            // Its face's coordinates start at the whole point the face starts on.
+            const QPointF corner = face.toAlignedRect().topLeft();
+            const QRectF inner = KeyboardKeyDefaultContent::contentArea(QRectF(face.topLeft() - corner, face.size()));
             content->setContent(m_bound.value(spec.id), spec.legend, face.size(), inner, finish);
+            m_contents.insert(spec.id, {content, corner});
         }
     }
 
@@ -530,6 +532,13 @@ protected:
                                                   m_capsLockOn),
                 foreground);
         }
+        // What is bound is drawn over all the caps.
+        for (const auto& [content, corner] : std::as_const(m_contents)) {
+            p.save();
+            p.translate(corner);
+            content->paint(p);
+            p.restore();
+        }
     }
 
 private:
@@ -538,6 +547,7 @@ private:
     quillora::KeyboardFinish m_finish;
     bool m_capsLockOn;
     QHash<QString, quillora::KeyAssignment> m_bound;
+    QHash<QString, std::pair<quillora::KeyboardKeyAssignedContent*, QPointF>> m_contents;
     quillora::KeyboardKeyShadowCache m_shadows;
 };
 
@@ -1614,6 +1624,8 @@ QImage switcherManagerPanel(const QString& mode)
                 if (ran == 0)
                     break;
             }
+            // The pictures came while the panel shows: they fade in.
+            demo.scheduler.advance(WindowSwitcherCard::pictureFadeDuration);
         }
         QWidget& root = *manager.rootView();
         root.resize(1728, 1117);
