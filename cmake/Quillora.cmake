@@ -17,6 +17,25 @@ set(QUILLORA_TEST_PCH_HEADERS ${QUILLORA_PCH_HEADERS} <QSignalSpy> <QTemporaryDi
 # code under test keeps the build type's flags in its libraries.
 set(QUILLORA_TEST_COMPILE_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-Og>)
 
+# Debug information of the test, benchmark and tool programs. Each of them links its own copy of
+# the libraries, and with their debug information every one was some 150 MB: writing them took
+# most of a cold build's system time and most of its disk. Without it, test code compiles with
+# none and those programs are linked without the libraries' (the program itself keeps its own).
+# The sanitized build keeps it, so that its reports name files and lines; turn it on to step
+# through a test in a debugger.
+option(QUILLORA_TEST_DEBUG_INFO "Keep debug information in test, benchmark and tool programs" ${QUILLORA_SANITIZE})
+if(NOT QUILLORA_TEST_DEBUG_INFO)
+  list(APPEND QUILLORA_TEST_COMPILE_OPTIONS -g0)
+endif()
+
+# quillora_lean_program(target): a test, benchmark or tool program, linked without debug
+# information unless QUILLORA_TEST_DEBUG_INFO keeps it.
+function(quillora_lean_program target)
+  if(NOT QUILLORA_TEST_DEBUG_INFO)
+    target_link_options(${target} PRIVATE -Wl,--strip-debug)
+  endif()
+endfunction()
+
 # quillora_precompiled_headers(target owner [headers...]): `target` uses the headers precompiled
 # for `owner`; the owner itself precompiles `headers`.
 function(quillora_precompiled_headers target owner)
@@ -133,6 +152,7 @@ function(quillora_test source)
   set_target_properties(${_target} PROPERTIES AUTOMOC OFF)
   target_include_directories(${_target} PRIVATE ${_moc_dir})
   target_compile_options(${_target} PRIVATE ${QUILLORA_TEST_COMPILE_OPTIONS})
+  quillora_lean_program(${_target})
   quillora_precompiled_headers(${_target} quillora_test_support)
   # Tests may run the program itself (its probe mode), so it is built before the test is linked
   # (a dependency of the link alone, so that the test's source compiles alongside the libraries).

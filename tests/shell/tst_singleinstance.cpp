@@ -304,9 +304,9 @@ private Q_SLOTS:
         QCOMPARE(later.exitCode(), 1);
         // The copy it reached is this process: the message names it and how to end it.
         const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
-        QVERIFY2(later.standardError().contains("running already (process " + pid + ") but did not answer"),
+        QVERIFY2(later.standardError().contains(QByteArray("running already (process " + pid + ") but did not answer")),
                  later.standardError().constData());
-        QVERIFY2(later.standardError().contains("`kill " + pid + "`"), later.standardError().constData());
+        QVERIFY2(later.standardError().contains(QByteArray("`kill " + pid + "`")), later.standardError().constData());
     }
 };
 
