@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 using namespace quillora;
@@ -77,6 +78,9 @@ public:
 
     std::vector<Hold> holds() const { return m_holds; }
 
+    /// Names the event under way (a start-up step) in place of its receiver.
+    void nameCurrent(const QString& name) { m_currentName = name; }
+
 private:
     static QString describe(QObject* receiver, QEvent* event)
     {
@@ -91,12 +95,14 @@ private:
 
     void record(qint64 begin, qint64 end, const QString& what)
     {
-        m_holds.push_back({double(begin) / 1e9, double(end - begin) / 1e6, what});
+        const QString name = std::exchange(m_currentName, QString());
+        m_holds.push_back({double(begin) / 1e9, double(end - begin) / 1e6, name.isEmpty() ? what : name});
     }
 
     QElapsedTimer m_clock;
     int m_depth = 0;
     std::vector<Hold> m_holds;
+    QString m_currentName;
 };
 
 // Settings, caches, logs and the socket of the run go to a folder of its own.
@@ -133,6 +139,8 @@ int runOnce(int argc, char** argv, bool later, int top)
                     {QStringLiteral(QUILLORA_SOURCE_DIR "/resources/demo/scenario.json"), defaultsPath, {},
                      &videoPlayback, false});
     app.recordOutside(builtAt, app.nanoseconds(), QStringLiteral("building the program's entry objects"));
+    QObject::connect(&program, &Program::stepDone, &app,
+                     [&app](const QString& step) { app.nameCurrent(QStringLiteral("start-up step \"%1\"").arg(step)); });
     program.start();
 
     // Idle: the program has launched, the Keymap's late warming is past, and for a second no event

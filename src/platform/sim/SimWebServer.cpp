@@ -12,7 +12,9 @@ QString SimWebServer::key(const QUrl& url)
 void SimWebServer::serve(const QString& url, const Reply& reply)
 {
     QMutexLocker lock(&m_mutex);
-    m_routes.insert(key(QUrl(url)), reply);
+    const QString address = key(QUrl(url));
+    m_images.remove(address);
+    m_routes.insert(address, reply);
 }
 
 void SimWebServer::servePage(const QString& url, const QString& title, const QString& imageURL, const QString& iconURL)
@@ -29,18 +31,26 @@ void SimWebServer::servePage(const QString& url, const QString& title, const QSt
 
 void SimWebServer::serveImage(const QString& url, const QImage& image)
 {
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    serve(url, {200, QStringLiteral("image/png"), data});
+    QMutexLocker lock(&m_mutex);
+    const QString address = key(QUrl(url));
+    m_routes.remove(address);
+    m_images.insert(address, image);
 }
 
 SimWebServer::Reply SimWebServer::get(const QUrl& url)
 {
     QMutexLocker lock(&m_mutex);
     m_requested.append(url.toString());
-    return m_routes.value(key(url), Reply{404, {}, {}});
+    const QString address = key(url);
+    if (const auto image = m_images.constFind(address); image != m_images.cend()) {
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        image->save(&buffer, "PNG");
+        m_routes.insert(address, {200, QStringLiteral("image/png"), data});
+        m_images.erase(image);
+    }
+    return m_routes.value(address, Reply{404, {}, {}});
 }
 
 QStringList SimWebServer::requested() const

@@ -27,7 +27,8 @@ public:
     /// An HTML page titled `title` whose head names `imageURL` as its preview image and `iconURL`
     /// as its icon (each only when given).
     void servePage(const QString& url, const QString& title, const QString& imageURL = {}, const QString& iconURL = {});
-    /// `image` as a PNG file.
+    /// `image` as a PNG file. It is encoded when first asked for: a scenario serves far more
+    /// preview images than a run fetches, and encoding them all held up the desktop's loading.
     void serveImage(const QString& url, const QImage& image);
 
     /// The reply to a GET of `url`; 404 without a body for an address not served.
@@ -40,6 +41,8 @@ private:
 
     mutable QMutex m_mutex;
     QHash<QString, Reply> m_routes;
+    /// Images served and not yet asked for, by key; never a key of `m_routes` too.
+    QHash<QString, QImage> m_images;
     QStringList m_requested;
 };
 
