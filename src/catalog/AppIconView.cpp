@@ -3,6 +3,7 @@
 #include "catalog/AppIconCache.h"
 #include "common/AppLocalization.h"
 #include "common/DropShadow.h"
+#include "common/PaintDensity.h"
 #include "platform/Workspace.h"
 
 #include <QAbstractButton>
@@ -28,6 +29,7 @@ constexpr double ShadowOpacity = 0.15;
 constexpr double ShadowRadius = 6;
 constexpr double ShadowOffsetY = 3;
 constexpr double FrameInterval = 1.0 / 60.0;
+constexpr double LabelPictureMargin = 4;
 
 // The red cross on a filled disc, drawn rather than taken from a system symbol set.
 class DeleteBadge final : public QAbstractButton {
@@ -43,10 +45,33 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
+        // A page in delete mode shows one badge per icon in every frame: each is drawn once at
+        // the screen's density and then copied.
+        const double ratio = paintPixelRatio(p);
+        const QColor base = palette().color(QPalette::Base);
+        if (m_picture.isNull() || m_pictureRatio != ratio || m_pictureBase != base || m_pictureSize != size()) {
+            m_picture = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            m_picture.setDevicePixelRatio(ratio);
+            m_picture.fill(Qt::transparent);
+            QPainter draw(&m_picture);
+            paintBadge(draw, base);
+            m_pictureRatio = ratio;
+            m_pictureBase = base;
+            m_pictureSize = size();
+        }
+        if (paintsWholePixels(p) && ratio == m_picture.devicePixelRatio())
+            drawImagePixels(p, QPointF(0, 0), m_picture, m_picture.rect());
+        else
+            paintBadge(p, base);
+    }
+
+private:
+    void paintBadge(QPainter& p, const QColor& base) const
+    {
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         p.setPen(Qt::NoPen);
-        p.setBrush(palette().color(QPalette::Base));
+        p.setBrush(base);
         p.drawEllipse(r);
         p.setBrush(QColor(0xFF, 0x3B, 0x30));
         p.drawEllipse(r.adjusted(1.5, 1.5, -1.5, -1.5));
@@ -56,6 +81,11 @@ protected:
         p.drawLine(cross.topLeft(), cross.bottomRight());
         p.drawLine(cross.topRight(), cross.bottomLeft());
     }
+
+    QImage m_picture;
+    double m_pictureRatio = 0;
+    QColor m_pictureBase;
+    QSize m_pictureSize;
 };
 
 } // namespace
@@ -363,6 +393,7 @@ const QImage& AppIconView::artworkOf(const QImage& image, double pixelRatio, QPo
     p.setClipPath(clip);
     p.drawImage(imageRect(image), image);
     p.end();
+    m_artworkVisible = visiblePixels(m_artwork);
     m_artworkKey = image.cacheKey();
     m_artworkIconSize = m_iconSize;
     m_artworkPixelRatio = pixelRatio;
@@ -379,41 +410,89 @@ const QStringList& AppIconView::labelLinesForPaint(const QFont& font, double wid
     return m_labelLines;
 }
 
-void AppIconView::paintEvent(QPaintEvent*)
+void AppIconView::paintLabel(QPainter& p, const Layout& l, const QStringList& lines, const QColor& color) const
 {
-    const Layout l = layout(m_iconSize);
-    QPainter p(this);
-    // The pixels per point of wherever this paints (a Retina backing store, an image made at
-    // twice the size), so the artwork is drawn once at that density and then only copied.
-    const QTransform toDevice = p.deviceTransform();
-    const double pixelRatio = std::max(1.0, std::sqrt(std::abs(toDevice.determinant())));
-
-    p.save();
-    if (m_hoverScale != 1) {
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QPointF centre = l.iconRect.center();
-        p.translate(centre);
-        p.scale(m_hoverScale, m_hoverScale);
-        p.translate(-centre);
-    }
-    const QImage& image = m_icon ? *m_icon : m_icons.placeholder();
-    QPointF origin;
-    const QImage& artwork = artworkOf(image, pixelRatio, origin);
-    p.drawImage(origin, artwork);
-    p.restore();
-
     // Outside text: drawn as plain text, never interpreted.
     const QFont font = labelFont();
     p.setFont(font);
-    p.setPen(palette().color(QPalette::WindowText));
+    p.setPen(color);
     const QFontMetricsF metrics(font);
     double y = l.labelRect.top();
-    for (const QString& line : labelLinesForPaint(font, l.labelRect.width())) {
+    for (const QString& line : lines) {
         const QRectF lineRect(l.labelRect.left(), y, l.labelRect.width(), metrics.height());
         if (lineRect.bottom() > l.labelRect.bottom() + metrics.descent())
             break;
         p.drawText(lineRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, line);
         y += metrics.height();
+    }
+}
+
+const QImage& AppIconView::labelPictureOf(const Layout& l, double pixelRatio, const QColor& color, QPointF& origin)
+{
+    const QStringList& lines = labelLinesForPaint(labelFont(), l.labelRect.width());
+    // Whole points of room around the text (glyphs may reach past their line), so that the text
+    // lands on the same pixels as when drawn straight onto the page.
+    const QRectF area = l.labelRect.adjusted(-LabelPictureMargin, -LabelPictureMargin, LabelPictureMargin,
+                                             LabelPictureMargin);
+    origin = area.topLeft();
+    if (!m_labelPicture.isNull() && m_labelPictureRatio == pixelRatio && m_labelPictureColor == color
+        && m_labelPictureArea == area && m_labelPictureLines == lines)
+        return m_labelPicture;
+    m_labelPicture = QImage((area.size() * pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    m_labelPicture.setDevicePixelRatio(pixelRatio);
+    m_labelPicture.fill(Qt::transparent);
+    QPainter p(&m_labelPicture);
+    p.translate(-area.topLeft());
+    paintLabel(p, l, lines, color);
+    p.end();
+    m_labelPictureVisible = visiblePixels(m_labelPicture);
+    m_labelPictureRatio = pixelRatio;
+    m_labelPictureColor = color;
+    m_labelPictureArea = area;
+    m_labelPictureLines = lines;
+    return m_labelPicture;
+}
+
+void AppIconView::paintEvent(QPaintEvent*)
+{
+    const Layout l = layout(m_iconSize);
+    QPainter p(this);
+    // The pixels per point of wherever this paints (a Retina backing store, an image made at
+    // twice the size), so the artwork and the name are drawn once at that density and then only
+    // copied.
+    const QTransform toDevice = p.deviceTransform();
+    const double pixelRatio = std::max(1.0, std::sqrt(std::abs(toDevice.determinant())));
+    const bool wholePixels = paintsWholePixels(p);
+
+    const QImage& image = m_icon ? *m_icon : m_icons.placeholder();
+    QPointF origin;
+    const QImage& artwork = artworkOf(image, pixelRatio, origin);
+    // Only the part of a picture that shows is copied: blending costs the same for every pixel.
+    const auto copy = [&p, pixelRatio](const QPointF& at, const QImage& picture, const QRect& visible) {
+        drawImagePixels(p, at + QPointF(visible.topLeft()) / pixelRatio, picture, visible);
+    };
+    if (m_hoverScale == 1 && wholePixels) {
+        copy(origin, artwork, m_artworkVisible);
+    } else {
+        p.save();
+        if (m_hoverScale != 1) {
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            const QPointF centre = l.iconRect.center();
+            p.translate(centre);
+            p.scale(m_hoverScale, m_hoverScale);
+            p.translate(-centre);
+        }
+        p.drawImage(origin, artwork);
+        p.restore();
+    }
+
+    const QColor color = palette().color(QPalette::WindowText);
+    if (wholePixels) {
+        QPointF at;
+        const QImage& label = labelPictureOf(l, pixelRatio, color, at);
+        copy(at, label, m_labelPictureVisible);
+    } else {
+        paintLabel(p, l, labelLinesForPaint(labelFont(), l.labelRect.width()), color);
     }
 }
 

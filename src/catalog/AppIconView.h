@@ -3,6 +3,7 @@
 #include "base/Scheduler.h"
 #include "catalog/ApplicationItem.h"
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QRectF>
@@ -14,6 +15,7 @@
 
 class QAbstractButton;
 class QMenu;
+class QPainter;
 
 namespace quillora {
 
@@ -111,6 +113,10 @@ private:
     /// `origin` receives where its top-left corner goes in the widget.
     const QImage& artworkOf(const QImage& image, double pixelRatio, QPointF& origin);
     const QStringList& labelLinesForPaint(const QFont& font, double width);
+    void paintLabel(QPainter& p, const Layout& l, const QStringList& lines, const QColor& color) const;
+    /// The name drawn once into a bitmap at the display's pixel ratio; `origin` receives where
+    /// its top-left corner goes in the widget.
+    const QImage& labelPictureOf(const Layout& l, double pixelRatio, const QColor& color, QPointF& origin);
 
     AppIconCache& m_icons;
     platform::Workspace& m_workspace;
@@ -136,9 +142,16 @@ private:
     qint64 m_artworkKey = 0;
     double m_artworkIconSize = 0;
     double m_artworkPixelRatio = 0;
+    QRect m_artworkVisible;
     QStringList m_labelLines;
     QString m_labelName;
     double m_labelWidth = -1;
+    QImage m_labelPicture;
+    QStringList m_labelPictureLines;
+    QColor m_labelPictureColor;
+    QRectF m_labelPictureArea;
+    QRect m_labelPictureVisible;
+    double m_labelPictureRatio = 0;
 };
 
 } // namespace quillora

@@ -26,4 +26,9 @@ bool paintsWholePixels(const QPainter& painter);
 /// Otherwise they are drawn scaled, smoothly.
 void drawImagePixels(QPainter& painter, const QPointF& at, const QImage& image, const QRect& source);
 
+/// The smallest rectangle of `image`'s pixels that holds every pixel not wholly transparent;
+/// empty when there is none. A picture kept for the screen is copied only there: the rest would
+/// leave what is under it as it is, at the cost of blending every pixel.
+QRect visiblePixels(const QImage& image);
+
 } // namespace quillora

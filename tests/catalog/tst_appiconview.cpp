@@ -273,6 +273,53 @@ private Q_SLOTS:
         QVERIFY(chinese != missing);
     }
 
+    // The cell keeps its picture, name and badge drawn between frames; what it shows must still
+    // follow every change, as a cell made afresh in that state draws it.
+    void keptPicturesFollowChanges_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("base");
+        QTest::newRow("renamed") << QStringLiteral("Safari Technology Preview") << QColor(Qt::white)
+                                 << QColor(Qt::white);
+        QTest::newRow("text colour") << QStringLiteral("Safari") << QColor(Qt::yellow) << QColor(Qt::white);
+        QTest::newRow("badge rim colour") << QStringLiteral("Safari") << QColor(Qt::white) << QColor(Qt::green);
+    }
+
+    void keptPicturesFollowChanges()
+    {
+        QFETCH(QString, name);
+        QFETCH(QColor, text);
+        QFETCH(QColor, base);
+        const auto show = [](CellFixture& t, ApplicationItem app, const QString& appName, QColor textColor,
+                             QColor baseColor) {
+            app.name = appName;
+            t.cell.setApp(app);
+            t.finishLoads();
+            QPalette palette = t.cell.palette();
+            palette.setColor(QPalette::WindowText, textColor);
+            palette.setColor(QPalette::Base, baseColor);
+            t.cell.setPalette(palette);
+            t.cell.setDeleteMode(true);
+            t.cell.resize(t.cell.sizeHint());
+            // As on a screen of two pixels per point.
+            QImage image(t.cell.size() * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            image.fill(QColor(40, 40, 48));
+            t.cell.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        CellFixture kept;
+        const ApplicationItem app = kept.addApp("Safari", QColor(30, 120, 240));
+        const QImage first = show(kept, app, QStringLiteral("Safari"), Qt::white, Qt::white);
+        const QImage changed = show(kept, app, name, text, base);
+        QVERIFY(changed != first);
+
+        CellFixture fresh;
+        const QImage expected = show(fresh, fresh.addApp("Safari", QColor(30, 120, 240)), name, text, base);
+        QCOMPARE(changed, expected);
+    }
+
     void rendersIconAndLabel()
     {
         CellFixture t;

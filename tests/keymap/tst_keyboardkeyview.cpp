@@ -253,6 +253,29 @@ private Q_SLOTS:
         QVERIFY(lifted.right() - resting.right() >= 1);
     }
 
+    void faceReadsLeftToRightInEveryLanguage()
+    {
+        KeyboardKeyView::Inputs inputs = inputsFor(letterA());
+        Fixture f(inputs);
+        // A title long enough to be cut short: the cut shows where the text ends.
+        KeymapWindow bound = window(QStringLiteral("Quarterly Design Review Minutes and Follow-ups.pdf"));
+        bound.app = f.icons.addApp(QStringLiteral("Mail"), Qt::red);
+        inputs.window = bound;
+        f.view.setInputs(inputs);
+        f.icons.finishLoads();
+        const auto face = [&] {
+            QImage image(120, 120, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            f.view.paintFace(p, QPointF(16, 16));
+            return image;
+        };
+        const QImage leftToRight = face();
+        // The key's own direction follows the interface language, for its popover.
+        f.view.setLayoutDirection(Qt::RightToLeft);
+        QCOMPARE(face(), leftToRight);
+    }
+
     void hoverIsAnimatedExceptOnGlass()
     {
         KeyboardKeyView::Inputs inputs = inputsFor(letterA());
