@@ -146,6 +146,14 @@ int main(int argc, char** argv)
     scheduler.advance(1);
     QApplication::processEvents();
 
+    for (const double scale : {1.0, 2.0}) {
+        // What a frame of the whole panel pays before the rail draws anything: clearing it.
+        QImage frame(rail.size() * scale, QImage::Format_ARGB32_Premultiplied);
+        const std::vector<double> times = bench::sortedTimes(3, 60, [&frame] { frame.fill(Qt::transparent); });
+        std::printf("%-56s median %6.2f ms, best %6.2f, worst %6.2f\n",
+                    scale == 1 ? "clearing the panel alone, scale 1" : "clearing the panel alone, scale 2",
+                    times[times.size() / 2], times.front(), times.back());
+    }
     {
         // What every frame pays before any card: the backdrop and the container.
         WindowSwitcherRailView empty(icons, scheduler, scheduler);
@@ -158,7 +166,8 @@ int main(int argc, char** argv)
                     empty, scale, Area::panel, [](int) {});
     }
 
-    const auto atRest = [](int) {};
+    // Nothing changes; the quiet turns between frames run as they do on screen.
+    const auto atRest = [&scheduler](int) { scheduler.runPending(); };
     // Tab held: the selection moves a card every fourth frame of 120 a second (the key's
     // repeat), and the rail scrolls after it in the frames between.
     const auto selectionMoves = [&rail, &scheduler](int i) {

@@ -1,5 +1,6 @@
 #include "switcher/WindowSwitcherCard.h"
 
+#include "base/Scheduler.h"
 #include "catalog/AppIconView.h"
 #include "common/AppLocalization.h"
 #include "common/PaintDensity.h"
@@ -16,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QToolTip>
 
 namespace quillora {
@@ -56,6 +58,7 @@ QAccessibleInterface* cardAccessible(const QString& className, QObject* object)
 WindowSwitcherCard::WindowSwitcherCard(AppIconCache& icons, Scheduler& scheduler, const Clock& clock, QWidget* parent)
     : QWidget(parent),
       m_fade(std::make_unique<ValueAnimator>(scheduler, clock)),
+      m_scheduler(scheduler),
       m_previewIcon(new WindowSwitcherAppIcon(icons, this)),
       m_infoIcon(new WindowSwitcherAppIcon(icons, this))
 {
@@ -125,7 +128,10 @@ void WindowSwitcherCard::setSelected(bool selected)
     state.selected = true;
     QAccessibleStateChangeEvent event(this, state);
     QAccessible::updateAccessibility(&event);
-    // The layers stay: the selection is drawn over them.
+    // The layers stay: the selection is drawn over them. Its whole look is put together again
+    // once it has shown.
+    m_selectedComposed = QImage();
+    m_stale |= selectedComposed;
     update();
 }
 
@@ -157,6 +163,7 @@ void WindowSwitcherCard::releaseLayers()
     m_base = QImage();
     m_picture = QImage();
     m_composed = QImage();
+    m_selectedComposed = QImage();
     m_layerRatio = 0;
     m_stale = all;
 }
@@ -184,7 +191,7 @@ void WindowSwitcherCard::layoutParts()
 
 void WindowSwitcherCard::changed(int layers, const QRectF& area)
 {
-    m_stale |= layers;
+    m_stale |= layers | selectedComposed;
     if (area.isEmpty())
         update();
     else
@@ -290,6 +297,18 @@ void WindowSwitcherCard::paintEvent(QPaintEvent*)
         painter.drawImage(QPointF(0, 0), m_composed);
         return;
     }
+    if (m_selected && !fading && !(m_stale & selectedComposed)) {
+        painter.drawImage(QPointF(0, 0), m_selectedComposed);
+        return;
+    }
+    if (m_selected && !fading && !m_composeSelectedPosted) {
+        // Drawn in parts this time; a selection that stays is copied whole from the next frame.
+        m_composeSelectedPosted = true;
+        m_scheduler.post([card = QPointer<WindowSwitcherCard>(this)] {
+            if (card)
+                card->composeSelected();
+        });
+    }
     const QSizeF outer = Layout::outerSize(m_width, m_previewHeight);
     if (m_selected)
         painter.drawImage(QPointF(0, 0), selectionLayer(outer, ratio, true));
@@ -301,6 +320,30 @@ void WindowSwitcherCard::paintEvent(QPaintEvent*)
     }
     if (m_selected)
         painter.drawImage(QPointF(0, 0), selectionLayer(outer, ratio, false));
+}
+
+void WindowSwitcherCard::composeSelected()
+{
+    m_composeSelectedPosted = false;
+    const bool fading = m_image && m_pictureFade < 1;
+    if (!m_selected || fading || m_layerRatio <= 0 || (m_stale & (base | picture)) || !(m_stale & selectedComposed))
+        return;
+    const double ratio = m_layerRatio;
+    const QSizeF outer = Layout::outerSize(m_width, m_previewHeight);
+    m_selectedComposed = QImage((outer * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    m_selectedComposed.setDevicePixelRatio(ratio);
+    m_selectedComposed.fill(Qt::transparent);
+    QPainter p(&m_selectedComposed);
+    p.drawImage(QPointF(0, 0), selectionLayer(outer, ratio, true));
+    p.drawImage(QPointF(0, 0), m_base);
+    if (!m_picture.isNull()) {
+        p.setOpacity(selectedPictureOpacity);
+        p.drawImage(Layout::previewRect(m_width, m_previewHeight).topLeft(), m_picture);
+        p.setOpacity(1);
+    }
+    p.drawImage(QPointF(0, 0), selectionLayer(outer, ratio, false));
+    p.end();
+    m_stale &= ~selectedComposed;
 }
 
 void WindowSwitcherCard::paintSelection(QPainter& p, bool behind) const

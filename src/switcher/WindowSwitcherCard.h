@@ -31,7 +31,8 @@ class WindowSwitcherAppIcon;
 /// The card is drawn in layers at the density it is shown at, each made once and kept until
 /// what it shows changes: the panel with its texts, the picture scaled to its place, and the two
 /// together as the unselected card shows them. The selection's tint and outline are layers made
-/// once per card size. A change repaints only the part it touches.
+/// once per card size; a card that stays selected gets the whole of its look as one layer too,
+/// made in a quiet turn after the selection came. A change repaints only the part it touches.
 class WindowSwitcherCard : public QWidget {
     Q_OBJECT
 public:
@@ -81,7 +82,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    enum Layer { base = 1, picture = 2, composed = 4, all = 7 };
+    enum Layer { base = 1, picture = 2, composed = 4, selectedComposed = 8, all = 15 };
 
     /// `rect`, given left to right, as this card lays it out.
     QRectF directed(const QRectF& rect) const;
@@ -92,6 +93,8 @@ private:
     /// Brings the layers up to date for `ratio` device pixels per point; the composed one only
     /// `withComposed`.
     void makeLayers(double ratio, bool withComposed);
+    /// Puts the selected card's parts together into one layer, when they are all up to date.
+    void composeSelected();
     /// The selection's tint (`behind`) or outline for a card of `outer` size.
     static const QImage& selectionLayer(const QSizeF& outer, double ratio, bool behind);
     /// The selection's tint behind the card and its outline over it, when selected.
@@ -121,6 +124,10 @@ private:
     QImage m_picture;
     /// The card unselected: the panel with the picture at its dimmed opacity.
     QImage m_composed;
+    /// The card selected, tint and outline included; kept only while it stays selected.
+    QImage m_selectedComposed;
+    bool m_composeSelectedPosted = false;
+    Scheduler& m_scheduler;
     WindowSwitcherAppIcon* m_previewIcon;
     WindowSwitcherAppIcon* m_infoIcon;
 };

@@ -44,6 +44,19 @@ QColor backdropColor()
     return {0, 0, 0, qRound(255 * backdropOpacity)};
 }
 
+/// The colour that, written with a painter, leaves exactly the premultiplied `pixel`; none when
+/// the painter's rounding gives no colour that does.
+std::optional<QColor> writtenColor(QRgb pixel)
+{
+    const QColor candidate = QColor::fromRgba(qUnpremultiply(pixel));
+    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&probe);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(probe.rect(), candidate);
+    p.end();
+    return probe.pixel(0, 0) == pixel ? std::optional<QColor>(candidate) : std::nullopt;
+}
+
 /// The settings button in the prominent style: an accent fill with white text. The accent is the
 /// system's blue made deep enough that the white title reads at better than 4.5 to 1.
 class ProminentButton final : public QPushButton {
@@ -596,8 +609,10 @@ void WindowSwitcherRailView::paintContainer(QPainter& p, const QRectF& container
         layer.fillRect(QRectF(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio), backdropColor());
         layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
         layer.fillPath(containerShape(), material);
+        layer.end();
         m_containerLayerPixels = pixels;
         m_containerLayerRect = container;
+        m_containerInterior = writtenColor(m_containerLayer.pixel(m_containerLayer.rect().center()));
     }
     // The whole points inside the layer are left to it.
     const QRect inside(
@@ -608,7 +623,28 @@ void WindowSwitcherRailView::paintContainer(QPainter& p, const QRectF& container
     p.setClipRegion(QRegion(rect()).subtracted(inside));
     p.fillRect(rect(), backdropColor());
     p.restore();
-    p.drawImage(QPointF(pixels.topLeft()) / ratio, m_containerLayer);
+    // Away from the rounded corners and the edges, whose pixels the outline blends, the layer is
+    // one colour: writing it costs half of copying it, and most of the container is there.
+    const QPointF origin = QPointF(pixels.topLeft()) / ratio;
+    const int cornerRows = int(std::ceil((Rail::containerCornerRadius + 1) * ratio));
+    const int edgeColumns = int(std::ceil(ratio)) + 1;
+    const QRect interior = m_containerLayer.rect().adjusted(edgeColumns, cornerRows, -edgeColumns, -cornerRows);
+    if (!m_containerInterior || interior.isEmpty()) {
+        p.drawImage(origin, m_containerLayer);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        return;
+    }
+    const QRect layer = m_containerLayer.rect();
+    for (const QRect& piece : {QRect(0, 0, layer.width(), interior.top()),
+                               QRect(QPoint(0, interior.bottom() + 1), layer.bottomRight()),
+                               QRect(QPoint(0, interior.top()), QPoint(interior.left() - 1, interior.bottom())),
+                               QRect(QPoint(interior.right() + 1, interior.top()), QPoint(layer.right(), interior.bottom()))})
+        drawImagePixels(p, origin + QPointF(piece.topLeft()) / ratio, m_containerLayer, piece);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(QRectF(origin + QPointF(interior.topLeft()) / ratio, QSizeF(interior.size()) / ratio),
+               *m_containerInterior);
+    p.restore();
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 

@@ -154,6 +154,9 @@ private:
     QImage m_containerLayer;
     QRect m_containerLayerPixels;
     QRectF m_containerLayerRect;
+    /// The one colour inside the layer's corners and edges, when writing it leaves the layer's
+    /// pixels exactly; there a fill stands in for the copy.
+    std::optional<QColor> m_containerInterior;
     /// Device pixels per point at the last drawing; 0 before the first.
     double m_paintRatio = 0;
     /// The container as last laid out, so that only a change of it repaints the background.

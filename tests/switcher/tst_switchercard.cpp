@@ -101,6 +101,44 @@ private Q_SLOTS:
         }
     }
 
+    // A card that stays selected is copied as one layer from its second frame on: it looks as
+    // the card drawn in parts, and whatever changes afterwards shows.
+    void aSelectedCardCopiedWholeFollowsChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("another picture") << "picture";
+        QTest::newRow("another title") << "title";
+        QTest::newRow("no longer selected") << "deselected";
+    }
+    void aSelectedCardCopiedWholeFollowsChanges()
+    {
+        QFETCH(QString, change);
+        CardFixture t;
+        t.card.setImage(filled(Qt::red));
+        t.card.setSelected(true);
+        t.card.show();
+        const QImage inParts = test::rendered(t.card, 2);
+        t.f.scheduler.runPending();
+        const QImage whole = test::rendered(t.card, 2);
+        QVERIFY(test::largestDifference(inParts, whole) <= 2);
+
+        const QPoint centre = centreOf(Layout::previewRect(previewWidth, previewHeight)) * 2;
+        if (change == "picture") {
+            t.card.setImage(filled(Qt::blue));
+            t.f.scheduler.runPending();
+            QCOMPARE(test::rendered(t.card, 2).pixelColor(centre), QColor(Qt::blue));
+        } else if (change == "title") {
+            t.card.setWindow(WindowSwitcherCardData{7, QStringLiteral("Outbox"), t.mail, QRectF(0, 0, 1600, 1000), true});
+            QImage expected = test::rendered(t.card, 2);
+            t.f.scheduler.runPending();
+            QVERIFY(test::largestDifference(test::rendered(t.card, 2), expected) <= 2);
+            QVERIFY(test::largestDifference(expected, whole) > 64);
+        } else {
+            t.card.setSelected(false);
+            QCOMPARE(test::rendered(t.card, 2).pixelColor(2, int(t.card.height())).alpha(), 0);
+        }
+    }
+
     // A picture that arrives while the card shows fades in over the icon, which gives way; one
     // the card has before it shows is there at once.
     void aPictureFadesInWhenItArrives_data()
