@@ -601,12 +601,7 @@ void AppState::stopGlobalInput()
         m_browserTabSwitcherHotkeyMonitor->stop();
     // The window switcher drops what the stopped input had begun, stops its recent-windows
     // monitoring and cancels.
-    WindowSwitcherOverlayManager& switcher = *m_windowSwitcherOverlayManager;
-    switcher.setQuickSwitchPending(false);
-    switcher.setPrimedDirection(std::nullopt);
-    switcher.gestureState().setProgress(std::nullopt);
-    switcher.store().stopMonitoring();
-    switcher.cancel();
+    m_windowSwitcherOverlayManager->stopGlobalInput();
     m_browserTabSwitcherOverlayManager->cancel();
     m_keymapOverlayManager->hide();
     // The launcher is told to hide whether or not it shows.

@@ -12,7 +12,7 @@
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
 #include "switcher/WindowSwitcherTextInput.h"
-#include "tabs/BrowserTabQtWebTransport.h"
+#include "tabs/BrowserTabCurlWebTransport.h"
 #include "tabs/BrowserTabScripting.h"
 #include "tabs/BrowserTabSnapshotBuilder.h"
 #include "tabs/BrowserTabWebPreviewPolicy.h"
@@ -113,7 +113,8 @@ BrowserTabStore::BrowserTabStore(AppStore& appStore, std::function<bool()> cente
           services.previewDirectory ? services.previewDirectory
                                     : BrowserTabPreviewCache::defaultDirectory(*services.platform.workspace),
           services.scheduler, services.clock, services.queueMode)),
-      m_webTransport(services.webTransport ? nullptr : std::make_unique<BrowserTabQtWebTransport>()),
+      m_webTransport(services.webTransport ? nullptr
+                                           : std::make_unique<BrowserTabCurlWebTransport>(services.scheduler)),
       m_webFetcher(std::make_unique<BrowserTabWebPreviewFetcher>(
           services.webTransport ? *services.webTransport : *m_webTransport, services.scheduler, services.clock,
           services.queueMode)),

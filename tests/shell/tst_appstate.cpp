@@ -1238,16 +1238,15 @@ private Q_SLOTS:
         QVERIFY(state.windowSwitcherHotkeyMonitor().hasEventTap());
 
         switcher.showForGesture();
-        switcher.setQuickSwitchPending(true);
         f.bringToFront(QStringLiteral("com.apple.loginwindow"));
         QVERIFY(!state.isGlobalInputRunning());
         QVERIFY(!switcher.store().isMonitoring());
         QVERIFY(!state.windowSwitcherHotkeyMonitor().hasEventTap());
         QVERIFY(!switcher.isVisible());
-        QVERIFY(!switcher.quickSwitchPending());
         QCOMPARE(switcher.gestureState().progress(), std::nullopt);
 
-        // Primed while stopped (a hot key in flight): stopping again drops it.
+        // Primed while stopped (a hot key in flight): stopping again drops it and finishes its
+        // presentation.
         f.bringToFront(QStringLiteral("com.example.editor"));
         QVERIFY(state.isGlobalInputRunning());
         QVERIFY(switcher.store().isMonitoring());
@@ -1255,6 +1254,15 @@ private Q_SLOTS:
         f.bringToFront(QStringLiteral("com.apple.loginwindow"));
         QCOMPARE(switcher.primedDirection(), std::nullopt);
         QCOMPARE(switcher.store().selectedWindowID(), std::nullopt);
+        QCOMPARE(switcher.store().presentationCatalog().itemIDs, std::nullopt);
+
+        // A quick switch waiting for the first list is dropped the same way.
+        f.bringToFront(QStringLiteral("com.example.editor"));
+        QVERIFY(switcher.quickSwitch(WindowSwitcherDirection::forward));
+        QVERIFY(switcher.quickSwitchPending());
+        f.bringToFront(QStringLiteral("com.apple.loginwindow"));
+        QVERIFY(!switcher.quickSwitchPending());
+        QCOMPARE(switcher.store().presentationCatalog().itemIDs, std::nullopt);
     }
 
     // Deep links
