@@ -5,6 +5,10 @@
 // have a row's cards ready when they enter happens inside the timed frames. The first frame is
 // timed twice: when the view is first shown, and when it is shown again after being hidden (as
 // each later use of the tab switcher does).
+//
+// Usage: bench_browsertabgrid [--cpu]
+// With --cpu the figures are the process's processor time instead of the time on the wall, so that
+// a machine busy with other work does not inflate them.
 #include "BenchSupport.h"
 #include "base/ManualScheduler.h"
 #include "base/UserDefaults.h"
@@ -18,6 +22,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+
+#include <ctime>
 #include <QImage>
 
 #include <algorithm>
@@ -32,6 +38,34 @@ namespace {
 constexpr int Tabs = 240;
 constexpr int Sites = 30;
 constexpr double Step = 9;
+
+bool processorTime = false;
+
+/// Milliseconds since it started, on the wall or of the process's processor time.
+class Stopwatch {
+public:
+    Stopwatch() { restart(); }
+    void restart()
+    {
+        m_wall.start();
+        m_processor = processorNanoseconds();
+    }
+    double milliseconds() const
+    {
+        return double(processorTime ? processorNanoseconds() - m_processor : m_wall.nsecsElapsed()) / 1e6;
+    }
+
+private:
+    static qint64 processorNanoseconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+
+    QElapsedTimer m_wall;
+    qint64 m_processor = 0;
+};
 
 QImage capture(int seed)
 {
@@ -117,10 +151,9 @@ void measure(const char* label, qreal ratio, bool onlyViewport = false)
         scene.view->render(&frame, viewport.topLeft(), QRegion(viewport), QWidget::DrawChildren);
     };
 
-    QElapsedTimer first;
-    first.start();
+    const Stopwatch first;
     paint();
-    const double firstFrame = double(first.nsecsElapsed()) / 1e6;
+    const double firstFrame = first.milliseconds();
 
     // Down through the whole grid, then back up past the rows made again.
     std::vector<double> times;
@@ -131,11 +164,10 @@ void measure(const char* label, qreal ratio, bool onlyViewport = false)
     scene.view->scrollTo(0);
     for (double offset = 0; offset <= maximum; offset += Step) {
         const QStringList before = scene.view->builtTabIDs();
-        QElapsedTimer timer;
-        timer.start();
+        const Stopwatch timer;
         scene.view->scrollTo(offset);
         paint();
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        const double ms = timer.milliseconds();
         times.push_back(ms);
         if (scene.view->builtTabIDs() != before)
             entering.push_back(ms);
@@ -147,20 +179,18 @@ void measure(const char* label, qreal ratio, bool onlyViewport = false)
     scene.settle();
     scene.view->show();
     scene.settle();
-    QElapsedTimer again;
-    again.start();
+    const Stopwatch again;
     paint();
-    const double againFrame = double(again.nsecsElapsed()) / 1e6;
+    const double againFrame = again.milliseconds();
 
     // The floor under every frame: laying the translucent backdrop over the whole panel.
     std::vector<double> backdrops;
     for (int i = 0; i < 30; ++i) {
-        QElapsedTimer timer;
-        timer.start();
+        const Stopwatch timer;
         QPainter p(&frame);
         p.fillRect(QRectF(QPointF(), QSizeF(scene.view->size())), QColor::fromRgbF(0, 0, 0, 0.72f));
         p.end();
-        backdrops.push_back(double(timer.nsecsElapsed()) / 1e6);
+        backdrops.push_back(timer.milliseconds());
     }
     std::sort(backdrops.begin(), backdrops.end());
     const auto at = [](const std::vector<double>& v, double q) {
@@ -177,8 +207,9 @@ void measure(const char* label, qreal ratio, bool onlyViewport = false)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    std::printf("tab grid 2560x1600, %d tabs with captures, %d sites, scrolling %g points a frame\n", Tabs, Sites,
-                Step);
+    processorTime = app.arguments().contains(QStringLiteral("--cpu"));
+    std::printf("tab grid 2560x1600, %d tabs with captures, %d sites, scrolling %g points a frame; %s\n", Tabs, Sites,
+                Step, processorTime ? "processor time" : "time on the wall");
     measure("grid frames at 1 pixel per point", 1);
     measure("grid frames at 2 pixels per point", 2);
     measure("scrolled area only (as on screen), 1x", 1, true);

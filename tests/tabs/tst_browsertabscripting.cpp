@@ -300,6 +300,15 @@ private Q_SLOTS:
         QTest::newRow("QuickDraw rectangle") << SimBrowser::quickDrawRectangle(QRect(10, 40, 800, 500)) << rect << full;
         QTest::newRow("negative QuickDraw edges") << SimBrowser::quickDrawRectangle(QRect(-1700, -30, 500, 400))
                                                   << std::optional<QRectF>(QRectF(-1700, -30, 500, 400)) << full;
+        const auto reals = [](std::initializer_list<double> values) {
+            std::vector<AppleEventDescriptor> items;
+            for (const double value : values)
+                items.push_back(AppleEventDescriptor::fromData(
+                    fourCharCode("doub"), QByteArray(reinterpret_cast<const char*>(&value), sizeof value)));
+            return AppleEventDescriptor::list(std::move(items));
+        };
+        QTest::newRow("whole reals") << reals({10, 40, 810, 540}) << rect << full;
+        QTest::newRow("a real with a fraction") << reals({10, 40.5, 810, 540}) << std::optional<QRectF>() << full;
         QTest::newRow("three numbers") << numbers({10, 40, 810}) << std::optional<QRectF>() << full;
         QTest::newRow("five numbers") << numbers({10, 40, 810, 540, 1}) << std::optional<QRectF>() << full;
         QTest::newRow("a corner that is no number")

@@ -878,6 +878,17 @@ void SimAccessibility::removeAttribute(NodeID node, const QString& attribute)
         m_nodes[node].attributes.remove(attribute);
 }
 
+void SimAccessibility::retitleWindow(NodeID window, const QString& title)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_nodes.contains(window))
+        return;
+    for (auto it = m_nodes.begin(); it != m_nodes.end(); ++it) {
+        if (it.key() == window || (it->kind == Kind::MenuItem && it->pressTarget == window))
+            it->attributes.insert(QStringLiteral("AXTitle"), title);
+    }
+}
+
 void SimAccessibility::setAttributeError(NodeID node, const QString& attribute, AccessibilityError error)
 {
     QMutexLocker lock(&m_mutex);

@@ -129,6 +129,9 @@ public:
     /// Stores a raw value (any type) that reads return instead of the simulated one.
     void setAttribute(NodeID node, const QString& attribute, const QVariant& value);
     void removeAttribute(NodeID node, const QString& attribute);
+    /// Titles `window` anew, and with it every menu item that brings it forward, as an
+    /// application's Window menu follows its windows' titles.
+    void retitleWindow(NodeID window, const QString& title);
     /// Reads of the attribute fail with `error`.
     void setAttributeError(NodeID node, const QString& attribute, platform::AccessibilityError error);
     /// The action fails with `error` and does nothing.

@@ -214,7 +214,7 @@ void SimDesktop::followBrowser(const SimBrowser& browser)
             continue;
         }
         const QString title = activeTitle(*scripted);
-        m_accessibility.setAttribute(shown.window.element, QStringLiteral("AXTitle"), title);
+        m_accessibility.retitleWindow(shown.window.element, title);
         if (shown.window.number != 0)
             m_windowServer.updateWindow(shown.window.number, [&](SimWindowServer::Window& w) { w.name = title; });
         if (shown.tabStrip != 0) {
