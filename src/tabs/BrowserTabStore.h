@@ -1,43 +1,46 @@
 #pragma once
 
-#include "base/Scheduler.h"
 #include "base/WorkQueue.h"
 #include "platform/Types.h"
-#include "tabs/BrowserTabActivity.h"
-#include "tabs/BrowserTabDomainSection.h"
-#include "tabs/BrowserTabFilter.h"
+#include "tabs/BrowserTab.h"
+#include "tabs/BrowserTabDomainKey.h"
 #include "tabs/BrowserTabGridDirection.h"
 #include "tabs/BrowserTabPreview.h"
-#include "tabs/BrowserTabPreviewCache.h"
 #include "tabs/BrowserTabPreviewSweep.h"
-#include "tabs/BrowserTabRecency.h"
-#include "tabs/BrowserTabResidency.h"
-#include "tabs/BrowserTabScripting.h"
-#include "tabs/BrowserTabScriptingResult.h"
 #include "tabs/BrowserTabSection.h"
-#include "tabs/BrowserTabWebPreviewFetcher.h"
+#include "tabs/BrowserTabSnapshotLoader.h"
 #include "tabs/SupportedBrowser.h"
-#include "windows/DiscoveredWindow.h"
 
 #include <QHash>
 #include <QImage>
 #include <QList>
 #include <QObject>
 #include <QSet>
-#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <limits>
+#include <memory>
 #include <optional>
 
 namespace quillora {
 
 class AppStore;
 class ApplicationActivation;
+class BrowserTabClosing;
+class BrowserTabLoadStatus;
+class BrowserTabPresentation;
+class BrowserTabPreviewCache;
+class BrowserTabPreviewPlanner;
+class BrowserTabPublisher;
+class BrowserTabRecency;
+class BrowserTabRecorder;
+class BrowserTabSwitching;
+class BrowserTabWebPreviewFetcher;
+class BrowserTabWebTransport;
 class Clock;
 class KeymapWindowProvider;
+struct BrowserTabStoreState;
 struct WindowSwitcherTextInput;
 
 namespace platform {
@@ -50,16 +53,18 @@ class WindowServer;
 /// Apple events run on the scripting queue and their answers come back on the main thread, each
 /// tagged with the presentation that asked, so that an answer arriving after the panel closed (or
 /// reopened) only refreshes the per-browser caches.
+///
+/// The entry the rest of the program uses; each job is done by one part over the state they share
+/// (`BrowserTabStoreState`): the presentation of the browsers (`BrowserTabPresentation`), their
+/// statuses and the load state (`BrowserTabLoadStatus`), filling the panel with the search and the
+/// selection (`BrowserTabPublisher`), the background recorder (`BrowserTabRecorder`), switching
+/// (`BrowserTabSwitching`), closing (`BrowserTabClosing`), reading a browser
+/// (`BrowserTabSnapshotLoader`) and the previews (`BrowserTabPreviewPlanner`).
 class BrowserTabStore : public QObject {
     Q_OBJECT
 public:
-    /// One browser read in full: its windows as sections, and the window-server window of each
-    /// scripted window that could be paired, keyed by the browser's window id.
-    struct Snapshot {
-        BrowserTabScriptingResult<QList<BrowserTabSection>> sections;
-        /// Empty when `sections` failed.
-        QHash<QString, DiscoveredWindow> windows;
-    };
+    /// One browser read in full (`BrowserTabSnapshotLoader::load`).
+    using Snapshot = BrowserTabSnapshot;
 
     /// What the panel shows as a whole, by precedence (see `updateLoadState`).
     enum class LoadState { idle, loading, ready, empty, noBrowser, automationDenied, failed };
@@ -96,7 +101,7 @@ public:
 
     /// Tolerance in points of the pairing by bounds: what a browser reports and what the window
     /// server lists differ by a few points of framing.
-    static constexpr double windowMatchTolerance = 6;
+    static constexpr double windowMatchTolerance = BrowserTabSnapshotLoader::windowMatchTolerance;
 
     static constexpr const char* captureQueueLabel = "Quillora.BrowserTabs.Capture";
     static constexpr const char* pinyinQueueLabel = "Quillora.BrowserTabs.Pinyin";
@@ -108,49 +113,44 @@ public:
     ~BrowserTabStore() override;
 
     /// Reads every window and tab of the browser running as `processID` and pairs the windows with
-    /// the window server's. `notRunning`, with nothing sent, when that process is not a running
-    /// regular application with exactly the browser's bundle identifier (a process id may by now
-    /// belong to another application); a scripting failure is returned as it came. Touches no
-    /// store state. Runs on the scripting queue (stops the process anywhere else) and blocks
-    /// while the browser answers.
+    /// the window server's (`BrowserTabSnapshotLoader::load`). Touches no store state. Runs on the
+    /// scripting queue and blocks while the browser answers.
     static Snapshot loadSnapshot(const BrowserTabScripting& scripting, const platform::Platform& platform,
                                  const SupportedBrowser& browser, platform::ProcessID processID);
 
-    /// "<window number>|<window name>" of the front ordinary window (layer 0) that `processID`
-    /// owns in the on-screen list, front to back; a missing number reads as 0, a missing name as
-    /// empty. None when the process shows no such window or the list cannot be read. A change
-    /// means the user went to another window or the front window's title changed.
+    /// The front window of `processID` as the recorder tells a change of it
+    /// (`BrowserTabRecorder::frontWindowSignature`).
     static std::optional<QString> frontWindowSignature(const platform::WindowServer& windowServer,
                                                        platform::ProcessID processID);
 
     /// Follows application activations and terminations to keep the tab recency order current
-    /// while a supported browser is in front (see the recorder below). Starting twice is harmless.
+    /// while a supported browser is in front (`BrowserTabRecorder`). Starting twice is harmless.
     void startMonitoring();
     /// Stops following the workspace and the recorder, and cancels a capture sweep. Idempotent.
     void stopMonitoring();
-    bool isMonitoring() const { return m_isMonitoring; }
+    bool isMonitoring() const;
     /// The live most-recently-used order of the tabs, which the next presentation freezes.
-    const BrowserTabRecency& recency() const { return m_recency; }
+    const BrowserTabRecency& recency() const;
     /// Supported browsers by last activation, latest first, each once.
-    const QStringList& recentBrowserBundleIDs() const { return m_recentBrowserBundleIDs; }
+    const QStringList& recentBrowserBundleIDs() const;
 
     // Published state. Each change signal fires only when the value really changed.
-    const QList<BrowserTabSection>& sections() const { return m_sections; }
-    const QList<BrowserTab>& visibleTabs() const { return m_visibleTabs; }
-    const QHash<BrowserTabDomainSection::Key, QImage>& domainIcons() const { return m_domainIcons; }
-    const QString& searchText() const { return m_searchText; }
+    const QList<BrowserTabSection>& sections() const;
+    const QList<BrowserTab>& visibleTabs() const;
+    const QHash<BrowserTabDomainKey, QImage>& domainIcons() const;
+    const QString& searchText() const;
     /// A newly delivered picture counts as a change even when it looks like the one it replaces.
-    const QHash<QString, BrowserTabPreview>& previews() const { return m_previews; }
-    const std::optional<QString>& selectedTabID() const { return m_selectedTabID; }
-    LoadState loadState() const { return m_loadState; }
-    const QStringList& browserOrder() const { return m_browserOrder; }
-    const QHash<QString, BrowserInfo>& browsers() const { return m_browsers; }
-    const QStringList& deniedBrowserNames() const { return m_deniedBrowserNames; }
-    const QStringList& failedBrowserNames() const { return m_failedBrowserNames; }
-    bool hasScreenCaptureAccess() const { return m_hasScreenCaptureAccess; }
-    const std::optional<BrowserTabPreviewSweep::Progress>& sweepProgress() const { return m_sweepProgress; }
-    const QSet<QString>& hibernatedTabIDs() const { return m_hibernatedTabIDs; }
-    const QSet<QString>& playingTabIDs() const { return m_playingTabIDs; }
+    const QHash<QString, BrowserTabPreview>& previews() const;
+    const std::optional<QString>& selectedTabID() const;
+    LoadState loadState() const;
+    const QStringList& browserOrder() const;
+    const QHash<QString, BrowserInfo>& browsers() const;
+    const QStringList& deniedBrowserNames() const;
+    const QStringList& failedBrowserNames() const;
+    bool hasScreenCaptureAccess() const;
+    const std::optional<BrowserTabPreviewSweep::Progress>& sweepProgress() const;
+    const QSet<QString>& hibernatedTabIDs() const;
+    const QSet<QString>& playingTabIDs() const;
 
     /// The overlay manager hides the panel on the first (the system's consent prompt must not be
     /// covered) and shows it again on the second.
@@ -163,11 +163,11 @@ public:
     std::optional<BrowserTab> selectedTab() const;
 
     /// The pictures of the tabs, in memory and on disk.
-    BrowserTabPreviewCache& previewCache() { return *m_cache; }
+    BrowserTabPreviewCache& previewCache();
     /// Fetches the web pictures of the tabs that cannot be captured.
-    BrowserTabWebPreviewFetcher& webFetcher() { return *m_webFetcher; }
+    BrowserTabWebPreviewFetcher& webFetcher();
     /// "Quillora.BrowserTabs.Capture": the captures of the visible tabs run here.
-    WorkQueue& captureQueue() { return m_captureQueue; }
+    WorkQueue& captureQueue();
 
     /// Empties a non-empty search (Escape does that before it cancels the switcher). False, and
     /// nothing changes, when the search is already empty.
@@ -233,174 +233,15 @@ Q_SIGNALS:
     void playingTabIDsChanged();
 
 private:
-    enum class TargetStatus { loading, loaded, denied, failed, notRunning };
-
-    struct PresentationTarget {
-        SupportedBrowser browser;
-        platform::RunningApplication application;
-        TargetStatus status = TargetStatus::loading;
-    };
-
-    /// The background recorder's state.
-    struct RecorderState {
-        std::optional<ScheduledHandle> timer;
-        std::optional<SupportedBrowser> browser;
-        std::optional<platform::RunningApplication> application;
-        std::optional<QString> signature;
-        /// Uptime of the latest full read started.
-        double lastRecordedAt = -std::numeric_limits<double>::infinity();
-        /// The settle delay before a new front tab is read.
-        std::optional<ScheduledHandle> pendingWorkItem;
-        bool isRecording = false;
-        std::optional<BrowserTabActivity> activity;
-        bool isCheckingActivity = false;
-    };
-
-    /// The window whose tab stays selected when a sweep is cancelled for a switch.
-    struct KeptWindow {
-        SupportedBrowser browser;
-        QString windowID;
-        int originalTabIndex = 1;
-        platform::ProcessID processID = 0;
-    };
-
-    using ConsentList = QList<std::pair<SupportedBrowser, platform::ProcessID>>;
-
-    QList<std::pair<SupportedBrowser, platform::RunningApplication>> resolveTargets() const;
-    void refreshForPresentation();
-    void applyPresentationSnapshot(const BrowserTabScriptingResult<QList<BrowserTabSection>>& result,
-                                   const QHash<QString, DiscoveredWindow>& windows, const SupportedBrowser& browser,
-                                   quint64 generation);
-    void setStatus(TargetStatus status, const SupportedBrowser& browser, quint64 generation);
-    QStringList targetNames(TargetStatus status) const;
-    void updateTargetSummaries();
-    void requestAutomationPermission(const ConsentList& browsers);
-
-    // The background recorder: while a supported browser is frontmost its front tab is polled; a
-    // new front tab counts as used at once (from the cached tabs) and, once it stayed for the
-    // settle delay, the browser is read in full.
-    void handleActivation(const std::optional<platform::RunningApplication>& application);
-    void handleTermination(const platform::RunningApplication& application);
-    void startRecorder(const SupportedBrowser& browser, const platform::RunningApplication& application);
-    void beginPolling(const SupportedBrowser& browser, const platform::RunningApplication& application);
-    void pollRecorder();
-    void applyRecorderActivity(const std::optional<BrowserTabActivity>& activity, const SupportedBrowser& browser,
-                               const platform::RunningApplication& application);
-    void record(const SupportedBrowser& browser, const platform::RunningApplication& application);
-    void stopRecorder();
-    bool hasTerminated(platform::ProcessID processID) const;
-
-    std::optional<platform::RunningApplication> runningApplication(const QString& bundleIdentifier) const;
-    void completeSwitch(bool succeeded, const BrowserTab& tab, const SupportedBrowser& browser,
-                        const platform::RunningApplication& application, const QString& windowID, bool isAppWindow,
-                        const std::optional<QString>& webAppBundle, bool centerPointer);
-    void openWebApp(const QString& bundlePath);
-    void bringToFront(const platform::RunningApplication& application, std::optional<quint32> windowID,
-                      bool centerPointer);
-    void removePresentedTab(const BrowserTab& tab);
-    void closeInBrowser(const BrowserTab& tab, const SupportedBrowser& browser);
-    bool isFrontmost(platform::ProcessID processID) const;
-
-    void publishMergedSections(bool resetSelection);
-    void publish(const QList<BrowserTabSection>& sections, bool resetSelection);
-    void applyFilter(const std::optional<QString>& preferredSelection);
-    void warmPinyinKeys(const QList<BrowserTab>& tabs);
-
-    // The tab previews: captures, the planning of the sweep and of the web pictures, the ranked
-    // delivery, and the domain icons.
-    std::optional<BrowserTabPreview> memoryPreview(const BrowserTab& tab);
-    void loadDiskPreviews(const QList<BrowserTab>& tabs);
-    /// Publishes the accepted pictures once per turn of the main queue.
-    void schedulePreviewFlush();
-    void captureVisibleTabs(const QList<BrowserTabSection>& sections, const SupportedBrowser& browser);
-    /// Once per presentation, when every browser has answered: the tabs without a cached capture
-    /// go to the sweep (resident tabs in uncovered on-screen windows, at most 80) or to the web.
-    void planPreviewsIfReady();
-    /// Asks the web for the tabs whose cached web picture is missing or stale, each address once.
-    void fetchWebPreviews(const QList<BrowserTab>& tabs);
-    /// Replaces any running capture sweep by one over `targets` for the presentation `generation`:
-    /// its captures go to the preview cache, and to the cards while that presentation lasts.
-    void startSweep(const QList<BrowserTabPreviewSweep::Target>& targets, quint64 generation);
-    void fetchDomainIcons();
-    void dropQueuedWebRequests();
-
-    // Publishing setters: each emits its signal only on a real change.
-    void setSections(const QList<BrowserTabSection>& value);
-    void setVisibleTabs(const QList<BrowserTab>& value);
-    void setSelectedTabID(const std::optional<QString>& value);
-    void setLoadState(LoadState value);
-    void setBrowserOrder(const QStringList& value);
-    void setBrowsers(const QHash<QString, BrowserInfo>& value);
-    void setDeniedBrowserNames(const QStringList& value);
-    void setFailedBrowserNames(const QStringList& value);
-    void setHasScreenCaptureAccess(bool value);
-    void setHibernatedTabIDs(const QSet<QString>& value);
-    void setPlayingTabIDs(const QSet<QString>& value);
-
-    QList<BrowserTabSection> m_sections;
-    QList<BrowserTab> m_visibleTabs;
-    QHash<BrowserTabDomainSection::Key, QImage> m_domainIcons;
-    QString m_searchText;
-    QHash<QString, BrowserTabPreview> m_previews;
-    std::optional<QString> m_selectedTabID;
-    LoadState m_loadState = LoadState::idle;
-    QStringList m_browserOrder;
-    QHash<QString, BrowserInfo> m_browsers;
-    QStringList m_deniedBrowserNames;
-    QStringList m_failedBrowserNames;
-    bool m_hasScreenCaptureAccess = false;
-    std::optional<BrowserTabPreviewSweep::Progress> m_sweepProgress;
-    QSet<QString> m_hibernatedTabIDs;
-    QSet<QString> m_playingTabIDs;
-
-    AppStore& m_appStore;
-    std::function<bool()> m_centerPointerOnSwitch;
-    std::function<bool()> m_backgroundCaptureEnabled;
-    std::function<bool()> m_webPreviewsEnabled;
-    Services m_services;
-    BrowserTabScripting m_scripting;
-    std::unique_ptr<BrowserTabPreviewCache> m_cache;
-    std::unique_ptr<BrowserTabWebTransport> m_webTransport;
-    std::unique_ptr<BrowserTabWebPreviewFetcher> m_webFetcher;
-    WorkQueue m_captureQueue;
-    BrowserTabResidency m_residency;
-    /// Builds the pinyin keys of Chinese titles before the user types.
-    WorkQueue m_pinyinQueue;
-    QSizeF m_previewSize{720, 450};
-    int m_maximumSweepTargets = 80;
-    std::shared_ptr<BrowserTabPreviewSweep> m_sweep;
-    QHash<QString, QList<BrowserTabSection>> m_sectionsByBrowser;
-    QHash<QString, QHash<QString, DiscoveredWindow>> m_capturableWindowsByBrowser;
-    QStringList m_recentBrowserBundleIDs;
-    QList<PresentationTarget> m_targets;
-    QSet<QString> m_presentedTabIDs;
-    QHash<QString, BrowserTabPreview> m_pendingPreviewUpdates;
-    bool m_isPreviewFlushScheduled = false;
-    bool m_hasPlannedPreviews = false;
-    QSet<QString> m_freshBundleIDs;
-    std::optional<KeptWindow> m_keptWindow;
-    bool m_isPresenting = false;
-    bool m_userMovedSelection = false;
-    quint64 m_presentationGeneration = 0;
-    bool m_isMonitoring = false;
-    QList<QMetaObject::Connection> m_workspaceConnections;
-    QSet<QString> m_grantedAutomationBundleIDs;
-    RecorderState m_recorder;
-    quint64 m_recorderGeneration = 0;
-    BrowserTabRecency m_recency;
-    BrowserTabRecency m_presentationRecency;
-    std::optional<platform::ProcessID> m_presentationFrontmostProcessID;
-    QList<BrowserTab> m_orderedTabs;
-    /// `m_orderedTabs` folded for the search; rebuilt only when they change.
-    BrowserTabFilter::Prepared m_preparedTabs;
-    QList<BrowserTabDomainSection> m_domainSections;
-    double m_recorderPollInterval = 1.0;
-    double m_recorderSettleDelay = 0.8;
-    double m_recorderRefreshInterval = 20.0;
-    /// Seconds after a switch before the recorder reads the browser again.
-    static constexpr double switchRecordDelay = 0.7;
-    /// Leaving a browser reads it once more, unless the last read started at most this long ago.
-    static constexpr double leaveRecordInterval = 2.0;
+    // Each part is made after the parts it uses, and so goes before them.
+    std::unique_ptr<BrowserTabStoreState> m_state;
+    std::unique_ptr<BrowserTabPreviewPlanner> m_previews;
+    std::unique_ptr<BrowserTabPublisher> m_publisher;
+    std::unique_ptr<BrowserTabLoadStatus> m_status;
+    std::unique_ptr<BrowserTabRecorder> m_recorder;
+    std::unique_ptr<BrowserTabPresentation> m_presentation;
+    std::unique_ptr<BrowserTabSwitching> m_switching;
+    std::unique_ptr<BrowserTabClosing> m_closing;
 };
 
 } // namespace quillora

@@ -7,14 +7,19 @@
 #include "common/PerformanceLogWriter.h"
 #include "common/PerformanceProfile.h"
 #include "support/BrowserScriptingFixture.h"
+#include "tabs/BrowserTabPreviewCache.h"
+#include "tabs/BrowserTabRecency.h"
 #include "tabs/BrowserTabStore.h"
+#include "tabs/BrowserTabWebPreviewFetcher.h"
 #include "windows/KeymapWindowProvider.h"
 
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace quillora::test {
 
@@ -128,6 +133,22 @@ struct BrowserTabStoreFixture : BrowserScriptingFixture {
         return std::nullopt;
     }
 
+    /// The title of the selected tab; empty when none is selected.
+    QString selectedTitle() const
+    {
+        const auto tab = store->selectedTab();
+        return tab ? tab->title : QString();
+    }
+
+    /// Selects the visible tab titled `title`.
+    void selectTitle(const QString& title)
+    {
+        for (const BrowserTab& tab : store->visibleTabs()) {
+            if (tab.title == title)
+                store->select(tab.id);
+        }
+    }
+
     QStringList visibleTitles() const
     {
         QStringList titles;
@@ -153,6 +174,32 @@ struct BrowserTabStoreFixture : BrowserScriptingFixture {
     ApplicationActivation activation{desktop.workspace(), scheduler, scheduler};
     KeymapWindowProvider windowProvider{desktop.platform(), scheduler, scheduler, profile, activation};
     std::unique_ptr<BrowserTabStore> store;
+};
+
+/// Every change signal of a store, counted.
+struct StoreSignals {
+    explicit StoreSignals(BrowserTabStore& store)
+    {
+        const QList<void (BrowserTabStore::*)()> all{
+            &BrowserTabStore::sectionsChanged,           &BrowserTabStore::visibleTabsChanged,
+            &BrowserTabStore::domainIconsChanged,        &BrowserTabStore::searchTextChanged,
+            &BrowserTabStore::previewsChanged,           &BrowserTabStore::selectedTabIDChanged,
+            &BrowserTabStore::loadStateChanged,          &BrowserTabStore::browserOrderChanged,
+            &BrowserTabStore::browsersChanged,           &BrowserTabStore::deniedBrowserNamesChanged,
+            &BrowserTabStore::failedBrowserNamesChanged, &BrowserTabStore::hasScreenCaptureAccessChanged,
+            &BrowserTabStore::sweepProgressChanged,      &BrowserTabStore::hibernatedTabIDsChanged,
+            &BrowserTabStore::playingTabIDsChanged};
+        for (const auto signal : all)
+            spies.push_back(std::make_unique<QSignalSpy>(&store, signal));
+    }
+    int total() const
+    {
+        int count = 0;
+        for (const auto& spy : spies)
+            count += spy->count();
+        return count;
+    }
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
 };
 
 } // namespace quillora::test

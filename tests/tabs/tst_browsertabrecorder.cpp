@@ -1,5 +1,6 @@
 #include "support/BrowserTabStoreFixture.h"
 #include "tabs/BrowserTabAppleEvents.h"
+#include "tabs/BrowserTabRecorder.h"
 
 #include <QTest>
 
@@ -423,7 +424,7 @@ private Q_SLOTS:
             s.desktop.windowServer().setRawList(list);
         else
             s.desktop.windowServer().setListUnavailable(true);
-        const auto found = BrowserTabStore::frontWindowSignature(s.desktop.windowServer(), 42);
+        const auto found = BrowserTabRecorder::frontWindowSignature(s.desktop.windowServer(), 42);
         QCOMPARE(found.has_value(), !signature.isNull());
         QCOMPARE(found.value_or(QString()), signature);
     }

@@ -71,8 +71,10 @@
 #include "switcher/WindowSwitcherRootView.h"
 #include "tabs/BrowserTabCard.h"
 #include "tabs/BrowserTabGridView.h"
+#include "tabs/BrowserTabPreviewCache.h"
 #include "tabs/BrowserTabStore.h"
 #include "tabs/BrowserTabSwitcherOverlayManager.h"
+#include "tabs/BrowserTabWebPreviewFetcher.h"
 #include "windows/KeymapWindowProvider.h"
 
 #include "HelpDiagrams.h"

@@ -1,7 +1,11 @@
 #include "support/BrowserScriptingFixture.h"
-#include "tabs/BrowserTabStore.h"
+#include "tabs/BrowserTabSnapshotLoader.h"
+#include "tabs/BrowserTabSnapshotBuilder.h"
+#include "tabs/SupportedBrowser.h"
 
 #include <QTest>
+
+#include <algorithm>
 
 using namespace quillora;
 using sim::SimBrowser;
@@ -45,9 +49,9 @@ struct ChromeScene : test::BrowserScriptingFixture {
         desktop.windowServer().bringToFront(opened.number);
     }
 
-    BrowserTabStore::Snapshot load(platform::ProcessID pid)
+    BrowserTabSnapshot load(platform::ProcessID pid)
     {
-        return onQueue([&] { return BrowserTabStore::loadSnapshot(scripting, desktop.platform(), Chrome, pid); });
+        return onQueue([&] { return BrowserTabSnapshotLoader::load(scripting, desktop.platform(), Chrome, pid); });
     }
 
     static inline const QRect place{100, 80, 900, 700};
@@ -70,7 +74,7 @@ QStringList pairs(const QHash<QString, DiscoveredWindow>& windows)
 
 } // namespace
 
-class TestBrowserTabStore : public QObject {
+class TestBrowserTabSnapshotLoader : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     // Each scripted window is paired with its own window-server window, also when the list
@@ -136,7 +140,92 @@ private Q_SLOTS:
         QCOMPARE(snapshot.sections.error(), BrowserTabScriptingError::failed(-1712));
         QVERIFY(snapshot.windows.isEmpty());
     }
+    void freshPosition_data()
+    {
+        QTest::addColumn<bool>("chromium");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("found");
+        QTest::addColumn<QString>("occupant");
+        for (const bool chromium : {true, false}) {
+            const auto row = [chromium](const char* name) -> QTestData& {
+                return QTest::newRow(QByteArray(QByteArray(chromium ? "Chromium: " : "Safari: ") + name).constData())
+                    << chromium;
+            };
+            row("in place") << "" << "front 2 News" << "News";
+            row("a tab opened in front") << "opened in front" << "front 3 News" << "Sports";
+            row("closed, another in its place") << "replaced" << "" << "Music";
+            row("read fails") << "read fails" << "unread" << "";
+        }
+        // A Chromium tab keeps its scripting id in another window; its own id names the window.
+        QTest::newRow("Chromium: dragged to another window") << true << "dragged" << "back 1 News" << "";
+        QTest::newRow("Safari: dragged to another window") << false << "dragged" << "" << "";
+    }
+
+    // Switching and closing find the chosen tab again before they act on it: by its id, or by the
+    // scripting id that follows a Chromium tab into another window; and they learn what stands at
+    // its old place now.
+    void freshPosition()
+    {
+        QFETCH(bool, chromium);
+        QFETCH(QString, change);
+        QFETCH(QString, found);
+        QFETCH(QString, occupant);
+        const SupportedBrowser browser =
+            chromium ? Chrome : SupportedBrowser{QStringLiteral("com.apple.Safari"), BrowserScriptingFamily::safari};
+        test::BrowserScriptingFixture f;
+        SimBrowser& b = f.launch(browser);
+        const auto front = f.desktop.openBrowserWindow(b, browserWindow(ChromeScene::place, {"Inbox", "News"}));
+        const auto back = f.desktop.openBrowserWindow(b, browserWindow(ChromeScene::place, {"Weather"}));
+        const auto read = [&] {
+            const auto windows = f.snapshot(browser, b.processID());
+            QList<BrowserTab> tabs;
+            for (const BrowserTabSection& section :
+                 BrowserTabSnapshotBuilder::sections(browser.bundleIdentifier, browser.family, windows.value()))
+                tabs.append(section.tabs);
+            return tabs;
+        };
+        const QList<BrowserTab> before = read();
+        const auto chosen =
+            std::find_if(before.cbegin(), before.cend(), [](const BrowserTab& t) { return t.title == "News"; });
+        QVERIFY(chosen != before.cend());
+
+        const auto tab = [](const QString& title) {
+            SimBrowser::Tab t;
+            t.name = title;
+            t.url = QStringLiteral("https://example.com/") + title;
+            return t;
+        };
+        if (change == "opened in front")
+            b.updateWindow(front.id, [&](SimBrowser::Window& w) { w.tabs.insert(1, tab("Sports")); });
+        else if (change == "replaced")
+            b.updateWindow(front.id, [&](SimBrowser::Window& w) { w.tabs[1] = tab("Music"); });
+        else if (change == "dragged") {
+            SimBrowser::Tab moved;
+            b.updateWindow(front.id, [&](SimBrowser::Window& w) { moved = w.tabs.takeLast(); });
+            b.updateWindow(back.id, [&](SimBrowser::Window& w) { w.tabs.prepend(moved); });
+        } else if (change == "read fails")
+            b.setReadError(platform::fourCharCode("pnam"), -1712);
+
+        const auto position = f.onQueue(
+            [&] { return BrowserTabSnapshotLoader::freshPosition(f.scripting, browser, b.processID(), *chosen); });
+        const auto windowName = [&](const QString& windowID) {
+            for (const BrowserTab& t : before) {
+                if (t.windowID == windowID)
+                    return t.title == "Weather" ? QStringLiteral("back") : QStringLiteral("front");
+            }
+            return QStringLiteral("back");
+        };
+        QCOMPARE(position.readSucceeded, change != "read fails");
+        const QString where = !position.readSucceeded ? QStringLiteral("unread")
+            : position.tab ? QStringLiteral("%1 %2 %3")
+                                 .arg(windowName(position.tab->windowID))
+                                 .arg(position.tab->tabIndex)
+                                 .arg(position.tab->title)
+                           : QString();
+        QCOMPARE(where, found);
+        QCOMPARE(position.occupant ? position.occupant->title : QString(), occupant);
+    }
 };
 
-QTEST_GUILESS_MAIN(TestBrowserTabStore)
-#include "tst_browsertabstore.moc"
+QTEST_GUILESS_MAIN(TestBrowserTabSnapshotLoader)
+#include "tst_browsertabsnapshotloader.moc"
