@@ -5,6 +5,7 @@
 #include "base/NotificationCenter.h"
 #include "base/QtScheduler.h"
 #include "base/UserDefaults.h"
+#include "base/WorkQueue.h"
 #include "common/SetupPermissions.h"
 #include "platform/Permissions.h"
 #include "platform/sim/SimDesktop.h"
@@ -184,7 +185,10 @@ int main(int argc, char** argv)
 
     quillora::QtScheduler scheduler;
     quillora::NotificationCenter notifications(scheduler);
-    quillora::UserDefaults defaults(quillora::UserDefaults::standardFilePath());
+    // Settings reach the disk on their own queue, never on the main thread; the queue outlives
+    // the settings, which write what is left when they go.
+    quillora::WorkQueue defaultsWriter(QStringLiteral("Quillora.Defaults"), 1, scheduler);
+    quillora::UserDefaults defaults(quillora::UserDefaults::standardFilePath(), scheduler, defaultsWriter);
 
     quillora::sim::SimDesktop desktop;
     QString error;
