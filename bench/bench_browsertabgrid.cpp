@@ -1,8 +1,10 @@
 // Cost of painting whole frames of the tab switcher's grid view while it scrolls: a 2560 by 1600
 // panel (six columns of 300-point cards, about six rows in view), 240 tabs over 30 sites, every
 // card with a window capture, the backdrop, search bar and header included. Each frame moves the
-// grid 9 points, as a trackpad's scrolling does at 60 frames a second; rows entering the view
-// build their cards (and render their pictures) in the frame they enter.
+// grid 9 points, as a trackpad's scrolling does at 60 frames a second; whatever the view does to
+// have a row's cards ready when they enter happens inside the timed frames. The first frame is
+// timed twice: when the view is first shown, and when it is shown again after being hidden (as
+// each later use of the tab switcher does).
 #include "BenchSupport.h"
 #include "base/ManualScheduler.h"
 #include "base/UserDefaults.h"
@@ -140,6 +142,16 @@ void measure(const char* label, qreal ratio, bool onlyViewport = false)
     }
     std::sort(times.begin(), times.end());
     std::sort(entering.begin(), entering.end());
+
+    scene.view->hide();
+    scene.settle();
+    scene.view->show();
+    scene.settle();
+    QElapsedTimer again;
+    again.start();
+    paint();
+    const double againFrame = double(again.nsecsElapsed()) / 1e6;
+
     // The floor under every frame: laying the translucent backdrop over the whole panel.
     std::vector<double> backdrops;
     for (int i = 0; i < 30; ++i) {
@@ -155,9 +167,9 @@ void measure(const char* label, qreal ratio, bool onlyViewport = false)
         return v.empty() ? 0.0 : v[size_t(q * (v.size() - 1))];
     };
     std::printf("%-34s %zu frames: median %5.2f ms, 90%% %5.2f, worst %5.2f; frames where a row enters: median "
-                "%5.2f, worst %5.2f; first frame %6.2f ms; the backdrop alone %5.2f ms\n",
+                "%5.2f, worst %5.2f; first frame %6.2f ms, shown again %6.2f ms; the backdrop alone %5.2f ms\n",
                 label, times.size(), at(times, 0.5), at(times, 0.9), times.back(), at(entering, 0.5),
-                entering.empty() ? 0.0 : entering.back(), firstFrame, at(backdrops, 0.5));
+                entering.empty() ? 0.0 : entering.back(), firstFrame, againFrame, at(backdrops, 0.5));
 }
 
 } // namespace

@@ -1,8 +1,9 @@
-// Cost of painting the Keymap board in a 1920 by 1080 panel at two pixels per point: every key
-// bound to a window (its letter, icon and title drawn), icons loaded; the whole board, as a mode
-// change or a page turn repaints it, and one key, as a hover or a press repaints it.
+// Cost of painting the Keymap board in a 1920 by 1080 panel at one and two pixels per point:
+// every key bound to a window (its letter, icon and title drawn), icons loaded; the whole board,
+// as a mode change or a page turn repaints it, and one key, as a hover or a press repaints it.
 #include "KeymapBenchSupport.h"
 #include "keymap/KeyboardBoardView.h"
+#include "keymap/KeyboardChassisView.h"
 #include "keymap/KeyboardKeyView.h"
 #include "support/KeymapIconFixture.h"
 #include "support/KeymapModelFixture.h"
@@ -21,7 +22,7 @@ using namespace quillora;
 
 namespace {
 
-void measure(const char* label, const std::function<void()>& paint)
+void measure(const QString& label, const std::function<void()>& paint)
 {
     for (int i = 0; i < 5; ++i)
         paint(); // warm caches (glyphs, shadows, icon artwork)
@@ -34,8 +35,8 @@ void measure(const char* label, const std::function<void()>& paint)
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(times.begin(), times.end());
-    std::printf("%-44s median %6.2f ms, best %6.2f, worst %6.2f\n", label, times[rounds / 2], times.front(),
-                times.back());
+    std::printf("%-48s median %6.2f ms, best %6.2f, worst %6.2f\n", qPrintable(label), times[rounds / 2],
+                times.front(), times.back());
 }
 
 } // namespace
@@ -44,10 +45,13 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     test::KeymapModelFixture x;
-    x.prepareFront(QStringLiteral("Mail"), 1);
+    x.prepareFront(QStringLiteral("Mail"), 2); // two windows: windows mode is offered
     test::KeymapIconFixture iconFixture;
 
     const int keys = bench::bindWindowToEveryKey(x, iconFixture);
+    x.model->selectMode(KeymapMode::windows);
+    // The thumbnails would cover the keys they belong to.
+    x.model->setWindowPreviewsEnabled(false);
 
     QWidget panel;
     panel.resize(1920, 1080);
@@ -61,46 +65,46 @@ int main(int argc, char** argv)
     board.setOverlaySize(panel.size());
     panel.show();
     iconFixture.finishLoads();
-    std::printf("%d keys bound, board %.0f points wide (scale %.3f)\n", keys, width, board.currentScale());
+    // The keyboard's case with its shadow: what a page turn or a mode change repaints on screen.
+    const QRect boardArea = board.boardGeometry().toAlignedRect().marginsAdded(KeyboardChassisView::overhang());
+    std::printf("%d keys bound in %s mode, board %.0f points wide (scale %.3f), board area %d by %d points\n", keys,
+                qPrintable(toString(x.model->mode())), width, board.currentScale(), boardArea.width(),
+                boardArea.height());
 
-    constexpr double ratio = 2;
-    QImage frame(panel.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(ratio);
-    measure("whole board, 1920x1080 at 2x", [&] {
-        frame.fill(Qt::transparent);
-        board.render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
-    });
-    board.setKeyboardFinish(KeyboardFinish::glass);
-    measure("whole board, glass (no case shadow), at 2x", [&] {
-        frame.fill(Qt::transparent);
-        board.render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
-    });
-    board.setKeyboardFinish(KeyboardFinish::automatic);
-    measure("clearing the frame only", [&] { frame.fill(Qt::transparent); });
-    // On screen a page turn or a mode change repaints the keys and the case under them, never
-    // the rest of the panel, and the backing store clears only that part: the figures above
-    // count a whole panel cleared and walked over.
-    QRect boardArea;
-    for (const QWidget* child : board.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (child->isVisible())
-            boardArea |= child->geometry();
-    const auto repaintBoardArea = [&] {
-        QPainter clear(&frame);
-        clear.setCompositionMode(QPainter::CompositionMode_Source);
-        clear.fillRect(boardArea, Qt::transparent);
-        clear.end();
-        board.render(&frame, boardArea.topLeft(), QRegion(boardArea), QWidget::DrawChildren);
-    };
-    measure("board area only (as on screen), at 2x", repaintBoardArea);
-    board.setKeyboardFinish(KeyboardFinish::glass);
-    measure("board area only, glass, at 2x", repaintBoardArea);
-    board.setKeyboardFinish(KeyboardFinish::automatic);
     KeyboardKeyView* key = nullptr;
     for (const KeyboardKeySpec& spec : x.model->layout().keys)
         if (spec.keyCode == 0)
             key = board.keyView(spec.id);
     const QRect keyArea = key->geometry().adjusted(-4, -4, 4, 4);
-    measure("one key (hover), at 2x",
-            [&] { board.render(&frame, keyArea.topLeft(), QRegion(keyArea), QWidget::DrawChildren); });
+
+    for (const double ratio : {1.0, 2.0}) {
+        const QString at = QStringLiteral(", at %1x").arg(ratio);
+        QImage frame(panel.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(ratio);
+        const auto wholeBoard = [&] {
+            frame.fill(Qt::transparent);
+            board.render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
+        };
+        // On screen the backing store clears only the part repainted, and the panel's other
+        // views are not walked over.
+        const auto boardAreaOnly = [&] {
+            QPainter clear(&frame);
+            clear.setCompositionMode(QPainter::CompositionMode_Source);
+            clear.fillRect(boardArea, Qt::transparent);
+            clear.end();
+            board.render(&frame, boardArea.topLeft(), QRegion(boardArea), QWidget::DrawChildren);
+        };
+        measure(QStringLiteral("whole board, 1920x1080") + at, wholeBoard);
+        board.setKeyboardFinish(KeyboardFinish::glass);
+        measure(QStringLiteral("whole board, glass") + at, wholeBoard);
+        board.setKeyboardFinish(KeyboardFinish::automatic);
+        measure(QStringLiteral("clearing the frame only") + at, [&] { frame.fill(Qt::transparent); });
+        measure(QStringLiteral("board area only (as on screen)") + at, boardAreaOnly);
+        board.setKeyboardFinish(KeyboardFinish::glass);
+        measure(QStringLiteral("board area only, glass") + at, boardAreaOnly);
+        board.setKeyboardFinish(KeyboardFinish::automatic);
+        measure(QStringLiteral("one key (hover)") + at,
+                [&] { board.render(&frame, keyArea.topLeft(), QRegion(keyArea), QWidget::DrawChildren); });
+    }
     return 0;
 }

@@ -2,8 +2,11 @@
 // so each event must be decided at once. A recorded stream of ordinary typing mixed with the
 // controls' own chords (modifier changes, held keys with repeats) is replayed through the
 // simulated desktop's taps, and the time per event is reported alone and together with the work
-// the callback queues to the main thread.
+// the callback queues to the main thread. The same stream typed on the demo's host keyboard
+// (XInput 2 raw key events as the X connection hands them over) measures the way from the X event
+// to the first tap's callback.
 #include "BenchSupport.h"
+#include "app/HostKeyPlaces.h"
 #include "base/ManualScheduler.h"
 #include "base/NotificationCenter.h"
 #include "base/UserDefaults.h"
@@ -13,6 +16,8 @@
 #include "input/KeyEventCodes.h"
 #include "input/SettingsStore.h"
 #include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimHostGrabs.h"
+#include "platform/sim/SimHostKeyFeed.h"
 #include "support/NoPermissionGuide.h"
 
 #include <QCoreApplication>
@@ -20,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 using namespace quillora;
@@ -71,6 +77,53 @@ std::vector<RecordedEvent> recordedStream()
     chord(stream, command, 8); // Command+C passes
     return stream;
 }
+
+// The X connection's raw key events that type `stream` on a PC keyboard: each change of the
+// modifiers presses or lets go of their keys one by one, a repeated key down is the host's repeat.
+std::vector<QByteArray> hostStream(const std::vector<RecordedEvent>& stream, quint8 xinputOpcode)
+{
+    const auto raw = [xinputOpcode](bool isPress, quint16 keyCode) {
+        QByteArray bytes(36, '\0');
+        bytes[0] = char(35);
+        bytes[1] = char(xinputOpcode);
+        const quint16 type = isPress ? 13 : 14;
+        const quint32 detail = QtKeyTranslation::nativeScanCode(keyCode).value_or(0);
+        std::memcpy(bytes.data() + 8, &type, sizeof type);
+        std::memcpy(bytes.data() + 16, &detail, sizeof detail);
+        return bytes;
+    };
+    const std::pair<quint64, quint16> modifierKeys[] = {{ModifierFlag::shift, 56},
+                                                        {ModifierFlag::control, 59},
+                                                        {ModifierFlag::option, 58},
+                                                        {ModifierFlag::command, 55}};
+    std::vector<QByteArray> events;
+    quint64 held = 0;
+    for (const RecordedEvent& e : stream) {
+        if (e.type == EventTaps::flagsChanged) {
+            for (const auto& [flag, key] : modifierKeys)
+                if ((held & flag) != (e.flags & flag))
+                    events.push_back(raw(e.flags & flag, key));
+            held = e.flags;
+        } else {
+            events.push_back(raw(e.type == EventTaps::keyDown, e.keyCode));
+        }
+    }
+    return events;
+}
+
+// The first tap in line: notes how long each event took from the X connection to it.
+struct ArrivalTap {
+    QElapsedTimer clock;
+    qint64 sent = 0;
+    std::vector<double> microseconds;
+
+    static EventTaps::Verdict callback(EventTaps::TapRef, quint32, const EventTaps::Event&, void* userInfo)
+    {
+        auto* self = static_cast<ArrivalTap*>(userInfo);
+        self->microseconds.push_back(double(self->clock.nsecsElapsed() - self->sent) / 1e3);
+        return EventTaps::Verdict::pass;
+    }
+};
 
 } // namespace
 
@@ -133,5 +186,42 @@ int main(int argc, char** argv)
                 *std::min_element(tapOnly.begin(), tapOnly.end()));
     std::printf("with the queued main-queue work: median %6.3f us per event, best %6.3f us (target 100 us)\n",
                 median(withQueuedWork), *std::min_element(withQueuedWork.begin(), withQueuedWork.end()));
+
+    // The demo's host keyboard: the stream as raw X events, read and typed into the taps by the
+    // feed, timed from the event in hand to the first callback (the program's taps follow it).
+    constexpr quint8 xinputOpcode = 131;
+    const std::vector<QByteArray> hostEvents = hostStream(stream, xinputOpcode);
+    sim::SimHostGrabs grabs;
+    sim::SimHostKeyFeed feed(taps, grabs, scheduler, hostKeyPlaces(*desktop.platform().inputSources));
+    ArrivalTap arrival;
+    const EventTaps::TapRef first =
+        taps.createTap(EventTaps::Location::session, EventTaps::Placement::headInsert, EventTaps::Options::listenOnly,
+                       EventTaps::keyboardMask, &ArrivalTap::callback, &arrival);
+    taps.enableTap(first);
+    arrival.clock.start();
+    std::vector<double> hostRounds;
+    std::vector<double> hostThroughEveryTap;
+    for (int i = 0; i < rounds + 20; ++i) {
+        arrival.microseconds.clear();
+        const qint64 roundStart = arrival.clock.nsecsElapsed();
+        for (const QByteArray& event : hostEvents) {
+            arrival.sent = arrival.clock.nsecsElapsed();
+            if (const auto key = sim::SimHostKeyFeed::rawKey(event.constData(), xinputOpcode))
+                key->isPress ? feed.press(key->hostKeyCode) : feed.release(key->hostKeyCode);
+        }
+        const qint64 roundNanoseconds = arrival.clock.nsecsElapsed() - roundStart;
+        scheduler.runPending();
+        if (i < 20) // warming up
+            continue;
+        hostRounds.push_back(median(arrival.microseconds));
+        hostThroughEveryTap.push_back(double(roundNanoseconds) / 1e3 / double(hostEvents.size()));
+    }
+    std::printf("host keyboard: %zu raw X events per replay, %zu reached the taps\n", hostEvents.size(),
+                arrival.microseconds.size());
+    std::printf("host X event to the first tap's callback: median %6.3f us per event, worst round %6.3f us "
+                "(target 100 us)\n",
+                median(hostRounds), *std::max_element(hostRounds.begin(), hostRounds.end()));
+    std::printf("host X event through every tap (the controls' callback included): median %6.3f us per event\n",
+                median(hostThroughEveryTap));
     return outletCalls > 0 ? 0 : 1;
 }

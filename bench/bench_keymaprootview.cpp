@@ -1,11 +1,13 @@
-// Cost of the Keymap panel's mode cross-fade in a 1920 by 1080 panel at two pixels per point:
-// one frame of the fade (the backdrop and the two pictures, as each frame of the 0.15 s
-// repaints it), and the pictures taken once when the mode changes. Every key is bound to a
-// window with its icon, as on a busy desktop.
+// Cost of the Keymap panel's mode cross-fade in a 1920 by 1080 panel, at one and at two pixels
+// per point: from the key press to the first frame that shows the fade under way, each further frame of
+// its 0.15 s as the panel repaints it, and one whole panel in the middle of the fade. Every key
+// is bound to a window with its icon, as on a busy desktop.
+//
+// Without arguments it runs itself once per pixel ratio (the ratio of a panel's screen is set
+// when the program starts).
 #include "KeymapBenchSupport.h"
 #include "common/UpdateController.h"
 #include "input/SettingsStore.h"
-#include "keymap/KeymapModeTransition.h"
 #include "keymap/KeymapRootView.h"
 #include "support/KeymapIconFixture.h"
 #include "support/KeymapModelFixture.h"
@@ -13,10 +15,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QImage>
+#include <QPaintEvent>
+#include <QProcess>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -24,31 +30,32 @@ using namespace quillora;
 
 namespace {
 
-void measure(const char* label, int rounds, const std::function<void()>& before, const std::function<void()>& work)
+void report(const char* label, std::vector<double> times)
 {
-    for (int i = 0; i < 3; ++i) {
-        before();
-        work(); // warm caches (glyphs, shadows, icon artwork)
-    }
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        before();
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
     std::sort(times.begin(), times.end());
-    std::printf("%-46s median %6.2f ms, best %6.2f, worst %6.2f\n", label, times[times.size() / 2], times.front(),
+    std::printf("%-50s median %6.2f ms, best %6.2f, worst %6.2f\n", label, times[times.size() / 2], times.front(),
                 times.back());
 }
 
-} // namespace
+// Adds up what the panel's views repaint.
+class RepaintCounter : public QObject {
+public:
+    double area = 0;
 
-int main(int argc, char** argv)
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                area += double(r.width()) * r.height();
+        return false;
+    }
+};
+
+int runAt(const char* ratioText, int argc, char** argv)
 {
-    // The panel on a screen of two pixels per point, so the fade's pictures are taken at that.
-    qputenv("QT_SCALE_FACTOR", "2");
+    // The panel on a screen of that many pixels per point.
+    qputenv("QT_SCALE_FACTOR", ratioText);
     QApplication app(argc, argv);
     test::ShippedInterface interface;
     test::KeymapModelFixture x;
@@ -66,45 +73,99 @@ int main(int argc, char** argv)
     root.show();
     QCoreApplication::processEvents();
     iconFixture.finishLoads();
+    QCoreApplication::processEvents();
     x.model->setAllowsModeAnimation(true);
     const qreal ratio = root.devicePixelRatioF();
     std::printf("%d keys bound, board %.1f points wide, %.0f pixels per point\n", keys,
                 root.currentLayout().board.width(), ratio);
 
-    KeymapModeTransition& fade = root.modeTransition();
     // Between windows (every key bound, thumbnails off) and running applications: nearly every
     // key changes, the heaviest fade there is.
     settings.setShowKeymapWindowPreviews(false);
+    RepaintCounter counter;
+    root.installEventFilter(&counter);
     const auto toggle = [&] {
-        fade.finish();
         x.model->selectMode(x.model->mode() == KeymapMode::apps ? KeymapMode::windows : KeymapMode::apps);
     };
-    measure(
-        "mode change: both pictures taken", 20, [] {}, toggle);
+    constexpr double frameInterval = 1.0 / 120;
+    const auto settle = [&] {
+        for (int i = 0; i < 40; ++i)
+            x.f.scheduler.advance(frameInterval);
+        QCoreApplication::processEvents();
+    };
+    std::vector<double> firstFrames;
+    std::vector<double> frames;
+    double repainted = 0;
+    int frameCount = 0;
+    double cold = 0;
+    for (int round = 0; round < 24; ++round) {
+        settle();
+        const bool warm = round >= 4; // glyphs, shadows and icon artwork drawn once
+        QElapsedTimer timer;
+        timer.start();
+        toggle(); // what the key press does
+        QCoreApplication::processEvents(); // the panel repaints what changed
+        // On to the first frame that shows the fade under way.
+        double t = 0;
+        for (counter.area = 0; counter.area == 0 && t < 0.15; t += frameInterval) {
+            x.f.scheduler.advance(frameInterval);
+            QCoreApplication::processEvents();
+        }
+        const double first = double(timer.nsecsElapsed()) / 1e6;
+        if (warm)
+            firstFrames.push_back(first);
+        if (round == 0)
+            cold = first;
+        for (; t < 0.15 + frameInterval; t += frameInterval) {
+            x.f.scheduler.advance(frameInterval);
+            counter.area = 0;
+            timer.restart();
+            QCoreApplication::processEvents();
+            if (!warm || counter.area == 0)
+                continue; // no frame of the animation fell in this step
+            frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+            repainted += counter.area;
+            ++frameCount;
+        }
+    }
+    std::printf("%-50s %6.2f ms\n", "the first mode change, nothing drawn before", cold);
+    report("key press to the first frame of the fade under way", firstFrames);
+    report("each further frame of the fade, as it repaints", frames);
+    std::printf("each frame repaints %.0f %% of the panel on average\n",
+                100 * repainted / frameCount / (1920.0 * 1080.0));
 
+    settle();
     toggle();
     x.f.scheduler.advance(0.075);
-    std::printf("fade at %.2f, pictures over %d by %d points\n", fade.progress(), fade.width(), fade.height());
     QImage frame(QSize(1920, 1080) * ratio, QImage::Format_ARGB32_Premultiplied);
     frame.setDevicePixelRatio(ratio);
-    measure(
-        "one frame of the fade, 1920x1080 at 2x", 60, [] {},
-        [&] {
-            frame.fill(Qt::transparent);
-            root.render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
-        });
-    measure(
-        "the fade's whole area, at 2x", 60, [] {},
-        [&] { root.render(&frame, fade.pos(), QRegion(fade.geometry()), QWidget::DrawChildren); });
-    // What a frame of the running fade repaints: where the two pictures differ.
-    const QRegion changed = fade.changed().translated(fade.pos());
-    double changedArea = 0;
-    for (const QRect& r : changed)
-        changedArea += double(r.width()) * r.height();
-    std::printf("pictures differ in %.0f %% of the fade's area\n",
-                100 * changedArea / (double(fade.width()) * fade.height()));
-    measure(
-        "one frame of the fade as it repaints, at 2x", 60, [] {},
-        [&] { root.render(&frame, changed.boundingRect().topLeft(), changed, QWidget::DrawChildren); });
+    std::vector<double> whole;
+    for (int i = 0; i < 40; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        frame.fill(Qt::transparent);
+        root.render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
+        whole.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    report("the whole panel in the middle of the fade", whole);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strncmp(argv[1], "--ratio=", 8) == 0)
+        return runAt(argv[1] + 8, argc, argv);
+    int status = 0;
+    for (const char* ratio : {"1", "2"}) {
+        std::printf("-- %s pixel(s) per point\n", ratio);
+        std::fflush(stdout);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--ratio=%1").arg(QLatin1String(ratio))});
+        child.waitForFinished(-1);
+        status |= child.exitCode();
+    }
+    return status;
 }

@@ -1,5 +1,5 @@
 // Cost of painting one full launcher page (40 icons with their names) at 2560 by 1600 points,
-// as each frame of a page turn or a fade repaints it.
+// as each frame of a page turn or a fade repaints it, at one and two pixels per point.
 #include "base/ManualScheduler.h"
 #include "catalog/AppIconCache.h"
 #include "launcher/LaunchpadGridView.h"
@@ -71,6 +71,7 @@ int main(int argc, char** argv)
     measure("one page, 2560x1600, scale 1", grid, 1.0);
     measure("one page, 2560x1600, scale 2 (Retina)", grid, 2.0);
     grid.setDeleteMode(true);
+    measure("one page in delete mode, scale 1", grid, 1.0);
     measure("one page in delete mode, scale 2", grid, 2.0);
     return 0;
 }

@@ -94,13 +94,25 @@ macro(quillora_sim_layer)
   add_library(quillora_sim STATIC ${_sim})
   quillora_autogen_follows_sources(quillora_sim "${_sim}")
   target_link_libraries(quillora_sim PUBLIC quillora_platform)
-  # The demo presses the program's hot keys from the host's X keyboard.
+  # The demo presses the program's hot keys from the host's X keyboard and feeds every key to the
+  # simulated event taps (XInput 2 raw key events).
   find_package(X11 QUIET)
-  if(X11_FOUND AND X11_xcb_FOUND)
-    target_link_libraries(quillora_sim PRIVATE X11::X11 X11::xcb)
+  if(X11_FOUND AND X11_xcb_FOUND AND X11_Xi_FOUND)
+    target_link_libraries(quillora_sim PRIVATE X11::X11 X11::xcb X11::Xi)
     target_compile_definitions(quillora_sim PRIVATE QUILLORA_HOST_X11=1)
   endif()
   quillora_precompiled_headers(quillora_sim ${QUILLORA_PCH_OWNER})
+endmacro()
+
+# The platform services this machine has itself (clip playback on Qt Multimedia); like the
+# simulated desktop, only the entry, tools and tests use them.
+macro(quillora_native_layer)
+  file(GLOB _native CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/src/platform/native/*.cpp ${PROJECT_SOURCE_DIR}/src/platform/native/*.h)
+  add_library(quillora_native STATIC ${_native})
+  quillora_autogen_follows_sources(quillora_native "${_native}")
+  target_link_libraries(quillora_native PUBLIC quillora_platform PRIVATE Qt6::Multimedia)
+  quillora_precompiled_headers(quillora_native ${QUILLORA_PCH_OWNER})
 endmacro()
 
 # quillora_test(file): one executable per tst_<topic>.cpp, registered with CTest, run offscreen.

@@ -1,15 +1,17 @@
 // The program's entry: reads the command line, answers the Screen Recording probe, hands links to
-// a copy that runs already, then builds the main queue, the simulated desktop, the standard user
-// defaults and the shell, and runs the event loop.
+// a copy that runs already, then builds the main queue, the simulated desktop (with this machine's
+// own clip playback), the standard user defaults and the shell, and runs the event loop.
+#include "app/HostKeyPlaces.h"
 #include "app/SimWebTransport.h"
 #include "base/NotificationCenter.h"
 #include "base/QtScheduler.h"
 #include "base/UserDefaults.h"
 #include "base/WorkQueue.h"
 #include "common/SetupPermissions.h"
+#include "platform/native/NativeVideoPlayback.h"
 #include "platform/Permissions.h"
 #include "platform/sim/SimDesktop.h"
-#include "platform/sim/SimHostHotKeys.h"
+#include "platform/sim/SimHostKeyboard.h"
 #include "shell/AppState.h"
 #include "shell/CommandLine.h"
 #include "shell/QuilloraApp.h"
@@ -195,9 +197,14 @@ int main(int argc, char** argv)
     if (!desktop.loadScenario(scenario, &error))
         qWarning("Quillora: could not load the desktop scenario %s: %s", qPrintable(scenario), qPrintable(error));
     desktop.setMirrorsToHost(true);
-    // The host keyboard presses the program's hot keys (Ctrl+Alt+Tab for Control-Option-Tab).
-    quillora::sim::SimHostHotKeys hostHotKeys(desktop.hotKeys());
+    // The host keyboard presses the program's hot keys (Ctrl+Alt+Tab for Control-Option-Tab) and
+    // reaches the desktop's event taps (Control-Command, Option-Tab, the keyboard controls).
+    quillora::sim::SimHostKeyboard hostKeyboard(desktop, scheduler,
+                                                quillora::hostKeyPlaces(*desktop.platform().inputSources));
     desktop.processes().setTerminateHandler([] { QCoreApplication::quit(); });
+    // The tour's clips play for real, on this machine's own media framework.
+    quillora::native::NativeVideoPlayback videoPlayback;
+    desktop.platform().videoPlayback = &videoPlayback;
 
     // The program runs from its build folder, not from an installed bundle: it has no update
     // feed and never updates itself.

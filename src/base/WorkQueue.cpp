@@ -17,8 +17,10 @@ WorkQueue::WorkQueue(QString label, int width, Scheduler& mainScheduler, Mode mo
     : m_label(std::move(label)),
       m_width(std::max(1, width)),
       m_scheduler(mainScheduler),
-      m_mode(mode)
+      m_mode(mode),
+      m_life(std::make_shared<Life>())
 {
+    m_life->queue = this;
     if (m_mode == Mode::Threads) {
         m_pool = new QThreadPool();
         m_pool->setObjectName(m_label);
@@ -29,23 +31,41 @@ WorkQueue::WorkQueue(QString label, int width, Scheduler& mainScheduler, Mode mo
 
 WorkQueue::~WorkQueue()
 {
-    if (m_pool) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_pending.clear();
-        }
-        m_pool->waitForDone();
-        delete m_pool;
+    stop();
+    delete m_pool;
+}
+
+void WorkQueue::stop()
+{
+    {
+        const std::lock_guard lock(m_life->mutex);
+        m_life->queue = nullptr;
     }
+    std::deque<std::function<void()>> dropped;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        dropped.swap(m_pending);
+    }
+    // Dropped here, outside the lock: what a piece of work holds may queue more as it goes.
+    dropped.clear();
+    if (m_pool)
+        m_pool->waitForDone();
+}
+
+bool WorkQueue::enqueue(std::function<void()>& work)
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_stopped)
+        return false;
+    m_pending.push_back(std::move(work));
+    return true;
 }
 
 void WorkQueue::async(std::function<void()> work)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_pending.push_back(std::move(work));
-    }
-    if (m_mode == Mode::Threads)
+    // Refused work goes with this call, after the lock is released.
+    if (enqueue(work) && m_mode == Mode::Threads)
         startNext();
 }
 
@@ -110,24 +130,45 @@ void WorkQueue::sync(const std::function<void()>& work)
         runItem(work);
         return;
     }
-    std::mutex doneMutex;
-    std::condition_variable doneChanged;
-    bool done = false;
-    async([&] {
-        work();
+    // The item says it is over when it goes: after it ran, or unrun when a stop drops it.
+    struct Done {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool done = false;
+    };
+    struct Signal {
+        explicit Signal(std::shared_ptr<Done> s)
+            : state(std::move(s))
+        { }
+        Signal(const Signal&) = delete;
+        Signal& operator=(const Signal&) = delete;
+        std::shared_ptr<Done> state;
+        ~Signal()
         {
-            const std::lock_guard lock(doneMutex);
-            done = true;
+            {
+                const std::lock_guard lock(state->mutex);
+                state->done = true;
+            }
+            state->changed.notify_all();
         }
-        doneChanged.notify_all();
-    });
-    std::unique_lock lock(doneMutex);
-    doneChanged.wait(lock, [&] { return done; });
+    };
+    const auto state = std::make_shared<Done>();
+    std::function<void()> item = [&work, over = std::make_shared<Signal>(state)] { work(); };
+    if (!enqueue(item))
+        return;
+    startNext();
+    std::unique_lock lock(state->mutex);
+    state->changed.wait(lock, [&] { return state->done; });
 }
 
 void WorkQueue::asyncAfter(double seconds, std::function<void()> work)
 {
-    m_scheduler.postAfter(seconds, [this, work = std::move(work)]() mutable { async(std::move(work)); });
+    m_scheduler.postAfter(seconds, [life = m_life, work = std::move(work)]() mutable {
+        // Held while the work is handed over, so that the queue cannot go in between.
+        const std::lock_guard lock(life->mutex);
+        if (life->queue)
+            life->queue->async(std::move(work));
+    });
 }
 
 bool WorkQueue::isCurrent() const

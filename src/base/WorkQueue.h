@@ -38,15 +38,24 @@ public:
     Mode mode() const { return m_mode; }
     Scheduler& scheduler() const { return m_scheduler; }
 
-    /// Runs `work` on the queue.
+    /// Runs `work` on the queue; after `stop`, drops it.
     void async(std::function<void()> work);
     /// Runs `work` on the queue and returns when it is done, after the work queued before it. From
     /// the queue's own work it runs at once (waiting would never end). Manual mode: it runs at once
-    /// on the calling thread as the queue's work; what is pending stays pending.
+    /// on the calling thread as the queue's work; what is pending stays pending. After `stop` it
+    /// returns at once without running `work`.
     void sync(const std::function<void()>& work);
     /// Runs `work` on the queue once `seconds` have passed on the main scheduler, so that a manual
-    /// scheduler drives the delay in tests. The queue must outlive the delay.
+    /// scheduler drives the delay in tests. A queue stopped or destroyed before the delay is over
+    /// drops the work when it falls due.
     void asyncAfter(double seconds, std::function<void()> work);
+
+    /// Ends the queue's work for good: what has not started is dropped (outside the queue's lock,
+    /// so dropping may queue more, which is dropped too), later work and delays falling due are
+    /// refused, and the call returns once the work running now has finished. For an owner whose
+    /// queued work reads things it is about to destroy. Not from the queue's own work. The
+    /// destructor stops the queue too.
+    void stop();
 
     /// True while the calling thread runs work of this queue: on one of its threads, or inside
     /// `runAll` in manual mode. False anywhere else, the main thread and other queues' work
@@ -84,6 +93,8 @@ public:
     void waitForIdle();
 
 private:
+    /// Queues `work`; false, leaving it with the caller, once the queue is stopped.
+    bool enqueue(std::function<void()>& work);
     void startNext();
     /// Runs one item with this queue marked as the current thread's.
     void runItem(const std::function<void()>& item);
@@ -98,6 +109,15 @@ private:
     std::condition_variable m_idle;
     std::deque<std::function<void()>> m_pending;
     int m_running = 0;
+    bool m_stopped = false;
+
+    /// What a delay falling due finds of the queue: itself, or nothing once it stopped. Delays hold
+    /// it, not the queue, so they may outlive the queue.
+    struct Life {
+        std::mutex mutex;
+        WorkQueue* queue = nullptr;
+    };
+    std::shared_ptr<Life> m_life;
 };
 
 } // namespace quillora

@@ -1,5 +1,6 @@
 #include "common/DropShadow.h"
 
+#include "common/PaintDensity.h"
 #include "common/RoundedRectShadow.h"
 
 #include <QPainter>
@@ -197,19 +198,8 @@ void DropShadow::Image::draw(QPainter& p, QPointF by) const
 {
     if (image.isNull())
         return;
-    const QRectF target = rect.translated(by);
-    const QTransform device = p.deviceTransform();
-    const double ratio = image.devicePixelRatio();
-    if (device.type() <= QTransform::TxScale && device.m11() == device.m22() && std::abs(device.m11() - ratio) < 1e-9) {
-        const QPointF at = device.map(target.topLeft());
-        const QPointF snapped(std::round(at.x()), std::round(at.y()));
-        p.drawImage(target.topLeft() + (snapped - at) / ratio, image);
-        return;
-    }
-    p.save();
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(target, image);
-    p.restore();
+    // Onto whole pixels, where the painter maps points to pixels by the image's own scale.
+    drawImagePixels(p, rect.topLeft() + by, image, image.rect());
 }
 
 QImage DropShadow::of(const QImage& art, double opacity, int blurRadius)

@@ -38,7 +38,8 @@ struct DropShadow {
 
         /// Draws the shadow moved by `by`. Where the painter maps points to device pixels by a
         /// plain scale that matches the image, the image is copied onto whole pixels (a shift of
-        /// under half a pixel does not show in a blur, and a copy is far cheaper than resampling).
+        /// under half a pixel does not show in a blur, and a copy is far cheaper than resampling;
+        /// see `drawImagePixels`).
         void draw(QPainter& p, QPointF by = {}) const;
     };
 

@@ -1,6 +1,9 @@
 #pragma once
 
+class QImage;
 class QPainter;
+class QPointF;
+class QRect;
 
 namespace quillora {
 
@@ -14,5 +17,13 @@ double paintPixelRatio(const QPainter& painter);
 /// rectangle of whole points covers whole pixels and an image made at that density copies
 /// pixel for pixel.
 bool paintsWholePixels(const QPainter& painter);
+
+/// Draws the pixels `source` of `image`, a picture made for `painter`'s density (its device pixel
+/// ratio says which), with their top-left corner at `at` in the painter's coordinates. Where the
+/// painter maps points to device pixels by that plain scale, the pixels are copied one for one
+/// onto the nearest whole pixels, in the painter's composition mode: the cheapest way to draw a
+/// picture kept for the screen (a scaled drawing of the same image costs about twice as much).
+/// Otherwise they are drawn scaled, smoothly.
+void drawImagePixels(QPainter& painter, const QPointF& at, const QImage& image, const QRect& source);
 
 } // namespace quillora

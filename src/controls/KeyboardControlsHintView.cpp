@@ -2,6 +2,7 @@
 
 #include "common/AppLocalization.h"
 #include "common/PaintDensity.h"
+#include "common/RoundedFace.h"
 #include "common/SymbolImages.h"
 #include "common/VisualEffectView.h"
 #include "controls/KeyboardControlsKeyPictures.h"
@@ -215,6 +216,11 @@ KeyboardControlsHintView::BadgeContent KeyboardControlsHintView::badgeContent(co
     return content;
 }
 
+QFont KeyboardControlsHintView::letterFont(double keyHeight)
+{
+    return RoundedFace::applied(systemFont(std::max(0.25 * keyHeight, 12.0), QFont::DemiBold));
+}
+
 QFont KeyboardControlsHintView::badgeFont()
 {
     return systemFont(12, QFont::DemiBold);
@@ -367,8 +373,8 @@ void KeyboardControlsHintView::paintKey(QPainter& p, int index, const QRectF& fr
     const QString symbol = m_symbols.value(index);
     const QString label = m_labels.value(index);
 
-    const QFont letterFont = systemFont(std::max(0.25 * h, 12.0), QFont::DemiBold);
-    const QFontMetricsF letterMetrics(letterFont);
+    const QFont font = letterFont(h);
+    const QFontMetricsF letterMetrics(font);
     const QSizeF symbolBox = symbolSize(symbol, std::max(0.2 * h, 10.0) * symbolHeightRatio);
     const double letterWidth = letterMetrics.horizontalAdvance(letter);
     const double rowWidth = letterWidth + 8 + symbolBox.width();
@@ -390,7 +396,7 @@ void KeyboardControlsHintView::paintKey(QPainter& p, int index, const QRectF& fr
     p.save();
     p.setClipRect(inner, Qt::IntersectClip);
     p.setPen(contentColor());
-    p.setFont(letterFont);
+    p.setFont(font);
     p.drawText(QRectF(left, top, letterWidth, rowHeight), Qt::AlignCenter | Qt::TextSingleLine, letter);
     SymbolImages::paint(p, symbol,
                         QRectF(QPointF(left + letterWidth + 8, top + (rowHeight - symbolBox.height()) / 2), symbolBox),

@@ -104,6 +104,9 @@ public:
 
     /// 12 points, semibold.
     static QFont badgeFont();
+    /// A key's letter, for a key `keyHeight` points high: semibold, in the system font's rounded
+    /// design where the system has one.
+    static QFont letterFont(double keyHeight);
 
     /// The card for `mode` on `layout`. The track and the interface language are followed while
     /// the view lives; the settings are read once (any change of them hides the card).

@@ -1,13 +1,17 @@
 #include "gestures/GestureCaptureView.h"
 
+#include "platform/GestureEvents.h"
+
 #include <QTouchEvent>
 
 namespace quillora {
 
-GestureCaptureView::GestureCaptureView(SettingsStore& settings, std::function<void()> onPinchIn,
-                                       std::function<void()> onPinchOut, QWidget* parent)
+GestureCaptureView::GestureCaptureView(SettingsStore& settings, const platform::GestureEvents& gestureEvents,
+                                       std::function<void()> onPinchIn, std::function<void()> onPinchOut,
+                                       QWidget* parent)
     : QWidget(parent),
       m_settings(settings),
+      m_gestureEvents(gestureEvents),
       m_onPinchIn(std::move(onPinchIn)),
       m_onPinchOut(std::move(onPinchOut))
 {
@@ -30,12 +34,9 @@ bool GestureCaptureView::event(QEvent* event)
     case QEvent::TouchUpdate: {
         auto* touch = static_cast<QTouchEvent*>(event);
         QList<GesturePinchDetector::Sample> samples;
-        for (const QEventPoint& point : touch->points()) {
-            if (point.state() == QEventPoint::State::Released || point.state() == QEventPoint::State::Unknown)
-                continue;
-            // The pad position travels as the point's global position (see platform/GestureEvents.h).
-            samples.append({quint64(point.id()), point.globalPosition()});
-        }
+        for (const platform::GestureEvents::Touch& finger : m_gestureEvents.touchesOf(*touch))
+            if (quint32(finger.phase) & platform::GestureEvents::touchingPhases)
+                samples.append({finger.identity, finger.normalizedPosition});
         const auto action =
             m_detector.handle(samples, int(samples.size()), double(touch->timestamp()) / 1000.0, m_settings);
         if (action == GesturePinchDetector::Action::showLauncher && m_onPinchIn)

@@ -85,7 +85,8 @@ void GestureManager::rebuildWindows()
     QPointer<OverlayManager> launcher = m_overlayManager;
     for (const platform::Screen& screen : m_services.platform.displays->screens()) {
         controllers.push_back(std::make_unique<GestureWindowController>(
-            screen.frame, m_settings, [launcher] { showLauncher(launcher); }, [launcher] { hideLauncher(launcher); }));
+            screen.frame, m_settings, *m_services.platform.gestureEvents, [launcher] { showLauncher(launcher); },
+            [launcher] { hideLauncher(launcher); }));
     }
     m_windowControllers = std::move(controllers);
 }

@@ -6,13 +6,14 @@
 namespace quillora {
 
 GestureWindowController::GestureWindowController(const QRectF& screenFrame, SettingsStore& settings,
+                                                 const platform::GestureEvents& gestureEvents,
                                                  std::function<void()> onPinchIn, std::function<void()> onPinchOut)
     : m_window(std::make_unique<OverlayWindow>(screenFrame))
 {
     // Ordering the panel front must not take the keyboard from the application in front.
     m_window->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     m_window->setAlpha(alpha);
-    m_view = new GestureCaptureView(settings, std::move(onPinchIn), std::move(onPinchOut));
+    m_view = new GestureCaptureView(settings, gestureEvents, std::move(onPinchIn), std::move(onPinchOut));
     m_window->setContentView(m_view);
     m_window->orderFrontRegardless();
     // Set once the panel has its native window, so that the window system lets clicks through.

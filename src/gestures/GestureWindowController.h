@@ -11,6 +11,10 @@ class GestureCaptureView;
 class OverlayWindow;
 class SettingsStore;
 
+namespace platform {
+class GestureEvents;
+}
+
 /// One capture panel: a transparent (alpha 0.01), click-through panel that covers its screen
 /// above ordinary windows, takes no keyboard and holds a focused `GestureCaptureView`. It draws
 /// nothing; it exists so that the trackpad's touches over that screen reach the view.
@@ -19,7 +23,8 @@ public:
     static constexpr double alpha = 0.01;
 
     /// Builds the panel over `screenFrame` (global display coordinates) and orders it front.
-    GestureWindowController(const QRectF& screenFrame, SettingsStore& settings, std::function<void()> onPinchIn,
+    GestureWindowController(const QRectF& screenFrame, SettingsStore& settings,
+                            const platform::GestureEvents& gestureEvents, std::function<void()> onPinchIn,
                             std::function<void()> onPinchOut);
     ~GestureWindowController();
 

@@ -67,6 +67,7 @@ MultitouchSupportListener::~MultitouchSupportListener()
     m_deviceRescanTimer.cancel();
     m_queue.reset();
     m_edgeRepeatTimer.cancel();
+    m_frameWatchdog.cancel();
 }
 
 // Start and devices.
@@ -173,6 +174,7 @@ void MultitouchSupportListener::handleFrame(Multitouch::DeviceRef device, const 
     m_queue->async([this, touches = std::move(touches), touching = std::move(touching), timestamp, isBuiltIn] {
         if (!m_services.safety.isEnabled())
             return;
+        m_lastFrameUptime = m_services.clock.uptime();
         // The swipes see every record of the frame, whatever its state; the pinch only the
         // fingers on the surface.
         handleWindowSwitcherSwipe(touches, timestamp, isBuiltIn);
@@ -208,9 +210,9 @@ void MultitouchSupportListener::handleWindowSwitcherSwipe(const QList<MTTouch>& 
     if (events.contains(WindowSwitcherSwipeEvent::began()) && !lifecycle.isActive) {
         lifecycle.isActive = true;
         m_windowSwitcherInputSuppressor.beginSuppression();
-    } else if (lifecycle.isActive && recognizer.phase() != WindowSwitcherSwipePhase::active) {
-        lifecycle.isActive = false;
-        m_windowSwitcherInputSuppressor.endSuppressionAfterMomentum();
+        armFrameWatchdog(frameSilenceLimit);
+    } else {
+        endSuppressionUnlessSwiping();
     }
 
     if (!events.isEmpty())
@@ -274,12 +276,52 @@ void MultitouchSupportListener::repeatHeldEdge()
             return;
         }
         // The switcher went away (or the swipe was turned off) while the fingers rest at the edge:
-        // the swipe is over.
+        // the swipe is over, and so is its hold on the pointer.
         self->m_queue->async([listener = self.data()] {
             listener->m_windowSwitcherSwipeRecognizer.reset();
             listener->updateEdgeRepeatTimer();
+            listener->endSuppressionUnlessSwiping();
         });
     });
+}
+
+// The pointer's suppression.
+
+void MultitouchSupportListener::endSuppressionUnlessSwiping()
+{
+    WindowSwitcherInputSuppressionLifecycle& lifecycle = m_windowSwitcherInputSuppressionLifecycle;
+    if (!lifecycle.isActive || m_windowSwitcherSwipeRecognizer.phase() == WindowSwitcherSwipePhase::active)
+        return;
+    lifecycle.isActive = false;
+    m_frameWatchdog.cancel();
+    m_frameWatchdog = {};
+    m_windowSwitcherInputSuppressor.endSuppressionAfterMomentum();
+}
+
+void MultitouchSupportListener::armFrameWatchdog(double delay)
+{
+    // One look per silence limit rather than a timer per frame: frames come 120 times a second.
+    m_frameWatchdog.cancel();
+    m_frameWatchdog = m_services.scheduler.postAfter(delay, [self = m_self] {
+        if (self)
+            self->m_queue->async([listener = self.data()] { listener->checkFrameWatchdog(); });
+    });
+}
+
+void MultitouchSupportListener::checkFrameWatchdog()
+{
+    if (!m_windowSwitcherInputSuppressionLifecycle.isActive)
+        return;
+    const double silence = m_services.clock.uptime() - m_lastFrameUptime;
+    if (silence < frameSilenceLimit) {
+        armFrameWatchdog(frameSilenceLimit - silence);
+        return;
+    }
+    // The trackpad is gone with the fingers on it. The swipe is forgotten as lifted fingers
+    // would end it, without its commit: the switcher stays for the keyboard and the mouse.
+    m_windowSwitcherSwipeRecognizer.reset();
+    updateEdgeRepeatTimer();
+    endSuppressionUnlessSwiping();
 }
 
 // Suspension.
@@ -291,6 +333,8 @@ void MultitouchSupportListener::suspendInputMonitoring()
         m_edgeRepeatTimer.cancel();
         m_edgeRepeatTimer = {};
         m_repeatingEdge = std::nullopt;
+        m_frameWatchdog.cancel();
+        m_frameWatchdog = {};
         // What the swipes would report on being forgotten is dropped: nothing is finished.
         m_windowSwitcherSwipeRecognizer.reset();
         m_topEdgeKeymapSwipe.reset();

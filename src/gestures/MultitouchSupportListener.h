@@ -62,6 +62,10 @@ public:
     static constexpr double edgeRepeatInterval = 0.2;
     /// A key pressed less than this long ago counts as typing, which keeps a swipe from starting.
     static constexpr double typingInterval = 0.35;
+    /// Seconds without a frame after which a swipe that holds the pointer still is given up: a
+    /// trackpad sends frames all the while fingers touch it, so silence means it went away
+    /// (unplugged, asleep) without the frame that lifts them.
+    static constexpr double frameSilenceLimit = 0.5;
 
     /// Keeps `settings` and the launcher's manager, the two feature managers weakly (either may be
     /// none), builds the recognizers and the input suppressor and follows the switcher's window
@@ -126,6 +130,11 @@ private:
     void handleTouches(const QList<MTTouch>& touches, int touchCount, double timestamp);
     void updateEdgeRepeatTimer();
     void repeatHeldEdge();
+    /// Ends the pointer's suppression once the switcher swipe is no longer active.
+    void endSuppressionUnlessSwiping();
+    /// Looks, `delay` seconds from now, whether frames still come while the pointer is held.
+    void armFrameWatchdog(double delay);
+    void checkFrameWatchdog();
     void applyWindowSwitcherSwipeEvents(const WindowSwitcherSwipeRecognizer::Events& events);
 
     SettingsStore& m_settings;
@@ -150,6 +159,9 @@ private:
     QSet<quint64> m_registeredDeviceIDs;
     bool m_didRegisterInitialDevices = false;
     WindowSwitcherInputSuppressionLifecycle m_windowSwitcherInputSuppressionLifecycle;
+    /// Uptime of the last frame worked on, and the look at the silence since while suppressing.
+    double m_lastFrameUptime = 0;
+    ScheduledHandle m_frameWatchdog;
 
     GestureHapticFeedback m_windowSwitcherHapticFeedback;
     GestureHapticFeedback m_keymapGestureHapticFeedback;

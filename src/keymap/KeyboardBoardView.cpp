@@ -1,6 +1,7 @@
 #include "keymap/KeyboardBoardView.h"
 
 #include "catalog/AppStore.h"
+#include "common/PaintDensity.h"
 #include "keymap/HardwareKeyPoster.h"
 #include "keymap/KeyboardChassisView.h"
 #include "keymap/KeyboardKeyShadowCache.h"
@@ -13,6 +14,10 @@
 #include "keymap/KeymapWindowPreviewPlacement.h"
 
 #include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <cmath>
 
 namespace quillora {
 
@@ -76,6 +81,8 @@ KeyboardBoardView::KeyboardBoardView(const Services& services, QWidget* parent)
     connect(&m_services.appStore, &AppStore::appsChanged, this, &KeyboardBoardView::refreshKeys);
 
     m_chassis = new KeyboardChassisView(m_services.hardware, this);
+    // The board draws the case with the keys.
+    m_chassis->setUpdatesEnabled(false);
     rebuildKeys();
     updateThumbnailLayer();
 }
@@ -101,6 +108,7 @@ void KeyboardBoardView::setTransparentKeyboardFrame(bool transparent)
         m_chassis = nullptr;
     } else {
         m_chassis = new KeyboardChassisView(m_services.hardware, this);
+        m_chassis->setUpdatesEnabled(false);
         m_chassis->lower();
         m_chassis->show();
     }
@@ -127,13 +135,32 @@ void KeyboardBoardView::placeBoard()
 {
     const double s = currentScale();
     const QPointF origin = m_boardGeometry.topLeft();
+    QRect layerRect;
+    bool moved = false;
     if (m_chassis) {
+        const QRect before = m_chassis->geometry();
+        const double radius = m_chassis->chassisCornerRadius();
         m_chassis->setFinish(m_finish);
         m_chassis->setCornerRadius(KeyboardChassisView::cornerRadius(m_boardGeometry.width()));
         m_chassis->setOutlineGeometry(m_boardGeometry.toRect());
+        moved = before != m_chassis->geometry() || radius != m_chassis->chassisCornerRadius();
+        layerRect = m_chassis->geometry();
     }
-    for (KeyboardKeyView* key : std::as_const(m_keys))
-        key->setGeometry(scaled(key->inputs().spec.frame, s).translated(origin).toRect());
+    for (KeyboardKeyView* key : std::as_const(m_order)) {
+        const QRect face = scaled(key->inputs().spec.frame, s).translated(origin).toRect();
+        moved = moved || face != key->geometry();
+        key->setGeometry(face);
+        layerRect |= paintBounds(*key);
+    }
+    // A key or the case in another place: the layer is drawn anew; of another size, nothing of
+    // the old one is of use, not even to fade from.
+    if (layerRect != m_layerRect) {
+        endCrossFade();
+        m_layerRect = layerRect;
+        invalidateWholeLayer();
+    } else if (moved) {
+        invalidateWholeLayer();
+    }
     if (m_thumbnails) {
         m_thumbnails->setGeometry(rect());
         m_thumbnails->setScale(s);
@@ -149,7 +176,12 @@ void KeyboardBoardView::rebuildKeys()
         KeyboardKeyView* key = m_keys.take(spec.id);
         if (!key) {
             key = new KeyboardKeyView(m_services.icons, m_services.scheduler, m_services.clock, nullptr, this);
+            // The board draws the key; the key takes the pointer and says when its look changes.
+            key->setUpdatesEnabled(false);
+            key->setOnLookChange([this, key] { keyLookChanged(key); });
+            m_inLayer.insert(key);
             key->setShadowCache(m_shadows.get());
+            key->setArtworkCache(&m_artworks);
             key->setOnClick([this, key] { handleClick(key->inputs().spec); });
             key->setOnRightClick([this, key] { handleRightClick(key->inputs().spec); });
             key->setOnPickerPresentedChange(
@@ -165,8 +197,14 @@ void KeyboardBoardView::rebuildKeys()
         kept.insert(spec.id, key);
     }
     // Keys of another layout; not one of them is in the middle of its own click here.
+    for (KeyboardKeyView* gone : std::as_const(m_keys))
+        m_inLayer.remove(gone);
     qDeleteAll(m_keys);
     m_keys = kept;
+    m_order.clear();
+    for (const KeyboardKeySpec& spec : layout.keys)
+        if (KeyboardKeyView* key = m_keys.value(spec.id); key && !m_order.contains(key))
+            m_order.append(key);
     if (m_thumbnails)
         m_thumbnails->raise();
     placeBoard();
@@ -177,7 +215,7 @@ void KeyboardBoardView::refreshKeys()
 {
     KeymapModel& model = m_services.model;
     const QList<ApplicationItem>& apps = m_services.appStore.apps();
-    for (KeyboardKeyView* key : std::as_const(m_keys)) {
+    for (KeyboardKeyView* key : std::as_const(m_order)) {
         KeyboardKeyView::Inputs inputs = key->inputs();
         const std::optional<quint16> code = inputs.spec.keyCode;
         inputs.window.reset();
@@ -306,6 +344,197 @@ void KeyboardBoardView::setSelections(Selections next)
         for (KeyboardKeyView* key : std::as_const(m_keys))
             if (key->inputs().spec.keyCode == next.window)
                 key->reloadPicker();
+}
+
+QRect KeyboardBoardView::paintBounds(const KeyboardKeyView& key)
+{
+    return key.geometry().marginsAdded(KeyboardKeyView::paintMargins(QSizeF(key.size())));
+}
+
+QRegion KeyboardBoardView::opaqueRegion() const
+{
+    if (!m_chassis)
+        return {};
+    return m_chassis->opaqueRegion(m_chassis->currentAppearance()).translated(m_chassis->pos());
+}
+
+void KeyboardBoardView::keyLookChanged(KeyboardKeyView* key)
+{
+    const QRect bounds = paintBounds(*key);
+    const bool atRest = key->isAtRest();
+    const bool wasInLayer = m_inLayer.contains(key);
+    if (atRest)
+        m_inLayer.insert(key);
+    else
+        m_inLayer.remove(key);
+    // A key that changes at rest, comes to rest or leaves it changes the layer; a key on the
+    // move (the lift, a press) is only drawn again over it.
+    const bool layerChanges = atRest || wasInLayer;
+    if (layerChanges)
+        invalidateLayer(bounds);
+    // While a mode change is under way the screen keeps the old layer; its fade repaints.
+    if (!layerChanges || m_fade != Fade::collecting)
+        update(bounds);
+}
+
+void KeyboardBoardView::invalidateLayer(const QRegion& region)
+{
+    const QRegion changed = region & m_layerRect;
+    if (changed.isEmpty())
+        return;
+    if (m_fade == Fade::collecting) {
+        // What the screen showed there, before it is drawn again: the picture the new one
+        // fades in over.
+        const QRegion fresh = changed - m_fadeRegion;
+        QPainter keep(&m_fadeFrom);
+        keep.setCompositionMode(QPainter::CompositionMode_Source);
+        keep.translate(-m_layerRect.topLeft());
+        for (const QRect& r : fresh)
+            drawImagePixels(keep, r.topLeft(), m_layer,
+                            QRect((QPointF(r.topLeft() - m_layerRect.topLeft()) * m_layerRatio).toPoint(),
+                                  (QSizeF(r.size()) * m_layerRatio).toSize()));
+        m_fadeRegion += fresh;
+    }
+    m_layerDirty += changed;
+}
+
+void KeyboardBoardView::invalidateWholeLayer()
+{
+    invalidateLayer(m_layerRect);
+    if (m_fade != Fade::collecting)
+        update(m_layerRect);
+}
+
+bool KeyboardBoardView::prepareLayer(double pixelRatio)
+{
+    if (m_layerRect.isEmpty())
+        return false;
+    const QSize pixels(int(std::ceil(m_layerRect.width() * pixelRatio)),
+                       int(std::ceil(m_layerRect.height() * pixelRatio)));
+    if (m_layer.size() != pixels || m_layerRatio != pixelRatio) {
+        // Another size or density: nothing of the old layer is of use, not even to fade from.
+        m_layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_layer.setDevicePixelRatio(pixelRatio);
+        m_layerRatio = pixelRatio;
+        m_layerDirty = m_layerRect;
+        endCrossFade();
+    }
+    // The automatic finish follows what the Mac says now.
+    std::optional<KeyboardChassisView::Appearance> caseNow;
+    if (m_chassis)
+        caseNow = m_chassis->currentAppearance();
+    if (caseNow != m_layerCase) {
+        m_layerCase = caseNow;
+        invalidateLayer(m_layerRect);
+        m_opaque = m_chassis ? m_chassis->opaqueRegion(*caseNow).translated(m_chassis->pos()) : QRegion();
+    }
+    if (m_layerDirty.isEmpty())
+        return true;
+
+    // A ragged region makes every drawing in it go span by span; where it covers most of its
+    // bounds, drawing the bounds again is cheaper, and gives the same pixels.
+    const QRect bounds = m_layerDirty.boundingRect();
+    qint64 area = 0;
+    for (const QRect& r : m_layerDirty)
+        area += qint64(r.width()) * r.height();
+    if (2 * area >= qint64(bounds.width()) * bounds.height())
+        m_layerDirty = bounds;
+    QPainter p(&m_layer);
+    p.translate(-m_layerRect.topLeft());
+    p.setClipRegion(m_layerDirty);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : m_layerDirty)
+        p.fillRect(r, Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (m_chassis) {
+        p.save();
+        p.translate(m_chassis->pos());
+        m_chassis->paintCase(p, *m_layerCase);
+        p.restore();
+    }
+    for (KeyboardKeyView* key : std::as_const(m_order))
+        if (m_inLayer.contains(key) && m_layerDirty.intersects(paintBounds(*key)))
+            key->paintFace(p, QPointF(key->pos()));
+    m_layerDirty = QRegion();
+    return true;
+}
+
+void KeyboardBoardView::drawLayer(QPainter& p, const QRegion& region)
+{
+    const auto pixels = [this](const QRect& r) {
+        return QRect((QPointF(r.topLeft() - m_layerRect.topLeft()) * m_layerRatio).toPoint(),
+                     (QSizeF(r.size()) * m_layerRatio).toSize());
+    };
+    const QRegion area = region & m_layerRect;
+    const QRegion opaque = area & m_opaque;
+    p.save();
+    // Where the case is opaque, the layer is too: its pixels are copied, not blended.
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : opaque)
+        drawImagePixels(p, r.topLeft(), m_layer, pixels(r));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    for (const QRect& r : area - opaque)
+        drawImagePixels(p, r.topLeft(), m_layer, pixels(r));
+    if (m_fade == Fade::running) {
+        p.setOpacity(m_fadeOpacity);
+        for (const QRect& r : area & m_fadeRegion)
+            drawImagePixels(p, r.topLeft(), m_fadeFrom, pixels(r));
+    }
+    p.restore();
+}
+
+void KeyboardBoardView::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    if (!prepareLayer(paintPixelRatio(p)))
+        return;
+    drawLayer(p, event->region());
+    // The keys under the pointer or pressed, over the layer.
+    for (KeyboardKeyView* key : std::as_const(m_order))
+        if (!m_inLayer.contains(key) && event->region().intersects(paintBounds(*key)))
+            key->paintFace(p, QPointF(key->pos()));
+}
+
+void KeyboardBoardView::beginCrossFade()
+{
+    endCrossFade();
+    if (m_layer.isNull() || !isVisible())
+        return;
+    // The layer as the screen shows it now.
+    prepareLayer(m_layerRatio);
+    // Kept from one fade to the next: a picture as large as the layer is slow to come by.
+    if (m_fadeFrom.size() != m_layer.size())
+        m_fadeFrom = QImage(m_layer.size(), QImage::Format_ARGB32_Premultiplied);
+    m_fadeFrom.setDevicePixelRatio(m_layerRatio);
+    m_fade = Fade::collecting;
+}
+
+void KeyboardBoardView::startCrossFade()
+{
+    if (m_fade != Fade::collecting)
+        return;
+    // The screen still shows the old layer, as the fade begins: nothing to repaint yet.
+    m_fade = m_fadeRegion.isEmpty() ? Fade::none : Fade::running;
+    m_fadeOpacity = 1;
+}
+
+void KeyboardBoardView::setCrossFadeProgress(double progress)
+{
+    const double opacity = 1 - std::clamp(progress, 0.0, 1.0);
+    if (m_fade != Fade::running || opacity == m_fadeOpacity)
+        return;
+    m_fadeOpacity = opacity;
+    update(m_fadeRegion);
+}
+
+void KeyboardBoardView::endCrossFade()
+{
+    if (m_fade == Fade::none)
+        return;
+    const QRegion faded = m_fadeRegion;
+    m_fade = Fade::none;
+    m_fadeRegion = QRegion();
+    update(faded);
 }
 
 void KeyboardBoardView::handleClick(const KeyboardKeySpec& key)

@@ -2,11 +2,16 @@
 
 #include "common/KeyboardFinish.h"
 #include "common/KeyboardKeySpec.h"
+#include "keymap/KeyboardChassisView.h"
+#include "keymap/KeymapAppIcon.h"
 #include "windows/KeymapWindow.h"
 
 #include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QRectF>
+#include <QRegion>
+#include <QSet>
 #include <QSizeF>
 #include <QWidget>
 
@@ -19,7 +24,6 @@ namespace quillora {
 class AppIconCache;
 class AppStore;
 class Clock;
-class KeyboardChassisView;
 class KeyboardKeyShadowCache;
 class KeyboardKeyView;
 class KeymapModel;
@@ -39,7 +43,14 @@ class HardwareInfo;
 /// model while one is, and hands the panel's area in board units to the thumbnail state.
 ///
 /// The view covers the panel's content; the keyboard lies in `boardGeometry` within it, and the
-/// thumbnails may go anywhere in the panel. Main thread only.
+/// thumbnails may go anywhere in the panel.
+///
+/// The board paints the case and the keys itself; the key views and the case view only take the
+/// pointer. The case and every key at rest are drawn once, at the density of the screen, into a
+/// layer that each frame copies; a key under the pointer or pressed is drawn over it, and a
+/// change draws again only the part of the layer it touches. For a change of mode the board can
+/// cross-fade from the layer as it was to the layer as it becomes, in the part that changed.
+/// Main thread only.
 class KeyboardBoardView : public QWidget {
     Q_OBJECT
 public:
@@ -112,7 +123,24 @@ public:
     /// What the open popover of `key` shows; none for nothing.
     QWidget* keyPopover(const KeyboardKeySpec& key);
 
+    /// Where a key draws, in this view: its face and the margins of its shadow, lift and press.
+    static QRect paintBounds(const KeyboardKeyView& key);
+    /// The part of the view that the board paints opaque (the case less its corners, when its
+    /// colour is opaque), for the views behind to leave out.
+    QRegion opaqueRegion() const;
+
+    /// Cross-fade of a mode change: `beginCrossFade` before the keys take the new mode keeps what
+    /// the layer shows wherever it changes from then on; `startCrossFade` shows it over the new
+    /// layer, fading out with `setCrossFadeProgress` (0 to 1), until `endCrossFade`.
+    void beginCrossFade();
+    void startCrossFade();
+    void setCrossFadeProgress(double progress);
+    void endCrossFade();
+    /// The part of the board the running cross-fade repaints; empty when none runs.
+    const QRegion& crossFadeRegion() const { return m_fadeRegion; }
+
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -131,6 +159,14 @@ private:
     void setSelections(Selections next);
     void dismiss();
 
+    // The layer.
+    void keyLookChanged(KeyboardKeyView* key);
+    void invalidateLayer(const QRegion& region);
+    void invalidateWholeLayer();
+    /// A layer for `pixelRatio`, up to date; false when there is nothing to draw.
+    bool prepareLayer(double pixelRatio);
+    void drawLayer(QPainter& p, const QRegion& region);
+
     Services m_services;
     KeyboardFinish m_finish = KeyboardFinish::automatic;
     bool m_transparentFrame = false;
@@ -145,6 +181,30 @@ private:
     QList<QPointer<QWidget>> m_watchedAncestors;
     // One rendering per kind of key, shared by all of them.
     std::unique_ptr<KeyboardKeyShadowCache> m_shadows;
+    // Icons of the keys, drawn once for each application and size.
+    KeymapAppIcon::ArtworkCache m_artworks;
+
+    // The keys back to front (the layout's order).
+    QList<KeyboardKeyView*> m_order;
+    // The keys drawn into the layer: at rest when they last changed. The others are drawn live.
+    QSet<const KeyboardKeyView*> m_inLayer;
+    // Device pixels (device pixel ratio `m_layerRatio`) of `m_layerRect`, in this view's points.
+    QImage m_layer;
+    QRect m_layerRect;
+    double m_layerRatio = 0;
+    // What of the layer must be drawn again before it is next copied, in this view's points.
+    QRegion m_layerDirty;
+    // The case the layer shows; none without a case.
+    std::optional<KeyboardChassisView::Appearance> m_layerCase;
+    // Where the layer is opaque, in this view's points.
+    QRegion m_opaque;
+
+    enum class Fade { none, collecting, running };
+    Fade m_fade = Fade::none;
+    // The layer as it was, where it changed since the fade began (`m_fadeRegion`).
+    QImage m_fadeFrom;
+    QRegion m_fadeRegion;
+    double m_fadeOpacity = 1;
 };
 
 } // namespace quillora

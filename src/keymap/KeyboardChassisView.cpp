@@ -1,5 +1,6 @@
 #include "keymap/KeyboardChassisView.h"
 
+#include "common/PaintDensity.h"
 #include "common/RoundedRectPath.h"
 
 #include <QMouseEvent>
@@ -102,11 +103,28 @@ QPainterPath KeyboardChassisView::outline() const
 
 void KeyboardChassisView::paintEvent(QPaintEvent*)
 {
+    QPainter p(this);
+    paintCase(p, currentAppearance());
+}
+
+QRegion KeyboardChassisView::opaqueRegion(const Appearance& a) const
+{
+    const QRectF r = outlineRect();
+    if (r.isEmpty() || a.fill.alpha() != 255)
+        return {};
+    // Inside the edge, less the squares of the rounded corners.
+    const int inset = int(std::ceil(m_cornerRadius + a.strokeWidth));
+    const QRect outline = r.toAlignedRect();
+    QRegion opaque(outline.adjusted(inset, 1, -inset, -1));
+    opaque += outline.adjusted(1, inset, -1, -inset);
+    return opaque;
+}
+
+void KeyboardChassisView::paintCase(QPainter& p, const Appearance& a)
+{
     const QRectF r = outlineRect();
     if (r.isEmpty())
         return;
-    const Appearance a = currentAppearance();
-    QPainter p(this);
     const double ratio = DropShadow::pixelRatio(p);
     if (!m_rendering || m_rendering->appearance != a || m_rendering->size != size()
         || m_rendering->cornerRadius != m_cornerRadius || m_rendering->pixelRatio != ratio) {
@@ -128,7 +146,7 @@ void KeyboardChassisView::paintEvent(QPaintEvent*)
         ip.end();
         m_rendering = Rendering{image, a, size(), m_cornerRadius, ratio};
     }
-    p.drawImage(QPointF(0, 0), m_rendering->image);
+    drawImagePixels(p, QPointF(0, 0), m_rendering->image, m_rendering->image.rect());
 }
 
 void KeyboardChassisView::swallowOnCase(QMouseEvent* event)

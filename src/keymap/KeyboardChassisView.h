@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 #include <optional>
@@ -24,7 +25,8 @@ class HardwareInfo;
 ///
 /// The shadow reaches beyond the case, so the view is larger than the case by `overhang()` on
 /// each side: place it with `setOutlineGeometry`. Clicks on that margin are not taken. With the
-/// automatic finish the Mac's colour is guessed again at every repaint. Main thread.
+/// automatic finish the Mac's colour is guessed again at every repaint. On the board the board
+/// draws the case with its keys (`paintCase`); on its own the view paints itself. Main thread.
 class KeyboardChassisView : public QWidget {
     Q_OBJECT
 public:
@@ -66,6 +68,13 @@ public:
 
     /// The case as drawn now (the automatic finish asks the detector).
     Appearance currentAppearance() const;
+
+    /// Paints the case as `appearance` gives it, the view's top-left corner at the painter's
+    /// origin; drawn once per size, corner radius, appearance and density, then copied.
+    void paintCase(QPainter& p, const Appearance& appearance);
+    /// The part of the view that the case covers with opaque colour, in the view's coordinates:
+    /// the case less its rounded corners; nothing when `appearance` is translucent.
+    QRegion opaqueRegion(const Appearance& appearance) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,10 +1,11 @@
 #include "keymap/KeyboardKeyAssignedContent.h"
 
+#include "catalog/AppIconCache.h"
 #include "catalog/AppIconView.h"
 #include "common/DropShadow.h"
+#include "common/PaintDensity.h"
 #include "common/RoundedRectPath.h"
 #include "keymap/KeyboardKeyDefaultContent.h"
-#include "keymap/KeymapAppIcon.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -39,27 +40,6 @@ QColor black(double opacity)
 }
 
 } // namespace
-
-// Drawn over the icon view, which is a child of its own.
-class KeyboardKeyAssignedContent::TitleLayer : public QWidget {
-public:
-    explicit TitleLayer(KeyboardKeyAssignedContent& content)
-        : QWidget(&content),
-          m_content(content)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        paintTitle(p, m_content.m_layout, m_content.m_glass);
-    }
-
-private:
-    KeyboardKeyAssignedContent& m_content;
-};
 
 KeyboardKeyAssignedContent::Metrics KeyboardKeyAssignedContent::metrics(const QSizeF& face, bool glass)
 {
@@ -154,42 +134,69 @@ QString KeyboardKeyAssignedContent::iconIdentity(const KeyAssignment& assignment
     return assignment.app.id + QLatin1Char('-') + assignment.title;
 }
 
-KeyboardKeyAssignedContent::KeyboardKeyAssignedContent(AppIconCache& icons, QWidget* parent)
-    : QWidget(parent),
-      m_icons(icons),
-      m_titleLayer(new TitleLayer(*this))
-{
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
+KeyboardKeyAssignedContent::KeyboardKeyAssignedContent(AppIconCache& icons, QObject* parent)
+    : QObject(parent),
+      m_icons(icons)
+{ }
 
 void KeyboardKeyAssignedContent::setContent(const KeyAssignment& assignment,
                                             const std::optional<KeyboardLegend>& legend, const QSizeF& face,
                                             const QRectF& content, KeyboardFinish finish)
 {
+    const bool glass = finish == KeyboardFinish::glass;
     m_assignment = assignment;
-    m_glass = finish == KeyboardFinish::glass;
-    m_layout = layout(assignment, legend, face, content, m_glass);
+    m_glass = glass;
+    // Keys are given their inputs again at every change of the model; laying a title out is the
+    // costly part, and only needed when something it depends on changed.
+    if (!m_laidOut || !m_laidOut->isFor(assignment, legend, face, content, glass)) {
+        if (m_laidOutBefore && m_laidOutBefore->isFor(assignment, legend, face, content, glass))
+            std::swap(m_laidOut, m_laidOutBefore);
+        else
+            m_laidOutBefore = std::exchange(
+                m_laidOut, LaidOut{assignment.title, assignment.showsRunningDot, legend, face, content, glass,
+                                   layout(assignment, legend, face, content, glass)});
+    }
+    m_layout = m_laidOut->layout;
 
     const QString identity = iconIdentity(assignment);
-    if (!m_icon || identity != m_iconIdentity) {
-        // A fresh view starts from the placeholder: an icon loading for the old binding can
-        // never land on the new one.
-        delete m_icon;
-        m_icon = new KeymapAppIcon(m_icons, assignment.app, m_layout.metrics.iconSize, this);
-        m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (identity != m_iconIdentity) {
+        // Back to the placeholder first: an icon loading for the old binding can never land on
+        // the new one.
         m_iconIdentity = identity;
-    } else {
-        m_icon->setIconSize(m_layout.metrics.iconSize);
+        m_icon.reset();
+        m_iconRenderScale = 1;
+        loadIcon();
     }
-    const double I = m_layout.metrics.iconSize;
-    m_icon->setGeometry(QRectF(m_layout.iconRect.topLeft(), QSizeF(I, I)).toAlignedRect());
-    m_icon->show();
+}
 
-    m_titleLayer->setGeometry(rect());
-    m_titleLayer->raise();
-    m_titleLayer->show();
-    update();
-    m_titleLayer->update();
+void KeyboardKeyAssignedContent::loadIcon()
+{
+    // A cached icon comes at once, within this call, and is drawn with the rest; a loaded one
+    // only while the key still shows that application, and then the key is drawn again.
+    m_loadingSynchronously = true;
+    m_icons.showIcon(
+        m_assignment.app, this, [this] { return m_assignment.app.id; },
+        [this](const QImage& icon) {
+            m_icon = icon;
+            m_iconRenderScale = m_icons.renderScale(m_assignment.app);
+            if (!m_loadingSynchronously && m_onIconChange)
+                m_onIconChange();
+        });
+    m_loadingSynchronously = false;
+}
+
+bool KeyboardKeyAssignedContent::LaidOut::isFor(const KeyAssignment& assignment,
+                                                const std::optional<KeyboardLegend>& otherLegend,
+                                                const QSizeF& otherFace, const QRectF& otherContent,
+                                                bool otherGlass) const
+{
+    return title == assignment.title && runningDot == assignment.showsRunningDot && legend == otherLegend
+        && face == otherFace && content == otherContent && glass == otherGlass;
+}
+
+KeymapAppIcon::Geometry KeyboardKeyAssignedContent::iconGeometry() const
+{
+    return KeymapAppIcon::iconGeometry(m_layout.metrics.iconSize, m_iconRenderScale);
 }
 
 void KeyboardKeyAssignedContent::paintBadge(QPainter& p, const Layout& l, bool glass)
@@ -240,10 +247,20 @@ void KeyboardKeyAssignedContent::paintTitle(QPainter& p, const Layout& l, bool g
     p.restore();
 }
 
-void KeyboardKeyAssignedContent::paintEvent(QPaintEvent*)
+void KeyboardKeyAssignedContent::paint(QPainter& p)
 {
-    QPainter p(this);
     paintBadge(p, m_layout, m_glass);
+    // The icon's square starts on whole points, where it lay when it was a view of its own.
+    const QPointF corner(std::floor(m_layout.iconRect.left()), std::floor(m_layout.iconRect.top()));
+    const QImage& image = m_icon ? *m_icon : m_icons.placeholder();
+    QPointF origin;
+    const QImage artwork = m_artworks ? m_artworks->of(image, iconGeometry(), paintPixelRatio(p), origin)
+                                      : m_artwork.of(image, iconGeometry(), paintPixelRatio(p), origin);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.drawImage(corner + origin, artwork);
+    p.restore();
+    paintTitle(p, m_layout, m_glass);
 }
 
 } // namespace quillora

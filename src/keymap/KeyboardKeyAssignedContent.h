@@ -3,13 +3,16 @@
 #include "common/KeyboardFinish.h"
 #include "common/KeyboardLegend.h"
 #include "keymap/KeyAssignment.h"
+#include "keymap/KeymapAppIcon.h"
 
 #include <QFont>
+#include <QImage>
+#include <QObject>
 #include <QRectF>
 #include <QSizeF>
 #include <QStringList>
-#include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QPainter;
@@ -17,7 +20,6 @@ class QPainter;
 namespace quillora {
 
 class AppIconCache;
-class KeymapAppIcon;
 
 /// What a key with a binding shows: a small tile with the key's letter (and the running dot of
 /// a running favourite) at the top left, the application's icon at the top right and the title
@@ -25,9 +27,10 @@ class KeymapAppIcon;
 /// so that they stay legible on a see-through key. The three layers are placed independently and
 /// drawn in that order: on a small key the title covers the others rather than moving them.
 ///
-/// The widget covers the key's face and takes no clicks; the key view gives it the content area.
-/// Titles are drawn as plain text. Main thread only.
-class KeyboardKeyAssignedContent : public QWidget {
+/// The key paints it as part of its face (it is no widget of its own), so the content lifts and
+/// moves with the cap. It loads the application's icon from the shared cache and says when the
+/// icon arrives. Titles are drawn as plain text. Main thread only.
+class KeyboardKeyAssignedContent : public QObject {
     Q_OBJECT
 public:
     /// The sizes that follow the face.
@@ -74,38 +77,67 @@ public:
     static Layout layout(const KeyAssignment& assignment, const std::optional<KeyboardLegend>& legend,
                          const QSizeF& face, const QRectF& content, bool glass);
 
-    /// What decides whether the icon view is made anew: the application's id and the title. A
+    /// What decides whether the icon is looked up anew: the application's id and the title. A
     /// new application or title never shows the old application's icon, not even for a frame.
     static QString iconIdentity(const KeyAssignment& assignment);
 
-    KeyboardKeyAssignedContent(AppIconCache& icons, QWidget* parent = nullptr);
+    explicit KeyboardKeyAssignedContent(AppIconCache& icons, QObject* parent = nullptr);
 
     /// Takes what the key shows now: `face` is the key's face size, `content` the content area
-    /// in this widget's coordinates.
+    /// in the face's coordinates. Asks for the icon when the icon's identity changed.
     void setContent(const KeyAssignment& assignment, const std::optional<KeyboardLegend>& legend, const QSizeF& face,
                     const QRectF& content, KeyboardFinish finish);
 
     const Layout& currentLayout() const { return m_layout; }
-    KeymapAppIcon* iconView() const { return m_icon; }
+    /// The icon drawn; none while the cache's placeholder shows.
+    const std::optional<QImage>& icon() const { return m_icon; }
+    /// The icon's place and size in the face (its square; its shadow reaches a little beyond).
+    KeymapAppIcon::Geometry iconGeometry() const;
+    /// Called when an icon arrives after `setContent`, so that the key is drawn again.
+    void setOnIconChange(std::function<void()> changed) { m_onIconChange = std::move(changed); }
+    /// Artworks shared with the other keys of the board (it outlives this); none keeps its own.
+    void setArtworkCache(KeymapAppIcon::ArtworkCache* artworks) { m_artworks = artworks; }
+
+    /// Paints the letter, the icon and the title, back to front, in the face's coordinates.
+    void paint(QPainter& p);
 
     /// The letter's layer: its plate, the letter and the running dot.
     static void paintBadge(QPainter& p, const Layout& layout, bool glass);
     /// The title's layer: its plate and its lines.
     static void paintTitle(QPainter& p, const Layout& layout, bool glass);
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
-    class TitleLayer;
+    void loadIcon();
+
+    // What a layout was made from.
+    struct LaidOut {
+        QString title;
+        bool runningDot = false;
+        std::optional<KeyboardLegend> legend;
+        QSizeF face;
+        QRectF content;
+        bool glass = false;
+        Layout layout;
+
+        bool isFor(const KeyAssignment& assignment, const std::optional<KeyboardLegend>& legend, const QSizeF& face,
+                   const QRectF& content, bool glass) const;
+    };
 
     AppIconCache& m_icons;
     KeyAssignment m_assignment;
     bool m_glass = false;
     Layout m_layout;
-    KeymapAppIcon* m_icon = nullptr;
+    // The last two layouts: a key shows one thing in one mode and another in the next, and
+    // switching back and forth need not lay its title out again.
+    std::optional<LaidOut> m_laidOut;
+    std::optional<LaidOut> m_laidOutBefore;
+    KeymapAppIcon::ArtworkCache* m_artworks = nullptr;
     QString m_iconIdentity;
-    TitleLayer* m_titleLayer = nullptr;
+    std::optional<QImage> m_icon;
+    double m_iconRenderScale = 1;
+    bool m_loadingSynchronously = false;
+    KeymapAppIcon::Artwork m_artwork;
+    std::function<void()> m_onIconChange;
 };
 
 } // namespace quillora

@@ -85,6 +85,25 @@ double KeyboardKeyView::hoverScale(bool glass, bool isHovering, bool clickable, 
     return !glass && isHovering && clickable && !isPressed ? kHoverScale : 1.0;
 }
 
+QMargins KeyboardKeyView::paintMargins(const QSizeF& size)
+{
+    const double h = std::max(size.height(), 0.0);
+    // The cap at rest: the outer half of its rim and its shadow, whose blur fades out within
+    // 1.5 radii and a pixel or so of rounding; the shadow lies lower by its offset.
+    const KeyboardKeyBase::Appearance rest = KeyboardKeyBase{}.appearance(h);
+    const double blur = 1.5 * rest.shadow->radius + 1.5;
+    const double lift = (kHoverScale - 1) / 2 * std::max(size.width(), h);
+    double side = rest.rimWidth / 2 + blur + lift;
+    // The icon in the content's top-right corner casts a shadow that may pass the face's edge on
+    // a small key.
+    const double iconShadow =
+        1.5 * KeymapAppIcon::iconGeometry(KeyboardKeyAssignedContent::metrics(size, true).iconSize, 1).shadowRadius + 2.5;
+    side = std::max(side, iconShadow - std::max(0.09 * h, 2.0) + 1);
+    const double below = side + rest.shadow->offset.y() + KeyboardKeyBase{false, false, false, true}.appearance(h).pressOffset;
+    const int s = int(std::ceil(side)) + 1;
+    return QMargins(s, s, s, int(std::ceil(below)) + 1);
+}
+
 QString KeyboardKeyView::accessibilityLabel(const KeyboardKeySpec& spec, const std::optional<KeyAssignment>& assignment)
 {
     if (!assignment)
@@ -109,7 +128,7 @@ KeyboardKeyView::KeyboardKeyView(AppIconCache& icons, Scheduler& scheduler, cons
     m_animation->jump(1.0);
     m_animation->setOnValue([this](double value) {
         m_scale = value;
-        update();
+        lookMayHaveChanged();
     });
     m_cursor = new KeyPointerCursorInstaller(*this);
     m_rightClick = new KeyRightClickMonitor(*this, false, [this] {
@@ -136,6 +155,13 @@ void KeyboardKeyView::setPressState(const KeyPressState* pressState)
     if (m_pressState)
         connect(m_pressState, &KeyPressState::isPressedChanged, this, [this] { refresh(); });
     refresh();
+}
+
+void KeyboardKeyView::setArtworkCache(KeymapAppIcon::ArtworkCache* artworks)
+{
+    m_artworks = artworks;
+    if (m_assigned)
+        m_assigned->setArtworkCache(artworks);
 }
 
 void KeyboardKeyView::setOnRightClick(std::function<void()> action)
@@ -228,20 +254,56 @@ void KeyboardKeyView::refresh()
     if (assigned && !invisible) {
         if (!m_assigned) {
             m_assigned = new KeyboardKeyAssignedContent(m_icons, this);
-            m_assigned->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_assigned->setArtworkCache(m_artworks);
+            m_assigned->setOnIconChange([this] { lookMayHaveChanged(); });
         }
-        m_assigned->setGeometry(rect());
         m_assigned->setContent(*assigned, m_inputs.spec.legend, size(), contentRect(size(), isPressed()),
                                m_inputs.keyboardFinish);
-        m_assigned->show();
-    } else if (m_assigned) {
-        m_assigned->hide();
     }
     // A key that stops being clickable stops counting as hovered.
     setHovering(m_pointerInside && clickable);
     updateScale();
     syncPopover();
-    update();
+    lookMayHaveChanged();
+}
+
+KeyboardKeyView::Look KeyboardKeyView::currentLook() const
+{
+    Look look;
+    look.spec = m_inputs.spec;
+    look.size = size();
+    look.invisible = isInvisible();
+    if (const auto assigned = currentAssignment()) {
+        look.assigned = true;
+        look.title = assigned->title;
+        look.appID = assigned->app.id;
+        look.runningDot = assigned->showsRunningDot;
+        if (m_assigned && m_assigned->icon())
+            look.icon = m_assigned->icon()->cacheKey();
+    }
+    look.glass = m_inputs.keyboardFinish == KeyboardFinish::glass;
+    look.capsLockOn = m_inputs.isCapsLockOn;
+    look.pressed = isPressed();
+    look.hovered = m_isHovering;
+    look.scale = m_scale;
+    return look;
+}
+
+void KeyboardKeyView::lookMayHaveChanged()
+{
+    Look look = currentLook();
+    if (look == m_look)
+        return;
+    m_look = std::move(look);
+    if (m_onLookChange)
+        m_onLookChange();
+    else
+        update();
+}
+
+bool KeyboardKeyView::isAtRest() const
+{
+    return !isPressed() && !m_isHovering && m_scale == 1.0 && !m_animation->isRunning();
 }
 
 void KeyboardKeyView::setHovering(bool hovering)
@@ -266,13 +328,22 @@ void KeyboardKeyView::updateScale()
 
 void KeyboardKeyView::paintEvent(QPaintEvent*)
 {
+    QPainter p(this);
+    paintFace(p, QPointF(0, 0));
+}
+
+void KeyboardKeyView::paintFace(QPainter& p, const QPointF& origin)
+{
     if (isInvisible())
         return;
     const auto assigned = currentAssignment();
-    QPainter p(this);
+    p.save();
+    // The keyboard reads left to right in every language, what is written on it included; the
+    // key's own direction is its popover's.
+    p.setLayoutDirection(Qt::LeftToRight);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF face(QPointF(0, 0), QSizeF(size()));
-    p.translate(face.center());
+    p.translate(origin + face.center());
     p.scale(m_scale, m_scale);
     p.translate(-face.center());
 
@@ -289,7 +360,11 @@ void KeyboardKeyView::paintEvent(QPaintEvent*)
             m_inputs.spec, face.size(), contentRect(face.size(), isPressed()), m_inputs.isCapsLockOn);
         KeyboardKeyDefaultContent::paint(p, items,
                                          defaultForeground(m_inputs.keyboardFinish == KeyboardFinish::glass, false));
+    } else if (m_assigned) {
+        // The content lifts and moves with the cap: one face.
+        m_assigned->paint(p);
     }
+    p.restore();
 }
 
 void KeyboardKeyView::mousePressEvent(QMouseEvent* event)

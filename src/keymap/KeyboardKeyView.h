@@ -6,9 +6,11 @@
 #include "common/KeymapMode.h"
 #include "keymap/KeyAssignment.h"
 #include "keymap/KeymapAccessibleButton.h"
+#include "keymap/KeymapAppIcon.h"
 #include "windows/KeymapWindow.h"
 
 #include <QColor>
+#include <QMargins>
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
@@ -32,7 +34,12 @@ class KeymapKeyPopover;
 
 /// One key of the Keymap board: the cap, what is drawn on it, the hover lift, the press, the
 /// clicks, the key's popover and the accessibility description. It owns no model state; the
-/// board decides what a click does and whether the popover shows. Main thread only.
+/// board decides what a click does and whether the popover shows.
+///
+/// The widget is the key's face: it takes the pointer there and nowhere else. What it draws
+/// reaches beyond the face (the cap's shadow below it, the lift, the press), so on the board the
+/// board paints it (`paintFace`) and the key only says when its look changed (`setOnLookChange`);
+/// on its own the key paints itself, within its face. Main thread only.
 class KeyboardKeyView : public QWidget, public KeymapAccessibleButton {
     Q_OBJECT
 public:
@@ -63,6 +70,9 @@ public:
     /// max(0.02 h, 0.5) while pressed.
     static QRectF contentRect(const QSizeF& size, bool isPressed);
     static double hoverScale(bool glass, bool isHovering, bool clickable, bool isPressed);
+    /// How far what a key with a face of `size` draws may reach beyond the face, in whole
+    /// points: the cap's rim and shadow, the lift, the press and the icon's shadow.
+    static QMargins paintMargins(const QSizeF& size);
     static QString accessibilityLabel(const KeyboardKeySpec& spec, const std::optional<KeyAssignment>& assignment);
 
     /// `scheduler` and `clock` run the hover animation.
@@ -76,6 +86,19 @@ public:
     /// Shadows shared with the other keys of the board (it outlives the key); none renders the
     /// shadow at every paint.
     void setShadowCache(KeyboardKeyShadowCache* shadows) { m_shadows = shadows; }
+    /// Icon artworks shared with the other keys of the board (it outlives the key).
+    void setArtworkCache(KeymapAppIcon::ArtworkCache* artworks);
+
+    /// Whoever draws the key (the board) is told whenever its look changes: its state, what it
+    /// shows, its size, the lift while it animates, an icon arriving. With nobody told, the key
+    /// repaints itself.
+    void setOnLookChange(std::function<void()> changed) { m_onLookChange = std::move(changed); }
+    /// Paints the key as it looks now, its face's top-left corner at `origin`; it reaches
+    /// `paintMargins` beyond the face.
+    void paintFace(QPainter& p, const QPointF& origin);
+    /// Neither hovered nor pressed nor lifted (nor on the way there): the key looks the way it
+    /// does when nothing happens to it.
+    bool isAtRest() const;
 
     void setOnClick(std::function<void()> action) { m_onClick = std::move(action); }
     void setOnRightClick(std::function<void()> action);
@@ -120,10 +143,32 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    // Everything the drawing of the key depends on.
+    struct Look {
+        KeyboardKeySpec spec;
+        QSize size;
+        bool invisible = false;
+        bool assigned = false;
+        QString title;
+        QString appID;
+        bool runningDot = false;
+        qint64 icon = 0;
+        bool glass = false;
+        bool capsLockOn = false;
+        bool pressed = false;
+        bool hovered = false;
+        double scale = 1;
+
+        bool operator==(const Look&) const = default;
+    };
+
     void refresh();
     void setHovering(bool hovering);
     void updateScale();
     void syncPopover();
+    Look currentLook() const;
+    /// Tells whoever draws the key when its look changed.
+    void lookMayHaveChanged();
 
     AppIconCache& m_icons;
     QPointer<const KeyPressState> m_pressState;
@@ -139,6 +184,9 @@ private:
     KeyRightClickMonitor* m_rightClick = nullptr;
     KeyboardKeyAssignedContent* m_assigned = nullptr;
     KeyboardKeyShadowCache* m_shadows = nullptr;
+    KeymapAppIcon::ArtworkCache* m_artworks = nullptr;
+    std::function<void()> m_onLookChange;
+    Look m_look;
     std::function<void(bool)> m_writePickerPresented;
     std::function<QWidget*()> m_picker;
     // A child window of the key, kept while the key lives and shown while the binding says so.

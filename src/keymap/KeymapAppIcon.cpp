@@ -88,15 +88,39 @@ void KeymapAppIcon::showIcon(const QImage& image)
     update();
 }
 
-const QImage& KeymapAppIcon::artworkOf(const QImage& image, double pixelRatio, QPointF& origin)
+const QImage& KeymapAppIcon::Artwork::of(const QImage& image, const Geometry& g, double pixelRatio, QPointF& origin)
 {
-    const Geometry g = iconGeometry();
-    if (m_artworkKey == image.cacheKey() && m_artworkGeometry == g && m_artworkPixelRatio == pixelRatio
-        && !m_artwork.isNull()) {
-        origin = m_artworkOrigin;
-        return m_artwork;
+    if (m_key != image.cacheKey() || m_geometry != g || m_pixelRatio != pixelRatio || m_image.isNull()) {
+        m_image = renderArtwork(image, g, pixelRatio, m_origin);
+        m_key = image.cacheKey();
+        m_geometry = g;
+        m_pixelRatio = pixelRatio;
     }
+    origin = m_origin;
+    return m_image;
+}
 
+KeymapAppIcon::ArtworkCache::ArtworkCache(qint64 byteLimit)
+    : m_artworks(1024, byteLimit)
+{ }
+
+QImage KeymapAppIcon::ArtworkCache::of(const QImage& image, const Geometry& g, double pixelRatio, QPointF& origin)
+{
+    const auto sixtyFourths = [](double value) { return qint64(std::llround(value * 64)); };
+    // The corner radius and the shadow follow from the side.
+    const Key key{image.cacheKey(), sixtyFourths(g.side), sixtyFourths(g.imageFrame.left()),
+                  sixtyFourths(g.imageFrame.top()), sixtyFourths(pixelRatio)};
+    if (auto kept = m_artworks.value(key)) {
+        origin = kept->second;
+        return kept->first;
+    }
+    QImage artwork = renderArtwork(image, g, pixelRatio, origin);
+    m_artworks.insert(key, {artwork, origin}, std::max<qint64>(1, artwork.sizeInBytes()));
+    return artwork;
+}
+
+QImage KeymapAppIcon::renderArtwork(const QImage& image, const Geometry& g, double pixelRatio, QPointF& origin)
+{
     // Room around the artwork for the blur (three box blurs spread three radii) and the offset.
     const int blur = std::max(1, int(std::lround(g.shadowRadius * pixelRatio / 2)));
     const double margin = std::ceil(3.0 * blur / pixelRatio) + g.shadowOffset.y();
@@ -127,17 +151,13 @@ const QImage& KeymapAppIcon::artworkOf(const QImage& image, double pixelRatio, Q
     }
 
     // Its shadow, then the artwork over it.
-    m_artwork = blank();
+    QImage artwork = blank();
     {
-        QPainter p(&m_artwork);
+        QPainter p(&artwork);
         p.drawImage(g.shadowOffset, DropShadow::of(art, ShadowOpacity, blur));
         p.drawImage(QPointF(0, 0), art);
     }
-    m_artworkOrigin = origin;
-    m_artworkKey = image.cacheKey();
-    m_artworkGeometry = g;
-    m_artworkPixelRatio = pixelRatio;
-    return m_artwork;
+    return artwork;
 }
 
 void KeymapAppIcon::paintEvent(QPaintEvent*)
@@ -150,7 +170,7 @@ void KeymapAppIcon::paintEvent(QPaintEvent*)
     const double pixelRatio = paintPixelRatio(p);
     const QImage& image = m_icon ? *m_icon : m_icons.placeholder();
     QPointF origin;
-    const QImage& artwork = artworkOf(image, pixelRatio, origin);
+    const QImage& artwork = m_artwork.of(image, iconGeometry(), pixelRatio, origin);
     p.drawImage(origin, artwork);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "base/LruCache.h"
 #include "catalog/ApplicationItem.h"
 
+#include <QHashFunctions>
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
@@ -43,6 +45,51 @@ public:
 
     static constexpr double ShadowOpacity = 0.22;
 
+    /// The artwork as drawn (clipped to its rounded square, over its shadow) in one bitmap at
+    /// `pixelRatio` pixels per point. The shadow reaches beyond the artwork: `origin` receives
+    /// where the bitmap's top-left corner goes in the view's square (the geometry's coordinates).
+    static QImage renderArtwork(const QImage& image, const Geometry& geometry, double pixelRatio, QPointF& origin);
+
+    /// One view's artwork, made once and kept while the image, the geometry and the density stay
+    /// the same. Main thread.
+    class Artwork {
+    public:
+        const QImage& of(const QImage& image, const Geometry& geometry, double pixelRatio, QPointF& origin);
+
+    private:
+        QImage m_image;
+        QPointF m_origin;
+        qint64 m_key = 0;
+        Geometry m_geometry;
+        double m_pixelRatio = 0;
+    };
+
+    /// Artworks shared by the many icons of a surface (the keys of a board), which show the same
+    /// applications again as the mode changes: each made once per image, geometry and density,
+    /// the least recently used leaving first. Main thread.
+    class ArtworkCache {
+    public:
+        explicit ArtworkCache(qint64 byteLimit = 16 * 1024 * 1024);
+        QImage of(const QImage& image, const Geometry& geometry, double pixelRatio, QPointF& origin);
+
+    private:
+        // Measures in 1/64ths of a point, so that a geometry computed again finds its artwork.
+        struct Key {
+            qint64 image = 0;
+            qint64 side = 0;
+            qint64 left = 0;
+            qint64 top = 0;
+            qint64 pixelRatio = 0;
+
+            bool operator==(const Key&) const = default;
+            friend size_t qHash(const Key& k, size_t seed = 0)
+            {
+                return qHashMulti(seed, k.image, k.side, k.left, k.top, k.pixelRatio);
+            }
+        };
+        LruCache<Key, std::pair<QImage, QPointF>> m_artworks;
+    };
+
     /// Negative or non-finite sizes count as 0; a render scale that is not above 0 (or not a
     /// number) as 1.
     static Geometry iconGeometry(double size, double renderScale);
@@ -71,22 +118,15 @@ protected:
 private:
     void loadIcon();
     void showIcon(const QImage& image);
-    /// The shadow and the clipped artwork drawn once into one bitmap at `pixelRatio`; `origin`
-    /// receives where its top-left corner goes in the view.
-    const QImage& artworkOf(const QImage& image, double pixelRatio, QPointF& origin);
 
     AppIconCache& m_icons;
     ApplicationItem m_app;
     double m_size = 0;
     std::optional<QImage> m_icon;
     double m_renderScale = 1;
-    // Keys repaint often (presses, hover); the artwork only changes with the image, the
-    // geometry or the display's density.
-    QImage m_artwork;
-    QPointF m_artworkOrigin;
-    qint64 m_artworkKey = 0;
-    Geometry m_artworkGeometry;
-    double m_artworkPixelRatio = 0;
+    // Views repaint often; the artwork only changes with the image, the geometry or the
+    // display's density.
+    Artwork m_artwork;
 };
 
 } // namespace quillora

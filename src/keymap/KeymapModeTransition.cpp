@@ -1,54 +1,44 @@
 #include "keymap/KeymapModeTransition.h"
 
-#include <QMouseEvent>
+#include "common/PaintDensity.h"
+
 #include <QPainter>
 
-#include <algorithm>
-#include <cstring>
+#include <cmath>
 
 namespace quillora {
 
-QRegion KeymapModeTransition::changedRegion(const QImage& from, const QImage& to)
+QRect KeymapModeTransition::Picture::rect() const
 {
-    if (from.size() != to.size() || from.format() != to.format() || from.depth() != 32)
-        return QRegion(QRect(QPoint(0, 0), to.deviceIndependentSize().toSize()));
-    const qreal ratio = to.devicePixelRatio();
-    QRegion changed;
-    for (int top = 0; top < to.height(); top += Tile) {
-        const int bottom = std::min(top + Tile, to.height());
-        for (int left = 0; left < to.width(); left += Tile) {
-            const int width = std::min(Tile, to.width() - left);
-            bool same = true;
-            for (int y = top; same && y < bottom; ++y)
-                same = std::memcmp(from.constScanLine(y) + left * 4, to.constScanLine(y) + left * 4, size_t(width) * 4)
-                    == 0;
-            if (!same)
-                changed += QRectF(left / ratio, top / ratio, width / ratio, (bottom - top) / ratio).toAlignedRect();
-        }
-    }
-    return changed;
+    const double ratio = image.devicePixelRatio();
+    return QRect(at, QSize(int(std::ceil(source.width() / ratio)), int(std::ceil(source.height() / ratio))));
 }
 
 KeymapModeTransition::KeymapModeTransition(Scheduler& scheduler, const Clock& clock, QWidget* parent)
     : QWidget(parent),
-      m_animator(scheduler, clock, [this](double) { update(m_changed); })
+      m_animator(scheduler, clock, [this](double value) { frame(value); })
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
 }
 
 KeymapModeTransition::~KeymapModeTransition() = default;
 
-void KeymapModeTransition::start(const QImage& from, const QImage& to, std::function<void()> completion)
+void KeymapModeTransition::start(const QList<Picture>& pictures, std::function<void(double)> onProgress,
+                                 std::function<void()> completion)
 {
+    finish();
+    m_pictures = pictures;
+    m_onProgress = std::move(onProgress);
     m_completion = std::move(completion);
-    m_from = from;
-    m_to = to;
-    // Where both pictures agree, the first frame is the last one.
-    m_changed = changedRegion(m_from, m_to);
+    QRect area;
+    for (const Picture& picture : std::as_const(m_pictures))
+        area |= picture.rect();
+    setGeometry(area);
     m_animator.jump(0);
     show();
-    update();
+    raise();
+    frame(0);
     m_animator.animateEased(
         1, Duration, [this] { done(); }, easeInEaseOut);
 }
@@ -61,11 +51,19 @@ void KeymapModeTransition::finish()
     done();
 }
 
+void KeymapModeTransition::frame(double progress)
+{
+    update();
+    if (m_onProgress)
+        m_onProgress(progress);
+}
+
 void KeymapModeTransition::done()
 {
     hide();
-    m_from = QImage();
-    m_to = QImage();
+    // The pictures go, so that their buffers can be drawn into again without a copy.
+    m_pictures.clear();
+    m_onProgress = {};
     if (auto completion = std::exchange(m_completion, {}))
         completion();
 }
@@ -73,26 +71,14 @@ void KeymapModeTransition::done()
 void KeymapModeTransition::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    // Both pictures carry the backdrop and are taken at the screen's pixel ratio: copied, never
-    // scaled, and the new one mixed into the old in place of being laid over it.
-    p.setCompositionMode(QPainter::CompositionMode_Source);
     const double t = m_animator.value();
-    if (t < 1)
-        p.drawImage(QPointF(0, 0), m_from);
-    if (t > 0) {
-        p.setOpacity(t);
-        p.drawImage(QPointF(0, 0), m_to);
+    for (const Picture& picture : std::as_const(m_pictures)) {
+        const double opacity = picture.fadesIn ? t : 1 - t;
+        if (opacity <= 0)
+            continue;
+        p.setOpacity(opacity);
+        drawImagePixels(p, picture.at - pos(), picture.image, picture.source);
     }
-}
-
-void KeymapModeTransition::mousePressEvent(QMouseEvent* event)
-{
-    event->accept();
-}
-
-void KeymapModeTransition::mouseReleaseEvent(QMouseEvent* event)
-{
-    event->accept();
 }
 
 } // namespace quillora

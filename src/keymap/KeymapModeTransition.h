@@ -3,7 +3,8 @@
 #include "launcher/ValueAnimator.h"
 
 #include <QImage>
-#include <QRegion>
+#include <QList>
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
@@ -13,50 +14,55 @@ namespace quillora {
 class Clock;
 class Scheduler;
 
-/// The cross-fade of the Keymap's keyboard and header from one mode to the next: two pictures
-/// of its whole area, each with the backdrop already under it, the old turning into the new over
-/// 0.15 s with an ease-in-out curve on the scheduler's clock. With the backdrop in both, a frame
-/// is one copy and one blend of the two, nothing composed over anything else. While it runs the
-/// owner keeps the real views hidden and leaves this area to it, and the transition takes the
-/// clicks on it (none of them is meant for a picture). Main thread only.
+/// The cross-fade of a change of the Keymap's mode, over 0.15 s with an ease-in-out curve on
+/// the scheduler's clock: it draws small pictures of what changes outside the keyboard (the
+/// header as it was and as it is, the thumbnails that leave with windows mode), the old ones
+/// fading out while the new ones fade in, and hands the progress on (the keyboard fades its own
+/// keys). It only draws: the pointer passes through to the views under it, which stay live.
+/// Main thread only.
 class KeymapModeTransition : public QWidget {
     Q_OBJECT
 public:
     static constexpr double Duration = 0.15;
-    /// The side, in pixels, of the squares in which the pictures are compared.
-    static constexpr int Tile = 32;
 
-    /// The squares of `Tile` pixels in which `to` differs from `from`, in points; all of it when
-    /// the two are not comparable.
-    static QRegion changedRegion(const QImage& from, const QImage& to);
+    /// `source` (device pixels of `image`, made at the screen's density) drawn at `at` in the
+    /// parent's coordinates.
+    struct Picture {
+        QImage image;
+        QRect source;
+        QPoint at;
+        bool fadesIn = false;
+
+        /// Where it lies in the parent's coordinates.
+        QRect rect() const;
+    };
 
     KeymapModeTransition(Scheduler& scheduler, const Clock& clock, QWidget* parent = nullptr);
     ~KeymapModeTransition() override;
 
-    /// Shows `from` and turns it into `to`, both as large as this view; `completion` runs once
-    /// the new picture is fully in. A running fade is dropped (its completion does not run).
-    void start(const QImage& from, const QImage& to, std::function<void()> completion);
+    /// Starts the fade: `onProgress` receives the eased progress at every frame (0 first, 1
+    /// last), `completion` runs once it is over. A running fade is ended first (its completion
+    /// runs).
+    void start(const QList<Picture>& pictures, std::function<void(double)> onProgress,
+               std::function<void()> completion);
     /// Ends a running fade at once, running its completion.
     void finish();
 
     bool isRunning() const { return m_animator.isRunning(); }
-    /// How far the new picture is in, eased: 0 to 1.
+    /// How far the new pictures are in, eased: 0 to 1.
     double progress() const { return m_animator.value(); }
-    /// What each frame of the running fade repaints: where the pictures differ.
-    const QRegion& changed() const { return m_changed; }
+    const QList<Picture>& pictures() const { return m_pictures; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void frame(double progress);
     void done();
 
     ValueAnimator m_animator;
-    QImage m_from;
-    QImage m_to;
-    QRegion m_changed;
+    QList<Picture> m_pictures;
+    std::function<void(double)> m_onProgress;
     std::function<void()> m_completion;
 };
 

@@ -189,11 +189,18 @@ void KeymapRootView::relayout()
 void KeymapRootView::modeWillChange()
 {
     m_transition->finish();
-    m_fadeFrom = QImage();
-    if (!m_model.allowsModeAnimation() || !isVisible())
+    m_fading = m_model.allowsModeAnimation() && isVisible();
+    if (!m_fading)
         return;
-    m_fadeArea = columnArea();
-    m_fadeFrom = columnPicture(m_fadeArea);
+    // Nothing is taken of the keyboard: it keeps what it showed itself. The header and the
+    // thumbnails are small.
+    m_headerBeforeArea = takePicture(*m_header, m_header->geometry(), m_headerBefore);
+    m_thumbnailsBeforeArea = QRect();
+    if (KeymapWindowMiniPreviewLayer* thumbnails = m_board->thumbnailLayer(); thumbnails && thumbnails->isVisible()) {
+        const QRect drawn = thumbnails->childrenRect().translated(thumbnails->mapTo(this, QPoint(0, 0)));
+        m_thumbnailsBeforeArea = takePicture(*thumbnails, drawn, m_thumbnailsBefore);
+    }
+    m_board->beginCrossFade();
 }
 
 void KeymapRootView::modeChanged()
@@ -201,62 +208,52 @@ void KeymapRootView::modeChanged()
     m_model.setShowsFullFavoriteKeyboard(false);
     refreshBoard();
     relayout();
-    if (m_fadeFrom.isNull())
+    if (!std::exchange(m_fading, false))
         return;
-    const QImage old = std::exchange(m_fadeFrom, QImage());
-    const QRect area = m_fadeArea.united(columnArea());
-    const QImage to = columnPicture(area);
-    // The old picture grows to the same area, the backdrop around it.
-    QImage from = backdropPicture(area.size());
-    {
-        QPainter p(&from);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(m_fadeArea.topLeft() - area.topLeft(), old);
-    }
-    m_transition->setGeometry(area);
-    setColumnVisible(false);
-    m_transition->start(from, to, [this] { setColumnVisible(true); });
-}
-
-QRect KeymapRootView::columnArea() const
-{
-    // What the board draws: its case, its keys and the thumbnails, which may lie anywhere.
-    QRectF drawn = QRectF(m_header->geometry());
-    for (QObject* child : m_board->children()) {
-        auto* widget = qobject_cast<QWidget*>(child);
-        if (!widget || widget->isHidden())
-            continue;
-        if (widget == m_board->thumbnailLayer())
-            drawn |= QRectF(widget->childrenRect().translated(widget->pos() + m_board->pos()));
-        else
-            drawn |= QRectF(widget->geometry().translated(m_board->pos()));
-    }
-    return drawn.toAlignedRect().intersected(rect());
-}
-
-QImage KeymapRootView::backdropPicture(const QSize& size) const
-{
     const qreal ratio = devicePixelRatioF();
-    QImage picture((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(QColor::fromRgbF(0, 0, 0, BackdropOpacity));
-    return picture;
+    const auto picture = [ratio](const QImage& image, const QRect& area, bool fadesIn) {
+        return KeymapModeTransition::Picture{image, QRect(QPoint(0, 0), (QSizeF(area.size()) * ratio).toSize()),
+                                             area.topLeft(), fadesIn};
+    };
+    QList<KeymapModeTransition::Picture> pictures;
+    if (!m_headerBeforeArea.isEmpty())
+        pictures << picture(m_headerBefore, m_headerBeforeArea, false);
+    const QRect headerAfter = takePicture(*m_header, m_header->geometry(), m_headerAfter);
+    if (!headerAfter.isEmpty())
+        pictures << picture(m_headerAfter, headerAfter, true);
+    if (!m_thumbnailsBeforeArea.isEmpty())
+        pictures << picture(m_thumbnailsBefore, m_thumbnailsBeforeArea, false);
+    // The header stays where it is and takes the pointer; the fade draws it meanwhile.
+    m_header->setUpdatesEnabled(false);
+    m_board->startCrossFade();
+    m_transition->start(
+        pictures, [this](double progress) { m_board->setCrossFadeProgress(progress); },
+        [this] {
+            m_header->setUpdatesEnabled(true);
+            m_board->endCrossFade();
+        });
 }
 
-QImage KeymapRootView::columnPicture(const QRect& area) const
+QRect KeymapRootView::takePicture(QWidget& view, const QRect& area, QImage& buffer) const
 {
-    QImage picture = backdropPicture(area.size());
-    QPainter p(&picture);
-    const QPoint offset = -area.topLeft();
-    m_board->render(&p, m_board->pos() + offset, QRegion(area.translated(-m_board->pos())), QWidget::DrawChildren);
-    m_header->render(&p, m_header->pos() + offset, QRegion(), QWidget::DrawChildren);
-    return picture;
-}
-
-void KeymapRootView::setColumnVisible(bool visible)
-{
-    m_board->setVisible(visible);
-    m_header->setVisible(visible);
+    const QRect visible = area.intersected(rect());
+    if (visible.isEmpty())
+        return {};
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(visible.size()) * ratio).toSize();
+    if (buffer.width() < pixels.width() || buffer.height() < pixels.height() || buffer.devicePixelRatio() != ratio) {
+        // Grown only, so that the next fades draw into the same memory.
+        buffer = QImage(pixels.expandedTo(buffer.size()), QImage::Format_ARGB32_Premultiplied);
+        buffer.setDevicePixelRatio(ratio);
+    }
+    {
+        QPainter clear(&buffer);
+        clear.setCompositionMode(QPainter::CompositionMode_Source);
+        clear.fillRect(QRectF(QPointF(0, 0), QSizeF(pixels) / ratio), Qt::transparent);
+    }
+    const QPoint origin = view.mapTo(this, QPoint(0, 0));
+    view.render(&buffer, QPoint(0, 0), QRegion(visible.translated(-origin)), QWidget::DrawChildren);
+    return visible;
 }
 
 bool KeymapRootView::event(QEvent* event)
@@ -280,11 +277,11 @@ bool KeymapRootView::eventFilter(QObject* watched, QEvent* event)
 
 void KeymapRootView::paintEvent(QPaintEvent* event)
 {
-    // Over whatever lies behind the panel: the desktop on screen, a picture in a snapshot. A
-    // running cross-fade draws the backdrop with its pictures.
+    // Over whatever lies behind the panel: the desktop on screen, a picture in a snapshot. The
+    // keyboard's opaque case covers its part anyway.
     QRegion region = event->region();
-    if (m_transition->isRunning())
-        region -= m_transition->geometry();
+    if (m_board->isVisible())
+        region -= m_board->opaqueRegion().translated(m_board->pos());
     QPainter p(this);
     for (const QRect& rect : region)
         p.fillRect(rect, QColor::fromRgbF(0, 0, 0, BackdropOpacity));

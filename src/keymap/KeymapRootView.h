@@ -112,14 +112,9 @@ private:
     void syncWindowPreviewsSetting();
     void modeWillChange();
     void modeChanged();
-    /// Where the header and the board draw (the thumbnails may lie anywhere in the panel).
-    QRect columnArea() const;
-    /// `size` of the backdrop alone, at the screen's pixel ratio.
-    QImage backdropPicture(const QSize& size) const;
-    /// `area` of the panel with the header and the board over the backdrop, at the screen's
-    /// pixel ratio.
-    QImage columnPicture(const QRect& area) const;
-    void setColumnVisible(bool visible);
+    /// `area` (this view's coordinates) of `view` alone, at the screen's density, drawn into
+    /// `buffer` (kept from one fade to the next, grown when too small).
+    QRect takePicture(QWidget& view, const QRect& area, QImage& buffer) const;
 
     KeymapModel& m_model;
     SettingsStore& m_settings;
@@ -136,8 +131,14 @@ private:
     Layout m_layout;
     bool m_hadFavorites = false;
     bool m_pressedOnBackdrop = false;
-    QImage m_fadeFrom;
-    QRect m_fadeArea;
+    // A mode change that fades: what it started from, in pictures of the few views that change
+    // outside the keyboard.
+    bool m_fading = false;
+    QImage m_headerBefore;
+    QRect m_headerBeforeArea;
+    QImage m_headerAfter;
+    QImage m_thumbnailsBefore;
+    QRect m_thumbnailsBeforeArea;
 };
 
 } // namespace quillora

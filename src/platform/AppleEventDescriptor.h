@@ -7,6 +7,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,9 +19,14 @@ namespace quillora::platform {
 /// Numbers are held in the host's byte order, as the event manager holds them.
 ///
 /// The reads follow the event manager's standard coercions for the types applications answer with
-/// (Unicode and UTF-8 text, 16-, 32- and 64-bit integers, Booleans); anything else, and data of the
-/// wrong size for its type, reads as no value. Replies come from other processes, so no read
-/// trusts a size or a type.
+/// (Unicode, UTF-8 and Mac OS Roman text, signed and unsigned integers, reals, Booleans); anything
+/// else, and data of the wrong size for its type, reads as no value. Replies come from other
+/// processes, so no read trusts a size or a type.
+///
+/// The items of a list or record are shared between copies and copied only when a copy is changed,
+/// and a descriptor frees its nesting one level at a time: copying, comparing and freeing never
+/// recurse, so no reply, however deeply it nests, can exhaust the stack. `depth` tells how deeply
+/// a value nests, for readers that bound what they accept.
 class AppleEventDescriptor {
 public:
     static constexpr quint32 typeNull = fourCharCode("null");
@@ -33,16 +39,29 @@ public:
     static constexpr quint32 typeSInt16 = fourCharCode("shor");
     static constexpr quint32 typeSInt32 = fourCharCode("long");
     static constexpr quint32 typeSInt64 = fourCharCode("comp");
+    static constexpr quint32 typeUInt16 = fourCharCode("ushr");
+    static constexpr quint32 typeUInt32 = fourCharCode("magn");
+    static constexpr quint32 typeUInt64 = fourCharCode("ucom");
+    static constexpr quint32 typeIEEE32BitFloatingPoint = fourCharCode("sing");
+    static constexpr quint32 typeIEEE64BitFloatingPoint = fourCharCode("doub");
     static constexpr quint32 typeBoolean = fourCharCode("bool");
     static constexpr quint32 typeTrue = fourCharCode("true");
     static constexpr quint32 typeFalse = fourCharCode("fals");
     static constexpr quint32 typeUnicodeText = fourCharCode("utxt");
     static constexpr quint32 typeUTF8Text = fourCharCode("utf8");
+    /// Text in the system's script encoding, Mac OS Roman.
+    static constexpr quint32 typeChar = fourCharCode("TEXT");
     static constexpr quint32 typeKernelProcessID = fourCharCode("kpid");
     static constexpr quint32 typeQDRectangle = fourCharCode("qdrt");
 
     /// The null descriptor.
     AppleEventDescriptor() = default;
+    AppleEventDescriptor(const AppleEventDescriptor&) = default;
+    AppleEventDescriptor& operator=(const AppleEventDescriptor&) = default;
+    /// Leaves `other` the null descriptor.
+    AppleEventDescriptor(AppleEventDescriptor&& other) noexcept;
+    AppleEventDescriptor& operator=(AppleEventDescriptor&& other) noexcept;
+    ~AppleEventDescriptor() = default;
 
     static AppleEventDescriptor null() { return {}; }
     /// A type code ("type").
@@ -75,6 +94,9 @@ public:
     bool isList() const { return m_kind == Kind::list; }
     /// Records and the record types coerced from them ("obj ").
     bool isRecord() const { return m_kind == Kind::record; }
+    /// How deeply lists and records nest: 0 for a plain value, 1 for a list or record of plain
+    /// values, one more for each level inside.
+    int depth() const;
 
     /// Puts `value` under `keyword` of a record: an existing keyword keeps its place and takes the
     /// new value, a new one goes last. Does nothing on a descriptor that is not a record.
@@ -89,9 +111,10 @@ public:
     /// The value under `keyword` of a record.
     std::optional<AppleEventDescriptor> parameter(quint32 keyword) const;
 
-    /// Text: Unicode or UTF-8 text as it stands, integers as decimal text.
+    /// Text: Unicode, UTF-8 or Mac OS Roman text as it stands, integers as decimal text.
     std::optional<QString> stringValue() const;
-    /// A 32-bit integer: integers that fit, and text holding a decimal integer that fits.
+    /// A 32-bit integer: integers that fit, reals that are whole and fit, and text holding a
+    /// decimal integer that fits.
     std::optional<qint32> int32Value() const;
     /// A Boolean: "bool", "true" and "fals", the enumerated "true" and "fals", and the integers 0
     /// and 1.
@@ -106,20 +129,22 @@ public:
 private:
     enum class Kind { data, list, record };
     struct Field;
+    struct Items;
 
     std::optional<qint64> integerValue() const;
+    std::optional<double> realValue() const;
+    bool isText() const;
 
     Kind m_kind = Kind::data;
     quint32 m_type = typeNull;
     QByteArray m_data;
-    std::vector<AppleEventDescriptor> m_items;
-    std::vector<Field> m_fields;
+    /// The items of a list or the fields of a record (never null for those); none for plain data.
+    std::shared_ptr<Items> m_items;
 };
 
 struct AppleEventDescriptor::Field {
     quint32 keyword = 0;
     AppleEventDescriptor value;
-    bool operator==(const Field&) const = default;
 };
 
 } // namespace quillora::platform

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QTouchEvent;
+
 namespace quillora::platform {
 
 /// The window system's trackpad gesture events (begin and end of a gesture, gesture, magnify)
@@ -15,10 +17,9 @@ namespace quillora::platform {
 /// there is none to remove).
 ///
 /// Views that accept touches get the trackpad's fingers as Qt touch events of a touchpad
-/// device. Qt 6 keeps no position on the pad of its own for such an indirect device
-/// (`QEventPoint::normalizedPosition` only maps the global position over the device's screen
-/// geometry), so each point carries its position on the pad, 0 to 1 per axis, as its global
-/// position, and its finger's identity as its id.
+/// device, placed where the pointer is. Qt 6 keeps no position on the pad for such an indirect
+/// device (`QEventPoint::normalizedPosition` only maps the global position over the device's
+/// screen geometry), so the fingers' positions on the pad are read through `touchesOf`.
 ///
 /// Handlers run on the main thread.
 class GestureEvents {
@@ -78,6 +79,11 @@ public:
     virtual MonitorRef addGlobalMonitor(quint64 mask, Handler handler) = 0;
     /// Removes the monitor; its handler is not called again. Unknown monitors are ignored.
     virtual void removeMonitor(MonitorRef monitor) = 0;
+
+    /// The fingers of a touch event the window system delivered to one of the program's views,
+    /// in the event's order: each with its identity, its phase and its position on the pad as
+    /// the system measured it. Main thread, while the event is being delivered.
+    virtual QList<Touch> touchesOf(const QTouchEvent& event) const = 0;
 };
 
 } // namespace quillora::platform

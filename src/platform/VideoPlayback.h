@@ -4,19 +4,26 @@
 
 #include <memory>
 
+class QImage;
 class QWidget;
 
 namespace quillora::platform {
 
 /// One silent clip player and the surface it shows on. The surface shows the whole clip
 /// letterboxed, without playback controls; it belongs to the player and goes with it. Main thread.
+///
+/// Nothing here waits for the clip: opening and playing return at once, and a clip that turns out
+/// not to play (no decoder for it, a broken file) leaves the surface on its still.
 class VideoPlayer {
 public:
     virtual ~VideoPlayer() = default;
 
     /// Loads the clip at `path` (a file or a compiled-in resource). False when there is none or it
-    /// cannot be read; the player then stays empty and shows nothing.
+    /// cannot be read; the player then stays empty and shows nothing but its still.
     virtual bool open(const QString& path) = 0;
+    /// The picture the surface shows until the clip's first frame arrives, and whenever the clip
+    /// cannot play: the clip's first frame, as a picture of its own. A null image: a dark frame.
+    virtual void setStill(const QImage& still) = 0;
     virtual void setMuted(bool muted) = 0;
     /// On: the clip starts over at its end, without end.
     virtual void setLoopsForever(bool loops) = 0;

@@ -1,5 +1,6 @@
 #include "setup/OnboardingShortcutRow.h"
 
+#include "common/RoundedFace.h"
 #include "common/RoundedRectPath.h"
 #include "common/SymbolImages.h"
 #include "setup/SetupStyle.h"
@@ -102,7 +103,7 @@ QRect OnboardingShortcutRow::symbolRect() const
 void OnboardingShortcutRow::applyStyle()
 {
     m_title->setFont(SetupStyle::sized(font(), SetupStyle::bodySize, QFont::Medium));
-    m_keys->setFont(SetupStyle::sized(font(), keysPointSize, QFont::Medium));
+    m_keys->setFont(RoundedFace::applied(SetupStyle::sized(font(), keysPointSize, QFont::Medium)));
     m_setUp->setFont(SetupStyle::sized(font(), SetupStyle::bodySize, QFont::Normal));
     const QPalette secondary = SetupStyle::secondary(palette());
     m_setUp->setPalette(secondary);

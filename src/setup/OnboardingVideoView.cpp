@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -54,10 +55,14 @@ OnboardingVideoView::OnboardingVideoView(platform::VideoPlayback& playback, cons
     setFixedSize(frameSize);
     setAccessibleName(QString());
     const QString path = clipPath(resourceName);
-    if (QFile::exists(path) && m_player->open(path)) {
-        m_hasClip = true;
-        m_player->setMuted(true);
-        m_player->setLoopsForever(true);
+    if (QFile::exists(path)) {
+        // Its first frame, shown until the clip plays and wherever it cannot.
+        m_player->setStill(QImage(stillPath(resourceName)));
+        if (m_player->open(path)) {
+            m_hasClip = true;
+            m_player->setMuted(true);
+            m_player->setLoopsForever(true);
+        }
     }
     if (QWidget* surface = m_player->surface()) {
         surface->setParent(this);
@@ -67,7 +72,6 @@ OnboardingVideoView::OnboardingVideoView(platform::VideoPlayback& playback, cons
     m_frame = new FrameOverlay(this);
     m_frame->setGeometry(rect());
     m_frame->raise();
-    applyPlayback();
 }
 
 OnboardingVideoView::~OnboardingVideoView()
@@ -81,6 +85,11 @@ QString OnboardingVideoView::clipPath(const QString& resourceName)
     return QDir(AppLocalization::resourceBundle()).filePath(resourceName + QStringLiteral(".mp4"));
 }
 
+QString OnboardingVideoView::stillPath(const QString& resourceName)
+{
+    return QDir(AppLocalization::resourceBundle()).filePath(resourceName + QStringLiteral(".jpg"));
+}
+
 void OnboardingVideoView::setReduceMotion(bool reduceMotion)
 {
     m_reduceMotion = reduceMotion;
@@ -91,12 +100,26 @@ void OnboardingVideoView::applyPlayback()
 {
     if (!m_hasClip)
         return;
-    if (m_reduceMotion) {
+    // Only a clip on screen plays: a page built behind a closed window, or a window closed or
+    // minimized, holds its clip still.
+    if (m_reduceMotion || !isVisible()) {
         if (m_player->isPlaying())
             m_player->pause();
     } else if (!m_player->isPlaying()) {
         m_player->play();
     }
+}
+
+void OnboardingVideoView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    applyPlayback();
+}
+
+void OnboardingVideoView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    applyPlayback();
 }
 
 void OnboardingVideoView::resizeEvent(QResizeEvent* event)

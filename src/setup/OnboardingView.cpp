@@ -12,14 +12,15 @@
 #include "platform/Platform.h"
 #include "platform/VideoPlayback.h"
 #include "platform/Workspace.h"
+#include "setup/HeadingLabel.h"
 #include "setup/OnboardingCard.h"
 #include "setup/OnboardingShortcutRow.h"
 #include "setup/OnboardingStepDots.h"
 #include "setup/OnboardingVideoView.h"
 #include "setup/SetupPermissionRow.h"
 #include "setup/SetupStyle.h"
+#include "setup/ToggleSwitch.h"
 
-#include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -208,6 +209,7 @@ OnboardingView::OnboardingView(SettingsStore& settings, SetupPermissionMonitor& 
       m_permissions(permissions),
       m_progress(progress),
       m_onFinish(std::move(onFinish)),
+      m_scheduler(scheduler),
       m_transition(scheduler, clock)
 {
     resize(contentSize);
@@ -222,7 +224,7 @@ OnboardingView::OnboardingView(SettingsStore& settings, SetupPermissionMonitor& 
     page->setContentsMargins(sideMargin, topMargin, sideMargin, 0);
     page->setSpacing(0);
     page->addStretch(1);
-    m_title = new QLabel(m_pageRegion);
+    m_title = new HeadingLabel(m_pageRegion);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setAlignment(Qt::AlignCenter);
     page->addWidget(m_title);
@@ -531,6 +533,8 @@ void OnboardingView::buildPage(OnboardingStep step)
     }
     m_stage = stage;
     m_stageSlot->addWidget(stage);
+    // At once rather than on the next turn of the event loop, so a page's clip starts with it.
+    stage->show();
 
     const qsizetype index = allOnboardingSteps().indexOf(step);
     m_dots->setCurrent(int(index), m_animateNextChange ? 0 : 1);
@@ -592,14 +596,17 @@ QWidget* OnboardingView::buildVideoPage(OnboardingStep step)
         auto* controls = new QHBoxLayout;
         controls->setSpacing(launcherControlsSpacing);
         controls->addStretch(1);
-        m_fourFinger = new QCheckBox(column);
-        m_fourFinger->setChecked(m_settings.enableFourFinger());
-        connect(m_fourFinger, &QCheckBox::toggled, &m_settings, &SettingsStore::setEnableFourFinger);
-        controls->addWidget(m_fourFinger);
-        m_fiveFinger = new QCheckBox(column);
-        m_fiveFinger->setChecked(m_settings.enableFiveFinger());
-        connect(m_fiveFinger, &QCheckBox::toggled, &m_settings, &SettingsStore::setEnableFiveFinger);
-        controls->addWidget(m_fiveFinger);
+        const auto pinchSwitch = [&](bool on, void (SettingsStore::*set)(bool)) {
+            auto* toggle = new ToggleSwitch(column);
+            toggle->setControlSize(ToggleSwitch::ControlSize::small);
+            toggle->setScheduler(&m_scheduler);
+            toggle->setChecked(on);
+            connect(toggle, &ToggleSwitch::toggled, &m_settings, set);
+            controls->addWidget(toggle);
+            return toggle;
+        };
+        m_fourFinger = pinchSwitch(m_settings.enableFourFinger(), &SettingsStore::setEnableFourFinger);
+        m_fiveFinger = pinchSwitch(m_settings.enableFiveFinger(), &SettingsStore::setEnableFiveFinger);
         m_trackpadSettings = new QPushButton(column);
         m_trackpadSettings->setAutoDefault(false);
         connect(m_trackpadSettings, &QPushButton::clicked, this,
@@ -646,9 +653,10 @@ QWidget* OnboardingView::buildReady()
     items->setSpacing(narrowPageSpacing);
     items->addWidget(new Checkmark(column), 0, Qt::AlignHCenter);
     items->addWidget(shortcutCard(false, false));
-    m_startAtLogin = new QCheckBox(column);
+    m_startAtLogin = new ToggleSwitch(column);
+    m_startAtLogin->setScheduler(&m_scheduler);
     m_startAtLogin->setChecked(m_settings.runAtLogin());
-    connect(m_startAtLogin, &QCheckBox::toggled, &m_settings, &SettingsStore::setRunAtLogin);
+    connect(m_startAtLogin, &ToggleSwitch::toggled, &m_settings, &SettingsStore::setRunAtLogin);
     items->addWidget(m_startAtLogin, 0, Qt::AlignHCenter);
     return centred(column, narrowPageWidth, nullptr);
 }

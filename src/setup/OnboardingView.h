@@ -5,8 +5,8 @@
 #include "common/SetupCopy.h"
 #include "launcher/ValueAnimator.h"
 #include "setup/OnboardingVideoView.h"
+#include "setup/ToggleSwitch.h"
 
-#include <QCheckBox>
 #include <QLabel>
 #include <QList>
 #include <QPixmap>
@@ -88,10 +88,10 @@ public:
     OnboardingVideoView* videoView() const { return m_video; }
     QList<OnboardingShortcutRow*> shortcutRows() const;
     QList<SetupPermissionRow*> permissionRows() const;
-    QCheckBox* fourFingerSwitch() const { return m_fourFinger; }
-    QCheckBox* fiveFingerSwitch() const { return m_fiveFinger; }
+    ToggleSwitch* fourFingerSwitch() const { return m_fourFinger; }
+    ToggleSwitch* fiveFingerSwitch() const { return m_fiveFinger; }
     QPushButton* trackpadSettingsButton() const { return m_trackpadSettings; }
-    QCheckBox* startAtLoginSwitch() const { return m_startAtLogin; }
+    ToggleSwitch* startAtLoginSwitch() const { return m_startAtLogin; }
     QLabel* permissionsDetailLabel() const { return m_permissionsDetail; }
     /// Whether a page change is being animated.
     bool isChangingPage() const { return m_transition.isRunning(); }
@@ -142,6 +142,7 @@ private:
     SetupPermissionMonitor& m_permissions;
     OnboardingProgress& m_progress;
     std::function<void()> m_onFinish;
+    Scheduler& m_scheduler;
     bool m_reduceMotion = false;
     OnboardingStep m_shown = OnboardingStep::welcome;
     bool m_built = false;
@@ -161,10 +162,10 @@ private:
     QPointer<OnboardingVideoView> m_video;
     QList<QPointer<OnboardingShortcutRow>> m_rows;
     QList<QPointer<SetupPermissionRow>> m_permissionRows;
-    QPointer<QCheckBox> m_fourFinger;
-    QPointer<QCheckBox> m_fiveFinger;
+    QPointer<ToggleSwitch> m_fourFinger;
+    QPointer<ToggleSwitch> m_fiveFinger;
     QPointer<QPushButton> m_trackpadSettings;
-    QPointer<QCheckBox> m_startAtLogin;
+    QPointer<ToggleSwitch> m_startAtLogin;
     QPointer<QLabel> m_permissionsDetail;
 
     ValueAnimator m_transition;

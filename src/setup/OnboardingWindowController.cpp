@@ -6,6 +6,7 @@
 #include "common/SetupCopy.h"
 #include "input/SettingsStore.h"
 #include "platform/Application.h"
+#include "setup/OnboardingTitleBar.h"
 #include "setup/OnboardingView.h"
 
 #include <QCloseEvent>
@@ -13,22 +14,26 @@
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace quillora {
 
 namespace {
 
-/// The tour's window: hides instead of closing, reports each close, and moves when its
-/// background is dragged (the title bar is part of the page, so the whole page is a handle).
+/// The tour's window: frameless, with its own title bar over the page (the window system's title
+/// bar would not let the page run up under it); hides instead of closing, reports each close, and
+/// moves when its background is dragged (the title bar is part of the page, so the whole page is a
+/// handle). The move is the window system's own where it offers one, else the window follows the
+/// pointer itself.
 class OnboardingWindow final : public QWidget {
 public:
     explicit OnboardingWindow(std::function<void()> onClose)
         : QWidget(nullptr, Qt::Window),
           m_onClose(std::move(onClose))
     {
-        setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
         setAttribute(Qt::WA_DeleteOnClose, false);
-        setFixedSize(OnboardingWindowController::contentSize());
+        setFixedSize(OnboardingWindowController::windowSize());
     }
 
 protected:
@@ -42,8 +47,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override
     {
         if (event->button() == Qt::LeftButton) {
+            m_dragging = !(windowHandle() && windowHandle()->startSystemMove());
             m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
-            m_dragging = true;
         }
         QWidget::mousePressEvent(event);
     }
@@ -83,10 +88,12 @@ OnboardingWindowController::OnboardingWindowController(SettingsStore& settings,
         if (m_onClose)
             m_onClose();
     });
+    m_titleBar = new OnboardingTitleBar([this] { close(); }, m_window.get());
+    m_titleBar->setGeometry(0, 0, windowSize().width(), OnboardingTitleBar::height);
     // Finishing the tour closes the window the way its close button does.
     m_view = new OnboardingView(
         settings, setupPermissions, m_progress, scheduler, clock, [this] { close(); }, m_window.get());
-    m_view->setGeometry(QRect(QPoint(0, 0), contentSize()));
+    m_view->setGeometry(QRect(QPoint(0, OnboardingTitleBar::height), contentSize()));
     retitle();
     centre();
 
@@ -129,6 +136,14 @@ void OnboardingWindowController::close()
 void OnboardingWindowController::retitle()
 {
     m_window->setWindowTitle(localized(SetupCopy::welcomeTitle));
+    // The bar reads in the page's direction: its buttons at the leading end.
+    m_titleBar->setLayoutDirection(m_view->layoutDirection());
+    m_titleBar->retranslate();
+}
+
+QSize OnboardingWindowController::windowSize()
+{
+    return contentSize() + QSize(0, OnboardingTitleBar::height);
 }
 
 void OnboardingWindowController::centre()

@@ -13,6 +13,7 @@ namespace quillora {
 
 class Clock;
 class OnboardingProgress;
+class OnboardingTitleBar;
 class OnboardingView;
 class Scheduler;
 class SettingsStore;
@@ -45,9 +46,13 @@ public:
     QWidget& window() const;
     /// The tour's pages, the window's content.
     OnboardingView& view() const { return *m_view; }
+    /// The window's own title bar, over the top of the page.
+    OnboardingTitleBar& titleBar() const { return *m_titleBar; }
     OnboardingProgress& progress() const { return m_progress; }
 
+    /// The pages' size; the window is the title bar's height taller.
     static QSize contentSize() { return {720, 700}; }
+    static QSize windowSize();
 
 private:
     void retitle();
@@ -58,6 +63,7 @@ private:
     std::function<void()> m_onClose;
     std::unique_ptr<QWidget> m_window;
     OnboardingView* m_view = nullptr;
+    OnboardingTitleBar* m_titleBar = nullptr;
 };
 
 } // namespace quillora

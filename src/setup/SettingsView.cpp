@@ -23,8 +23,8 @@
 #include "setup/SettingsHint.h"
 #include "setup/SetupPermissionRow.h"
 #include "setup/SetupStyle.h"
+#include "setup/ToggleSwitch.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -262,9 +262,10 @@ QWidget* SettingsView::Builder::toggle(FormGroup* group, const QString& key, Set
     QBoxLayout* layout = nullptr;
     QWidget* row = makeRow(group, &layout);
     layout->addWidget(label(row, key), 1);
-    auto* box = new QCheckBox(row);
+    auto* box = new ToggleSwitch(row);
+    box->setScheduler(&v.m_services.scheduler);
     layout->addWidget(box);
-    QObject::connect(box, &QCheckBox::toggled, row, [set = binding.set](bool on) { set(on); });
+    QObject::connect(box, &ToggleSwitch::toggled, row, [set = binding.set](bool on) { set(on); });
     refresher([box, row, key, tooltip, get = binding.get] {
         const QSignalBlocker quiet(box);
         box->setChecked(get());

@@ -49,12 +49,12 @@ SettingsWindowController::SettingsWindowController(QWidget* rootView, std::funct
     });
     auto* layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    // The window's own minimum holds, not the root view's: a shorter window scrolls the form.
+    // The window's own size holds, not the root view's: the form scrolls within it.
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     layout->addWidget(rootView, 0, Qt::AlignHCenter);
     retitle();
-    m_window->setMinimumSize(minimumContentSize());
-    m_window->resize(contentSize());
+    // Titled and closable only: no resize control, so the window keeps the size it opens at.
+    m_window->setFixedSize(contentSize());
     if (const QScreen* screen = m_window->screen()) {
         QRect frame(QPoint(), contentSize());
         frame.moveCenter(screen->availableGeometry().center());

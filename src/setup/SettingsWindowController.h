@@ -21,7 +21,6 @@ class SettingsWindowController : public QObject {
     Q_OBJECT
 public:
     static QSize contentSize() { return {480, 660}; }
-    static QSize minimumContentSize() { return {480, 420}; }
 
     /// Takes ownership of `rootView`. Language changes are taken up a main-queue turn later
     /// (through `scheduler`), when the lookup already reads the new language.

@@ -96,7 +96,7 @@ void SetupPermissionGuideController::show(SetupPermissionKind permission)
                                                       self->m_platform.application->activate(true);
                                               });
     m_panel = new PermissionGuidePanel(view);
-    m_panel->setGeometry(QRect(QPoint(0, 0), SetupPermissionGuideView::defaultSize));
+    m_panel->setFrame(QRect(QPoint(0, 0), SetupPermissionGuideView::defaultSize));
 
     m_activationObserver =
         connect(m_platform.workspace, &platform::Workspace::didActivateApplication, this,
@@ -185,8 +185,8 @@ void SetupPermissionGuideController::track()
     const QRectF target =
         flipped(frame(flipped(window->frame, firstScreen), flipped(screen.visibleFrame, firstScreen)), firstScreen);
     const QRect geometry = target.toRect();
-    if (m_panel->geometry() != geometry)
-        m_panel->setGeometry(geometry);
+    if (m_panel->frame() != geometry)
+        m_panel->setFrame(geometry);
     if (!m_panel->isVisible()) {
         m_panel->show();
         m_panel->raise();

@@ -99,15 +99,19 @@ void SetupPermissionGuideView::applyStyle()
     const QPalette& colours = palette();
     m_instructionIcon->setPixmap(QPixmap::fromImage(SymbolImages::image(
         QStringLiteral("arrow.up"), kInstructionIconSize, SymbolImages::Weight::Medium, tint(colours), ratio)));
-    m_back->setIcon(QIcon(QPixmap::fromImage(SymbolImages::image(QStringLiteral("chevron.left"), kBackSymbolSize,
-                                                                 SymbolImages::Weight::Semibold,
-                                                                 colours.color(QPalette::WindowText), ratio))));
+    QImage chevron = SymbolImages::image(QStringLiteral("chevron.left"), kBackSymbolSize, SymbolImages::Weight::Semibold,
+                                         colours.color(QPalette::WindowText), ratio);
+    // Back points against the reading direction: to the right in a right-to-left language.
+    if (layoutDirection() == Qt::RightToLeft)
+        chevron = chevron.mirrored(true, false);
+    m_back->setIcon(QIcon(QPixmap::fromImage(chevron)));
     update();
 }
 
 void SetupPermissionGuideView::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange
+        || event->type() == QEvent::LayoutDirectionChange)
         applyStyle();
     QWidget::changeEvent(event);
 }

@@ -22,6 +22,8 @@ public:
 
     /// Between the symbol and the text.
     static constexpr qreal symbolSpacing = 4;
+    /// The symbol's weight: the text's.
+    SymbolImages::Weight symbolWeight() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -32,7 +34,6 @@ protected:
 private:
     /// The symbol as tall as the font's cap height plus a little, as a text symbol sits in its line.
     qreal symbolSize() const;
-    SymbolImages::Weight symbolWeight() const;
 
     QString m_symbolName;
     QString m_text;

@@ -169,6 +169,10 @@ AppState::~AppState()
     m_windowSwitcherOverlayManager.reset();
     m_browserTabSwitcherOverlayManager.reset();
     m_keymapOverlayManager.reset();
+    // Browser scripting work (the capture sweep's steps among it) reads the window service, the
+    // performance profile and the platform, which go below: it ends here, the step running now
+    // first. What is still queued, the stopped sweep's own steps with it, is dropped.
+    m_browserTabScriptingQueue.stop();
     m_updateController.reset();
 }
 
@@ -597,12 +601,7 @@ void AppState::stopGlobalInput()
         m_browserTabSwitcherHotkeyMonitor->stop();
     // The window switcher drops what the stopped input had begun, stops its recent-windows
     // monitoring and cancels.
-    WindowSwitcherOverlayManager& switcher = *m_windowSwitcherOverlayManager;
-    switcher.setQuickSwitchPending(false);
-    switcher.setPrimedDirection(std::nullopt);
-    switcher.gestureState().setProgress(std::nullopt);
-    switcher.store().stopMonitoring();
-    switcher.cancel();
+    m_windowSwitcherOverlayManager->stopGlobalInput();
     m_browserTabSwitcherOverlayManager->cancel();
     m_keymapOverlayManager->hide();
     // The launcher is told to hide whether or not it shows.

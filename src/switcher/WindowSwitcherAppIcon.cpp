@@ -1,6 +1,7 @@
 #include "switcher/WindowSwitcherAppIcon.h"
 
 #include "catalog/AppIconCache.h"
+#include "common/PaintDensity.h"
 #include "switcher/WindowSwitcherCardLayout.h"
 
 #include <QPainter>
@@ -46,11 +47,12 @@ void WindowSwitcherAppIcon::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     const QRectF target = WindowSwitcherCardLayout::fittedRect(image.deviceIndependentSize(), QRectF(rect()));
-    const double ratio = painter.device()->devicePixelRatioF();
+    // The density of wherever it is drawn, an image made at twice the size included.
+    const double ratio = paintPixelRatio(painter);
     const QSize pixels = (target.size() * ratio).toSize();
     if (pixels.isEmpty())
         return;
-    if (m_drawnKey != image.cacheKey() || m_drawn.size() != pixels) {
+    if (m_drawnKey != image.cacheKey() || m_drawn.size() != pixels || m_drawn.devicePixelRatio() != ratio) {
         m_drawn = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         m_drawn.fill(Qt::transparent);
         QPainter drawn(&m_drawn);

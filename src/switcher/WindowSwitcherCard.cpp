@@ -2,10 +2,12 @@
 
 #include "catalog/AppIconView.h"
 #include "common/AppLocalization.h"
+#include "common/PaintDensity.h"
 #include "common/SymbolImages.h"
 #include "common/TextStyle.h"
 #include "common/VisualEffectView.h"
 #include "keymap/KeymapPopoverStyle.h"
+#include "launcher/ValueAnimator.h"
 #include "switcher/WindowSwitcherAppIcon.h"
 #include "switcher/WindowSwitcherCardLayout.h"
 
@@ -51,8 +53,9 @@ QAccessibleInterface* cardAccessible(const QString& className, QObject* object)
 
 } // namespace
 
-WindowSwitcherCard::WindowSwitcherCard(AppIconCache& icons, QWidget* parent)
+WindowSwitcherCard::WindowSwitcherCard(AppIconCache& icons, Scheduler& scheduler, const Clock& clock, QWidget* parent)
     : QWidget(parent),
+      m_fade(std::make_unique<ValueAnimator>(scheduler, clock)),
       m_previewIcon(new WindowSwitcherAppIcon(icons, this)),
       m_infoIcon(new WindowSwitcherAppIcon(icons, this))
 {
@@ -63,23 +66,54 @@ WindowSwitcherCard::WindowSwitcherCard(AppIconCache& icons, QWidget* parent)
     Q_UNUSED(accessibleInstalled)
     setFocusPolicy(Qt::NoFocus);
     m_previewIcon->setOpacity(previewIconOpacity);
+    m_fade->jump(1);
+    m_fade->setOnValue([this](double fade) { setPictureFade(fade); });
 }
+
+WindowSwitcherCard::~WindowSwitcherCard() = default;
 
 void WindowSwitcherCard::setWindow(const WindowSwitcherCardData& window)
 {
+    // Applications compare by identifier alone; the name is shown too.
+    if (window == m_window && window.app.name == m_window.app.name)
+        return;
     m_window = window;
     m_previewIcon->setApp(window.app);
     m_infoIcon->setApp(window.app);
     setAccessibleName(accessibleNameFor(window));
     layoutParts();
-    changed();
+    changed(base | composed);
 }
 
 void WindowSwitcherCard::setImage(const std::optional<QImage>& image)
 {
-    m_image = image && !image->isNull() ? image : std::nullopt;
-    m_previewIcon->setVisible(!m_image);
-    changed();
+    std::optional<QImage> picture = image && !image->isNull() ? image : std::nullopt;
+    if (picture.has_value() == m_image.has_value() && (!picture || picture->cacheKey() == m_image->cacheKey()))
+        return;
+    const bool arrives = picture && !m_image;
+    // The note and the icon stand in only while there is no picture.
+    const int layers = picture.has_value() == m_image.has_value() ? Layer::picture | composed : all;
+    m_image = std::move(picture);
+    changed(layers, Layout::previewRect(m_width, m_previewHeight));
+    if (arrives && isVisible()) {
+        m_fade->jump(0);
+        m_fade->animateEased(1, pictureFadeDuration, {}, easeOut);
+    } else {
+        m_fade->jump(1);
+    }
+    setPictureFade(m_fade->value());
+}
+
+void WindowSwitcherCard::setPictureFade(double fade)
+{
+    const double shown = m_image ? fade : 0;
+    // The icon gives way as the picture comes.
+    m_previewIcon->setOpacity(previewIconOpacity * (1 - shown));
+    m_previewIcon->setVisible(shown < 1);
+    if (shown == m_pictureFade)
+        return;
+    m_pictureFade = shown;
+    update(Layout::previewRect(m_width, m_previewHeight).toAlignedRect());
 }
 
 void WindowSwitcherCard::setSelected(bool selected)
@@ -91,22 +125,40 @@ void WindowSwitcherCard::setSelected(bool selected)
     state.selected = true;
     QAccessibleStateChangeEvent event(this, state);
     QAccessible::updateAccessibility(&event);
-    changed();
+    // The layers stay: the selection is drawn over them.
+    update();
 }
 
 void WindowSwitcherCard::setPreviewSize(double width, double previewHeight)
 {
-    m_width = std::max(width, 0.0);
-    m_previewHeight = std::max(previewHeight, 0.0);
+    width = std::max(width, 0.0);
+    previewHeight = std::max(previewHeight, 0.0);
+    if (width == m_width && previewHeight == m_previewHeight)
+        return;
+    m_width = width;
+    m_previewHeight = previewHeight;
     setFixedSize(Layout::outerSize(m_width, m_previewHeight).toSize());
     layoutParts();
-    changed();
+    changed(all);
 }
 
 void WindowSwitcherCard::setPreviewUnavailableText(const std::optional<QString>& text)
 {
+    if (text == m_note)
+        return;
     m_note = text;
-    changed();
+    // The note shows only on a card without a picture.
+    if (!m_image)
+        changed(base | composed, Layout::previewRect(m_width, m_previewHeight));
+}
+
+void WindowSwitcherCard::releaseLayers()
+{
+    m_base = QImage();
+    m_picture = QImage();
+    m_composed = QImage();
+    m_layerRatio = 0;
+    m_stale = all;
 }
 
 QString WindowSwitcherCard::markerHelpText()
@@ -128,61 +180,174 @@ void WindowSwitcherCard::layoutParts()
 {
     m_previewIcon->setGeometry(directed(Layout::previewIconRect(m_width, m_previewHeight)).toRect());
     m_infoIcon->setGeometry(directed(Layout::infoIconRect(m_width, m_previewHeight)).toRect());
-    m_previewIcon->setVisible(!m_image);
 }
 
-void WindowSwitcherCard::changed()
+void WindowSwitcherCard::changed(int layers, const QRectF& area)
 {
-    m_drawnIsCurrent = false;
-    update();
+    m_stale |= layers;
+    if (area.isEmpty())
+        update();
+    else
+        update(area.toAlignedRect());
+}
+
+const QImage& WindowSwitcherCard::selectionLayer(const QSizeF& outer, double ratio, bool behind)
+{
+    // Drawn once per card size and density and shared by every card of that size: most windows
+    // come in a few shapes. A handful of sizes are kept.
+    struct Key {
+        QSizeF outer;
+        double ratio;
+        bool behind;
+        bool operator==(const Key&) const = default;
+    };
+    static QList<std::pair<Key, QImage>> layers;
+    const Key key{outer, ratio, behind};
+    for (const auto& [k, image] : std::as_const(layers))
+        if (k == key)
+            return image;
+    if (layers.size() >= 16)
+        layers.clear();
+    QImage image((outer * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    drawSelection(p, outer, behind);
+    p.end();
+    layers.append({key, std::move(image)});
+    return layers.last().second;
+}
+
+void WindowSwitcherCard::prepareLayers(double ratio)
+{
+    if (m_width > 0 && m_previewHeight > 0)
+        makeLayers(ratio, !m_selected);
+}
+
+void WindowSwitcherCard::makeLayers(double ratio, bool withComposed)
+{
+    const QRectF card(QPointF(0, 0), Layout::outerSize(m_width, m_previewHeight));
+    const QSize pixels = (card.size() * ratio).toSize();
+    if (ratio != m_layerRatio || m_base.size() != pixels) {
+        m_layerRatio = ratio;
+        m_stale = all;
+    }
+    const auto layer = [ratio](QSize size) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        return image;
+    };
+    if (m_stale & base) {
+        m_base = layer(pixels);
+        QPainter p(&m_base);
+        paintBase(p);
+    }
+    const QRectF preview = Layout::previewRect(m_width, m_previewHeight);
+    if (m_stale & picture) {
+        m_picture = QImage();
+        if (m_image) {
+            // From the preview's corner, a whole number of pixels into the card at 1 and 2 points
+            // a pixel, so that it lands on the card pixel for pixel.
+            m_picture = layer(QSizeF(preview.size() * ratio).toSize() + QSize(1, 1));
+            QPainter p(&m_picture);
+            p.translate(-preview.topLeft());
+            paintPicture(p, 1);
+        }
+    }
+    m_stale &= ~(base | picture);
+    if (!withComposed || !(m_stale & composed))
+        return;
+    // The card as it shows unselected: the panel with the picture at its dimmed opacity.
+    m_composed = layer(pixels);
+    QPainter p(&m_composed);
+    p.drawImage(QPointF(0, 0), m_base);
+    if (!m_picture.isNull()) {
+        p.setOpacity(unselectedPictureOpacity);
+        p.drawImage(preview.topLeft(), m_picture);
+    }
+    m_stale &= ~composed;
 }
 
 void WindowSwitcherCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const double ratio = painter.device()->devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (pixels.isEmpty())
+    if (m_width <= 0 || m_previewHeight <= 0)
         return;
-    if (!m_drawnIsCurrent || m_drawn.size() != pixels || m_drawn.devicePixelRatio() != ratio) {
-        m_drawn = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        m_drawn.setDevicePixelRatio(ratio);
-        m_drawn.fill(Qt::transparent);
-        QPainter drawn(&m_drawn);
-        paintCard(drawn);
-        m_drawnIsCurrent = true;
+    if (!paintsWholePixels(painter)) {
+        // At a density the layers would not copy pixel for pixel to: drawn straight.
+        paintSelection(painter, true);
+        paintBase(painter);
+        if (m_image)
+            paintPicture(painter, pictureOpacity() * m_pictureFade);
+        paintSelection(painter, false);
+        return;
     }
-    painter.drawImage(QPointF(0, 0), m_drawn);
+    const double ratio = paintPixelRatio(painter);
+    const bool fading = m_image && m_pictureFade < 1;
+    makeLayers(ratio, !m_selected && !fading);
+    if (!m_selected && !fading) {
+        painter.drawImage(QPointF(0, 0), m_composed);
+        return;
+    }
+    const QSizeF outer = Layout::outerSize(m_width, m_previewHeight);
+    if (m_selected)
+        painter.drawImage(QPointF(0, 0), selectionLayer(outer, ratio, true));
+    painter.drawImage(QPointF(0, 0), m_base);
+    if (!m_picture.isNull() && m_pictureFade > 0) {
+        painter.setOpacity(pictureOpacity() * m_pictureFade);
+        painter.drawImage(Layout::previewRect(m_width, m_previewHeight).topLeft(), m_picture);
+        painter.setOpacity(1);
+    }
+    if (m_selected)
+        painter.drawImage(QPointF(0, 0), selectionLayer(outer, ratio, false));
 }
 
-void WindowSwitcherCard::paintCard(QPainter& p) const
+void WindowSwitcherCard::paintSelection(QPainter& p, bool behind) const
 {
-    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
-    const QRectF outer(QPointF(0, 0), Layout::outerSize(m_width, m_previewHeight));
-    const double selectionRadius = Layout::selectionCornerRadius;
+    if (m_selected)
+        drawSelection(p, Layout::outerSize(m_width, m_previewHeight), behind);
+}
 
-    if (m_selected) {
+void WindowSwitcherCard::drawSelection(QPainter& p, const QSizeF& outer, bool behind)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF rect(QPointF(0, 0), outer);
+    const double radius = Layout::selectionCornerRadius;
+    if (behind) {
         QColor tint = accentColor;
         tint.setAlphaF(selectionTintOpacity);
         p.setPen(Qt::NoPen);
         p.setBrush(tint);
-        p.drawRoundedRect(outer, selectionRadius, selectionRadius);
+        p.drawRoundedRect(rect, radius, radius);
+        return;
     }
+    const double stroke = Layout::selectionStrokeWidth;
+    p.setPen(QPen(Qt::white, stroke));
+    p.setBrush(Qt::NoBrush);
+    const double inset = stroke / 2;
+    p.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
+}
 
+QPainterPath WindowSwitcherCard::panelShape() const
+{
     const QRectF panel = Layout::panelRect(m_width, m_previewHeight);
-    QPainterPath panelShape;
-    panelShape.addRoundedRect(panel, Layout::panelCornerRadius, Layout::panelCornerRadius);
+    QPainterPath shape;
+    shape.addRoundedRect(panel, Layout::panelCornerRadius, Layout::panelCornerRadius);
+    return shape;
+}
+
+void WindowSwitcherCard::paintBase(QPainter& p) const
+{
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    const QRectF panel = Layout::panelRect(m_width, m_previewHeight);
     p.save();
-    p.setClipPath(panelShape);
+    p.setClipPath(panelShape());
     p.fillRect(panel, VisualEffectView::fillColor(VisualEffectView::Material::HudWindow));
 
     const QRectF preview = Layout::previewRect(m_width, m_previewHeight);
     p.fillRect(preview, QColor(0, 0, 0, qRound(255 * previewBackdropOpacity)));
-    if (m_image) {
-        p.setOpacity(m_selected ? selectedPictureOpacity : unselectedPictureOpacity);
-        p.drawImage(Layout::fittedRect(m_image->deviceIndependentSize(), preview), *m_image);
-        p.setOpacity(1);
-    } else if (m_note) {
+    if (!m_image && m_note) {
         const QFont noteFont = textStyleFont(TextStyle::caption2, QFont::Medium);
         const QFontMetricsF metrics(noteFont);
         const QRectF noteRect(preview.left(), preview.bottom() - Layout::noteBottomInset - metrics.height(),
@@ -219,15 +384,17 @@ void WindowSwitcherCard::paintCard(QPainter& p) const
                             directed(Layout::markerRect(m_width, m_previewHeight)), SymbolImages::Weight::Medium,
                             secondaryText);
     p.restore();
+}
 
-    if (m_selected) {
-        const double stroke = Layout::selectionStrokeWidth;
-        p.setPen(QPen(Qt::white, stroke));
-        p.setBrush(Qt::NoBrush);
-        const double inset = stroke / 2;
-        p.drawRoundedRect(outer.adjusted(inset, inset, -inset, -inset), selectionRadius - inset,
-                          selectionRadius - inset);
-    }
+void WindowSwitcherCard::paintPicture(QPainter& p, double opacity) const
+{
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    p.save();
+    p.setClipPath(panelShape());
+    p.setOpacity(opacity);
+    const QRectF preview = Layout::previewRect(m_width, m_previewHeight);
+    p.drawImage(Layout::fittedRect(m_image->deviceIndependentSize(), preview), *m_image);
+    p.restore();
 }
 
 bool WindowSwitcherCard::event(QEvent* event)
@@ -248,7 +415,7 @@ void WindowSwitcherCard::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LayoutDirectionChange) {
         layoutParts();
-        changed();
+        changed(base | composed);
     }
 }
 

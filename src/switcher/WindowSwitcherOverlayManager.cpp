@@ -53,6 +53,7 @@ void WindowSwitcherOverlayManager::setIsVisible(bool visible)
 
 void WindowSwitcherOverlayManager::prepare(WindowSwitcherDirection direction)
 {
+    ++m_presentationGeneration;
     m_store->prepare(step(direction));
 }
 
@@ -153,6 +154,21 @@ void WindowSwitcherOverlayManager::cancel()
     }
 }
 
+void WindowSwitcherOverlayManager::stopGlobalInput()
+{
+    // A presentation only begun (a quick switch waiting for the list, a press not yet shown)
+    // ends here like every other; left open, it would keep the card order frozen.
+    const bool begun = m_quickSwitchPending || m_primedDirection;
+    m_quickSwitchPending = false;
+    m_primedDirection.reset();
+    m_gestureState.setProgress(std::nullopt);
+    m_store->stopMonitoring();
+    if (m_isVisible)
+        cancel();
+    else if (begun)
+        m_store->finishPresentation();
+}
+
 void WindowSwitcherOverlayManager::showForGesture()
 {
     m_store->startMonitoring();
@@ -162,6 +178,7 @@ void WindowSwitcherOverlayManager::showForGesture()
     m_primedDirection.reset();
     m_quickSwitchPending = false;
     m_gestureState.setProgress(WindowSwitcherGestureProgress{0, 0, WindowSwitcherDirection::forward});
+    ++m_presentationGeneration;
     m_store->prepare(0);
     setIsVisible(true);
     windowController().show(std::nullopt);
@@ -215,8 +232,10 @@ void WindowSwitcherOverlayManager::hide(bool animated, std::function<void()> com
     setIsVisible(false);
 
     QPointer<WindowSwitcherOverlayManager> self(this);
-    auto finish = [self, completion = std::move(completion)] {
-        if (self)
+    // A press during the fade has begun a presentation of its own by the time the fade ends:
+    // that one is left alone.
+    auto finish = [self, generation = m_presentationGeneration, completion = std::move(completion)] {
+        if (self && self->m_presentationGeneration == generation)
             self->m_store->finishPresentation();
         if (completion)
             completion();

@@ -78,10 +78,10 @@ public:
     /// The root view, when the panel has been built.
     WindowSwitcherRootView* rootView() const { return m_rootView; }
 
-    /// Clears a pending quick switch, a prepared direction and the swipe's progress, leaving the
-    /// rest as it is; global input stopping uses it.
-    void setQuickSwitchPending(bool pending) { m_quickSwitchPending = pending; }
-    void setPrimedDirection(std::optional<WindowSwitcherDirection> direction) { m_primedDirection = direction; }
+    /// Global input stops: a quick switch waiting for the list, a presentation prepared at a
+    /// press and the swipe's progress are dropped, window monitoring stops and the switcher is
+    /// cancelled.
+    void stopGlobalInput();
 
 Q_SIGNALS:
     void isVisibleChanged(bool isVisible);
@@ -100,6 +100,8 @@ private:
     bool m_commitsWhenReady = false;
     bool m_quickSwitchPending = false;
     std::optional<WindowSwitcherDirection> m_primedDirection;
+    /// Raised by every prepare, so that a fade-out finishes only the presentation it closed.
+    quint64 m_presentationGeneration = 0;
     OverlayManager::Services m_services;
     WindowSwitcherRootView* m_rootView = nullptr;
     std::unique_ptr<WindowSwitcherWindowController> m_windowController;

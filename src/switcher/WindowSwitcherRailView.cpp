@@ -2,7 +2,6 @@
 
 #include "common/AppLocalization.h"
 #include "common/PaintDensity.h"
-#include "common/RoundedRectPath.h"
 #include "common/SymbolImages.h"
 #include "common/TextStyle.h"
 #include "common/VisualEffectView.h"
@@ -11,9 +10,11 @@
 #include "switcher/WindowSwitcherCardLayout.h"
 #include "switcher/WindowSwitcherRailLayout.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -33,32 +34,53 @@ constexpr double statusSpacing = 12;
 constexpr double permissionSpacing = 14;
 constexpr double buttonHeight = 28;
 constexpr double symbolPointSize = 34;
+/// A twelfth of a turn each step, a turn a second, as the system's spinner goes.
+constexpr int spinnerSpokes = 12;
+constexpr double spinnerStepInterval = 1.0 / spinnerSpokes;
 const QColor secondaryText(255, 255, 255, 140);
 
-/// The colour that, written as it is, leaves the pixels `over` blended onto `under` does (both
-/// as the raster engine rounds them); none when no colour written does that exactly.
-std::optional<QColor> writtenBlend(const QColor& under, const QColor& over)
+QColor backdropColor()
 {
-    static QColor cachedUnder, cachedOver;
-    static std::optional<QColor> cached;
-    if (under == cachedUnder && over == cachedOver)
-        return cached;
-    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
-    QPainter p(&probe);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(probe.rect(), under);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.fillRect(probe.rect(), over);
-    const QRgb blended = probe.pixel(0, 0);
-    const QColor candidate = QColor::fromRgba(qUnpremultiply(blended));
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(probe.rect(), candidate);
-    p.end();
-    cachedUnder = under;
-    cachedOver = over;
-    cached = probe.pixel(0, 0) == blended ? std::optional<QColor>(candidate) : std::nullopt;
-    return cached;
+    return {0, 0, 0, qRound(255 * backdropOpacity)};
 }
+
+/// The settings button in the prominent style: an accent fill with white text. The accent is the
+/// system's blue made deep enough that the white title reads at better than 4.5 to 1.
+class ProminentButton final : public QPushButton {
+public:
+    static inline const QColor fill{8, 108, 210};
+    static inline const QColor pressedFill{6, 86, 168};
+    static constexpr double cornerRadius = 6;
+    static constexpr double horizontalPadding = 12;
+
+    using QPushButton::QPushButton;
+
+    static QFont titleFont()
+    {
+        QFont font = textStyleFont(TextStyle::body);
+        font.setWeight(QFont::DemiBold);
+        return font;
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(titleFont());
+        return QSizeF(std::ceil(metrics.horizontalAdvance(text())) + 2 * horizontalPadding, buttonHeight).toSize();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(isDown() ? pressedFill : fill);
+        p.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+        p.setFont(titleFont());
+        p.setPen(Qt::white);
+        const QRectF title = QRectF(rect()).adjusted(horizontalPadding, 0, -horizontalPadding, 0);
+        p.drawText(title, Qt::AlignCenter, QFontMetricsF(p.font()).elidedText(text(), Qt::ElideRight, title.width()));
+    }
+};
 
 } // namespace
 
@@ -107,14 +129,39 @@ private:
     WindowSwitcherRailView& m_rail;
 };
 
+/// The strip the cards lie on. It draws the container under itself, so that it covers its whole
+/// area and a scroll moves its pixels instead of repainting the rail; the container's rounded
+/// corners, which reach a little into the strip, are drawn afresh after each scroll.
+class WindowSwitcherRailView::Strip final : public QWidget {
+public:
+    explicit Strip(WindowSwitcherRailView& rail)
+        : m_rail(rail)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.translate(-QPointF(mapTo(&m_rail, QPoint(0, 0))));
+        m_rail.paintContainer(p, m_rail.containerRect());
+    }
+
+private:
+    WindowSwitcherRailView& m_rail;
+};
+
 WindowSwitcherRailView::WindowSwitcherRailView(AppIconCache& icons, Scheduler& scheduler, const Clock& clock,
                                                QWidget* parent)
     : QWidget(parent),
       m_icons(icons),
+      m_scheduler(scheduler),
+      m_clock(clock),
       m_scroll(new QScrollArea(this)),
-      m_strip(new QWidget),
+      m_strip(new Strip(*this)),
       m_gapLines(new GapLines(*this, m_strip)),
-      m_settingsButton(new QPushButton(this)),
+      m_settingsButton(new ProminentButton(this)),
       m_scrollAnimator(std::make_unique<ValueAnimator>(scheduler, clock))
 {
     // The overlays are dark whatever the system's appearance.
@@ -134,10 +181,15 @@ WindowSwitcherRailView::WindowSwitcherRailView(AppIconCache& icons, Scheduler& s
     m_scroll->setWidgetResizable(false);
     m_scroll->setAttribute(Qt::WA_TranslucentBackground);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_strip->setAutoFillBackground(false);
     m_strip->setLayoutDirection(Qt::LeftToRight);
     m_scroll->setWidget(m_strip);
-    connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildVisibleCards(); });
+    // Only after setWidget, which turns the strip's background on: the cards lie on the
+    // container itself, one material, not on a band of the window colour.
+    m_strip->setAutoFillBackground(false);
+    connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        updateStripCorners();
+        buildVisibleCards();
+    });
     m_scrollAnimator->setOnValue([this](double value) { m_scroll->horizontalScrollBar()->setValue(qRound(value)); });
 
     m_settingsButton->setFocusPolicy(Qt::NoFocus);
@@ -150,7 +202,10 @@ WindowSwitcherRailView::WindowSwitcherRailView(AppIconCache& icons, Scheduler& s
         connect(localization, &AppLocalization::languageChanged, this, [this] { followInterfaceLanguage(); });
 }
 
-WindowSwitcherRailView::~WindowSwitcherRailView() = default;
+WindowSwitcherRailView::~WindowSwitcherRailView()
+{
+    m_spinnerTimer.cancel();
+}
 
 void WindowSwitcherRailView::followInterfaceLanguage()
 {
@@ -160,58 +215,94 @@ void WindowSwitcherRailView::followInterfaceLanguage()
     m_settingsButton->setText(AppLocalization::localizedString(QStringLiteral("Open Quillora Settings")));
     m_settingsButton->adjustSize();
     relayout();
+    update();
 }
 
 void WindowSwitcherRailView::setItems(const QList<RecentWindow>& items)
 {
+    if (items == m_items) {
+        // The same windows; a picture may have come for one of them.
+        buildVisibleCards(true);
+        return;
+    }
     m_items = items;
     relayout();
 }
 
 void WindowSwitcherRailView::setSelectedID(std::optional<quint32> selectedID)
 {
-    const bool changed = selectedID != m_selectedID;
+    if (selectedID == m_selectedID)
+        return;
+    const std::optional<quint32> previous = m_selectedID;
     m_selectedID = selectedID;
-    for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it)
-        it.value()->setSelected(selectedID == it.key());
-    if (changed && selectedID && m_hasAppeared)
-        scrollToCentre(*selectedID);
+    // Only the two cards whose selection changed repaint.
+    for (const std::optional<quint32>& id : {previous, selectedID})
+        if (WindowSwitcherCard* card = id ? m_cards.value(*id) : nullptr)
+            card->setSelected(id == selectedID);
+    if (!selectedID)
+        return;
+    if (isVisible()) {
+        scrollToCentre(*selectedID, true);
+    } else {
+        // A presentation's first selection comes before the panel shows; it shows there.
+        m_centresSelectionOnShow = true;
+    }
 }
 
 void WindowSwitcherRailView::setGestureProgress(const std::optional<WindowSwitcherGestureProgress>& progress)
 {
     if (progress == m_progress)
         return;
+    // Only the gaps beside the source card, before and after, show a line.
+    QRegion touched;
+    for (const auto& p : {m_progress, progress})
+        if (p)
+            touched += QRegion(gapLineArea(p->sourceIndex - 1)) + QRegion(gapLineArea(p->sourceIndex));
     m_progress = progress;
-    m_gapLines->update();
+    m_gapLines->update(touched);
 }
 
 void WindowSwitcherRailView::setState(WindowSwitcherRailState state)
 {
+    if (state == m_state)
+        return;
     m_state = state;
     relayout();
+    update(containerRect().toAlignedRect());
+    updateSpinner();
 }
 
 void WindowSwitcherRailView::setLoadingTitle(const QString& title)
 {
+    if (title == m_loadingTitle)
+        return;
     m_loadingTitle = title;
-    update();
+    if (m_state == WindowSwitcherRailState::loading)
+        updateStatus();
 }
 
 void WindowSwitcherRailView::setPermissionStatus(const WindowSwitcherRailStatusCopy& status)
 {
+    if (status == m_permission)
+        return;
     m_permission = status;
-    update();
+    if (m_state == WindowSwitcherRailState::permission)
+        updateStatus();
 }
 
 void WindowSwitcherRailView::setEmptyStatus(const WindowSwitcherRailStatusCopy& status)
 {
+    if (status == m_empty)
+        return;
     m_empty = status;
-    update();
+    if (m_state == WindowSwitcherRailState::empty)
+        updateStatus();
 }
 
 void WindowSwitcherRailView::setPreviewUnavailableText(const std::optional<QString>& text)
 {
+    if (text == m_previewUnavailableText)
+        return;
     m_previewUnavailableText = text;
     for (WindowSwitcherCard* card : std::as_const(m_cards))
         card->setPreviewUnavailableText(text);
@@ -245,6 +336,79 @@ QRectF WindowSwitcherRailView::containerRect() const
     const double width = Card::containerWidth(Rail::availableWidth(this->width()), widths);
     const double height = contentHeight() + 2 * Rail::containerVerticalPadding;
     return {(this->width() - width) / 2, (this->height() - height) / 2, width, height};
+}
+
+QPainterPath WindowSwitcherRailView::containerShape() const
+{
+    QPainterPath shape;
+    shape.addRoundedRect(containerRect(), Rail::containerCornerRadius, Rail::containerCornerRadius);
+    return shape;
+}
+
+QRectF WindowSwitcherRailView::statusRect() const
+{
+    const QRectF container = containerRect();
+    return {container.left(), container.top() + Rail::containerVerticalPadding, container.width(),
+            Rail::statusMinimumHeight};
+}
+
+QRectF WindowSwitcherRailView::spinnerRect() const
+{
+    // Where the status message puts its symbol: centred over the title.
+    const QRectF area = statusRect();
+    const double stack = symbolPointSize + statusSpacing + QFontMetricsF(textStyleFont(TextStyle::headline)).height();
+    return {area.center().x() - symbolPointSize / 2, area.center().y() - stack / 2, symbolPointSize, symbolPointSize};
+}
+
+void WindowSwitcherRailView::updateStatus()
+{
+    update(statusRect().toAlignedRect());
+}
+
+void WindowSwitcherRailView::updateSpinner()
+{
+    const bool turns = m_state == WindowSwitcherRailState::loading && isVisible();
+    if (turns == m_spinnerTimer.isValid())
+        return;
+    m_spinnerTimer.cancel();
+    m_spinnerTimer = {};
+    if (!turns)
+        return;
+    m_spinnerTimer = m_scheduler.repeating(spinnerStepInterval, [self = QPointer<WindowSwitcherRailView>(this)] {
+        if (!self)
+            return;
+        self->m_spinnerStep = (self->m_spinnerStep + 1) % spinnerSpokes;
+        // The spokes' round caps reach a little past the square.
+        self->update(self->spinnerRect().adjusted(-2, -2, 2, 2).toAlignedRect());
+    });
+}
+
+void WindowSwitcherRailView::updateStripCorners()
+{
+    // The rounded corners reach into the strip at its visible ends; what a scroll moved there
+    // belongs further in.
+    const QRectF container = containerRect();
+    const double corner = Rail::containerCornerRadius + 1;
+    const QRectF viewport(m_scroll->geometry());
+    const double reach = std::max(container.top() + corner - viewport.top(), 0.0);
+    if (reach <= 0)
+        return;
+    const double left = scrollPosition();
+    const double right = left + viewport.width() - corner;
+    const double bottom = m_strip->height() - reach;
+    for (const QRectF& r : {QRectF(left, 0, corner, reach), QRectF(right, 0, corner, reach),
+                            QRectF(left, bottom, corner, reach), QRectF(right, bottom, corner, reach)})
+        m_strip->update(r.toAlignedRect());
+}
+
+QRect WindowSwitcherRailView::gapLineArea(int index) const
+{
+    if (index < 0 || index + 1 >= m_slots.size())
+        return {};
+    // A line reaches 1.5 points before its gap and 9.5 past it; its arrow is at most 10 high.
+    const double gapLeft = m_slots[index].x + m_slots[index].width;
+    const double middle = m_strip->height() / 2.0;
+    return QRectF(gapLeft - 4, middle - 8, Card::cardGap + 16, 16).toAlignedRect();
 }
 
 WindowSwitcherCard* WindowSwitcherRailView::card(quint32 id) const
@@ -305,14 +469,19 @@ void WindowSwitcherRailView::relayout()
                                          button.width(), buttonHeight)
                                       .toRect());
     buildVisibleCards(true);
-    update();
+    // The container's background repaints only when the container moved or changed size.
+    if (container != m_paintedContainer) {
+        update(QRegion(container.toAlignedRect()) + QRegion(m_paintedContainer.toAlignedRect()));
+        m_paintedContainer = container;
+    }
 }
 
 void WindowSwitcherRailView::buildVisibleCards(bool refresh)
 {
     if (m_state != WindowSwitcherRailState::ready)
         return;
-    // Cards one viewport either side of the visible part are built ahead of the scroll.
+    // Cards one viewport either side of the visible part are built ahead of the scroll; those
+    // two viewports or more away keep no layers.
     const double viewport = m_scroll->width();
     const double left = scrollPosition() - viewport;
     const double right = scrollPosition() + 2 * viewport;
@@ -320,12 +489,21 @@ void WindowSwitcherRailView::buildVisibleCards(bool refresh)
     for (qsizetype i = 0; i < m_slots.size(); ++i) {
         const Slot& slot = m_slots[i];
         WindowSwitcherCard* card = m_cards.value(slot.id);
+        if (card && (slot.x + slot.width < left - viewport || slot.x > right + viewport))
+            card->releaseLayers();
         if (card && !refresh)
             continue;
         if (!card) {
             if (slot.x + slot.width < left || slot.x > right)
                 continue;
-            card = new WindowSwitcherCard(m_icons, m_strip);
+            card = new WindowSwitcherCard(m_icons, m_scheduler, m_clock, m_strip);
+            // Its layers are drawn in a quiet turn before it scrolls into view, at the density
+            // the rail was last drawn at, so that the frame it appears in only copies them.
+            if (m_paintRatio > 0)
+                m_scheduler.post([card = QPointer<WindowSwitcherCard>(card), ratio = m_paintRatio] {
+                    if (card && !card->hasLayers())
+                        card->prepareLayers(ratio);
+                });
             card->setLayoutDirection(layoutDirection());
             const quint32 id = slot.id;
             card->onClick = [this, id] {
@@ -350,7 +528,7 @@ void WindowSwitcherRailView::updateCard(WindowSwitcherCard& card, const RecentWi
     card.setPreviewUnavailableText(m_previewUnavailableText);
 }
 
-void WindowSwitcherRailView::scrollToCentre(quint32 id)
+void WindowSwitcherRailView::scrollToCentre(quint32 id, bool animated)
 {
     const auto slot = std::find_if(m_slots.cbegin(), m_slots.cend(), [id](const Slot& s) { return s.id == id; });
     if (slot == m_slots.cend())
@@ -358,6 +536,11 @@ void WindowSwitcherRailView::scrollToCentre(quint32 id)
     QScrollBar* bar = m_scroll->horizontalScrollBar();
     const double target =
         std::clamp(slot->x + slot->width / 2 - m_scroll->width() / 2.0, double(bar->minimum()), double(bar->maximum()));
+    if (!animated) {
+        m_scrollAnimator->jump(target);
+        bar->setValue(qRound(target));
+        return;
+    }
     m_scrollAnimator->jump(bar->value());
     m_scrollAnimator->animateEased(target, Rail::selectionScrollDuration, {}, easeOut);
 }
@@ -366,39 +549,10 @@ void WindowSwitcherRailView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    // The backdrop is the panel's bottom layer: written, not blended, which is what a full-panel
-    // fill costs least as.
-    const QColor backdrop(0, 0, 0, qRound(255 * backdropOpacity));
-    const QColor material = VisualEffectView::fillColor(VisualEffectView::Material::HudWindow);
     const QRectF container = containerRect();
-    QPainterPath shape;
-    shape.addRoundedRect(container, Rail::containerCornerRadius, Rail::containerCornerRadius);
-    // Inside its rounded edge the container is one colour over one colour: that part is written
-    // once with their blend instead of filled and then blended over.
-    const QRect flat = paintsWholePixels(p) ? roundedRectInterior(container, Rail::containerCornerRadius) : QRect();
-    const std::optional<QColor> flatColor = flat.isEmpty() ? std::nullopt : writtenBlend(backdrop, material);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    if (flatColor) {
-        // Each clip lives in its own save: a clip region set after setClipping(false) goes
-        // unheeded by the raster engine.
-        p.save();
-        p.setClipRegion(QRegion(rect()).subtracted(flat));
-        p.fillRect(rect(), backdrop);
-        p.restore();
-        p.fillRect(flat, *flatColor);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.save();
-        p.setClipRegion(QRegion(container.toAlignedRect()).subtracted(flat));
-        p.fillPath(shape, material);
-        p.restore();
-    } else {
-        p.fillRect(rect(), backdrop);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.fillPath(shape, material);
-    }
+    paintContainer(p, container);
 
-    const QRectF content = container.adjusted(0, Rail::containerVerticalPadding, 0, -Rail::containerVerticalPadding);
-    const QRectF status(content.left(), content.top(), content.width(), Rail::statusMinimumHeight);
+    const QRectF status = statusRect();
     switch (m_state) {
     case WindowSwitcherRailState::loading:
         paintStatus(p, status, {}, m_loadingTitle, std::nullopt, true);
@@ -412,6 +566,50 @@ void WindowSwitcherRailView::paintEvent(QPaintEvent*)
     case WindowSwitcherRailState::ready:
         break;
     }
+}
+
+void WindowSwitcherRailView::paintContainer(QPainter& p, const QRectF& container)
+{
+    const QColor material = VisualEffectView::fillColor(VisualEffectView::Material::HudWindow);
+    if (!paintsWholePixels(p)) {
+        // A density the layer would not copy pixel for pixel to: drawn straight.
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(rect(), backdropColor());
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.fillPath(containerShape(), material);
+        return;
+    }
+    // The container with the backdrop under it, blended once into a layer of whole device pixels
+    // and then only copied; the backdrop around it is written as it is. Both are written, not
+    // blended: they are the panel's bottom layer.
+    const double ratio = paintPixelRatio(p);
+    m_paintRatio = ratio;
+    const QRect pixels = QRectF(container.topLeft() * ratio, container.size() * ratio).toAlignedRect();
+    if (m_containerLayer.isNull() || pixels != m_containerLayerPixels || container != m_containerLayerRect
+        || m_containerLayer.devicePixelRatio() != ratio) {
+        m_containerLayer = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        m_containerLayer.setDevicePixelRatio(ratio);
+        QPainter layer(&m_containerLayer);
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.translate(-QPointF(pixels.topLeft()) / ratio);
+        layer.setCompositionMode(QPainter::CompositionMode_Source);
+        layer.fillRect(QRectF(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio), backdropColor());
+        layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        layer.fillPath(containerShape(), material);
+        m_containerLayerPixels = pixels;
+        m_containerLayerRect = container;
+    }
+    // The whole points inside the layer are left to it.
+    const QRect inside(
+        QPoint(int(std::ceil(pixels.left() / ratio)), int(std::ceil(pixels.top() / ratio))),
+        QPoint(int(std::floor((pixels.right() + 1) / ratio)) - 1, int(std::floor((pixels.bottom() + 1) / ratio)) - 1));
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.save();
+    p.setClipRegion(QRegion(rect()).subtracted(inside));
+    p.fillRect(rect(), backdropColor());
+    p.restore();
+    p.drawImage(QPointF(pixels.topLeft()) / ratio, m_containerLayer);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
 void WindowSwitcherRailView::paintStatus(QPainter& p, const QRectF& area, const QString& symbol, const QString& title,
@@ -430,13 +628,15 @@ void WindowSwitcherRailView::paintStatus(QPainter& p, const QRectF& area, const 
     double y = area.center().y() - stack / 2;
     const QRectF symbolRect(area.center().x() - symbolPointSize / 2, y, symbolPointSize, symbolPointSize);
     if (spinner) {
-        // A still frame of the indeterminate spinner: twelve spokes fading round the circle.
+        // The indeterminate spinner: twelve spokes fading round the circle, the brightest one a
+        // twelfth of a turn further at each step.
         p.save();
         p.translate(symbolRect.center());
-        for (int i = 0; i < 12; ++i) {
+        p.rotate(360.0 / spinnerSpokes * m_spinnerStep);
+        for (int i = 0; i < spinnerSpokes; ++i) {
             p.setPen(QPen(QColor(255, 255, 255, 60 + i * 16), 3, Qt::SolidLine, Qt::RoundCap));
             p.drawLine(QPointF(0, -symbolPointSize * 0.28), QPointF(0, -symbolPointSize * 0.46));
-            p.rotate(30);
+            p.rotate(360.0 / spinnerSpokes);
         }
         p.restore();
     } else {
@@ -465,8 +665,10 @@ void WindowSwitcherRailView::resizeEvent(QResizeEvent* event)
 void WindowSwitcherRailView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // The first appearance scrolls nothing; later selections do.
-    m_hasAppeared = true;
+    if (m_centresSelectionOnShow && m_selectedID)
+        scrollToCentre(*m_selectedID, false);
+    m_centresSelectionOnShow = false;
+    updateSpinner();
 }
 
 void WindowSwitcherRailView::changeEvent(QEvent* event)
@@ -483,20 +685,20 @@ void WindowSwitcherRailView::changeEvent(QEvent* event)
 void WindowSwitcherRailView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    m_hasAppeared = false;
+    updateSpinner();
 }
 
 void WindowSwitcherRailView::mousePressEvent(QMouseEvent* event)
 {
-    // Inside the container a click off the cards and the button does nothing; outside it, on
-    // the backdrop and the container's margin, it cancels.
-    m_backdropPressed = event->button() == Qt::LeftButton && !containerRect().contains(event->position());
+    // Inside the container's rounded outline a click off the cards and the button does nothing;
+    // outside it, on the backdrop, the container's margin and its cut corners, it cancels.
+    m_backdropPressed = event->button() == Qt::LeftButton && !containerShape().contains(event->position());
     event->accept();
 }
 
 void WindowSwitcherRailView::mouseReleaseEvent(QMouseEvent* event)
 {
-    const bool cancel = m_backdropPressed && !containerRect().contains(event->position());
+    const bool cancel = m_backdropPressed && !containerShape().contains(event->position());
     m_backdropPressed = false;
     event->accept();
     if (cancel && onCancel)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Scheduler.h"
 #include "switcher/RecentWindow.h"
 #include "switcher/WindowSwitcherCardData.h"
 #include "switcher/WindowSwitcherGestureProgress.h"
@@ -14,23 +15,28 @@
 #include <memory>
 #include <optional>
 
+class QPainterPath;
 class QPushButton;
 class QScrollArea;
 
 namespace quillora {
 
 class AppIconCache;
-class Clock;
-class Scheduler;
 class ValueAnimator;
 class WindowSwitcherCard;
 
 /// The window switcher's content: a dark backdrop over the whole panel and, centred on it, a
-/// rounded translucent container with a spinner, the permission message and its settings
+/// rounded translucent container with a turning spinner, the permission message and its settings
 /// button, the empty message, or the rail of window cards. The rail always runs left to right;
-/// between neighbouring cards a short line follows a running swipe. The selected card is kept
-/// in the middle. Clicks on a card choose its window, clicks on the backdrop cancel. The view
-/// keeps no model of its own: its owner sets every input.
+/// between neighbouring cards a short line follows a running swipe. Every new selection is
+/// scrolled to the middle, also one made while the rail is hidden, which shows there at once.
+/// Clicks on a card choose its window, clicks on the backdrop (outside the rounded container)
+/// cancel. The view keeps no model of its own: its owner sets every input, as often as it likes:
+/// an input set to what it was changes nothing.
+///
+/// Drawing: the container is one layer made once at the density it is shown at; the backdrop
+/// around it is a single fill. A change repaints only what it touches: a card whose selection
+/// or picture changed, the gaps a swipe's lines are in, the spinner.
 class WindowSwitcherRailView : public QWidget {
     Q_OBJECT
 public:
@@ -45,7 +51,8 @@ public:
     std::function<void()> onOpenSettings;
 
     void setItems(const QList<RecentWindow>& items);
-    /// A change to a window scrolls its card to the middle; none scrolls nothing.
+    /// A change to a window scrolls its card to the middle (at once while the rail is hidden);
+    /// none scrolls nothing.
     void setSelectedID(std::optional<quint32> selectedID);
     void setGestureProgress(const std::optional<WindowSwitcherGestureProgress>& progress);
     void setState(WindowSwitcherRailState state);
@@ -63,8 +70,13 @@ public:
     const QList<RecentWindow>& items() const { return m_items; }
     std::optional<quint32> selectedID() const { return m_selectedID; }
     const std::optional<WindowSwitcherGestureProgress>& gestureProgress() const { return m_progress; }
-    /// The container, in the view's coordinates.
+    /// The container, in the view's coordinates, and its rounded outline: clicks inside the
+    /// outline never reach the backdrop.
     QRectF containerRect() const;
+    QPainterPath containerShape() const;
+    /// The spinner's square while loading, and which twelfth of a turn it has reached.
+    QRectF spinnerRect() const;
+    int spinnerStep() const { return m_spinnerStep; }
     /// The preview height of the current width.
     double previewHeight() const;
     /// The card of a window when it has been built (only cards near the visible part are).
@@ -84,6 +96,7 @@ protected:
 
 private:
     class GapLines;
+    class Strip;
     struct Slot {
         quint32 id = 0;
         double x = 0;
@@ -94,15 +107,28 @@ private:
     void followInterfaceLanguage();
     void relayout();
     /// Builds the cards near the visible part of the rail; with `refresh`, also brings the built
-    /// ones up to date (a scroll only adds cards).
+    /// ones up to date (a scroll only adds cards). Cards far from it give up their layers.
     void buildVisibleCards(bool refresh = false);
     void updateCard(WindowSwitcherCard& card, const RecentWindow& item) const;
-    void scrollToCentre(quint32 id);
+    void scrollToCentre(quint32 id, bool animated);
     double contentHeight() const;
+    /// The status message's area inside the container.
+    QRectF statusRect() const;
+    /// Repaints the status message, when one shows.
+    void updateStatus();
+    /// The spinner turns while the loading message shows.
+    void updateSpinner();
+    /// Repaints the container's corners where they reach into the strip.
+    void updateStripCorners();
+    /// The part of the strip a swipe's line in the gap right of card `index` may cover.
+    QRect gapLineArea(int index) const;
+    void paintContainer(QPainter& painter, const QRectF& container);
     void paintStatus(QPainter& painter, const QRectF& area, const QString& symbol, const QString& title,
                      const std::optional<QString>& detail, bool spinner) const;
 
     AppIconCache& m_icons;
+    Scheduler& m_scheduler;
+    const Clock& m_clock;
     QList<RecentWindow> m_items;
     std::optional<quint32> m_selectedID;
     std::optional<WindowSwitcherGestureProgress> m_progress;
@@ -113,14 +139,25 @@ private:
     std::optional<QString> m_previewUnavailableText;
 
     QScrollArea* m_scroll;
-    QWidget* m_strip;
+    Strip* m_strip;
     GapLines* m_gapLines;
     QPushButton* m_settingsButton;
     QList<Slot> m_slots;
     QHash<quint32, WindowSwitcherCard*> m_cards;
     std::unique_ptr<ValueAnimator> m_scrollAnimator;
     bool m_backdropPressed = false;
-    bool m_hasAppeared = false;
+    /// A selection made while hidden is scrolled to when the rail shows.
+    bool m_centresSelectionOnShow = false;
+    int m_spinnerStep = 0;
+    ScheduledHandle m_spinnerTimer;
+    // The container drawn once: its pixels, where they go and what they were drawn for.
+    QImage m_containerLayer;
+    QRect m_containerLayerPixels;
+    QRectF m_containerLayerRect;
+    /// Device pixels per point at the last drawing; 0 before the first.
+    double m_paintRatio = 0;
+    /// The container as last laid out, so that only a change of it repaints the background.
+    QRectF m_paintedContainer;
 };
 
 } // namespace quillora

@@ -18,7 +18,8 @@ namespace quillora {
 struct BrowserTab {
     /// The tab's identity within one browser snapshot: "<bundle>|<window>|id:<scripting id>" for
     /// a Chromium-family tab whose id was read, else "<bundle>|<window>|url:<address>|<title>",
-    /// with "#k" from the second identical tab of a window on (see `BrowserTabSnapshotBuilder`).
+    /// its parts escaped and with "#k" from the second identical tab of a window on; no two tabs
+    /// share one (see `BrowserTabSnapshotBuilder`).
     QString id;
     QString bundleIdentifier;
     /// The browser's own id of the tab's window.

@@ -40,7 +40,10 @@ Descriptor BrowserTabAppleEvents::send(quint32 eventID, const Descriptor& object
         if (*number != AppleEvents::noErr)
             throw BrowserTabScriptingError::fromAppleEventError(*number);
     }
-    return result.reply.parameter(fourCharCode("----")).value_or(Descriptor::null());
+    auto directObject = result.reply.parameter(fourCharCode("----")).value_or(Descriptor::null());
+    if (directObject.depth() > maximumReplyDepth)
+        throw BrowserTabScriptingError::failed(AppleEvents::errAECoercionFail);
+    return directObject;
 }
 
 Descriptor BrowserTabAppleEvents::object(quint32 desiredClass, quint32 keyForm, const Descriptor& keyData,

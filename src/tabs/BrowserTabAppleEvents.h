@@ -21,6 +21,9 @@ public:
     /// Send options: wait for the reply, never interact with the user.
     static constexpr qint32 sendMode = platform::AppleEvents::waitReply | platform::AppleEvents::neverInteract;
     static constexpr double timeoutSeconds = 30.0;
+    /// The deepest reply value read: what the program asks nests two or three levels, and a
+    /// browser that answers deeper is answering something else.
+    static constexpr int maximumReplyDepth = 64;
 
     BrowserTabAppleEvents(platform::AppleEvents& appleEvents, platform::ProcessID processID);
 
@@ -34,7 +37,8 @@ public:
     /// Sends the event of `makeEvent` and waits for the reply. Returns the reply's direct object,
     /// or the null descriptor when it has none (a reply without a value is not an error).
     /// Throws `BrowserTabScriptingError` when the send fails or the reply carries a non-zero "errn";
-    /// an "errn" that does not read as a number counts as a failure too (-1700).
+    /// an "errn" that does not read as a number, and a value nested deeper than
+    /// `maximumReplyDepth`, count as failures too (-1700, a value of an unexpected shape).
     Descriptor send(quint32 eventID, const Descriptor& object,
                     const std::optional<Descriptor>& value = std::nullopt) const;
 

@@ -68,6 +68,34 @@ const DropShadow::Image& cardShadow(double width, bool isSelected, double pixelR
     return shadows.back().image;
 }
 
+/// Opaque inside the picture's rounded outline and clear outside it, at the painter's density:
+/// the same for every card of a width, so made once and kept.
+const QImage& pictureMask(double width, double pixelRatio)
+{
+    struct Kept {
+        double width;
+        double pixelRatio;
+        QImage image;
+    };
+    static std::vector<Kept> masks;
+    for (const Kept& kept : masks)
+        if (kept.width == width && kept.pixelRatio == pixelRatio)
+            return kept.image;
+    if (masks.size() >= 4)
+        masks.erase(masks.begin());
+    const QRectF frame = BrowserTabCard::pictureRect(width);
+    QImage mask((frame.size() * pixelRatio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    mask.setDevicePixelRatio(pixelRatio);
+    mask.fill(Qt::transparent);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(roundedRectPath(frame, BrowserTabCard::CornerRadius), Qt::black);
+    }
+    masks.push_back({width, pixelRatio, std::move(mask)});
+    return masks.back().image;
+}
+
 /// Draws `shadow` but for the middle of `cover`, which the opaque picture hides: four bands around
 /// it, copied onto whole pixels where the painter draws at the shadow's own density.
 void drawShadowAround(QPainter& p, const DropShadow::Image& shadow, const QRectF& cover, double cornerRadius)
@@ -268,12 +296,35 @@ BrowserTabCard::BrowserTabCard(Content content, Scheduler& scheduler, const Cloc
 
 BrowserTabCard::~BrowserTabCard() = default;
 
+bool BrowserTabCard::looksAlike(const Content& a, const Content& b)
+{
+    // Pictures by identity: comparing their pixels would cost more than drawing them again.
+    const auto sameImage = [](const QImage& x, const QImage& y) { return x.cacheKey() == y.cacheKey(); };
+    const bool samePreview = a.preview.has_value() == b.preview.has_value()
+        && (!a.preview || (a.preview->kind == b.preview->kind && sameImage(a.preview->image, b.preview->image)));
+    const bool sameIcon = a.browserIcon.has_value() == b.browserIcon.has_value()
+        && (!a.browserIcon || sameImage(*a.browserIcon, *b.browserIcon));
+    return a.tab == b.tab && samePreview && sameIcon && a.isSelected == b.isSelected
+        && a.isHibernated == b.isHibernated && a.isPlaying == b.isPlaying && a.width == b.width
+        && a.previewUnavailableText == b.previewUnavailableText;
+}
+
 void BrowserTabCard::setContent(Content content)
 {
     const bool selectionChanged = content.isSelected != m_content.isSelected;
+    const bool changed = !looksAlike(content, m_content);
     m_content = std::move(content);
     if (selectionChanged)
         m_scale.animateEased(m_content.isSelected ? SelectedScale : 1, ScaleDuration, {}, easeOut);
+    if (changed)
+        needsDisplay();
+}
+
+void BrowserTabCard::reuse(Content content)
+{
+    m_content = std::move(content);
+    m_isHovered = false;
+    m_scale.jump(m_content.isSelected ? SelectedScale : 1);
     needsDisplay();
 }
 
@@ -370,19 +421,33 @@ QString BrowserTabCard::toolTip(const QPointF& point) const
     return {};
 }
 
-QString BrowserTabCard::accessibleName() const
+QString BrowserTabCard::accessibleName(const Content& content)
 {
-    return m_content.tab.displayTitle();
+    return content.tab.displayTitle();
 }
 
-QAccessible::State BrowserTabCard::accessibleState() const
+QString BrowserTabCard::accessibleDescription(const Content& content)
+{
+    QString out;
+    for (const Badge badge : badges(content.isPlaying, content.isHibernated))
+        out = out.isEmpty() ? badgeHelp(badge) : AppLocalization::format(QStringLiteral("%@, %@"), {out, badgeHelp(badge)});
+    return out;
+}
+
+QAccessible::State BrowserTabCard::accessibleState(const Content& content)
 {
     QAccessible::State state;
-    state.selected = m_content.isSelected;
+    state.selected = content.isSelected;
     return state;
 }
 
 const QImage& BrowserTabCard::pictureFor(double pixelRatio)
+{
+    renderPicture(pixelRatio);
+    return m_picture;
+}
+
+bool BrowserTabCard::renderPicture(double pixelRatio)
 {
     const Content& c = m_content;
     PictureKey key;
@@ -395,13 +460,20 @@ const QImage& BrowserTabCard::pictureFor(double pixelRatio)
     key.pixelRatio = pixelRatio;
     key.caption = caption(c).value_or(QString());
     if (m_pictureKey == key)
-        return m_picture;
+        return false;
 
     const QRectF frame = pictureRect(c.width);
-    m_picture =
-        QImage((frame.size() * pixelRatio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    // The same memory again when the size stays: a fresh image of this size costs more in the
+    // system's page faults than drawing into it.
+    const QSize pixels = (frame.size() * pixelRatio).toSize().expandedTo(QSize(1, 1));
+    if (m_picture.size() != pixels)
+        m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     m_picture.setDevicePixelRatio(pixelRatio);
-    m_picture.fill(Qt::transparent);
+    // On whole pixels the opaque base covers every pixel and the mask takes only the corners away;
+    // otherwise the edges are partly covered and the whole area starts clear and is masked.
+    const bool whole = QSizeF(pixels) == frame.size() * pixelRatio;
+    if (!whole)
+        m_picture.fill(Qt::transparent);
     QPainter p(&m_picture);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -412,16 +484,19 @@ const QImage& BrowserTabCard::pictureFor(double pixelRatio)
     p.fillRect(frame, shadeColor(c.isSelected));
     // Cut to the rounded corners through a whole-area mask: a path drawn in this mode would
     // leave the pixels outside it untouched.
-    QImage corners(m_picture.size(), QImage::Format_ARGB32_Premultiplied);
-    corners.setDevicePixelRatio(pixelRatio);
-    corners.fill(Qt::transparent);
-    {
-        QPainter mask(&corners);
-        mask.setRenderHint(QPainter::Antialiasing);
-        mask.fillPath(roundedRectPath(frame, CornerRadius), Qt::black);
-    }
     p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    p.drawImage(QPointF(0, 0), corners);
+    const QImage& mask = pictureMask(c.width, pixelRatio);
+    if (whole) {
+        const int corner = std::min({int(std::ceil(CornerRadius * pixelRatio)) + 1, pixels.width(), pixels.height()});
+        const int right = pixels.width() - corner;
+        const int bottom = pixels.height() - corner;
+        for (const QPoint& at : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)}) {
+            const QRect square(at, QSize(corner, corner));
+            p.drawImage(QRectF(QPointF(at) / pixelRatio, QSizeF(square.size()) / pixelRatio), mask, QRectF(square));
+        }
+    } else {
+        p.drawImage(QPointF(0, 0), mask);
+    }
     // The border lies inside the edge: the stroke is inset by half its width. Stroking a rounded
     // outline costs more than all the rest of a card's frame, so it is drawn here, once.
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -432,7 +507,7 @@ const QImage& BrowserTabCard::pictureFor(double pixelRatio)
     p.drawPath(roundedRectPath(inset, CornerRadius - border / 2));
     p.end();
     m_pictureKey = key;
-    return m_picture;
+    return true;
 }
 
 void BrowserTabCard::drawPicture(QPainter& p) const
@@ -487,12 +562,20 @@ void BrowserTabCard::drawPicture(QPainter& p) const
                Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
 }
 
-void BrowserTabCard::drawTexts(QPainter& p)
+bool BrowserTabCard::prepare(double pixelRatio)
+{
+    const bool laidOut = layoutTexts();
+    return renderPicture(pixelRatio) || laidOut;
+}
+
+bool BrowserTabCard::layoutTexts()
 {
     const Content& c = m_content;
     const Qt::LayoutDirection direction = layoutDirection();
     auto key = std::make_tuple(c.tab.title, c.tab.url, c.width, direction);
-    if (m_textKey != key) {
+    if (m_textKey == key)
+        return false;
+    {
         m_textLines.clear();
         const QRectF block = textBlockRect(c.width).adjusted(TextPadding, 0, -TextPadding, 0);
         QTextOption option;
@@ -518,6 +601,12 @@ void BrowserTabCard::drawTexts(QPainter& p)
             add(*host, hostFont(), white(SecondaryTextOpacity), y + TitleHostSpacing);
         m_textKey = std::move(key);
     }
+    return true;
+}
+
+void BrowserTabCard::drawTexts(QPainter& p)
+{
+    layoutTexts();
     for (const TextLine& line : std::as_const(m_textLines)) {
         p.setFont(line.font);
         p.setPen(line.color);

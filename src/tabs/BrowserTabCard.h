@@ -134,8 +134,14 @@ public:
 
     const Content& content() const { return m_content; }
     /// New inputs from the grid; the hover state stays, and a change of selection eases the
-    /// scale over 0.12 s.
+    /// scale over 0.12 s. The card asks to be redrawn only when it looks different.
     void setContent(Content content);
+    /// Takes another tab as a card made afresh for it would (not hovered, its scale at rest),
+    /// keeping the memory of its renderings: the grid hands the cards of rows that scroll out
+    /// to the rows that scroll in.
+    void reuse(Content content);
+    /// Whether cards with these inputs look alike (the callbacks aside).
+    static bool looksAlike(const Content& a, const Content& b);
 
     /// Called whenever the card looks different (hover, the scale's frames); the grid repaints.
     std::function<void()> onNeedsDisplay;
@@ -158,18 +164,30 @@ public:
     /// "Close Tab" over the close button, a badge's help over it, else the tab's address (its
     /// display title without one); empty outside the card.
     QString toolTip(const QPointF& point) const;
-    QString accessibleName() const;
-    /// Selected while the card is; nothing else.
-    QAccessible::State accessibleState() const;
+    /// What assistive technology is told of a card with these inputs: its display title; the
+    /// help texts of its badges, leading first ("Playing, Hibernated"); and the selected state
+    /// while it is selected (nothing else).
+    static QString accessibleName(const Content& content);
+    static QString accessibleDescription(const Content& content);
+    static QAccessible::State accessibleState(const Content& content);
+    QString accessibleName() const { return accessibleName(m_content); }
+    QAccessible::State accessibleState() const { return accessibleState(m_content); }
 
     /// Paints the card with its top-left corner at the painter's origin; the shadow and the
     /// selection scale reach a little beyond `size`.
     void paint(QPainter& painter);
+    /// Renders what the card keeps for painting at `pixelRatio` (its picture and laid-out texts)
+    /// ahead of its first paint; true when there was anything to render.
+    bool prepare(double pixelRatio);
 
 private:
     QPointF unscaled(const QPointF& point) const;
     const QImage& pictureFor(double pixelRatio);
+    /// Renders the picture area again when what it shows changed; true when it did.
+    bool renderPicture(double pixelRatio);
     void drawPicture(QPainter& p) const;
+    /// Lays the text block's lines out again when they changed; true when it did.
+    bool layoutTexts();
     void drawTexts(QPainter& p);
     void drawBadges(QPainter& p) const;
     void drawCloseButton(QPainter& p) const;

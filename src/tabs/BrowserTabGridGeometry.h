@@ -87,6 +87,8 @@ struct SearchBarLayout {
     std::optional<QRectF> clearButton;
     /// The widest the typed text may be before its head is cut.
     double textRoom = 0;
+
+    bool operator==(const SearchBarLayout&) const = default;
 };
 /// The bar's row: glass, text, caret and placeholder, spacer, clear button; mirrored right to
 /// left. `textWidth` is the typed text's measured width (0 when empty).
@@ -100,6 +102,8 @@ struct HeaderLayout {
     QRectF count;
     /// The whole row, centred in the content.
     QRectF rect;
+
+    bool operator==(const HeaderLayout&) const = default;
 };
 /// The header centred at the top `top` of content `width` wide.
 HeaderLayout headerLayout(qsizetype iconCount, const QSizeF& title, const QSizeF& count, double width, double top,
@@ -112,6 +116,8 @@ struct ContentLayout {
     QRectF grid;
     /// At least the panel's height less 100.
     double height = 0;
+
+    bool operator==(const ContentLayout&) const = default;
 };
 /// The scrolled content `width` wide in its own coordinates (0 at its top): the header, then
 /// the notice and "No matching tabs" when present, then the grid, 26 apart, with 24 points above,
@@ -152,6 +158,8 @@ struct StatusLayout {
     QRectF title;
     std::optional<QRectF> detail;
     std::optional<QRectF> button;
+
+    bool operator==(const StatusLayout&) const = default;
 };
 /// The status panel centred in the panel: 420 wide, at least 220 high, its stack centred inside
 /// 32 points of padding. Texts wrap at `statusTextWidth`.
@@ -164,6 +172,8 @@ struct CapsuleLayout {
     QRectF capsule;
     /// The items in the order given.
     QList<QRectF> items;
+
+    bool operator==(const CapsuleLayout&) const = default;
 };
 /// A capsule holding `items` in a row, 10 apart, with 14 and 8 points of padding, its top-left
 /// corner at `origin`.

@@ -5,9 +5,12 @@
 #include "common/PaintDensity.h"
 #include "common/RoundedRectPath.h"
 #include "common/SymbolImages.h"
+#include "common/TabularDigits.h"
 #include "keymap/KeymapPopoverStyle.h"
 #include "tabs/BrowserTabCard.h"
+#include "tabs/BrowserTabGridAccessible.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QHelpEvent>
@@ -21,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quillora {
 
@@ -52,6 +56,8 @@ constexpr double HeadingCornerRadius = 6;
 constexpr int CardMargin = 32;
 /// Points scrolled per notch of a wheel that reports no pixels.
 constexpr double WheelStep = 60;
+/// Cards kept for reuse after their rows scrolled out: a few rows' worth.
+constexpr size_t MaximumSpareCards = 24;
 
 using KeymapPopoverStyle::systemFont;
 
@@ -116,6 +122,13 @@ void drawSymbol(QPainter& p, const QString& name, const QRectF& rect, SymbolImag
     SymbolImages::paint(p, name, rect, weight, color);
 }
 
+/// A number as the count capsule and the sweep show it: in tabular digits, so that it keeps its
+/// width while it changes.
+QSizeF numberSize(const QFont& font, const QString& text)
+{
+    return QSizeF(std::ceil(TabularDigits::width(font, text)), std::ceil(QFontMetricsF(font).height()));
+}
+
 QSizeF buttonSize(const QString& title)
 {
     return QSizeF(textSize(fonts().body, title).width() + 2 * ButtonHorizontalPadding, ButtonHeight);
@@ -151,6 +164,7 @@ BrowserTabGridView::BrowserTabGridView(BrowserTabStore& store, AppLocalization& 
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
+    BrowserTabGridAccessible::install();
 
     m_backdrop.jump(backdropOpacity(m_store.sweepProgress().has_value()));
     m_backdrop.setOnValue([this](double) { update(); });
@@ -159,13 +173,14 @@ BrowserTabGridView::BrowserTabGridView(BrowserTabStore& store, AppLocalization& 
             update(m_layout.sweepParts.capsule.toAlignedRect().adjusted(-2, -2, 2, 2));
     });
     m_scroll.setOnValue([this](double) {
+        m_accessibleElements.reset();
         syncCards(false);
         updateHover(m_pointer);
         update(m_layout.viewport.toAlignedRect());
     });
     m_caret.onNeedsDisplay = [this] {
         if (!m_layout.status)
-            update(m_layout.searchBarParts.caret.toAlignedRect().adjusted(-1, -1, 1, 1));
+            repaintPanel(m_layout.searchBarParts.caret.adjusted(-1, -1, 1, 1));
     };
 
     // Every published change of the store, those it may gain included, redraws the view.
@@ -177,7 +192,9 @@ BrowserTabGridView::BrowserTabGridView(BrowserTabStore& store, AppLocalization& 
             connect(&m_store, method, this, follow);
     }
     connect(&m_localization, &AppLocalization::languageChanged, this, [this] {
+        // The cards follow the language's direction inside.
         m_headingImages.clear();
+        m_layer.invalidateAll();
         scheduleRefresh();
     });
     refresh(false);
@@ -301,12 +318,17 @@ QRectF BrowserTabGridView::contentToPanel(const QRectF& rect) const
 
 QRectF BrowserTabGridView::cellRect(const QString& tabID) const
 {
+    const QRectF cell = contentCellRect(tabID);
+    return cell.isNull() ? cell : contentToPanel(cell);
+}
+
+QRectF BrowserTabGridView::contentCellRect(const QString& tabID) const
+{
     for (qsizetype r = 0; r < m_layout.rows.size(); ++r) {
         const QList<BrowserTabGridLayout::Item>& row = m_layout.rows[r];
         for (qsizetype c = 0; c < row.size(); ++c) {
             if (row[c].id() == tabID)
-                return contentToPanel(
-                    G::cellRect(int(r), int(c), m_layout.cardWidth).translated(m_layout.content.grid.topLeft()));
+                return G::cellRect(int(r), int(c), m_layout.cardWidth).translated(m_layout.content.grid.topLeft());
         }
     }
     return {};
@@ -315,17 +337,35 @@ QRectF BrowserTabGridView::cellRect(const QString& tabID) const
 BrowserTabCard* BrowserTabGridView::card(const QString& tabID) const
 {
     const auto found = m_cards.find(tabID);
-    return found == m_cards.end() ? nullptr : found->second->card.get();
+    return found == m_cards.end() ? nullptr : found->second.get();
 }
 
 QStringList BrowserTabGridView::builtTabIDs() const
 {
     QStringList out;
-    for (const QList<BrowserTabGridLayout::Item>& row : m_layout.rows)
-        for (const BrowserTabGridLayout::Item& item : row)
+    const auto [first, last] = G::rowsInView(m_scroll.value() - gridTop(), m_layout.viewport.height(),
+                                             m_layout.cardWidth, int(m_layout.rows.size()));
+    for (int r = first; r < last; ++r)
+        for (const BrowserTabGridLayout::Item& item : m_layout.rows[r])
             if (m_cards.count(item.id()))
                 out.append(item.id());
     return out;
+}
+
+void BrowserTabGridView::prepareCardAhead(double pixelRatio)
+{
+    const int rowCount = int(m_layout.rows.size());
+    const auto [first, last] = G::rowsInView(m_layer.offset() - gridTop(), m_layout.viewport.height(),
+                                             m_layout.cardWidth, rowCount);
+    for (const int r : {last, first - 1}) {
+        if (r < 0 || r >= rowCount)
+            continue;
+        for (const BrowserTabGridLayout::Item& item : m_layout.rows[r]) {
+            BrowserTabCard* ahead = card(item.id());
+            if (ahead && ahead->prepare(pixelRatio))
+                return;
+        }
+    }
 }
 
 BrowserTabGridView::Hit BrowserTabGridView::hitTest(const QPointF& point) const
@@ -392,7 +432,9 @@ void BrowserTabGridView::scheduleRefresh()
 void BrowserTabGridView::refresh(bool repaint)
 {
     m_refreshPosted = false;
+    const Layout before = m_layout;
     relayout();
+    m_accessibleElements.reset();
     if (isVisible() && m_reportedColumns != m_layout.columns) {
         m_reportedColumns = m_layout.columns;
         if (m_callbacks.onColumnsChange)
@@ -404,8 +446,39 @@ void BrowserTabGridView::refresh(bool repaint)
     syncCards(true);
     updateAnimations();
     updateHover(m_pointer);
-    if (repaint)
-        update();
+    // Cards that changed ask for their own repaint; the rest of the panel only when it looks
+    // different, so that a picture arriving during a sweep repaints one card.
+    if (!paintsAlike(before, m_layout)) {
+        m_layer.invalidateAll();
+        if (repaint)
+            update();
+    } else if (repaint && (before.sweep != m_layout.sweep || before.sweepParts != m_layout.sweepParts)) {
+        update(before.sweepParts.capsule.united(m_layout.sweepParts.capsule).toAlignedRect().adjusted(-2, -2, 2, 2));
+    }
+    announceChanges();
+}
+
+bool BrowserTabGridView::paintsAlike(Layout a, Layout b)
+{
+    a.sweep.reset();
+    a.sweepParts = {};
+    b.sweep.reset();
+    b.sweepParts = {};
+    return a == b;
+}
+
+void BrowserTabGridView::repaintPanel(const QRectF& rect)
+{
+    m_layer.invalidatePanel(rect);
+    update(rect.toAlignedRect());
+}
+
+void BrowserTabGridView::repaintContent(const QRectF& rect)
+{
+    m_layer.invalidateContent(rect);
+    const QRectF shown = contentToPanel(rect).intersected(m_layout.viewport);
+    if (!shown.isEmpty())
+        update(shown.toAlignedRect());
 }
 
 void BrowserTabGridView::relayout()
@@ -461,7 +534,7 @@ void BrowserTabGridView::relayout()
         const QList<BrowserTab>& visible = m_store.visibleTabs();
         l.countText = tabCountText(sections, visible.size(), search);
         const QSizeF titleSize = textSize(fonts().title, AppIconView::singleLine(l.title));
-        const QSizeF countText = textSize(fonts().count, l.countText);
+        const QSizeF countText = numberSize(fonts().count, l.countText);
         const QSizeF countSize(countText.width() + 2 * CountHorizontalPadding,
                                countText.height() + 2 * CountVerticalPadding);
         const QSizeF headerSize =
@@ -487,6 +560,11 @@ void BrowserTabGridView::relayout()
         if (l.content.deniedNotice)
             l.deniedNotice = G::capsuleLayout(noticeItems, l.content.deniedNotice->topLeft(), l.direction);
         l.rows = BrowserTabGridLayout::rows(visible, l.columns);
+        const auto& domainIcons = m_store.domainIcons();
+        for (const QList<BrowserTabGridLayout::Item>& row : std::as_const(l.rows))
+            for (const BrowserTabGridLayout::Item& item : row)
+                if (item.domainTitle)
+                    l.headingIcons.append(domainIcons.value(item.domain).cacheKey());
     }
 
     const auto& progress = m_store.sweepProgress();
@@ -497,7 +575,7 @@ void BrowserTabGridView::relayout()
     if (l.sweep)
         l.sweepParts = G::sweepLayout(
             l.panel, textSize(fonts().sweep, AppLocalization::localizedString(QStringLiteral("Capturing previews"))),
-            textSize(fonts().sweep, sweepCountText(*l.sweep)), l.direction);
+            numberSize(fonts().sweep, sweepCountText(*l.sweep)), l.direction);
     m_layout = std::move(l);
 }
 
@@ -591,26 +669,44 @@ void BrowserTabGridView::scrollTo(double offset)
 void BrowserTabGridView::syncCards(bool refreshContents)
 {
     if (!isVisible() || m_layout.status) {
+        // Kept for the next presentation with their memory, as is the panel's own.
+        for (auto& [id, left] : m_cards) {
+            if (m_spareCards.size() < MaximumSpareCards)
+                m_spareCards.push_back(std::move(left));
+        }
         m_cards.clear();
         m_hoveredTabID.clear();
         return;
     }
-    const auto [first, last] = G::rowsInView(m_scroll.value() - gridTop(), m_layout.viewport.height(),
-                                             m_layout.cardWidth, int(m_layout.rows.size()));
-    std::map<QString, std::unique_ptr<BuiltCard>> kept;
-    for (int r = first; r < last; ++r) {
+    // A point more on each side than shows, since a frame draws the grid at its offset rounded
+    // to whole pixels, which may bare a sliver of the next row; and a row more each way, whose
+    // cards get ready a little on each frame before they scroll in.
+    const int rowCount = int(m_layout.rows.size());
+    const auto [first, last] = G::rowsInView(m_scroll.value() - gridTop() - 1, m_layout.viewport.height() + 2,
+                                             m_layout.cardWidth, rowCount);
+    std::map<QString, std::unique_ptr<BrowserTabCard>> kept;
+    QList<const BrowserTab*> entering;
+    for (int r = std::max(first - 1, 0); r < std::min(last + 1, rowCount); ++r) {
         for (const BrowserTabGridLayout::Item& item : m_layout.rows[r]) {
             auto found = m_cards.find(item.id());
             if (found == m_cards.end()) {
-                kept.emplace(item.id(), makeCard(item.tab));
+                kept.emplace(item.id(), nullptr);
+                entering.append(&item.tab);
             } else {
                 if (refreshContents)
-                    found->second->card->setContent(cardContent(item.tab));
+                    found->second->setContent(cardContent(item.tab));
                 kept.emplace(item.id(), std::move(found->second));
             }
         }
     }
+    // The cards that left give their memory to those that came.
+    for (auto& [id, left] : m_cards) {
+        if (left && m_spareCards.size() < MaximumSpareCards)
+            m_spareCards.push_back(std::move(left));
+    }
     m_cards = std::move(kept);
+    for (const BrowserTab* tab : std::as_const(entering))
+        m_cards[tab->id] = makeCard(*tab);
     if (!m_cards.count(m_hoveredTabID))
         m_hoveredTabID.clear();
 }
@@ -643,19 +739,29 @@ BrowserTabCard::Content BrowserTabGridView::cardContent(const BrowserTab& tab) c
     return c;
 }
 
-std::unique_ptr<BrowserTabGridView::BuiltCard> BrowserTabGridView::makeCard(const BrowserTab& tab)
+std::unique_ptr<BrowserTabCard> BrowserTabGridView::makeCard(const BrowserTab& tab)
 {
-    auto built = std::make_unique<BuiltCard>();
-    built->card = std::make_unique<BrowserTabCard>(cardContent(tab), m_scheduler, m_clock);
     const QString id = tab.id;
-    BuiltCard* target = built.get();
-    built->card->onNeedsDisplay = [this, id, target] {
-        target->dirty = true;
-        const QRectF cell = cellRect(id);
+    auto needsDisplay = [this, id] {
+        const QRectF cell = contentCellRect(id);
         if (!cell.isNull())
-            update(cell.toAlignedRect().adjusted(-CardMargin, -CardMargin, CardMargin, CardMargin));
+            repaintContent(cell.adjusted(-CardMargin, -CardMargin, CardMargin, CardMargin));
     };
-    return built;
+    if (m_spareCards.empty()) {
+        auto card = std::make_unique<BrowserTabCard>(cardContent(tab), m_scheduler, m_clock);
+        card->onNeedsDisplay = std::move(needsDisplay);
+        return card;
+    }
+    // The card that showed this tab last keeps its renderings; any other lends its memory.
+    auto spare = std::find_if(m_spareCards.begin(), m_spareCards.end(),
+                              [&](const auto& kept) { return kept->content().tab.id == id; });
+    if (spare == m_spareCards.end())
+        spare = std::prev(m_spareCards.end());
+    std::unique_ptr<BrowserTabCard> card = std::move(*spare);
+    m_spareCards.erase(spare);
+    card->onNeedsDisplay = std::move(needsDisplay);
+    card->reuse(cardContent(tab));
+    return card;
 }
 
 void BrowserTabGridView::updateHover(const std::optional<QPointF>& point)
@@ -690,7 +796,7 @@ void BrowserTabGridView::updateAnimations()
             if (!self)
                 return;
             self->m_spinnerPhase = (self->m_spinnerPhase + 1) % SpinnerTicks;
-            self->update(self->m_layout.statusParts.symbol.toAlignedRect().adjusted(-2, -2, 2, 2));
+            self->repaintPanel(self->m_layout.statusParts.symbol.adjusted(-2, -2, 2, 2));
         });
     } else if (!spinning && m_spinnerTimer.isValid()) {
         m_spinnerTimer.cancel();
@@ -704,6 +810,231 @@ void BrowserTabGridView::updateAnimations()
     const double capsule = sweeping && !m_layout.status ? 1 : 0;
     if (m_sweepOpacity.target() != capsule)
         m_sweepOpacity.animateEased(capsule, BackdropDuration, {}, easeInEaseOut);
+}
+
+// Assistive technology
+
+const QList<BrowserTabGridView::AccessibleElement>& BrowserTabGridView::accessibleElements() const
+{
+    if (m_accessibleElements)
+        return *m_accessibleElements;
+    using Kind = AccessibleElement::Kind;
+    const Layout& l = m_layout;
+    QList<AccessibleElement> out;
+    // The element added, to be filled in before the next one is (which may move it).
+    const auto add = [&](Kind kind, const QString& key, const QString& parentKey, const QString& name,
+                         const QRectF& rect) -> AccessibleElement& {
+        AccessibleElement e;
+        e.kind = kind;
+        e.key = key;
+        e.parentKey = parentKey;
+        e.name = name;
+        e.rect = rect;
+        out.append(std::move(e));
+        return out.last();
+    };
+    const QString automation = QStringLiteral("automation");
+    if (l.status) {
+        const QString panel = QStringLiteral("status");
+        AccessibleElement& status = add(Kind::statusPanel, panel, {}, l.status->title, l.statusParts.panel);
+        status.description = l.status->detail.value_or(QString());
+        status.busy = !l.status->symbol;
+        if (l.status->offersAutomationSettings && l.statusParts.button)
+            add(Kind::automationButton, automation, panel, automationButtonTitle(), *l.statusParts.button);
+    } else {
+        AccessibleElement& search = add(Kind::searchField, QStringLiteral("search"), {},
+                                        AppLocalization::localizedString(QStringLiteral("Search")), l.searchBar);
+        search.value = m_store.searchText();
+        add(Kind::title, QStringLiteral("title"), {}, l.title, contentToPanel(l.header.title));
+        add(Kind::count, QStringLiteral("count"), {}, l.countText, contentToPanel(l.header.count));
+        if (l.deniedNotice && l.deniedNotice->items.size() == 3) {
+            const QString notice = QStringLiteral("notice");
+            add(Kind::deniedNotice, notice, {}, l.deniedText, contentToPanel(l.deniedNotice->capsule));
+            add(Kind::automationButton, automation, notice, automationButtonTitle(),
+                contentToPanel(l.deniedNotice->items[2]));
+        }
+        if (l.content.noMatching)
+            add(Kind::noMatching, QStringLiteral("no matching"), {},
+                AppLocalization::localizedString(QStringLiteral("No matching tabs")),
+                contentToPanel(*l.content.noMatching));
+        const QPointF origin = l.content.grid.topLeft();
+        for (qsizetype r = 0; r < l.rows.size(); ++r) {
+            for (qsizetype c = 0; c < l.rows[r].size(); ++c) {
+                const BrowserTabGridLayout::Item& item = l.rows[r][c];
+                const QRectF cell = contentToPanel(G::cellRect(int(r), int(c), l.cardWidth).translated(origin));
+                const bool offscreen = !cell.intersects(l.viewport);
+                if (item.domainTitle) {
+                    add(Kind::siteHeading, QStringLiteral("heading|") + item.id(), {}, *item.domainTitle,
+                        G::headingSlot(cell))
+                        .offscreen = offscreen;
+                }
+                const BrowserTabCard::Content content = cardContent(item.tab);
+                const QRectF frame = G::cardRect(cell);
+                const QString key = QStringLiteral("card|") + item.id();
+                AccessibleElement& card =
+                    add(Kind::card, key, {}, BrowserTabCard::accessibleName(content), frame);
+                card.description = BrowserTabCard::accessibleDescription(content);
+                card.help = content.tab.url.value_or(content.tab.displayTitle());
+                card.selected = BrowserTabCard::accessibleState(content).selected;
+                card.offscreen = offscreen;
+                card.tabID = item.id();
+                const QList<BrowserTabCard::Badge> badges =
+                    BrowserTabCard::badges(content.isPlaying, content.isHibernated);
+                const QList<QRectF> badgeRects = BrowserTabCard::badgeRects(l.cardWidth, badges.size(), l.direction);
+                for (qsizetype b = 0; b < badges.size(); ++b) {
+                    const QString help = BrowserTabCard::badgeHelp(badges[b]);
+                    AccessibleElement& badge = add(Kind::badge, QStringLiteral("badge|%1|").arg(b) + item.id(), key,
+                                                   help, badgeRects[b].translated(frame.topLeft()));
+                    badge.help = help;
+                    badge.offscreen = offscreen;
+                    badge.tabID = item.id();
+                }
+                // Always there for assistive technology, which has no pointer to hover with.
+                const QString close = AppLocalization::localizedString(QStringLiteral("Close Tab"));
+                AccessibleElement& button =
+                    add(Kind::closeButton, QStringLiteral("close|") + item.id(), key, close,
+                        BrowserTabCard::closeButtonRect(l.cardWidth, l.direction).translated(frame.topLeft()));
+                button.help = close;
+                button.offscreen = offscreen;
+                button.tabID = item.id();
+            }
+        }
+    }
+    if (l.sweep && l.sweepParts.items.size() == 3) {
+        add(Kind::sweep, QStringLiteral("sweep"), {},
+            AppLocalization::localizedString(QStringLiteral("Capturing previews")), l.sweepParts.capsule)
+            .value = sweepCountText(*l.sweep);
+    }
+
+    m_accessibleIndex.clear();
+    m_accessibleChildren.clear();
+    QStringList keys;
+    keys.reserve(out.size());
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        m_accessibleIndex.insert(out[i].key, i);
+        m_accessibleChildren[out[i].parentKey].append(out[i].key);
+        keys.append(out[i].key);
+    }
+    if (keys != m_accessibleKeys) {
+        m_accessibleKeys = std::move(keys);
+        ++m_accessibleGeneration;
+    }
+    m_accessibleElements = std::move(out);
+    return *m_accessibleElements;
+}
+
+const BrowserTabGridView::AccessibleElement* BrowserTabGridView::accessibleElement(const QString& key) const
+{
+    const QList<AccessibleElement>& all = accessibleElements();
+    const auto found = m_accessibleIndex.constFind(key);
+    return found == m_accessibleIndex.constEnd() ? nullptr : &all[*found];
+}
+
+QStringList BrowserTabGridView::accessibleChildren(const QString& parentKey) const
+{
+    accessibleElements();
+    return m_accessibleChildren.value(parentKey);
+}
+
+quint64 BrowserTabGridView::accessibleGeneration() const
+{
+    accessibleElements();
+    return m_accessibleGeneration;
+}
+
+bool BrowserTabGridView::pressAccessibleElement(const QString& key)
+{
+    const AccessibleElement* element = accessibleElement(key);
+    if (!element)
+        return false;
+    using Kind = AccessibleElement::Kind;
+    // Copied first: the callbacks may change the store and so the elements.
+    const Kind kind = element->kind;
+    const QString tabID = element->tabID;
+    switch (kind) {
+    case Kind::card:
+        if (m_callbacks.onChoose)
+            m_callbacks.onChoose(tabID);
+        return true;
+    case Kind::closeButton:
+        if (m_callbacks.onClose)
+            m_callbacks.onClose(tabID);
+        return true;
+    case Kind::automationButton:
+        if (m_callbacks.onOpenAutomationSettings)
+            m_callbacks.onOpenAutomationSettings();
+        return true;
+    default:
+        return false;
+    }
+}
+
+BrowserTabGridView::AccessibleSummary BrowserTabGridView::accessibleSummary() const
+{
+    AccessibleSummary now;
+    now.selectedTabID = m_layout.status ? std::nullopt : m_store.selectedTabID();
+    now.searchText = m_store.searchText();
+    now.countText = m_layout.countText;
+    now.status = m_layout.status ? m_layout.status->title : QString();
+    now.generation = accessibleGeneration();
+    return now;
+}
+
+QList<BrowserTabGridView::AccessibleNews> BrowserTabGridView::accessibleNews(const AccessibleSummary& before,
+                                                                             const AccessibleSummary& now)
+{
+    QList<AccessibleNews> news;
+    if (before.generation != now.generation)
+        news.append({QString(), QAccessible::ObjectReorder});
+    if (before.selectedTabID != now.selectedTabID) {
+        const QString card = QStringLiteral("card|");
+        if (before.selectedTabID)
+            news.append({card + *before.selectedTabID, QAccessible::StateChanged});
+        if (now.selectedTabID) {
+            news.append({card + *now.selectedTabID, QAccessible::StateChanged});
+            news.append({card + *now.selectedTabID, QAccessible::Focus});
+        }
+    }
+    if (before.searchText != now.searchText)
+        news.append({QStringLiteral("search"), QAccessible::ValueChanged});
+    if (before.countText != now.countText)
+        news.append({QStringLiteral("count"), QAccessible::NameChanged});
+    if (before.status != now.status)
+        news.append({QStringLiteral("status"), QAccessible::NameChanged});
+    return news;
+}
+
+void BrowserTabGridView::announceChanges()
+{
+    // Without a listener there is nobody to tell, and the elements need not be made.
+    if (!QAccessible::isActive() || !isVisible()) {
+        m_announced.reset();
+        return;
+    }
+    const AccessibleSummary now = accessibleSummary();
+    const std::optional<AccessibleSummary> before = std::exchange(m_announced, now);
+    if (!before)
+        return;
+    auto* root = dynamic_cast<BrowserTabGridAccessible*>(QAccessible::queryAccessibleInterface(this));
+    if (!root)
+        return;
+    for (const AccessibleNews& item : accessibleNews(*before, now)) {
+        QAccessibleInterface* element = item.key.isEmpty() ? root : root->element(item.key);
+        if (!element)
+            continue; // a card that is gone
+        if (item.event == QAccessible::StateChanged) {
+            QAccessible::State selected;
+            selected.selected = true;
+            QAccessibleStateChangeEvent event(element, selected);
+            QAccessible::updateAccessibility(&event);
+        } else if (item.event == QAccessible::ValueChanged) {
+            QAccessibleValueChangeEvent event(element, now.searchText);
+            QAccessible::updateAccessibility(&event);
+        } else {
+            QAccessibleEvent event(element, item.event);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
 }
 
 // Events
@@ -720,6 +1051,7 @@ void BrowserTabGridView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     m_reportedColumns.reset();
     m_readyShown = false;
+    m_layer.invalidateAll();
     refresh(true);
 }
 
@@ -730,7 +1062,9 @@ void BrowserTabGridView::hideEvent(QHideEvent* event)
     m_reportedColumns.reset();
     m_pointer.reset();
     m_pressed.reset();
-    // Cards go with the next refresh: a callback may be running inside one of them now.
+    // Cards go with the next refresh: a callback may be running inside one of them now. The
+    // panel's pixels stay: the next presentation paints them all again, into memory that is
+    // already the program's (a first use of that much memory costs more than the painting).
     scheduleRefresh();
     m_caret.stop();
     if (m_spinnerTimer.isValid()) {
@@ -847,20 +1181,47 @@ void BrowserTabGridView::paintEvent(QPaintEvent* event)
     if (m_refreshPosted)
         refresh(false);
     QPainter p(this);
+    const QRectF dirty(event->rect());
+    if (paintsWholePixels(p)) {
+        // The panel is kept as painted: a frame paints only what changed or scrolled into view,
+        // then copies the pixels.
+        const double ratio = paintPixelRatio(p);
+        const QRectF band = m_layout.status ? QRectF() : m_layout.viewport;
+        if (!m_layer.fits(m_layout.panel, ratio, band))
+            m_layer.reset(m_layout.panel, ratio, band);
+        if (m_layerBackdrop != m_backdrop.value()) {
+            m_layerBackdrop = m_backdrop.value();
+            m_layer.invalidateAll();
+        }
+        m_layer.scrollTo(m_layout.status ? 0 : m_scroll.value());
+        m_layer.repaint([this](QPainter& q, const QRectF& clip, double offset) { paintPanel(q, clip, offset); });
+        m_layer.draw(p, dirty);
+        // One card of the next rows each frame, so that a row scrolls in ready.
+        if (!m_layout.status)
+            prepareCardAhead(ratio);
+    } else {
+        paintPanel(p, dirty, m_scroll.value());
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setLayoutDirection(m_layout.direction);
+    paintSweep(p);
+}
+
+void BrowserTabGridView::paintPanel(QPainter& p, const QRectF& clip, double offset)
+{
     p.setRenderHint(QPainter::Antialiasing);
     p.setLayoutDirection(m_layout.direction);
     // Over whatever lies behind the translucent panel (the cleared backing store on screen).
-    p.fillRect(event->rect(), QColor::fromRgbF(0, 0, 0, float(m_backdrop.value())));
+    p.fillRect(clip, QColor::fromRgbF(0, 0, 0, float(m_backdrop.value())));
     if (m_layout.status) {
         paintStatus(p);
-    } else {
-        if (event->rect().intersects(m_layout.searchBar.toAlignedRect()))
-            paintSearchBar(p);
-        // The caret's blink repaints only the search bar: the grid below it stays as it is.
-        if (event->rect().intersects(m_layout.viewport.toAlignedRect()))
-            paintContent(p, event->rect());
+        return;
     }
-    paintSweep(p);
+    if (clip.intersects(m_layout.searchBar))
+        paintSearchBar(p);
+    // The caret's blink repaints only the search bar: the grid below it stays as it is.
+    if (clip.intersects(m_layout.viewport))
+        paintContent(p, clip, offset);
 }
 
 void BrowserTabGridView::paintSearchBar(QPainter& p)
@@ -888,12 +1249,12 @@ void BrowserTabGridView::paintSearchBar(QPainter& p)
     }
 }
 
-void BrowserTabGridView::paintContent(QPainter& p, const QRect& dirty)
+void BrowserTabGridView::paintContent(QPainter& p, const QRectF& clip, double offset)
 {
     const Layout& l = m_layout;
     p.save();
-    p.setClipRect(l.viewport.intersected(QRectF(dirty)));
-    const double dy = l.viewport.top() - m_scroll.value();
+    p.setClipRect(l.viewport.intersected(clip), Qt::IntersectClip);
+    const double dy = l.viewport.top() - offset;
     p.translate(0, dy);
     const double ratio = paintPixelRatio(p);
 
@@ -919,9 +1280,8 @@ void BrowserTabGridView::paintContent(QPainter& p, const QRect& dirty)
     p.drawText(l.header.title.adjusted(-1, 0, 1, 0), Qt::AlignCenter | Qt::TextSingleLine,
                AppIconView::singleLine(l.title));
     p.fillPath(roundedRectPath(l.header.count, l.header.count.height() / 2), white(CountCapsuleOpacity));
-    p.setFont(fonts().count);
     p.setPen(white(SecondaryTextOpacity));
-    p.drawText(l.header.count, Qt::AlignCenter | Qt::TextSingleLine, l.countText);
+    TabularDigits::drawCentred(p, l.header.count, fonts().count, l.countText);
 
     // The notice of browsers that refused Automation.
     if (l.deniedNotice && l.deniedNotice->items.size() == 3) {
@@ -946,10 +1306,9 @@ void BrowserTabGridView::paintContent(QPainter& p, const QRect& dirty)
 
     // The grid: only the rows in view have cards.
     const QRectF visibleInContent =
-        QRectF(dirty).translated(0, -dy).intersected(QRectF(0, m_scroll.value(), l.panel.width(), l.viewport.height()));
+        clip.translated(0, -dy).intersected(QRectF(0, offset, l.panel.width(), l.viewport.height()));
     const QPointF origin = l.content.grid.topLeft();
-    const auto [first, last] =
-        G::rowsInView(m_scroll.value() - origin.y(), l.viewport.height(), l.cardWidth, int(l.rows.size()));
+    const auto [first, last] = G::rowsInView(offset - origin.y(), l.viewport.height(), l.cardWidth, int(l.rows.size()));
     for (int r = first; r < last; ++r) {
         const QList<BrowserTabGridLayout::Item>& row = l.rows[r];
         for (qsizetype c = 0; c < row.size(); ++c) {
@@ -966,34 +1325,19 @@ void BrowserTabGridView::paintContent(QPainter& p, const QRect& dirty)
     p.restore();
 }
 
-void BrowserTabGridView::paintCard(QPainter& p, BuiltCard& built, const QPointF& topLeft)
+void BrowserTabGridView::paintCard(QPainter& p, BrowserTabCard& card, const QPointF& topLeft)
 {
-    const double ratio = paintPixelRatio(p);
-    const double width = m_layout.cardWidth;
-    // Room for the larger (selected) shadow, which only the picture casts, and for the selection
-    // scale around the card's centre; whole points, so the copy lands on whole pixels.
-    const QSizeF size = BrowserTabCard::size(width);
-    const QMarginsF shadow = BrowserTabCard::shadow(true).margins();
-    const double grow = BrowserTabCard::SelectedScale;
-    const double growX = size.width() * (grow - 1) / 2 + 1;
-    const double growY = size.height() * (grow - 1) / 2 + 1;
-    const double below = std::max(BrowserTabCard::pictureRect(width).bottom() + shadow.bottom() - size.height(), 0.0);
-    const QMarginsF margins(std::ceil(shadow.left() * grow + growX), std::ceil(shadow.top() * grow + growY),
-                            std::ceil(shadow.right() * grow + growX), std::ceil(below * grow + growY));
-    const QSizeF area = size.grownBy(margins);
-    const QSize pixels = (area * ratio).toSize().expandedTo(QSize(1, 1));
-    if (built.dirty || built.image.size() != pixels || built.image.devicePixelRatio() != ratio) {
-        if (built.image.size() != pixels)
-            built.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        built.image.setDevicePixelRatio(ratio);
-        built.image.fill(Qt::transparent);
-        QPainter art(&built.image);
-        art.translate(margins.left(), margins.top());
-        built.card->paint(art);
-        art.end();
-        built.dirty = false;
-    }
-    p.drawImage(topLeft - QPointF(margins.left(), margins.top()), built.image);
+    // From a whole pixel, where the card's kept renderings copy pixel for pixel; and left to
+    // right, as the card lays out its own inside.
+    const QTransform device = p.deviceTransform();
+    const QPointF at = device.map(topLeft);
+    const QPointF snapped(qRound(at.x()), qRound(at.y()));
+    const double scale = device.m11() != 0 ? device.m11() : 1;
+    p.save();
+    p.setLayoutDirection(Qt::LeftToRight);
+    p.translate(topLeft + (snapped - at) / scale);
+    card.paint(p);
+    p.restore();
 }
 
 void BrowserTabGridView::paintHeading(QPainter& p, const BrowserTabGridLayout::Item& item, const QRectF& slot)
@@ -1113,7 +1457,7 @@ void BrowserTabGridView::paintSweep(QPainter& p)
     p.drawText(parts.items[1].adjusted(-1, 0, 1, 0), Qt::AlignCenter | Qt::TextSingleLine,
                AppLocalization::localizedString(QStringLiteral("Capturing previews")));
     p.setPen(white(SecondaryTextOpacity));
-    p.drawText(parts.items[2].adjusted(-1, 0, 1, 0), Qt::AlignCenter | Qt::TextSingleLine, sweepCountText(*l.sweep));
+    TabularDigits::drawCentred(p, parts.items[2], fonts().sweep, sweepCountText(*l.sweep));
     p.restore();
 }
 

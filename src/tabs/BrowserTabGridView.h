@@ -5,6 +5,7 @@
 #include "tabs/BlinkingCaret.h"
 #include "tabs/BrowserTabCard.h"
 #include "tabs/BrowserTabGridGeometry.h"
+#include "tabs/BrowserTabGridLayer.h"
 #include "tabs/BrowserTabGridLayout.h"
 #include "tabs/BrowserTabPreviewSweep.h"
 #include "tabs/BrowserTabStore.h"
@@ -21,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quillora {
 
@@ -115,6 +117,8 @@ public:
         std::optional<BrowserTabGridGeometry::CapsuleLayout> deniedNotice;
         QString deniedText;
         QList<QList<BrowserTabGridLayout::Item>> rows;
+        /// The picture of each site heading's icon, in grid order (0 where it has none).
+        QList<qint64> headingIcons;
 
         // The status panel.
         BrowserTabGridGeometry::StatusLayout statusParts;
@@ -122,6 +126,52 @@ public:
         // The sweep capsule, while one shows.
         std::optional<BrowserTabPreviewSweep::Progress> sweep;
         BrowserTabGridGeometry::CapsuleLayout sweepParts;
+
+        bool operator==(const Layout&) const = default;
+    };
+
+    /// One part of the panel as assistive technology meets it. The view paints its parts itself,
+    /// so these stand in for them: the search field, the header's title and count, the notice of
+    /// browsers that refused Automation and its button, "No matching tabs", each site heading and
+    /// each visible tab's card with its badges and close button, or the status panel and its
+    /// button, and the sweep capsule. The caret is not one of them.
+    struct AccessibleElement {
+        enum class Kind {
+            searchField,
+            title,
+            count,
+            deniedNotice,
+            automationButton,
+            noMatching,
+            siteHeading,
+            card,
+            badge,
+            closeButton,
+            statusPanel,
+            sweep,
+        };
+        Kind kind = Kind::title;
+        /// Who it is from one state of the view to the next: its kind and, for the parts of a
+        /// card, the tab's id.
+        QString key;
+        /// The element it is part of (a card for its badges and close button, the notice or the
+        /// status panel for its button); empty for the view itself.
+        QString parentKey;
+        QString name;
+        QString description;
+        /// The search field's text, the sweep's "3/12".
+        QString value;
+        /// The tooltip.
+        QString help;
+        /// Where it is in the panel (points), in view or not.
+        QRectF rect;
+        bool selected = false;
+        /// Scrolled out of view.
+        bool offscreen = false;
+        /// The status panel while its spinner turns.
+        bool busy = false;
+        /// The tab of a card and of its parts.
+        QString tabID;
     };
 
     BrowserTabGridView(BrowserTabStore& store, AppLocalization& localization, QString lastSearchText,
@@ -174,11 +224,48 @@ public:
     const QString& lastSearchText() const { return m_lastSearchText; }
     /// The card made for a tab in view, or nullptr.
     BrowserTabCard* card(const QString& tabID) const;
-    /// The tabs whose cards are made now (those of the rows in view), in grid order.
+    /// The tabs whose cards show now (those of the rows in view), in grid order; the rows next
+    /// to the view have theirs made too, getting ready to scroll in.
     QStringList builtTabIDs() const;
 
     /// Scrolls to `offset` (clamped) at once, as the user's scrolling does.
     void scrollTo(double offset);
+
+    // --- What assistive technology meets.
+
+    /// Every element in reading order, each before its parts.
+    const QList<AccessibleElement>& accessibleElements() const;
+    /// The element with `key`, or nullptr when the view shows none now.
+    const AccessibleElement* accessibleElement(const QString& key) const;
+    /// The keys of the parts of the element `parentKey` (empty: of the view itself), in order.
+    QStringList accessibleChildren(const QString& parentKey) const;
+    /// Counts up whenever the set of elements changes.
+    quint64 accessibleGeneration() const;
+    /// Does what a click on the element does: a card chooses its tab, a close button closes it, an
+    /// Automation button opens the settings. False for any other element and one that is gone.
+    bool pressAccessibleElement(const QString& key);
+
+    /// What assistive technology hears about when it changes.
+    struct AccessibleSummary {
+        std::optional<QString> selectedTabID;
+        QString searchText;
+        QString countText;
+        QString status;
+        quint64 generation = 0;
+        bool operator==(const AccessibleSummary&) const = default;
+    };
+    AccessibleSummary accessibleSummary() const;
+    /// One piece of news: what happened to the element with `key` (empty: the view itself).
+    struct AccessibleNews {
+        QString key;
+        QAccessible::Event event = QAccessible::StateChanged;
+        bool operator==(const AccessibleNews&) const = default;
+    };
+    /// What to tell assistive technology when the view went from `before` to `now`: the elements
+    /// changed (reorder); the selection moved (the state of the card it left and of the one it
+    /// reached, and the focus to the latter, since the arrows move the selection as they would
+    /// the focus); the search text (the field's value), the count and the status (their names).
+    static QList<AccessibleNews> accessibleNews(const AccessibleSummary& before, const AccessibleSummary& now);
 
     static constexpr double BackdropDuration = 0.25;
     static constexpr double ScrollDuration = 0.12;
@@ -207,17 +294,17 @@ private:
         bool operator==(const ScrollState&) const = default;
     };
 
-    /// A card of a row in view and its last rendering: copying one image per card is much cheaper
-    /// than painting its shadow, picture and texts on every frame of a scroll.
-    struct BuiltCard {
-        std::unique_ptr<BrowserTabCard> card;
-        QImage image;
-        /// The card looks different from `image` (it asked to be redrawn).
-        bool dirty = true;
-    };
-
     void refresh(bool repaint);
     void relayout();
+    /// Whether the two layouts paint the panel alike, the sweep capsule aside (it is drawn over
+    /// the kept panel on every frame).
+    static bool paintsAlike(Layout a, Layout b);
+    /// The part of the panel at `rect` (points) changed: painted again on the next frame.
+    void repaintPanel(const QRectF& rect);
+    /// The part of the scrolled content at `rect` (its own points) changed.
+    void repaintContent(const QRectF& rect);
+    /// The cell of a visible tab in the content's own coordinates (null when it is not there).
+    QRectF contentCellRect(const QString& tabID) const;
     void followScrollState();
     void scrollToSelection(bool centred);
     void scrollToTopIfStill(const ScrollState& state);
@@ -227,13 +314,21 @@ private:
     /// kept ones take the store's state afresh.
     void syncCards(bool refreshContents);
     BrowserTabCard::Content cardContent(const BrowserTab& tab) const;
-    std::unique_ptr<BuiltCard> makeCard(const BrowserTab& tab);
+    std::unique_ptr<BrowserTabCard> makeCard(const BrowserTab& tab);
+    /// Renders the kept picture of one card of the rows next to the view at `pixelRatio`, if
+    /// one still needs it.
+    void prepareCardAhead(double pixelRatio);
     void updateHover(const std::optional<QPointF>& point);
+    /// Tells assistive technology what changed since it was last told: the selection, the
+    /// search text, the count, the status and which elements there are.
+    void announceChanges();
     void updateAnimations();
 
-    void paintCard(QPainter& p, BuiltCard& built, const QPointF& topLeft);
+    /// The panel but the sweep capsule within `clip` (points), the grid scrolled by `offset`.
+    void paintPanel(QPainter& p, const QRectF& clip, double offset);
+    void paintCard(QPainter& p, BrowserTabCard& card, const QPointF& topLeft);
     void paintSearchBar(QPainter& p);
-    void paintContent(QPainter& p, const QRect& dirty);
+    void paintContent(QPainter& p, const QRectF& clip, double offset);
     void paintHeading(QPainter& p, const BrowserTabGridLayout::Item& item, const QRectF& slot);
     void paintStatus(QPainter& p);
     void paintSpinner(QPainter& p, const QRectF& rect) const;
@@ -261,10 +356,28 @@ private:
     ScheduledHandle m_spinnerTimer;
     int m_spinnerPhase = 0;
 
-    std::map<QString, std::unique_ptr<BuiltCard>> m_cards;
+    /// The cards of the rows in view. Each keeps its picture, border and shade rendered at the
+    /// panel's density and its texts laid out, and renders them again only when it changes;
+    /// the panel itself keeps what they look like (`m_layer`).
+    std::map<QString, std::unique_ptr<BrowserTabCard>> m_cards;
+    /// Cards of rows that scrolled out, kept with their memory for the rows that scroll in.
+    std::vector<std::unique_ptr<BrowserTabCard>> m_spareCards;
+    /// The panel as last painted at the screen's density (when it paints whole pixels), and the
+    /// backdrop's opacity it was painted with.
+    BrowserTabGridLayer m_layer;
+    double m_layerBackdrop = -1;
     QString m_hoveredTabID;
     std::optional<QPointF> m_pointer;
     std::optional<Hit> m_pressed;
+
+    /// The elements for assistive technology, made when first asked after a change.
+    mutable std::optional<QList<AccessibleElement>> m_accessibleElements;
+    mutable QHash<QString, qsizetype> m_accessibleIndex;
+    mutable QHash<QString, QStringList> m_accessibleChildren;
+    mutable QStringList m_accessibleKeys;
+    mutable quint64 m_accessibleGeneration = 0;
+    /// What assistive technology was last told of.
+    std::optional<AccessibleSummary> m_announced;
 
     /// Headings and header icons drawn once per look and density.
     QHash<QString, QImage> m_headingImages;

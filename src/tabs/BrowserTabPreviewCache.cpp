@@ -10,11 +10,18 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillora {
 
@@ -26,9 +33,6 @@ const QString webPrefix = QStringLiteral("web|");
 const QString capturesFolderName = QStringLiteral("captures");
 const QString webFolderName = QStringLiteral("web");
 const QString captureSuffix = QStringLiteral(".jpg");
-
-constexpr QFile::Permissions ownerOnlyFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-constexpr QFile::Permissions ownerOnlyFile = QFile::ReadOwner | QFile::WriteOwner;
 
 QString captureKey(const QString& tabID)
 {
@@ -63,21 +67,31 @@ QString withoutLastExtension(const QString& name)
     return dot > 0 ? name.left(dot) : name;
 }
 
-double modificationTime(const QFileInfo& info)
+/// One entry of a cache folder and its date.
+struct FolderEntry {
+    QString name;
+    double modifiedAt = BrowserTabPreviewCache::distantPast;
+};
+
+double toSeconds(const timespec& time)
 {
-    const QDateTime date = info.fileTime(QFileDevice::FileModificationTime);
-    return date.isValid() ? double(date.toMSecsSinceEpoch()) / 1000.0 : BrowserTabPreviewCache::distantPast;
+    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
 }
 
-/// Every entry of a folder, hidden ones included, with its date; empty when it cannot be listed.
-QFileInfoList listEntries(const QString& folder)
+/// Makes a folder of the user's that others may enter owner-only; false for a folder that is not
+/// the user's (nothing of the cache goes there).
+bool ownAndTighten(int fd)
 {
-    return QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                      QDir::NoSort);
+    struct stat info { };
+    if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    if ((info.st_mode & 077) != 0)
+        return ::fchmod(fd, S_IRWXU) == 0;
+    return true;
 }
 
 /// Creates the folder and any missing parents, each readable by its owner alone. Errors are
-/// left to the write that follows.
+/// left to the opening that follows.
 void createOwnerOnlyFolders(const QString& folder)
 {
     QStringList missing;
@@ -90,8 +104,155 @@ void createOwnerOnlyFolders(const QString& folder)
         path = parent;
     }
     for (const QString& each : std::as_const(missing))
-        QDir().mkdir(each, ownerOnlyFolder);
+        ::mkdir(QFile::encodeName(each).constData(), S_IRWXU);
 }
+
+/// A subfolder of the cache ("captures", "web") opened as a handle, without following a link at
+/// its own name or at any name inside it: whatever is planted there, nothing is written, read,
+/// listed or deleted outside the cache. The cache root above it is the user's own choice of
+/// place and may be reached through links, but it must belong to the user; the root and the
+/// subfolder are tightened to owner-only when they are looser. Used on the disk queue (and once
+/// at start, for the index).
+class CacheFolder {
+public:
+    CacheFolder(const QString& path, bool create)
+    {
+        const QFileInfo info(QDir::cleanPath(path));
+        const QByteArray parent = QFile::encodeName(info.path());
+        const QByteArray name = QFile::encodeName(info.fileName());
+        if (create)
+            createOwnerOnlyFolders(info.path());
+        const int root = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (root < 0)
+            return;
+        if (ownAndTighten(root)) {
+            if (create)
+                ::mkdirat(root, name.constData(), S_IRWXU);
+            m_fd = ::openat(root, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (m_fd >= 0 && !ownAndTighten(m_fd)) {
+                ::close(m_fd);
+                m_fd = -1;
+            }
+        }
+        ::close(root);
+    }
+    ~CacheFolder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CacheFolder(const CacheFolder&) = delete;
+    CacheFolder& operator=(const CacheFolder&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+
+    /// Every entry, hidden ones included; a link or anything else that is no plain file counts
+    /// as undated. Empty when the folder cannot be listed.
+    QList<FolderEntry> list() const
+    {
+        QList<FolderEntry> entries;
+        if (m_fd < 0)
+            return entries;
+        const int listing = ::dup(m_fd);
+        DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+        if (!dir) {
+            if (listing >= 0)
+                ::close(listing);
+            return entries;
+        }
+        ::rewinddir(dir);
+        while (const dirent* entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            FolderEntry each{QFile::decodeName(entry->d_name), BrowserTabPreviewCache::distantPast};
+            struct stat info { };
+            if (::fstatat(m_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+                each.modifiedAt = toSeconds(info.st_mtim);
+            entries.append(each);
+        }
+        ::closedir(dir);
+        return entries;
+    }
+
+    /// The picture in the file `name`, decoded in `format` alone; null when it is missing, a link,
+    /// no plain file, damaged or not in that format. The reader's allocation limit keeps a file
+    /// that declares huge dimensions from being decoded.
+    QImage readImage(const QString& name, const QByteArray& format) const
+    {
+        if (m_fd < 0)
+            return {};
+        // Never blocks on a pipe planted under the name.
+        const int fd =
+            ::openat(m_fd, QFile::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return {};
+        struct stat info { };
+        QFile file;
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
+            || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return {};
+        }
+        QImageReader reader(&file, format);
+        reader.setAutoDetectImageFormat(false);
+        reader.setDecideFormatFromContent(false);
+        QImage image;
+        if (!reader.read(&image))
+            return {};
+        return image;
+    }
+
+    /// Replaces the file `name` at once: the data goes to a new owner-only file of the folder,
+    /// created exclusively, which is then renamed over the name. A link at the name is replaced,
+    /// never followed.
+    bool write(const QString& name, const QByteArray& data) const
+    {
+        if (m_fd < 0)
+            return false;
+        const QByteArray target = QFile::encodeName(name);
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            const QByteArray temporary =
+                "." + target + "." + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+            const int fd = ::openat(m_fd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                    S_IRUSR | S_IWUSR);
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                return false;
+            }
+            const bool written = writeAll(fd, data);
+            const bool closed = ::close(fd) == 0;
+            if (written && closed && ::renameat(m_fd, temporary.constData(), m_fd, target.constData()) == 0)
+                return true;
+            ::unlinkat(m_fd, temporary.constData(), 0);
+            return false;
+        }
+        return false;
+    }
+
+    /// Deletes the entry `name` (a link itself, never what it points to).
+    bool remove(const QString& name) const
+    {
+        return m_fd >= 0 && ::unlinkat(m_fd, QFile::encodeName(name).constData(), 0) == 0;
+    }
+
+private:
+    static bool writeAll(int fd, const QByteArray& data)
+    {
+        qsizetype done = 0;
+        while (done < data.size()) {
+            const ssize_t wrote = ::write(fd, data.constData() + done, size_t(data.size() - done));
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0)
+                return false;
+            done += wrote;
+        }
+        return true;
+    }
+
+    int m_fd = -1;
+};
 
 QByteArray encode(const QImage& image, bool asPNG)
 {
@@ -106,32 +267,18 @@ QByteArray encode(const QImage& image, bool asPNG)
     return data;
 }
 
-bool writeAtomically(const QString& path, const QByteArray& data)
+/// The folder and the name of a cache file.
+std::pair<QString, QString> splitPath(const QString& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(ownerOnlyFile);
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    const QFileInfo info(path);
+    return {info.path(), info.fileName()};
 }
 
-/// A picture file read back; null when missing, damaged or not in the expected format. The
-/// reader's allocation limit keeps a file that declares huge dimensions from being decoded.
+/// A picture file read back; null when missing, a link, damaged or not in the expected format.
 QImage readImage(const QString& path, bool isPNG)
 {
-    if (!QFileInfo(path).isFile())
-        return {};
-    QImageReader reader(path, fileFormat(isPNG));
-    reader.setAutoDetectImageFormat(false);
-    reader.setDecideFormatFromContent(false);
-    QImage image;
-    if (!reader.read(&image))
-        return {};
-    return image;
+    const auto [folder, name] = splitPath(path);
+    return CacheFolder(folder, false).readImage(name, fileFormat(isPNG));
 }
 
 } // namespace
@@ -208,22 +355,20 @@ void BrowserTabPreviewCache::insertIntoMemory(const QString& key, const QImage& 
 void BrowserTabPreviewCache::loadDiskIndex()
 {
     if (m_capturesDirectory) {
-        for (const QFileInfo& entry : listEntries(*m_capturesDirectory)) {
-            const QString name = entry.fileName();
-            if (name.endsWith(captureSuffix))
-                m_diskCaptureHashes.insert(name.chopped(captureSuffix.size()));
+        for (const FolderEntry& entry : CacheFolder(*m_capturesDirectory, false).list()) {
+            if (entry.name.endsWith(captureSuffix))
+                m_diskCaptureHashes.insert(entry.name.chopped(captureSuffix.size()));
         }
     }
     if (m_webDirectory) {
-        for (const QFileInfo& entry : listEntries(*m_webDirectory)) {
-            const QStringList pieces =
-                withoutLastExtension(entry.fileName()).split(QLatin1Char('.'), Qt::SkipEmptyParts);
+        for (const FolderEntry& entry : CacheFolder(*m_webDirectory, false).list()) {
+            const QStringList pieces = withoutLastExtension(entry.name).split(QLatin1Char('.'), Qt::SkipEmptyParts);
             if (pieces.size() != 2)
                 continue;
             if (pieces[1] == rawText(WebKind::pageImage))
-                m_diskWebEntries.insert(pieces[0], DiskWebEntry{WebKind::pageImage, modificationTime(entry)});
+                m_diskWebEntries.insert(pieces[0], DiskWebEntry{WebKind::pageImage, entry.modifiedAt});
             else if (pieces[1] == rawText(WebKind::icon))
-                m_diskWebEntries.insert(pieces[0], DiskWebEntry{WebKind::icon, modificationTime(entry)});
+                m_diskWebEntries.insert(pieces[0], DiskWebEntry{WebKind::icon, entry.modifiedAt});
         }
     }
 }
@@ -313,18 +458,27 @@ void BrowserTabPreviewCache::loadDiskPreview(const BrowserTab& tab,
                 return;
             BrowserTabPreviewCache& cache = **self;
             cache.m_diskLoadsInFlight.remove(key);
+            // What was stored while the files were read is newer than what they held, and its
+            // index entries are its own: the read gives way to it.
+            const StoredWhileLoading newer = cache.m_storedWhileLoading.take(key);
             if (loaded.isCapture) {
+                if (newer.capture)
+                    return;
                 cache.insertIntoMemory(captureURLKey(key), loaded.image);
                 if (completion)
                     completion(BrowserTabPreview::capture(loaded.image));
             } else if (!loaded.image.isNull()) {
+                if (newer.web)
+                    return;
                 cache.insertIntoMemory(webKey(key), loaded.image);
                 cache.m_webKindByURLKey.insert(key, kind);
                 if (completion)
                     completion(webPreview(loaded.image, kind));
             } else {
-                cache.m_diskCaptureHashes.remove(h);
-                cache.m_diskWebEntries.remove(h);
+                if (!newer.capture)
+                    cache.m_diskCaptureHashes.remove(h);
+                if (!newer.web)
+                    cache.m_diskWebEntries.remove(h);
             }
         });
     });
@@ -343,6 +497,8 @@ void BrowserTabPreviewCache::storeCapture(const QImage& image, const BrowserTab&
     if (!urlKey)
         return;
     insertIntoMemory(captureURLKey(*urlKey), image);
+    if (m_diskLoadsInFlight.contains(*urlKey))
+        m_storedWhileLoading[*urlKey].capture = true;
     const QString h = hash(*urlKey);
     m_diskCaptureHashes.insert(h);
     if (m_capturesDirectory)
@@ -356,14 +512,17 @@ void BrowserTabPreviewCache::storeWebPreview(const QImage& image, WebKind kind, 
         return;
     insertIntoMemory(webKey(urlKey), image);
     m_webKindByURLKey.insert(urlKey, kind);
+    if (m_diskLoadsInFlight.contains(urlKey))
+        m_storedWhileLoading[urlKey].web = true;
 
     const QString h = hash(urlKey);
     // A hash keeps one web file: the other kind's goes first (the queue is serial, so before the
     // write below).
     if (const auto entry = m_diskWebEntries.constFind(h);
         entry != m_diskWebEntries.cend() && entry->kind != kind && m_webDirectory) {
-        const QString stale = QDir(*m_webDirectory).filePath(webFileName(h, entry->kind));
-        m_diskQueue.async([stale] { QFile::remove(stale); });
+        m_diskQueue.async([folder = *m_webDirectory, stale = webFileName(h, entry->kind)] {
+            CacheFolder(folder, false).remove(stale);
+        });
     }
     m_diskWebEntries.insert(h, DiskWebEntry{kind, m_clock.wallTime()});
     if (m_webDirectory)
@@ -380,8 +539,8 @@ void BrowserTabPreviewCache::write(const QImage& image, const std::optional<QStr
         const QByteArray data = encode(image, asPNG);
         if (data.isEmpty())
             return;
-        createOwnerOnlyFolders(QFileInfo(path).path());
-        writeAtomically(path, data);
+        const auto [folder, name] = splitPath(path);
+        CacheFolder(folder, true).write(name, data);
         main->post([weak] {
             if (const auto self = weak.lock())
                 (*self)->schedulePrune();
@@ -413,21 +572,18 @@ void BrowserTabPreviewCache::prune()
     m_diskQueue.async([folders, weak, main, limit = maximumDiskEntriesPerKind] {
         QStringList removed;
         for (const QString& folder : folders) {
-            const QFileInfoList entries = listEntries(folder);
+            const CacheFolder opened(folder, false);
+            QList<FolderEntry> entries = opened.list();
             if (entries.size() <= limit)
                 continue;
-            QList<std::pair<double, QString>> dated;
-            dated.reserve(entries.size());
-            for (const QFileInfo& entry : entries)
-                dated.append({modificationTime(entry), entry.absoluteFilePath()});
             // Newest first; equal dates keep the listing order.
-            std::stable_sort(dated.begin(), dated.end(),
-                             [](const auto& a, const auto& b) { return a.first > b.first; });
-            for (qsizetype i = limit; i < dated.size(); ++i) {
-                QFile::remove(dated[i].second);
+            std::stable_sort(entries.begin(), entries.end(),
+                             [](const FolderEntry& a, const FolderEntry& b) { return a.modifiedAt > b.modifiedAt; });
+            for (qsizetype i = limit; i < entries.size(); ++i) {
+                opened.remove(entries[i].name);
                 // Out of the index even when the deletion failed: the file is seen again at the
                 // next start.
-                removed.append(dated[i].second);
+                removed.append(QDir(folder).filePath(entries[i].name));
             }
         }
         if (removed.isEmpty())

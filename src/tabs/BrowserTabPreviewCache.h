@@ -32,7 +32,11 @@ class Workspace;
 ///
 /// Main thread only; every file read, write, deletion and prune runs on the serial disk queue,
 /// which only sees the values handed to it. Pending work holds the cache weakly. Folders are
-/// created owner-only and files written owner-only: they are pictures of the user's pages.
+/// created owner-only (an existing one of the user's that is looser is tightened) and files
+/// written owner-only: they are pictures of the user's pages. Files are replaced by renaming a
+/// new file over them and read without following links, so a link planted in the cache is
+/// replaced, or read as a missing file, and never leads outside. A picture stored while a disk
+/// load of the same URL key runs wins over what the load reads.
 class BrowserTabPreviewCache {
 public:
     enum class WebKind { pageImage, icon };
@@ -103,6 +107,11 @@ private:
         WebKind kind = WebKind::icon;
         double modifiedAt = distantPast;
     };
+    /// The kinds of picture stored for a URL key while its disk load ran.
+    struct StoredWhileLoading {
+        bool capture = false;
+        bool web = false;
+    };
     /// The result of a disk load, handed back to the main thread.
     struct LoadedImage {
         QImage image;
@@ -129,6 +138,8 @@ private:
     QSet<QString> m_diskCaptureHashes;
     QHash<QString, DiskWebEntry> m_diskWebEntries;
     QSet<QString> m_diskLoadsInFlight;
+    /// By URL key, for the loads in flight that a store overtook.
+    QHash<QString, StoredWhileLoading> m_storedWhileLoading;
     ScheduledHandle m_pruneWorkItem;
 };
 

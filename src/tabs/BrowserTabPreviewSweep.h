@@ -72,8 +72,10 @@ public:
     static constexpr double chromiumSettleDelay = 0.2;
     static constexpr double safariSettleDelay = 0.45;
 
-    /// Captures go through `windows` (`KeymapWindowProvider::previewImage`), which must outlive the
-    /// sweep's chain, and events through a copy of `scripting` on its queue.
+    /// Captures go through `windows` (`KeymapWindowProvider::previewImage`), and events through a
+    /// copy of `scripting` on its queue. `windows` must outlive every step that runs: its owner
+    /// stops the scripting queue (`WorkQueue::stop`) before it destroys `windows`, which drops
+    /// the steps still queued or delayed.
     static std::shared_ptr<BrowserTabPreviewSweep> create(const BrowserTabScripting& scripting,
                                                           const KeymapWindowProvider& windows, QList<Target> targets,
                                                           const QSizeF& previewSize, CaptureHandler onCapture,

@@ -1,5 +1,7 @@
 #include "tabs/BrowserTabRecency.h"
 
+#include "tabs/BrowserTabSnapshotBuilder.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -9,7 +11,8 @@ namespace quillora {
 QString BrowserTabRecency::recencyKey(const BrowserTab& tab)
 {
     if (tab.scriptingID)
-        return tab.bundleIdentifier + QStringLiteral("|id:") + *tab.scriptingID;
+        return BrowserTabSnapshotBuilder::identityPart(tab.bundleIdentifier) + QStringLiteral("|id:")
+            + BrowserTabSnapshotBuilder::identityPart(*tab.scriptingID);
     return tab.id;
 }
 

@@ -25,23 +25,27 @@ QList<BrowserTabSection> BrowserTabSnapshotBuilder::sections(const QString& bund
         section.isApp = window.isApp;
         section.tabs.reserve(count);
 
-        const QString windowPrefix = bundleIdentifier + QLatin1Char('|') + window.id + QLatin1Char('|');
+        const QString windowPrefix =
+            identityPart(bundleIdentifier) + QLatin1Char('|') + identityPart(window.id) + QLatin1Char('|');
         QHash<QString, int> seenKeys;
         for (qsizetype i = 0; i < count; ++i) {
             BrowserTab tab;
             const bool hasScriptingID = family == BrowserScriptingFamily::chromium && i < window.tabIDs.size();
+            QString key;
             if (hasScriptingID) {
                 tab.scriptingID = window.tabIDs[i];
-                tab.id = windowPrefix + QStringLiteral("id:") + window.tabIDs[i];
+                key = QStringLiteral("id:") + identityPart(window.tabIDs[i]);
             } else {
-                const QString key =
-                    QStringLiteral("url:") + window.urls[i].value_or(QString()) + QLatin1Char('|') + window.titles[i];
-                int& earlier = seenKeys[key];
-                tab.id = windowPrefix + key;
-                if (earlier > 0)
-                    tab.id += QLatin1Char('#') + QString::number(earlier);
-                ++earlier;
+                key = QStringLiteral("url:") + identityPart(window.urls[i].value_or(QString())) + QLatin1Char('|')
+                    + identityPart(window.titles[i]);
             }
+            // A browser never repeats a tab id, but one that did must not give two tabs one
+            // identity either.
+            int& earlier = seenKeys[key];
+            tab.id = windowPrefix + key;
+            if (earlier > 0)
+                tab.id += QLatin1Char('#') + QString::number(earlier);
+            ++earlier;
             tab.bundleIdentifier = bundleIdentifier;
             tab.windowID = window.id;
             tab.windowPosition = int(position);
@@ -58,6 +62,25 @@ QList<BrowserTabSection> BrowserTabSnapshotBuilder::sections(const QString& bund
         result.append(section);
     }
     return result;
+}
+
+QString BrowserTabSnapshotBuilder::identityPart(const QString& text)
+{
+    if (!text.contains(QLatin1Char('%')) && !text.contains(QLatin1Char('|')) && !text.contains(QLatin1Char('#')))
+        return text;
+    QString part;
+    part.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('%'))
+            part += QLatin1String("%25");
+        else if (c == QLatin1Char('|'))
+            part += QLatin1String("%7C");
+        else if (c == QLatin1Char('#'))
+            part += QLatin1String("%23");
+        else
+            part += c;
+    }
+    return part;
 }
 
 } // namespace quillora

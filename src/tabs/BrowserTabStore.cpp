@@ -12,7 +12,7 @@
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
 #include "switcher/WindowSwitcherTextInput.h"
-#include "tabs/BrowserTabQtWebTransport.h"
+#include "tabs/BrowserTabCurlWebTransport.h"
 #include "tabs/BrowserTabScripting.h"
 #include "tabs/BrowserTabSnapshotBuilder.h"
 #include "tabs/BrowserTabWebPreviewPolicy.h"
@@ -23,6 +23,7 @@
 #include "windows/WindowDiscoveryProvider.h"
 #include "windows/WindowListValues.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QVariantMap>
 
@@ -31,6 +32,8 @@
 #include <utility>
 
 namespace quillora {
+
+Q_LOGGING_CATEGORY(lcBrowserTabs, "Quillora.BrowserTabs", QtInfoMsg)
 
 BrowserTabStore::Snapshot BrowserTabStore::loadSnapshot(const BrowserTabScripting& scripting,
                                                         const platform::Platform& platform,
@@ -110,7 +113,8 @@ BrowserTabStore::BrowserTabStore(AppStore& appStore, std::function<bool()> cente
           services.previewDirectory ? services.previewDirectory
                                     : BrowserTabPreviewCache::defaultDirectory(*services.platform.workspace),
           services.scheduler, services.clock, services.queueMode)),
-      m_webTransport(services.webTransport ? nullptr : std::make_unique<BrowserTabQtWebTransport>()),
+      m_webTransport(services.webTransport ? nullptr
+                                           : std::make_unique<BrowserTabCurlWebTransport>(services.scheduler)),
       m_webFetcher(std::make_unique<BrowserTabWebPreviewFetcher>(
           services.webTransport ? *services.webTransport : *m_webTransport, services.scheduler, services.clock,
           services.queueMode)),
@@ -964,12 +968,17 @@ void BrowserTabStore::closeInBrowser(const BrowserTab& tab, const SupportedBrows
         const FreshPosition fresh = freshPosition(*scripting, browser, processID, tab);
         // Closing is not undone: when the tab was not found again, the tab now at its old place
         // is closed only when it plainly is the same page. A Chromium tab would have been found
-        // by its id, so it is gone already.
+        // by its id, so it is gone already. Without a fresh read nothing is closed: the card may
+        // come from a read made while the browser was still loading, and its place may hold
+        // another tab by now. The tab stays open.
         const auto samePage = [&](const BrowserTab& other) {
             return tab.url || other.url ? tab.url == other.url : tab.title == other.title;
         };
         const bool send =
-            fresh.tab || !fresh.readSucceeded || (!tab.scriptingID && fresh.occupant && samePage(*fresh.occupant));
+            fresh.readSucceeded && (fresh.tab || (!tab.scriptingID && fresh.occupant && samePage(*fresh.occupant)));
+        if (!fresh.readSucceeded)
+            qCInfo(lcBrowserTabs, "A tab of %s was left open: its windows could not be read again before the close",
+                   qPrintable(browser.bundleIdentifier));
         if (send) {
             const QString windowID = fresh.tab ? fresh.tab->windowID : tab.windowID;
             const qint64 tabIndex = fresh.tab ? fresh.tab->tabIndex : tab.tabIndex;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <mutex>
 
 namespace quillora {
 
@@ -231,21 +233,28 @@ void BrowserTabWebPreviewFetcher::request(const BrowserTabWebTransport::Request&
                                           std::function<void(const T&)> next)
 {
     std::weak_ptr<BrowserTabWebPreviewFetcher*> weak = m_self;
-    m_transport.get(
-        request,
-        [weak, process = std::move(process), next = std::move(next)](const BrowserTabWebTransport::Response& response) {
-            const auto self = weak.lock();
-            if (!self)
-                return;
-            Scheduler* main = &(*self)->m_scheduler;
-            (*self)->m_work.async([weak, main, process, next, response] {
-                auto result = std::make_shared<T>(process(response));
-                main->post([weak, next, result] {
-                    if (weak.lock())
-                        next(*result);
-                });
+    auto answered = [weak, process = std::move(process),
+                     next = std::move(next)](const BrowserTabWebTransport::Response& response) {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        Scheduler* main = &(*self)->m_scheduler;
+        (*self)->m_work.async([weak, main, process, next, response] {
+            auto result = std::make_shared<T>(process(response));
+            main->post([weak, next, result] {
+                if (weak.lock())
+                    next(*result);
             });
         });
+    };
+    // Every address reaches the network through here, whether it came from the tab, a page, a
+    // redirect's answer or was derived from one of those: it is judged here, once, whatever
+    // its origin. A refused one goes the way of a failed request.
+    if (!Policy::allowsRequest(request.url)) {
+        answered(BrowserTabWebTransport::Response());
+        return;
+    }
+    m_transport.get(request, std::move(answered));
 }
 
 std::optional<QUrl> BrowserTabWebPreviewFetcher::faviconURL(const QUrl& url)
@@ -265,14 +274,63 @@ QImage BrowserTabWebPreviewFetcher::downsample(const QImage& image, QSize maximu
 {
     if (image.isNull() || maximumSize.isEmpty())
         return image;
-    const double scale =
-        std::min({double(maximumSize.width()) / image.width(), double(maximumSize.height()) / image.height(), 1.0});
-    const int width = std::max(1, int(std::floor(image.width() * scale)));
-    const int height = std::max(1, int(std::floor(image.height() * scale)));
+    const QSize size = fittedSize(image.size(), maximumSize);
     const QImage scaled = image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                              .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                              .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return scaled.isNull() ? image : scaled;
 }
+
+QSize BrowserTabWebPreviewFetcher::fittedSize(QSize size, QSize maximumSize)
+{
+    if (size.isEmpty() || maximumSize.isEmpty())
+        return size;
+    const double scale =
+        std::min({double(maximumSize.width()) / size.width(), double(maximumSize.height()) / size.height(), 1.0});
+    return QSize(std::max(1, int(std::floor(size.width() * scale))),
+                 std::max(1, int(std::floor(size.height() * scale))));
+}
+
+namespace {
+
+quint32 bigEndian32(const QByteArray& data, qsizetype offset)
+{
+    quint32 value = 0;
+    for (qsizetype i = 0; i < 4; ++i)
+        value = (value << 8) | quint8(data[offset + i]);
+    return value;
+}
+
+/// The largest size the body declares for what the decoder will allocate; invalid when it
+/// declares none. The reader's answer, and where a format's decoder allocates by another field:
+/// a GIF's logical screen (frames are drawn onto it), the PNG pictures an icon file holds.
+QSize declaredSize(const QByteArray& body, const QByteArray& format, QImageReader& reader)
+{
+    QSize size = reader.size();
+    if (!size.isValid())
+        return {};
+    if (format == "gif") {
+        if (body.size() < 10)
+            return {};
+        const int width = quint8(body[6]) | (quint8(body[7]) << 8);
+        const int height = quint8(body[8]) | (quint8(body[9]) << 8);
+        size = size.expandedTo(QSize(width, height));
+    } else if (format == "ico") {
+        static const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
+        // Signature (8), IHDR length (4), "IHDR" (4), then width and height.
+        for (qsizetype at = body.indexOf(pngSignature); at >= 0; at = body.indexOf(pngSignature, at + 1)) {
+            if (at + 24 > body.size())
+                return {};
+            const quint32 width = bigEndian32(body, at + 16);
+            const quint32 height = bigEndian32(body, at + 20);
+            if (width > quint32(std::numeric_limits<int>::max()) || height > quint32(std::numeric_limits<int>::max()))
+                return {};
+            size = size.expandedTo(QSize(int(width), int(height)));
+        }
+    }
+    return size;
+}
+
+} // namespace
 
 QImage BrowserTabWebPreviewFetcher::decodedImage(const QByteArray& body, WebKind kind)
 {
@@ -290,31 +348,35 @@ QImage BrowserTabWebPreviewFetcher::decodedImage(const QByteArray& body, WebKind
     buffer.seek(0);
     QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(false);
-    // The declared size decides before anything is decoded; the reader's allocation limit still
-    // guards formats that declare none.
+
+    // The declared size decides before anything is decoded: a few bytes can declare a picture of
+    // hundreds of megabytes.
+    const QSize declared = declaredSize(body, format, reader);
+    if (!declared.isValid() || qint64(declared.width()) * declared.height() > maximumDecodedPixels)
+        return {};
     const QSize minimum = kind == WebKind::pageImage ? minimumPageImageSize : minimumImageSize;
-    const QSize declared = reader.size();
-    if (declared.isValid() && (declared.width() < minimum.width() || declared.height() < minimum.height()))
+    if (declared.width() < minimum.width() || declared.height() < minimum.height())
         return {};
-    // A photo far larger than the preview is decoded at twice the preview's size (enough for a
-    // smooth reduction) rather than whole: several full-size decodes at once would cost hundreds
-    // of megabytes for nothing.
-    bool decodedSmaller = false;
-    if (declared.isValid()) {
-        const double fit =
-            std::min(double(previewSize.width()) / declared.width(), double(previewSize.height()) / declared.height());
-        if (fit < 0.5) {
-            reader.setScaledSize(QSize(std::max(1, int(std::ceil(declared.width() * 2 * fit))),
-                                       std::max(1, int(std::ceil(declared.height() * 2 * fit)))));
-            decodedSmaller = true;
-        }
-    }
+
+    // Decoded straight at the size it is shown where the decoder can (JPEG, PNG); the others
+    // decode whole and are reduced after, one at a time, so that four fetches never hold four
+    // full-size pictures at once.
+    const QSize shown = fittedSize(declared, previewSize);
     QImage image;
-    if (!reader.read(&image))
+    if (shown != declared && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+        reader.setScaledSize(shown);
+        if (!reader.read(&image))
+            return {};
+    } else {
+        static std::mutex wholeDecodes;
+        const std::lock_guard lock(wholeDecodes);
+        if (!reader.read(&image))
+            return {};
+        image = downsample(image, previewSize);
+    }
+    if (image.isNull())
         return {};
-    if (!decodedSmaller && (image.width() < minimum.width() || image.height() < minimum.height()))
-        return {};
-    return downsample(image, previewSize);
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 } // namespace quillora

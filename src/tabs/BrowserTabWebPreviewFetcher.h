@@ -40,6 +40,9 @@ public:
     static constexpr qint64 maximumHTMLBytes = 786432;
     /// An image body past this size is a failure.
     static constexpr qint64 maximumImageBytes = 6291456;
+    /// No picture that declares more pixels is decoded (4096 × 4096, the largest link preview
+    /// image the common consumers of those tags accept; 64 MB once decoded).
+    static constexpr qint64 maximumDecodedPixels = 4096 * 4096;
     static constexpr double failureRetryInterval = 1800;
     static constexpr QSize previewSize{720, 450};
     static constexpr QSize memoIconSize{64, 64};
@@ -79,10 +82,13 @@ public:
     /// image unchanged when it cannot be drawn.
     static QImage downsample(const QImage& image, QSize maximumSize);
 
+    /// `size` scaled to fit `maximumSize` in whole pixels (at least 1 each), never enlarged.
+    static QSize fittedSize(QSize size, QSize maximumSize);
+
     /// A downloaded body as a picture of `kind`, fitted into `previewSize`; null when it is too
-    /// large, not one of the raster formats sites use (PNG, JPEG, GIF, WebP, ICO, BMP), declares a
-    /// size the decoder's allocation limit refuses, cannot be decoded, or is too small for its
-    /// kind.
+    /// large, not one of the raster formats sites use (PNG, JPEG, GIF, WebP, ICO, BMP), declares
+    /// no size or more than `maximumDecodedPixels`, cannot be decoded, or is too small for its
+    /// kind. Decoded at the fitted size where the format's decoder can. Any thread.
     static QImage decodedImage(const QByteArray& body, WebKind kind);
 
 private:

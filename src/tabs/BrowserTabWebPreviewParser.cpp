@@ -192,13 +192,7 @@ std::optional<QUrl> resolve(const QString& value, const QUrl& baseURL)
     if (!reference.isValid())
         return std::nullopt;
     const QUrl url = baseURL.resolved(reference);
-    if (!url.isValid() || url.isRelative())
-        return std::nullopt;
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
-        return std::nullopt;
-    const QString host = url.host().toLower();
-    if (host.isEmpty() || BrowserTabWebPreviewPolicy::isPrivateHost(host))
+    if (url.isRelative() || !BrowserTabWebPreviewPolicy::allowsRequest(url))
         return std::nullopt;
     return url;
 }

@@ -3,7 +3,9 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <iterator>
 
 namespace quillora::BrowserTabWebPreviewPolicy {
 
@@ -171,18 +173,63 @@ std::optional<QUrl> iconOrigin(const std::optional<QString>& text)
     return std::nullopt;
 }
 
-bool isPrivateHost(const QString& host)
+std::optional<QString> normalHost(const QString& host)
 {
-    QString name = host.toLower();
-    // "localhost." and "printer.local." name the same machines as without the dot, but neither
-    // the suffix rules nor the address parsers below would recognise them.
+    // The C parsers below would read only the part before a NUL; no real host holds one.
+    if (host.isEmpty() || host.contains(QChar(0)))
+        return std::nullopt;
+
+    qsizetype begin = 0;
+    qsizetype end = host.size();
+    const auto isBracket = [&](qsizetype i) { return host[i] == QLatin1Char('[') || host[i] == QLatin1Char(']'); };
+    while (begin < end && isBracket(begin))
+        ++begin;
+    while (end > begin && isBracket(end - 1))
+        --end;
+    const QString bare = host.mid(begin, end - begin);
+
+    if (bare.contains(QLatin1Char(':'))) {
+        in6_addr address6{};
+        if (inet_pton(AF_INET6, bare.toLatin1().constData(), &address6) != 1)
+            return std::nullopt;
+        char text[INET6_ADDRSTRLEN] = {};
+        if (!inet_ntop(AF_INET6, &address6, text, sizeof text))
+            return std::nullopt;
+        return QString::fromLatin1(text);
+    }
+
+    // QUrl maps the host as IDNA does (case, full-width forms, the ideographic full stop) and
+    // refuses empty labels and characters no host may hold.
+    QUrl mapped;
+    mapped.setHost(bare);
+    QString name = mapped.host(QUrl::FullyEncoded).toLower();
+    if (!mapped.isValid() || name.isEmpty())
+        return std::nullopt;
+    // "localhost." and "16777217." name the same machines as without the dot; QUrl reads an
+    // address only without it.
     if (name.endsWith(QLatin1Char('.')))
         name.chop(1);
-    if (name.isEmpty())
+    if (name.isEmpty() || name.endsWith(QLatin1Char('.')))
+        return std::nullopt;
+
+    const QByteArray bytes = name.toLatin1();
+    in_addr address{};
+    // inet_aton also reads the shorthand forms (127.1, one decimal, octal or hex number).
+    if (inet_pton(AF_INET, bytes.constData(), &address) == 1 || inet_aton(bytes.constData(), &address) != 0) {
+        char text[INET_ADDRSTRLEN] = {};
+        if (!inet_ntop(AF_INET, &address, text, sizeof text))
+            return std::nullopt;
+        return QString::fromLatin1(text);
+    }
+    return name;
+}
+
+bool isPrivateHost(const QString& host)
+{
+    const std::optional<QString> normal = normalHost(host);
+    if (!normal)
         return true;
-    // The C parsers below would read only the part before a NUL; no real host holds one.
-    if (name.contains(QChar(0)))
-        return true;
+    const QString& name = *normal;
 
     if (name == QLatin1String("localhost"))
         return true;
@@ -191,66 +238,128 @@ bool isPrivateHost(const QString& host)
             return true;
     }
 
-    qsizetype begin = 0;
-    qsizetype end = name.size();
-    const auto isBracket = [&](qsizetype i) { return name[i] == QLatin1Char('[') || name[i] == QLatin1Char(']'); };
-    while (begin < end && isBracket(begin))
-        ++begin;
-    while (end > begin && isBracket(end - 1))
-        --end;
-    const QString bare = name.mid(begin, end - begin);
-    const QByteArray bytes = bare.toUtf8();
-
-    if (!bare.contains(QLatin1Char(':'))) {
-        in_addr address{};
-        // inet_aton also reads the shorthand forms (127.1, one decimal, octal or hex number).
-        if (inet_pton(AF_INET, bytes.constData(), &address) == 1 || inet_aton(bytes.constData(), &address) != 0)
-            return isPrivateIPv4(address);
-        // A single-label name is a machine on the local network (a printer, a router).
-        return !bare.contains(QLatin1Char('.'));
+    const QByteArray bytes = name.toLatin1();
+    if (name.contains(QLatin1Char(':'))) {
+        in6_addr address6{};
+        return inet_pton(AF_INET6, bytes.constData(), &address6) != 1 || isPrivateIPv6(address6);
     }
-
-    in6_addr address6{};
-    if (inet_pton(AF_INET6, bytes.constData(), &address6) == 1)
-        return isPrivateIPv6(address6);
-    return true;
+    in_addr address{};
+    if (inet_pton(AF_INET, bytes.constData(), &address) == 1)
+        return isPrivateIPv4(address);
+    // A single-label name is a machine on the local network (a printer, a router).
+    return !name.contains(QLatin1Char('.'));
 }
+
+bool allowsRequest(const QUrl& url)
+{
+    if (!url.isValid() || !isWebScheme(url.scheme().toLower()))
+        return false;
+    const QString host = url.host(QUrl::FullyEncoded);
+    return !host.isEmpty() && !isPrivateHost(host);
+}
+
+namespace {
+
+/// An address block: the first `length` bits of `prefix`.
+template <std::size_t N>
+struct Block {
+    std::array<unsigned char, N> prefix;
+    int length;
+};
+
+template <std::size_t N>
+bool isInside(const unsigned char* address, const Block<N>& block)
+{
+    const int whole = block.length / 8;
+    if (std::memcmp(address, block.prefix.data(), std::size_t(whole)) != 0)
+        return false;
+    const int rest = block.length % 8;
+    if (rest == 0)
+        return true;
+    const auto mask = static_cast<unsigned char>(0xFF << (8 - rest));
+    return (address[whole] & mask) == (block.prefix[std::size_t(whole)] & mask);
+}
+
+using Block4 = Block<4>;
+using Block6 = Block<16>;
+
+// The IANA special-purpose registries' blocks that are not globally reachable, with multicast and
+// the rest of 224/3.
+constexpr Block4 privateIPv4Blocks[] = {
+    {{0, 0, 0, 0}, 8},      {{10, 0, 0, 0}, 8},    {{100, 64, 0, 0}, 10},   {{127, 0, 0, 0}, 8},
+    {{169, 254, 0, 0}, 16}, {{172, 16, 0, 0}, 12}, {{192, 0, 0, 0}, 24},    {{192, 0, 2, 0}, 24},
+    {{192, 168, 0, 0}, 16}, {{198, 18, 0, 0}, 15}, {{198, 51, 100, 0}, 24}, {{203, 0, 113, 0}, 24},
+    {{224, 0, 0, 0}, 3},
+};
+
+constexpr Block6 privateIPv6Blocks[] = {
+    {{0x00, 0x64, 0xff, 0x9b, 0x00, 0x01}, 48}, // local-use IPv4/IPv6 translation
+    {{0x01, 0x00}, 64}, // discard-only
+    {{0x20, 0x01, 0x00, 0x02}, 48}, // benchmarking
+    {{0x20, 0x01, 0x0d, 0xb8}, 32}, // documentation
+    {{0x3f, 0xff}, 20}, // documentation
+    {{0x5f, 0x00}, 16}, // segment routing
+    {{0xfc}, 7}, // unique local
+    {{0xfe, 0x80}, 10}, // link-local
+    {{0xfe, 0xc0}, 10}, // site-local
+    {{0xff}, 8}, // multicast
+};
+
+/// A form that carries an IPv4 address, and where it carries it.
+struct CarrierBlock {
+    Block6 block;
+    int offset;
+};
+
+constexpr CarrierBlock ipv4CarrierBlocks[] = {
+    {{{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff}, 96}, 12}, // mapped
+    {{{0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 0, 0}, 96}, 12}, // translated
+    {{{0x00, 0x64, 0xff, 0x9b, 0, 0, 0, 0, 0, 0, 0, 0}, 96}, 12}, // NAT64
+    {{{0x20, 0x02}, 16}, 2}, // 6to4
+    {{{}, 96}, 12}, // compatible; the unspecified and loopback addresses fall in 0/8
+};
+
+} // namespace
 
 bool isPrivateIPv4(in_addr address)
 {
-    const quint32 value = ntohl(address.s_addr);
-    const unsigned a = value >> 24;
-    const unsigned b = (value >> 16) & 0xFF;
-    if (a == 0 || a == 10 || a == 127)
-        return true;
-    if (a == 100 && b >= 64 && b <= 127)
-        return true;
-    if (a == 169 && b == 254)
-        return true;
-    if (a == 172 && b >= 16 && b <= 31)
-        return true;
-    if (a == 192 && b == 168)
-        return true;
-    return a >= 224;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&address.s_addr);
+    return std::any_of(std::begin(privateIPv4Blocks), std::end(privateIPv4Blocks),
+                       [bytes](const Block4& block) { return isInside(bytes, block); });
 }
 
 bool isPrivateIPv6(const in6_addr& address)
 {
     const unsigned char* bytes = address.s6_addr;
-    const bool zeroTo14 = std::all_of(bytes, bytes + 15, [](unsigned char byte) { return byte == 0; });
-    if (zeroTo14 && (bytes[15] == 0 || bytes[15] == 1))
-        return true;
-    if ((bytes[0] & 0xFE) == 0xFC)
-        return true;
-    if (bytes[0] == 0xFE && (bytes[1] & 0xC0) == 0x80)
-        return true;
-    const bool zeroTo9 = std::all_of(bytes, bytes + 10, [](unsigned char byte) { return byte == 0; });
-    if (zeroTo9 && bytes[10] == 0xFF && bytes[11] == 0xFF) {
-        in_addr mapped{};
-        std::memcpy(&mapped.s_addr, bytes + 12, 4);
-        return isPrivateIPv4(mapped);
+    for (const CarrierBlock& carrier : ipv4CarrierBlocks) {
+        if (isInside(bytes, carrier.block)) {
+            in_addr carried{};
+            std::memcpy(&carried.s_addr, bytes + carrier.offset, 4);
+            return isPrivateIPv4(carried);
+        }
     }
-    return false;
+    return std::any_of(std::begin(privateIPv6Blocks), std::end(privateIPv6Blocks),
+                       [bytes](const Block6& block) { return isInside(bytes, block); });
+}
+
+bool isPrivateAddress(const sockaddr* address)
+{
+    if (!address)
+        return true;
+    switch (address->sa_family) {
+    case AF_INET: {
+        sockaddr_in inet{};
+        std::memcpy(&inet, address, sizeof inet);
+        return isPrivateIPv4(inet.sin_addr);
+    }
+    case AF_INET6: {
+        sockaddr_in6 inet6{};
+        std::memcpy(&inet6, address, sizeof inet6);
+        return isPrivateIPv6(inet6.sin6_addr);
+    }
+    default:
+        return true;
+    }
 }
 
 } // namespace quillora::BrowserTabWebPreviewPolicy

@@ -7,14 +7,16 @@
 #include <optional>
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
 
 namespace quillora {
 
 /// What the program may fetch over the network for a browser tab's address: the page itself (to
 /// read its preview image and icon), only the site's icon from the bare origin, or nothing.
 ///
-/// Hosts of the user's own machine or private network, by name or address literal, are refused
-/// (names are not resolved, so a public name that points at a private address passes). Addresses
+/// Hosts of the user's own machine or private network, by name or address literal, are refused.
+/// Names are not resolved here: the transport applies the address rules again to every address
+/// it connects to, which is what stops a public name that points at a private address. Addresses
 /// that look as if they carry a credential, a one-time link or an account action are never
 /// fetched as pages: only the site's icon is, from the origin.
 ///
@@ -62,20 +64,40 @@ Plan plan(const std::optional<QString>& text);
 /// the path "/" for a `page` plan, nothing for `none`.
 std::optional<QUrl> iconOrigin(const std::optional<QString>& text);
 
-/// Whether the host must not be contacted: local and private names (localhost, .local, .lan,
-/// .internal, .home.arpa, single-label names) and private, loopback, link-local and multicast
-/// address literals, IPv4 shorthand and bracketed IPv6 included. One trailing "." is ignored, as
-/// the resolver does ("localhost." is localhost). Expects a lower-case host; others are
-/// lower-cased first.
+/// The one form a host is judged in, so that every spelling of a host gets one verdict: mapped
+/// as IDNA maps it (full-width letters and digits, ideographic full stops) and lower-cased, one
+/// trailing "." removed, an IPv4 address in any of its numeric spellings (shorthand, one
+/// number, octal or hexadecimal parts) written as a dotted quad, an IPv6 literal (with or without
+/// brackets) in its canonical text. None when the host is not well formed: empty, an empty label,
+/// a NUL, or a colon that does not make an IPv6 literal (a zone included).
+std::optional<QString> normalHost(const QString& host);
+
+/// Whether the host must not be contacted, judged in its normal form: local and private names
+/// (localhost, .local, .lan, .internal, .home.arpa, single-label names), addresses that are not
+/// globally reachable (below), and hosts without a normal form.
 bool isPrivateHost(const QString& host);
 
-/// 0/8, 10/8, 127/8, 100.64/10, 169.254/16, 172.16/12, 192.168/16 and 224/3 (multicast and
-/// reserved). The address is in network byte order, as `inet_pton` leaves it.
+/// Whether the program may send a request to the URL: http or https, with a host that is not
+/// private. Every address the previews fetch, whichever way it was found (the tab, a page's
+/// links, a redirect, a derived icon address), passes this one test before it is asked for.
+bool allowsRequest(const QUrl& url);
+
+/// The IPv4 blocks that are not globally reachable: 0/8, 10/8, 100.64/10, 127/8, 169.254/16,
+/// 172.16/12, 192.0.0/24, the documentation blocks 192.0.2/24, 198.51.100/24 and 203.0.113/24,
+/// 192.168/16, 198.18/15 and 224/3 (multicast, reserved, broadcast). The address is in network
+/// byte order, as `inet_pton` leaves it.
 bool isPrivateIPv4(in_addr address);
 
-/// The unspecified and loopback addresses, fc00::/7, fe80::/10, and IPv4-mapped addresses by the
-/// IPv4 rule.
+/// The IPv6 blocks that are not globally reachable (the unspecified and loopback addresses,
+/// 64:ff9b:1::/48, 100::/64, 2001:2::/48, 2001:db8::/32, 3fff::/20, 5f00::/16, fc00::/7,
+/// fe80::/10, fec0::/10 and ff00::/8); the forms that carry an IPv4 address (mapped ::ffff:0:0/96,
+/// translated ::ffff:0:0:0/96, compatible ::/96, NAT64 64:ff9b::/96 and 6to4 2002::/16) are judged
+/// by the IPv4 rule on the address they carry, since that is where a packet to them ends up.
 bool isPrivateIPv6(const in6_addr& address);
+
+/// An address the transport is about to connect to, by the rules above; any family other than
+/// IPv4 and IPv6 is private.
+bool isPrivateAddress(const sockaddr* address);
 
 } // namespace BrowserTabWebPreviewPolicy
 

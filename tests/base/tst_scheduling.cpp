@@ -9,7 +9,10 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 using namespace quillora;
 
@@ -155,6 +158,94 @@ private Q_SLOTS:
         manual.sync([&] { ran << (manual.isCurrent() ? 2 : -2); });
         QCOMPARE(ran, QList<int>{2});
         QCOMPARE(manual.pendingCount(), 1);
+    }
+
+    void delayedWorkOfAQueueThatIsGone_data()
+    {
+        QTest::addColumn<bool>("threads");
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("manual, destroyed") << false << true;
+        QTest::newRow("manual, stopped") << false << false;
+        QTest::newRow("threads, destroyed") << true << true;
+        QTest::newRow("threads, stopped") << true << false;
+    }
+
+    // Work delayed on a queue that is destroyed or stopped before the delay is over is dropped
+    // when it falls due, and lets go of what it holds; the queue is never touched again.
+    void delayedWorkOfAQueueThatIsGone()
+    {
+        QFETCH(bool, threads);
+        QFETCH(bool, destroyed);
+        ManualScheduler s;
+        auto q = std::make_unique<WorkQueue>(QStringLiteral("Quillora.Test"), 1, s,
+                                             threads ? WorkQueue::Mode::Threads : WorkQueue::Mode::Manual);
+        const auto held = std::make_shared<int>(0);
+        std::atomic<int> ran{0};
+        q->asyncAfter(0.5, [&ran, held] { ++ran; });
+        if (destroyed)
+            q.reset();
+        else
+            q->stop();
+        QCOMPARE(s.advance(1), 1);
+        if (q)
+            q->waitForIdle();
+        QCOMPARE(ran.load(), 0);
+        QCOMPARE(held.use_count(), 1);
+    }
+
+    // Stopping drops the work that has not started (letting the running work on its way),
+    // refuses later work and returns once the running work is done.
+    void stopDropsQueuedWorkAndWaitsForTheRunningOne()
+    {
+        QtScheduler main;
+        WorkQueue q(QStringLiteral("Quillora.Serial"), 1, main);
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool started = false;
+        bool released = false;
+        std::atomic<bool> finished{false};
+        std::atomic<int> laterRan{0};
+        q.async([&] {
+            std::unique_lock lock(mutex);
+            started = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released; });
+            lock.unlock();
+            q.async([&] { ++laterRan; });
+            finished = true;
+        });
+        {
+            std::unique_lock lock(mutex);
+            QVERIFY(changed.wait_for(lock, std::chrono::seconds(20), [&] { return started; }));
+        }
+        // Queued behind the running work, it lets that work go on when it is dropped.
+        struct Release {
+            Release(std::mutex& m, std::condition_variable& c, bool& r)
+                : mutex(m),
+                  changed(c),
+                  released(r)
+            { }
+            Release(const Release&) = delete;
+            Release& operator=(const Release&) = delete;
+            ~Release()
+            {
+                {
+                    const std::lock_guard lock(mutex);
+                    released = true;
+                }
+                changed.notify_all();
+            }
+            std::mutex& mutex;
+            std::condition_variable& changed;
+            bool& released;
+        };
+        q.async([&laterRan, release = std::make_shared<Release>(mutex, changed, released)] { ++laterRan; });
+        q.stop();
+        QVERIFY(finished);
+        q.async([&] { ++laterRan; });
+        q.sync([&] { ++laterRan; });
+        QCOMPARE(laterRan.load(), 0);
+        QCOMPARE(q.pendingCount(), 0);
     }
 
     void threadQueueDeliversOnTheMainThread()

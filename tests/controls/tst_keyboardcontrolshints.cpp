@@ -1,4 +1,5 @@
 #include "common/AppLocalization.h"
+#include "common/RoundedFace.h"
 #include "common/SetupPermissionMonitor.h"
 #include "controls/KeyboardControlsHintView.h"
 #include "controls/KeyboardControlsHints.h"
@@ -13,6 +14,7 @@
 #include "support/SimFixture.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -290,6 +292,34 @@ private Q_SLOTS:
     }
 
     // The panel
+
+    void lettersTakeTheRoundedFaceWhereThereIsOne_data()
+    {
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("none installed") << QStringList{"DejaVu Sans", "Noto Sans CJK JP"} << QString();
+        QTest::newRow("the one there") << QStringList{"DejaVu Sans", "Quicksand"} << "Quicksand";
+        QTest::newRow("the preferred of two") << QStringList{"Quicksand", "Nunito"} << "Nunito";
+        QTest::newRow("spelled otherwise") << QStringList{"varela round"} << "varela round";
+        QTest::newRow("a name that only starts alike") << QStringList{"Quicksand Light"} << QString();
+    }
+
+    void lettersTakeTheRoundedFaceWhereThereIsOne()
+    {
+        QFETCH(QStringList, installed);
+        QFETCH(QString, chosen);
+        QCOMPARE(RoundedFace::choose(installed).value_or(QString()), chosen);
+
+        // On this machine: the letters in its rounded face, else quietly in the plain font.
+        const QFont letter = View::letterFont(80);
+        const QFont plain;
+        if (const std::optional<QString> face = RoundedFace::family())
+            QCOMPARE(QFontInfo(letter).family(), *face);
+        else
+            QCOMPARE(QFontInfo(letter).family(), QFontInfo(plain).family());
+        QCOMPARE(letter.weight(), QFont::DemiBold);
+        QCOMPARE(letter.pixelSize(), 20);
+    }
 
     void panelFollowsTheMode()
     {

@@ -7,6 +7,7 @@
 #include "launcher/OverlayWindow.h"
 #include "support/LauncherAnnouncements.h"
 #include "support/LauncherFixture.h"
+#include "support/SimFixture.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -296,6 +297,31 @@ private Q_SLOTS:
         QCOMPARE(outcome.latched, expectedLatch);
         // Positions are kept exactly while a gesture is followed: none after a reset by count.
         QCOMPARE(outcome.hasPositions, outcome.lastRadius.has_value() || outcome.latched);
+    }
+
+    // A capture view takes each finger's position on the pad from the event, wherever on which
+    // screen the pointer stands, so that the threshold is a share of the pad on every system.
+    void theViewReadsTheFingersOnThePad_data()
+    {
+        QTest::addColumn<QPointF>("pointer");
+        QTest::newRow("the middle of the built-in display") << QPointF(864, 558);
+        QTest::newRow("its top left corner") << QPointF(3, 3);
+        QTest::newRow("the second display") << QPointF(3000, 700);
+    }
+
+    void theViewReadsTheFingersOnThePad()
+    {
+        QFETCH(QPointF, pointer);
+        FallbackFixture f;
+        test::addSecondDisplay(f.launcher.f.desktop.displays());
+        f.apply(Settings{});
+        f.manager->start();
+        QCOMPARE(f.manager->windowControllers().size(), size_t(2));
+        f.launcher.f.desktop.displays().movePointer(pointer);
+
+        // Closing by 0.1 of the pad shows the launcher; by 0.08 it does nothing.
+        f.playToView({fingers(0.3, 0.2), fingers(0.2, 0.4), liftFingers(), fingers(0.3, 1.0), fingers(0.22, 1.4)});
+        QCOMPARE(f.actions, QStringList{"show"});
     }
 
     void theManagerIgnoresDeliveriesWhileTheGateIsClosedAndTheViewsDoNot()

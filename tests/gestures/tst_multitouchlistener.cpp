@@ -100,6 +100,19 @@ struct ListenerFixture : test::WindowSwitcherManagerFixture {
         multitouch().play(device, {{s.f.scheduler.uptime(), contacts}});
         advance(1.0 / 120);
     }
+    /// The fingers resting as `contacts` for `seconds`: the trackpad keeps sending frames while
+    /// fingers touch it, at 120 a second.
+    void rest(Multitouch::DeviceRef device, const Contacts& contacts, double seconds)
+    {
+        for (double elapsed = 0; elapsed < seconds - 1e-9; elapsed += 1.0 / 120)
+            frame(device, contacts);
+    }
+    /// Whether pointer motion and sideways scrolling reach the applications.
+    bool pointerPasses()
+    {
+        sim::SimEventTaps& taps = s.f.desktop.eventTaps();
+        return taps.post(EventTaps::mouseMoved) == 0 && taps.scroll({.pointAxis2 = 8}) == 0;
+    }
     /// A pair landing at the left edge and sliding right to `meanX`; the switcher opens at 0.12.
     void swipeTo(Multitouch::DeviceRef device, double meanX)
     {
@@ -277,6 +290,70 @@ private Q_SLOTS:
         t.advance(WindowSwitcherInputSuppressor::momentumTail);
         QCOMPARE(taps.scroll({.pointAxis2 = 8}), passed);
         QCOMPARE(t.raises(), QStringList{t.raise(t.drafts.number)});
+    }
+
+    // A trackpad that stops sending frames mid-swipe (unplugged, asleep) sends no last empty
+    // frame: after half a second without one, the pointer and the cursor are the user's again and
+    // the swipe is forgotten, while the switcher stays for the keyboard or the mouse to finish.
+    void aTrackpadThatFallsSilentReleasesThePointer_data()
+    {
+        QTest::addColumn<QString>("fingers");
+        QTest::addColumn<double>("silence");
+        QTest::addColumn<bool>("released");
+        QTest::newRow("moving, then silent for 0.49 s") << "moving" << 0.49 << false;
+        QTest::newRow("moving, then silent for 0.51 s") << "moving" << 0.51 << true;
+        QTest::newRow("resting at the right edge, then silent") << "edge" << 0.51 << true;
+        QTest::newRow("resting, frames still coming for 2 s") << "resting" << 2.0 << false;
+    }
+
+    void aTrackpadThatFallsSilentReleasesThePointer()
+    {
+        QFETCH(QString, fingers);
+        QFETCH(double, silence);
+        QFETCH(bool, released);
+        ListenerFixture t;
+        // Wide steps, so that fingers at the right edge are still on the first card.
+        t.settings.setWindowSwitcherSwipeStepWidth(1.0);
+        const auto trackpad = t.multitouch().connectTrackpad(true, 1);
+        t.started();
+        t.swipeTo(trackpad, 0.12);
+        if (fingers == "edge") {
+            t.frame(trackpad, pair(0.95));
+            QCOMPARE(t.listener->repeatingEdge(), std::optional(Direction::forward));
+        }
+        QVERIFY(t.cursorDetached());
+        QVERIFY(!t.pointerPasses());
+
+        if (fingers == "resting")
+            t.rest(trackpad, pair(0.3), silence);
+        else
+            t.advance(silence - 1.0 / 120); // the last frame was a tick ago
+        QCOMPARE(t.cursorDetached(), !released);
+        QCOMPARE(t.listener->isInputSuppressionActive(), !released);
+        QCOMPARE(t.recognizer().phase(), released ? Phase::idle : Phase::active);
+        QVERIFY(t.manager->isVisible());
+        if (!released)
+            return;
+        QCOMPARE(t.listener->repeatingEdge(), std::nullopt);
+        QCOMPARE(t.s.f.desktop.eventTaps().post(EventTaps::mouseMoved), EventTaps::TapRef(0));
+        t.advance(WindowSwitcherInputSuppressor::momentumTail);
+        QVERIFY(t.pointerPasses());
+        const QStringList raisesBefore = t.raises();
+
+        // Escape closes the switcher; nothing is raised and the pointer stays free.
+        t.manager->cancel();
+        t.advance(1);
+        QVERIFY(!t.manager->isVisible());
+        QCOMPARE(t.raises(), raisesBefore);
+        QVERIFY(t.pointerPasses());
+
+        // The trackpad back: the fingers still on it count as lifted only once they are, and
+        // a new swipe works as before.
+        t.frame(trackpad, pair(0.4));
+        t.frame(trackpad, {});
+        t.swipeTo(trackpad, 0.12);
+        QVERIFY(t.manager->isVisible());
+        QVERIFY(t.cursorDetached());
     }
 
     void aClosedGateDropsFrames_data()
@@ -489,17 +566,24 @@ private Q_SLOTS:
         t.frame(trackpad, pair(0.95));
         QCOMPARE(t.listener->repeatingEdge(), std::optional(Direction::forward));
         QCOMPARE(t.store().selectedWindowID(), selectedAt(0));
-        t.advance(MultitouchSupportListener::edgeRepeatInterval);
+        t.rest(trackpad, pair(0.95), MultitouchSupportListener::edgeRepeatInterval);
         QCOMPARE(t.store().selectedWindowID(), selectedAt(1));
-        t.advance(MultitouchSupportListener::edgeRepeatInterval);
+        t.rest(trackpad, pair(0.95), MultitouchSupportListener::edgeRepeatInterval);
         QCOMPARE(t.store().selectedWindowID(), selectedAt(2));
+        QVERIFY(t.cursorDetached());
 
-        // The switcher went away meanwhile: the next step resets the swipe instead.
+        // The switcher went away meanwhile: the next step resets the swipe instead, and the
+        // pointer is the user's again although the fingers have not lifted.
         t.manager->cancel();
         t.advance(MultitouchSupportListener::edgeRepeatInterval);
         QCOMPARE(t.recognizer().phase(), Phase::idle);
         QCOMPARE(t.listener->repeatingEdge(), std::nullopt);
+        QVERIFY(!t.listener->isInputSuppressionActive());
+        QVERIFY(!t.cursorDetached());
+        QCOMPARE(t.s.f.desktop.eventTaps().post(EventTaps::mouseMoved), EventTaps::TapRef(0));
+        t.advance(WindowSwitcherInputSuppressor::momentumTail);
         QCOMPARE(t.s.f.scheduler.pendingCount(), 1); // the rescan timer alone
+        QVERIFY(t.pointerPasses());
     }
 
     // Only fingers on the surface (states 3 and 4) count for the pinch; hovering, lifting and

@@ -13,7 +13,9 @@
 
 #include "catalog/AppIconCache.h"
 #include "support/KeymapModelFixture.h"
+#include "support/Rendering.h"
 
+#include <QPaintEvent>
 #include <QTest>
 
 #include <memory>
@@ -444,6 +446,140 @@ private Q_SLOTS:
         b.board->show();
         QVERIFY(b.openPopovers().isEmpty());
         QVERIFY(!b.model->isAppPickerPresented());
+    }
+
+    void capsCastTheirShadowsOnTheCase_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<KeyboardFinish>("finish");
+        QTest::addColumn<bool>("shadow");
+        QTest::newRow("a letter on silver") << "home-row-letter-0" << KeyboardFinish::silver << true;
+        QTest::newRow("the space bar on starlight") << "space" << KeyboardFinish::starlight << true;
+        QTest::newRow("a bound letter on space gray") << "q-row-letter-0" << KeyboardFinish::spaceGray << true;
+        QTest::newRow("glass keys cast none") << "home-row-letter-0" << KeyboardFinish::glass << false;
+    }
+
+    void capsCastTheirShadowsOnTheCase()
+    {
+        QFETCH(QString, key);
+        QFETCH(KeyboardFinish, finish);
+        QFETCH(bool, shadow);
+        Board b;
+        b.model->setWindowPreviewsEnabled(false);
+        b.model->refreshWindowPreviewsIfPresented();
+        b.board->setBoardGeometry(QRectF(20, 20, 1060, 1060 * fullHeight / fullWidth));
+        b.board->setKeyboardFinish(finish);
+        constexpr qreal ratio = 1;
+        const QImage image = test::rendered(*b.board, ratio);
+        const auto at = [&](const QPointF& point) { return image.pixelColor((point * ratio).toPoint()); };
+        // The bare case, left of every key, and just below the key's face.
+        const QRectF outline = b.board->boardGeometry();
+        const QColor bare = at(QPointF(outline.left() + 6, outline.center().y()));
+        const QRect face = b.key(key).geometry();
+        const QColor below = at(QPointF(face.center().x(), face.bottom() + 1.5));
+        if (shadow)
+            QVERIFY2(bare.lightness() - below.lightness() >= 20,
+                     qPrintable(QStringLiteral("%1 below the key, %2 on the case").arg(below.name(), bare.name())));
+        else
+            QCOMPARE(below, bare);
+    }
+
+    void hoverRepaintsOnlyTheKey()
+    {
+        Board b;
+        test::rendered(*b.board); // the layer is made
+        QCoreApplication::processEvents();
+        QRegion repainted;
+        struct Spy : QObject {
+            QRegion* region;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    *region += static_cast<QPaintEvent*>(event)->region();
+                return false;
+            }
+        } spy;
+        spy.region = &repainted;
+        b.board->installEventFilter(&spy);
+        KeyboardKeyView& key = b.keyWithCode(keyA);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(&key, &enter);
+        b.f.scheduler.advance(1);
+        QCoreApplication::processEvents(); // what is pending
+        QVERIFY(!repainted.isEmpty());
+        QVERIFY(KeyboardBoardView::paintBounds(key).contains(repainted.boundingRect()));
+    }
+
+    void layerShowsWhatDrawingAfreshShows_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("a window bound to another key") << "bind" << 1.0;
+        QTest::newRow("a key hovered") << "hover" << 1.0;
+        QTest::newRow("a key hovered and left") << "hover and leave" << 1.0;
+        QTest::newRow("a key pressed on the keyboard") << "press" << 1.0;
+        QTest::newRow("a key pressed and released") << "press and release" << 1.0;
+        QTest::newRow("another finish") << "finish" << 1.0;
+        QTest::newRow("caps lock on") << "caps lock" << 1.0;
+        QTest::newRow("another mode") << "mode" << 1.0;
+        QTest::newRow("another mode, at two pixels per point") << "mode" << 2.0;
+        QTest::newRow("the board moved") << "move" << 1.0;
+    }
+
+    void layerShowsWhatDrawingAfreshShows()
+    {
+        QFETCH(QString, change);
+        QFETCH(qreal, ratio);
+        Board b;
+        b.model->setWindowPreviewsEnabled(false);
+        b.model->refreshWindowPreviewsIfPresented();
+        test::rendered(*b.board, ratio); // the layer as it was
+        KeyboardKeyView& key = b.keyWithCode(keyS);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QEvent leave(QEvent::Leave);
+        if (change == QLatin1String("bind")) {
+            KeymapModel::Page page = b.model->windowsByKeyCode();
+            page.insert(keyS, page.begin().value());
+            b.model->setWindowPages({page});
+        } else if (change.startsWith(QLatin1String("hover"))) {
+            QCoreApplication::sendEvent(&key, &enter);
+            b.f.scheduler.advance(1);
+            if (change.endsWith(QLatin1String("leave"))) {
+                test::rendered(*b.board, ratio);
+                QCoreApplication::sendEvent(&key, &leave);
+                b.f.scheduler.advance(1);
+            }
+        } else if (change.startsWith(QLatin1String("press"))) {
+            b.model->keyPressStates().setPressed(true, keyS);
+            if (change.endsWith(QLatin1String("release"))) {
+                test::rendered(*b.board, ratio);
+                b.model->keyPressStates().setPressed(false, keyS);
+            }
+        } else if (change == QLatin1String("finish")) {
+            b.board->setKeyboardFinish(KeyboardFinish::glass);
+        } else if (change == QLatin1String("caps lock")) {
+            b.model->setCapsLockOn(true);
+        } else if (change == QLatin1String("mode")) {
+            b.model->selectMode(KeymapMode::apps);
+        } else {
+            b.board->setBoardGeometry(b.board->boardGeometry().translated(13, 7));
+        }
+        const QImage kept = test::rendered(*b.board, ratio);
+
+        // A board that draws everything for the first time, in the same state.
+        KeyboardBoardView fresh({*b.model, b.appStore, b.icons, *b.f.platform().application,
+                                 *b.f.platform().hardwareInfo, *b.f.platform().eventTaps, b.f.scheduler, b.f.scheduler},
+                                &b.panel);
+        fresh.setGeometry(b.board->geometry());
+        fresh.setKeyboardFinish(change == QLatin1String("finish") ? KeyboardFinish::glass : KeyboardFinish::automatic);
+        fresh.setBoardGeometry(b.board->boardGeometry());
+        fresh.setOverlaySize(b.panel.size());
+        fresh.show();
+        if (change.startsWith(QLatin1String("hover")) && !change.endsWith(QLatin1String("leave"))) {
+            QCoreApplication::sendEvent(fresh.keyView(key.inputs().spec.id), &enter);
+            b.f.scheduler.advance(1);
+        }
+        QCOMPARE(test::largestDifference(kept, test::rendered(fresh, ratio)), 0);
     }
 
     void thumbnailArea()

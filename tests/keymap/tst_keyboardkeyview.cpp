@@ -9,7 +9,10 @@
 #include "support/KeymapIconFixture.h"
 
 #include <QAccessible>
+#include <QPainter>
 #include <QTest>
+
+#include <cmath>
 
 using namespace quillora;
 using Kind = KeyboardKeySpec::Kind;
@@ -195,6 +198,59 @@ private Q_SLOTS:
         QCOMPARE(KeyboardKeyView::contentRect(QSizeF(10, 10), true).top()
                      - KeyboardKeyView::contentRect(QSizeF(10, 10), false).top(),
                  0.5);
+    }
+
+    void liftScalesTheWholeFace()
+    {
+        KeyboardKeyView::Inputs inputs = inputsFor(letterA());
+        Fixture f(inputs);
+        KeymapWindow bound = window(QStringLiteral("Inbox"));
+        bound.app = f.icons.addApp(QStringLiteral("Mail"), Qt::red);
+        inputs.window = bound;
+        f.view.resize(400, 400);
+        f.view.setInputs(inputs);
+        f.icons.finishLoads();
+        // The face as the board draws it, with room around it.
+        const QPointF origin(60, 60);
+        const auto face = [&] {
+            QImage image(520, 520, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            f.view.paintFace(p, origin);
+            return image;
+        };
+        // Where the red icon is drawn.
+        const auto icon = [](const QImage& image) {
+            QRect box;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.red() > 200 && c.green() < 40 && c.blue() < 40)
+                        box |= QRect(x, y, 1, 1);
+                }
+            return QRectF(box);
+        };
+        const QRectF resting = icon(face());
+        QVERIFY(!resting.isEmpty());
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(&f.view, &enter);
+        f.icons.f.scheduler.advance(1.0);
+        QCOMPARE(f.view.currentScale(), 1.012);
+        const QRectF lifted = icon(face());
+        // The content grows with the cap, about the face's centre.
+        const QPointF centre = origin + QPointF(200, 200);
+        const QRectF expected(centre + (resting.topLeft() - centre) * 1.012,
+                              centre + (resting.bottomRight() - centre) * 1.012);
+        QVERIFY2(std::abs(lifted.left() - expected.left()) <= 1 && std::abs(lifted.right() - expected.right()) <= 1
+                     && std::abs(lifted.top() - expected.top()) <= 1,
+                 qPrintable(QStringLiteral("icon at rest %1,%2 %3 wide; lifted %4,%5 %6 wide")
+                                .arg(resting.left())
+                                .arg(resting.top())
+                                .arg(resting.width())
+                                .arg(lifted.left())
+                                .arg(lifted.top())
+                                .arg(lifted.width())));
+        QVERIFY(lifted.right() - resting.right() >= 1);
     }
 
     void hoverIsAnimatedExceptOnGlass()

@@ -2,7 +2,6 @@
 #include "common/KeyboardLayout.h"
 #include "keymap/KeyboardKeyAssignedContent.h"
 #include "keymap/KeyboardKeyDefaultContent.h"
-#include "keymap/KeymapAppIcon.h"
 #include "platform/sim/SimInputSources.h"
 
 #include "support/KeymapIconFixture.h"
@@ -421,47 +420,53 @@ private Q_SLOTS:
         QVERIFY(l.dotRect->left() >= area.left());
     }
 
-    void newApplicationOrTitleMakesNewIconView()
+    void newApplicationOrTitleLooksTheIconUpAgain()
     {
         IconFixture fx;
         const ApplicationItem mail = fx.addApp(QStringLiteral("Mail"), Qt::red);
         const ApplicationItem notes = fx.addApp(QStringLiteral("Notes"), Qt::green);
-        QWidget host;
-        host.resize(100, 100);
-        KeyboardKeyAssignedContent content(fx.icons, &host);
-        content.setGeometry(0, 0, 66, 66);
+        KeyboardKeyAssignedContent content(fx.icons);
+        int arrivals = 0;
+        content.setOnIconChange([&] { ++arrivals; });
         const QSizeF face(66, 66);
         const QRectF area = KeyboardKeyDefaultContent::contentArea(QRectF(QPointF(), face));
         const auto set = [&](const QString& title, const ApplicationItem& app) {
             content.setContent({title, app, false}, std::nullopt, face, area, KeyboardFinish::spaceBlack);
         };
-        host.show();
+        const auto middle = [&] {
+            const QImage& icon = *content.icon();
+            return icon.pixelColor(icon.width() / 2, icon.height() / 2);
+        };
         set(QStringLiteral("Inbox"), mail);
+        QVERIFY(!content.icon()); // the placeholder until it is loaded
         fx.finishLoads();
-        QPointer<KeymapAppIcon> first = content.iconView();
-        QVERIFY(first->icon());
-        QCOMPARE(first->app().id, mail.id);
+        QVERIFY(content.icon());
+        QCOMPARE(middle(), QColor(Qt::red));
+        QCOMPARE(arrivals, 1);
+        const int reads = fx.iconReads();
 
-        // The same binding again keeps the view and its icon.
+        // The same binding again, or a new title of the same application: the cached icon, drawn
+        // in the same pass, with no second read.
         set(QStringLiteral("Inbox"), mail);
-        QCOMPARE(content.iconView(), first.data());
-
         set(QStringLiteral("Sent"), mail);
-        QVERIFY(first.isNull());
-        // The application's icon is cached by now and shows at once in the new view.
-        QVERIFY(content.iconView()->icon());
-        QPointer<KeymapAppIcon> second = content.iconView();
-        QVERIFY(second->icon());
+        QVERIFY(content.icon());
+        QCOMPARE(middle(), QColor(Qt::red));
+        QCOMPARE(fx.iconReads(), reads);
 
+        // Another application: never the old icon, not even until the new one comes.
         set(QStringLiteral("Sent"), notes);
-        QVERIFY(second.isNull());
-        QCOMPARE(content.iconView()->app().id, notes.id);
-        QVERIFY(!content.iconView()->icon());
+        QVERIFY(!content.icon());
         fx.finishLoads();
-        QVERIFY(content.iconView()->icon());
-        const QImage& icon = *content.iconView()->icon();
-        QCOMPARE(icon.pixelColor(icon.width() / 2, icon.height() / 2), QColor(Qt::green));
-        QCOMPARE(content.iconView()->iconSize(), content.currentLayout().metrics.iconSize);
+        QCOMPARE(middle(), QColor(Qt::green));
+        QCOMPARE(arrivals, 2);
+        QCOMPARE(content.iconGeometry(),
+                 KeymapAppIcon::iconGeometry(content.currentLayout().metrics.iconSize, fx.icons.renderScale(notes)));
+
+        // A load that comes back after the key moved on to another application is dropped.
+        set(QStringLiteral("Drafts"), fx.addApp(QStringLiteral("Pages"), Qt::blue));
+        set(QStringLiteral("Sent"), mail);
+        fx.finishLoads();
+        QCOMPARE(middle(), QColor(Qt::red));
     }
 };
 

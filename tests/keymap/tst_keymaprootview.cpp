@@ -13,10 +13,12 @@
 #include "keymap/KeymapWindowPreviewState.h"
 
 #include "support/KeymapModelFixture.h"
+#include "support/Rendering.h"
 #include "support/ShippedInterface.h"
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -160,22 +162,33 @@ private Q_SLOTS:
     void clicks_data()
     {
         QTest::addColumn<QString>("place");
+        QTest::addColumn<bool>("fading");
         QTest::addColumn<bool>("hides");
-        QTest::newRow("dark area at the panel's corner") << "corner" << true;
-        QTest::newRow("dark area between the header and the board") << "below header" << true;
-        QTest::newRow("dark area beside the keyboard") << "beside board" << true;
-        QTest::newRow("the case between two keys") << "between keys" << false;
-        QTest::newRow("a key") << "key" << false;
-        QTest::newRow("the header") << "header" << false;
+        QTest::newRow("dark area at the panel's corner") << "corner" << false << true;
+        QTest::newRow("dark area between the header and the board") << "below header" << false << true;
+        QTest::newRow("dark area beside the keyboard") << "beside board" << false << true;
+        QTest::newRow("the case between two keys") << "between keys" << false << false;
+        QTest::newRow("a key") << "key" << false << false;
+        QTest::newRow("the header") << "header" << false << false;
+        QTest::newRow("the escape key") << "escape" << false << true;
+        // A mode fade only draws: every click goes where it would go without it.
+        QTest::newRow("dark area between the header and the board, mid-fade") << "below header" << true << true;
+        QTest::newRow("the case between two keys, mid-fade") << "between keys" << true << false;
+        QTest::newRow("the header, mid-fade") << "header" << true << false;
+        QTest::newRow("the escape key, mid-fade") << "escape" << true << true;
     }
 
     void clicks()
     {
         QFETCH(QString, place);
+        QFETCH(bool, fading);
         QFETCH(bool, hides);
         Root r;
+        r.model().setAllowsModeAnimation(fading);
         // In zen a key stands for nothing, so a click on it hides nothing by itself.
         r.model().selectMode(KeymapMode::zen);
+        r.x.f.scheduler.advance(0.05);
+        QCOMPARE(r.view->modeTransition().isRunning(), fading);
         const KeymapRootView::Layout& l = r.view->currentLayout();
         const KeyboardKeySpec& a = r.spec(keyA);
         const KeyboardKeySpec& s = r.spec(keyS);
@@ -190,6 +203,8 @@ private Q_SLOTS:
             point = r.onBoard(QPointF((a.frame.right() + s.frame.left()) / 2, a.frame.center().y()));
         else if (place == QLatin1String("key"))
             point = r.onBoard(a.frame.center());
+        else if (place == QLatin1String("escape"))
+            point = r.onBoard(r.spec(53).frame.center());
         else
             point = l.header.center();
         r.click(point);
@@ -375,10 +390,11 @@ private Q_SLOTS:
         KeymapModeTransition& fade = r.view->modeTransition();
         r.model().selectMode(KeymapMode::apps);
         QCOMPARE(fade.isRunning(), allows);
-        QCOMPARE(fade.isVisible(), allows);
-        QCOMPARE(r.board().isVisible(), !allows);
-        // The board already shows the new mode underneath.
+        // The keyboard and the header stay in place, live, and show the new mode at once.
+        QVERIFY(r.board().isVisible());
+        QVERIFY(r.view->header().isVisible());
         QCOMPARE(r.board().thumbnailLayer(), nullptr);
+        QCOMPARE(r.board().crossFadeRegion().isEmpty(), !allows);
         if (!allows)
             return;
         QCOMPARE(fade.progress(), 0.0);
@@ -388,24 +404,71 @@ private Q_SLOTS:
         r.x.f.scheduler.advance(0.1);
         QVERIFY(!fade.isRunning());
         QVERIFY(!fade.isVisible());
-        QVERIFY(r.board().isVisible());
-        QVERIFY(r.view->header().isVisible());
+        QVERIFY(r.board().crossFadeRegion().isEmpty());
+        QVERIFY(r.view->header().updatesEnabled());
     }
 
-    void fadeRepaintsOnlyWhereThePicturesDiffer()
+    void fadeTakesPicturesOnlyOfWhatChanges()
     {
-        // 100 by 70 pixels at two pixels per point: tiles of 32 pixels are 16 points.
-        QImage from(100, 70, QImage::Format_ARGB32_Premultiplied);
-        from.setDevicePixelRatio(2);
-        from.fill(QColor(0, 0, 0, 184));
-        QImage to = from.copy();
-        QVERIFY(KeymapModeTransition::changedRegion(from, to).isEmpty());
-        to.setPixel(40, 65, qRgba(255, 255, 255, 255)); // in the tile of the last row, second column
-        to.setPixel(99, 0, qRgba(255, 255, 255, 255)); // in the narrow last column
-        QCOMPARE(KeymapModeTransition::changedRegion(from, to),
-                 QRegion(QRect(16, 32, 16, 3)) + QRegion(QRect(48, 0, 2, 16)));
-        // Pictures that cannot be compared repaint everything.
-        QCOMPARE(KeymapModeTransition::changedRegion(from.copy(0, 0, 50, 70), to), QRegion(QRect(0, 0, 50, 35)));
+        Root r(QSize(1920, 1080));
+        r.model().setAllowsModeAnimation(true);
+        r.settings.setShowKeymapWindowPreviews(false);
+        const quint16 bound = r.model().windowsByKeyCode().begin().key();
+        r.model().selectMode(KeymapMode::apps);
+        // The keyboard fades where its keys changed: a key that had a window, not F5, which
+        // shows its legend in both modes.
+        const QRegion& keys = r.board().crossFadeRegion();
+        const auto face = [&](quint16 code) {
+            return r.board().keyView(r.spec(code).id)->geometry();
+        };
+        QVERIFY(keys.contains(face(bound).center()));
+        QVERIFY(!keys.intersects(face(96)));
+        // Beside it, only small pictures: the header, as it was and as it is.
+        const QList<KeymapModeTransition::Picture>& pictures = r.view->modeTransition().pictures();
+        QCOMPARE(pictures.size(), 2);
+        for (const KeymapModeTransition::Picture& picture : pictures)
+            QVERIFY(picture.rect().height() <= KeymapRootView::HeaderRowHeight);
+    }
+
+    void fadeGoesFromTheOldPictureToTheNew()
+    {
+        Root r;
+        r.model().setAllowsModeAnimation(true);
+        r.settings.setShowKeymapWindowPreviews(false);
+        const quint16 bound = r.model().windowsByKeyCode().begin().key();
+        const QPoint title = r.board().keyView(r.spec(bound).id)->geometry().center();
+        const auto picture = [&] {
+            QImage image(r.view->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            r.view->render(&image);
+            return image;
+        };
+        const QImage before = picture();
+        r.model().selectMode(KeymapMode::zen);
+        // The header is drawn from a picture of it: rounding may differ by one.
+        QVERIFY(test::largestDifference(picture(), before) <= 1);
+        r.x.f.scheduler.advance(0.075);
+        const QImage middle = picture();
+        r.x.f.scheduler.advance(0.1);
+        const QImage after = picture();
+        QVERIFY(after != before);
+        // Where the key changed, the middle of the fade lies between the two, and so does the
+        // header.
+        int between = 0;
+        for (const QPoint point : {title, r.view->currentLayout().header.center().toPoint()}) {
+            const QColor from = before.pixelColor(point);
+            const QColor to = after.pixelColor(point);
+            const QColor mid = middle.pixelColor(point);
+            if (from == to)
+                continue;
+            ++between;
+            for (const auto channel : {&QColor::red, &QColor::green, &QColor::blue}) {
+                QVERIFY(((mid.*channel)()) >= std::min((from.*channel)(), (to.*channel)()) - 1);
+                QVERIFY(((mid.*channel)()) <= std::max((from.*channel)(), (to.*channel)()) + 1);
+            }
+            QVERIFY(mid != from && mid != to);
+        }
+        QVERIFY(between > 0);
     }
 
     void modeChangeMidFadeStartsFromTheRealViews()

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include <cstring>
+#include <limits>
 
 using namespace quillora;
 using platform::AppleEventDescriptor;
@@ -86,7 +87,27 @@ private Q_SLOTS:
             << AppleEventDescriptor::enumCode(fourCharCode("fals")) << none << none << QVariant(false);
         QTest::newRow("missing value") << AppleEventDescriptor::typeCode(fourCharCode("msng")) << none << none << none;
         QTest::newRow("null") << AppleEventDescriptor::null() << none << none << none;
-        QTest::newRow("unknown type") << AppleEventDescriptor::fromData(fourCharCode("TEXT"), "12") << none << none
+        QTest::newRow("plain text number")
+            << AppleEventDescriptor::fromData(fourCharCode("TEXT"), "12") << QVariant("12") << QVariant(12) << none;
+        QTest::newRow("plain text in Mac OS Roman")
+            << AppleEventDescriptor::fromData(fourCharCode("TEXT"), "Caf\x8e \xd2q\xd3 \xdb") << QVariant("Café “q” €")
+            << none << none;
+        QTest::newRow("unsigned 16-bit") << hostValue("ushr", quint16(65535)) << QVariant("65535") << QVariant(65535)
+                                         << none;
+        QTest::newRow("unsigned 32-bit beyond 31 bits")
+            << hostValue("magn", quint32(4000000000u)) << QVariant("4000000000") << none << none;
+        QTest::newRow("unsigned 64-bit beyond 63 bits") << hostValue("ucom", quint64(1) << 63) << none << none << none;
+        QTest::newRow("whole real") << hostValue("doub", -42.0) << none << QVariant(-42) << none;
+        QTest::newRow("whole single-precision real") << hostValue("sing", 640.0f) << none << QVariant(640) << none;
+        QTest::newRow("largest 32-bit real") << hostValue("doub", 2147483647.0) << none << QVariant(2147483647) << none;
+        QTest::newRow("real just past 32 bits") << hostValue("doub", 2147483648.0) << none << none << none;
+        QTest::newRow("real with a fraction") << hostValue("doub", 10.5) << none << none << none;
+        QTest::newRow("real that is not a number")
+            << hostValue("doub", std::numeric_limits<double>::quiet_NaN()) << none << none << none;
+        QTest::newRow("infinite real") << hostValue("doub", -std::numeric_limits<double>::infinity()) << none << none
+                                       << none;
+        QTest::newRow("real of four bytes") << hostValue("doub", 3.0f) << none << none << none;
+        QTest::newRow("unknown type") << AppleEventDescriptor::fromData(fourCharCode("PICT"), "12") << none << none
                                       << none;
         QTest::newRow("list") << AppleEventDescriptor::list({AppleEventDescriptor::int32(1)}) << none << none << none;
     }
@@ -142,6 +163,54 @@ private Q_SLOTS:
         QCOMPARE(plain.numberOfItems(), 0);
         QVERIFY(!plain.item(1));
         QVERIFY(!plain.keywordAt(1));
+    }
+
+    void deepNesting_data()
+    {
+        QTest::addColumn<bool>("records");
+        QTest::newRow("lists") << false;
+        QTest::newRow("records") << true;
+    }
+
+    // A reply may nest as deeply as its sender likes: copying, comparing, changing and freeing it
+    // must not take a stack frame per level.
+    void deepNesting()
+    {
+        QFETCH(bool, records);
+        constexpr int levels = 200000;
+        const auto wrap = [records](AppleEventDescriptor inner) {
+            if (records) {
+                auto record = AppleEventDescriptor::record();
+                record.setParameter(fourCharCode("----"), inner);
+                return record;
+            }
+            std::vector<AppleEventDescriptor> items;
+            items.push_back(std::move(inner));
+            return AppleEventDescriptor::list(std::move(items));
+        };
+        const auto nest = [&](qint32 bottom) {
+            AppleEventDescriptor descriptor = AppleEventDescriptor::int32(bottom);
+            for (int i = 0; i < levels; ++i)
+                descriptor = wrap(std::move(descriptor));
+            return descriptor;
+        };
+        AppleEventDescriptor deep = nest(7);
+        QCOMPARE(deep.depth(), levels);
+        QCOMPARE(deep.item(1)->depth(), levels - 1);
+        // Built apart, so every level is compared.
+        QCOMPARE(nest(7), deep);
+        QVERIFY(!(nest(8) == deep));
+
+        // Copies share the nesting until one of them changes.
+        auto holder = AppleEventDescriptor::record();
+        holder.setParameter(fourCharCode("----"), deep);
+        auto changed = holder;
+        changed.setParameter(fourCharCode("----"), AppleEventDescriptor::int32(1));
+        QCOMPARE(holder.depth(), levels + 1);
+        QCOMPARE(changed.depth(), 1);
+        QCOMPARE(holder.parameter(fourCharCode("----")), deep);
+        deep = {};
+        QCOMPARE(holder.depth(), levels + 1);
     }
 
     void codesAndTargets()

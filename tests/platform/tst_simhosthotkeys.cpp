@@ -1,5 +1,6 @@
 #include "input/KeyEventCodes.h"
 #include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimHostGrabs.h"
 #include "platform/sim/SimHostHotKeys.h"
 
 #include <QTest>
@@ -127,7 +128,8 @@ private Q_SLOTS:
     void offscreenItStaysOut()
     {
         sim::SimDesktop desktop;
-        SimHostHotKeys host(desktop.hotKeys());
+        sim::SimHostGrabs grabs;
+        SimHostHotKeys host(desktop.hotKeys(), grabs);
         QVERIFY(!host.isActive());
         platform::HotKeys::EventHotKeyRef ref = 0;
         QCOMPARE(desktop.hotKeys().registerEventHotKey(KeyCode::tab, control | option, {0x51546162, 1}, 0, &ref),

@@ -12,9 +12,10 @@
 #include "support/NoPermissionGuide.h"
 #include "support/SimFixture.h"
 
-#include <QCheckBox>
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -313,6 +314,39 @@ private Q_SLOTS:
         QVERIFY(again->isPlaying());
     }
 
+    void pageTitlesAreAnnouncedAsHeadings()
+    {
+        Tour tour;
+        for (const OnboardingStep step : allOnboardingSteps()) {
+            tour.progress().move(step);
+            QAccessibleInterface* title = QAccessible::queryAccessibleInterface(tour.view().titleLabel());
+            QVERIFY(title);
+            QCOMPARE(title->role(), QAccessible::Heading);
+            QCOMPARE(title->text(QAccessible::Name), localized(OnboardingView::title(step)));
+        }
+    }
+
+    void clipPlaysOnlyWhileOnScreen()
+    {
+        Tour tour;
+        tour.act(QStringLiteral("return"));
+        sim::SimVideoPlayer* player = tour.videos().currentPlayer();
+        QVERIFY(player->isPlaying());
+        tour.controller->close();
+        QVERIFY(!player->isPlaying());
+        tour.controller->show();
+        QVERIFY(player->isPlaying());
+
+        // A page the tour moves to behind the closed window waits for the window to show.
+        tour.controller->close();
+        tour.progress().move(OnboardingStep::windows);
+        player = tour.videos().currentPlayer();
+        QVERIFY(player->clip().endsWith(QStringLiteral("/OnboardingWindowSwitcher.mp4")));
+        QVERIFY(!player->isPlaying());
+        tour.controller->show();
+        QVERIFY(player->isPlaying());
+    }
+
     void reducedMotion()
     {
         Tour tour;
@@ -361,6 +395,8 @@ private Q_SLOTS:
             QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
             // An ISO media file: its first box is the file type.
             QCOMPARE(file.read(8).mid(4), QByteArray("ftyp"));
+            // Its first frame beside it, for a machine that cannot play it.
+            QCOMPARE(QImage(OnboardingVideoView::stillPath(*clip)).size(), OnboardingVideoView::frameSize);
         }
     }
 

@@ -4,9 +4,14 @@
 #include "common/SetupPermissionGuiding.h"
 #include "common/SetupPermissionMonitor.h"
 #include "input/SettingsStore.h"
+#include "setup/OnboardingTitleBar.h"
+#include "setup/OnboardingView.h"
 #include "setup/OnboardingWindowController.h"
 #include "support/SimFixture.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -113,9 +118,14 @@ private Q_SLOTS:
     {
         TourFixture tour;
         QWidget& window = tour.window();
-        QCOMPARE(window.size(), QSize(720, 700));
+        // No frame of the window system: the window draws its own title bar, and the pages
+        // (720 by 700) run up under it.
+        QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(window.size(), QSize(720, 700 + OnboardingTitleBar::height));
         QCOMPARE(window.minimumSize(), window.maximumSize());
-        QVERIFY(window.windowFlags() & Qt::WindowCloseButtonHint);
+        QCOMPARE(tour.controller->view().geometry(), QRect(0, OnboardingTitleBar::height, 720, 700));
+        QCOMPARE(tour.controller->titleBar().geometry(), QRect(0, 0, 720, OnboardingTitleBar::height));
+        QCOMPARE(tour.controller->titleBar().title(), QStringLiteral("Welcome to Quillora"));
         QVERIFY(!(window.windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
 
@@ -130,6 +140,39 @@ private Q_SLOTS:
         QVERIFY(window.isVisible());
         QCOMPARE(toString(tour.controller->progress().step()), QStringLiteral("windows"));
         QCOMPARE(tour.closes, 0);
+    }
+
+    void titleBarClosesAndDragsTheWindow_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("title bar") << "bar";
+        QTest::newRow("page background") << "page";
+    }
+
+    void titleBarClosesAndDragsTheWindow()
+    {
+        QFETCH(QString, where);
+        TourFixture tour;
+        tour.controller->show();
+        QWidget& window = tour.window();
+        QWidget* grip = where == QLatin1String("bar") ? static_cast<QWidget*>(&tour.controller->titleBar())
+                                                       : static_cast<QWidget*>(&tour.controller->view());
+        const QPoint start = where == QLatin1String("bar") ? QPoint(360, 14) : QPoint(20, 300);
+        const QPoint before = window.pos();
+        // Where the window system offers no move of its own (as here), the window follows.
+        QTest::mousePress(grip, Qt::LeftButton, {}, start);
+        QMouseEvent drag(QEvent::MouseMove, QPointF(start + QPoint(60, 40)),
+                         QPointF(grip->mapToGlobal(start + QPoint(60, 40))), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(grip, &drag);
+        QTest::mouseRelease(grip, Qt::LeftButton, {}, start + QPoint(60, 40));
+        QCOMPARE(window.pos(), before + QPoint(60, 40));
+
+        QAbstractButton* close = tour.controller->titleBar().closeButton();
+        QCOMPARE(close->accessibleName(), QStringLiteral("Close"));
+        QVERIFY(QRectF(close->geometry()).contains(tour.controller->titleBar().buttonRect(0).center()));
+        close->click();
+        QVERIFY(!window.isVisible());
+        QCOMPARE(tour.closes, 1);
     }
 
     void closingKeepsTheTourAndReportsOnce()

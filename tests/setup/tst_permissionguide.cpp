@@ -52,7 +52,7 @@ struct GuideFixture {
         guide.show(kind);
     }
     bool panelShows() const { return guide.panel() && guide.panel()->isVisible(); }
-    QRect panelGeometry() const { return guide.panel() ? guide.panel()->geometry() : QRect(); }
+    QRect panelGeometry() const { return guide.panel() ? guide.panel()->frame() : QRect(); }
     platform::ProcessID launchEditor()
     {
         platform::RunningApplication editor;
@@ -89,6 +89,8 @@ private Q_SLOTS:
     void noGuideOutsideApplicationBundle_data();
     void noGuideOutsideApplicationBundle();
     void panelContentDragAndFocus();
+    void panelCastsAShadowAndItsChevronPointsBack_data();
+    void panelCastsAShadowAndItsChevronPointsBack();
     void followsWindowOntoSecondDisplay();
 };
 
@@ -408,6 +410,47 @@ void TestPermissionGuide::panelContentDragAndFocus()
     const QImage icon = Controller::appIcon(f.sim.platform().application);
     QCOMPARE(icon.size(), QSize(64, 64));
     QCOMPARE(icon.deviceIndependentSize(), QSizeF(32, 32));
+}
+
+void TestPermissionGuide::panelCastsAShadowAndItsChevronPointsBack_data()
+{
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::newRow("left to right") << Qt::LeftToRight;
+    QTest::newRow("right to left") << Qt::RightToLeft;
+}
+
+void TestPermissionGuide::panelCastsAShadowAndItsChevronPointsBack()
+{
+    QFETCH(Qt::LayoutDirection, direction);
+    GuideFixture f;
+    f.request();
+    f.sim.scheduler.advance(1.25);
+    PermissionGuidePanel* panel = f.guide.panel();
+    auto* view = qobject_cast<SetupPermissionGuideView*>(panel->content());
+    const QImage leftward = view->backButton()->icon().pixmap(QSize(16, 16)).toImage();
+    QVERIFY(leftward != leftward.mirrored(true, false)); // it has a direction to lose
+    view->setLayoutDirection(direction);
+
+    // The card keeps its place; the window reaches beyond it for the shadow.
+    QCOMPARE(panel->frame(), kBelowDefaultWindow);
+    QCOMPARE(panel->geometry(), kBelowDefaultWindow.marginsAdded(PermissionGuidePanel::shadowMargins()));
+    QCOMPARE(view->geometry(), QRect(QPoint(panel->frame().topLeft() - panel->geometry().topLeft()),
+                                     SetupPermissionGuideView::defaultSize));
+    QImage picture(panel->size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    panel->render(&picture);
+    const QRect card = view->geometry();
+    // Under the card's lower edge the shadow is darkest; the far corners stay clear.
+    QVERIFY(qAlpha(picture.pixel(card.center().x(), card.bottom() + 4)) > 20);
+    QCOMPARE(qAlpha(picture.pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(picture.pixel(picture.width() - 1, 0)), 0);
+
+    // Back points against the reading direction: left, or right when reading right to left.
+    const QImage chevron = view->backButton()->icon().pixmap(QSize(16, 16)).toImage();
+    if (direction == Qt::LeftToRight)
+        QCOMPARE(chevron, leftward);
+    else
+        QCOMPARE(chevron, leftward.mirrored(true, false));
 }
 
 void TestPermissionGuide::followsWindowOntoSecondDisplay()

@@ -5,6 +5,7 @@
 #include "platform/Updater.h"
 #include "setup/HotKeySettingsRow.h"
 #include "setup/SettingsView.h"
+#include "setup/ToggleSwitch.h"
 #include "support/InputTestSupport.h"
 #include "support/NoPermissionGuide.h"
 #include "support/SimFixture.h"
@@ -147,7 +148,7 @@ private Q_SLOTS:
         QFETCH(QString, property);
         FormFixture f;
         QAbstractButton* box = f.view->toggle(label);
-        QVERIFY(box);
+        QVERIFY(qobject_cast<ToggleSwitch*>(box)); // a switch, as the form draws its toggles
         const bool before = f.settings->property(qPrintable(property)).toBool();
         QCOMPARE(box->isChecked(), before);
         for (const QString& stored : SettingsStore::persistedKeys())

@@ -86,7 +86,9 @@ private Q_SLOTS:
         WindowFixture f;
         QWidget& window = f.controller->window();
         QCOMPARE(window.size(), QSize(480, 660));
-        QCOMPARE(window.minimumSize(), QSize(480, 420));
+        // Without a resize control the window keeps its size: the form scrolls within it.
+        QCOMPARE(window.minimumSize(), QSize(480, 660));
+        QCOMPARE(window.maximumSize(), QSize(480, 660));
         const Qt::WindowFlags flags = window.windowFlags();
         QVERIFY(flags & Qt::WindowTitleHint);
         QVERIFY(flags & Qt::WindowCloseButtonHint);

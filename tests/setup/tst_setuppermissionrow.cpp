@@ -73,6 +73,17 @@ struct RowFixture {
     QPalette palette;
 };
 
+/// How much of the check mark's square the mark covers at `weight`, 0 to 1.
+double coverage(SymbolImages::Weight weight)
+{
+    const QImage mark = SymbolImages::image(QStringLiteral("checkmark.circle.fill"), 40, weight, Qt::black, 1);
+    double sum = 0;
+    for (int y = 0; y < mark.height(); ++y)
+        for (int x = 0; x < mark.width(); ++x)
+            sum += qAlpha(mark.pixel(x, y)) / 255.0;
+    return sum / (mark.width() * mark.height());
+}
+
 bool isGreen(const QColor& c)
 {
     return c.green() > 150 && c.red() < 90 && c.blue() < 120;
@@ -146,6 +157,9 @@ private Q_SLOTS:
         QVERIFY(row->allowedLabel()->isVisible());
         QCOMPARE(row->allowedLabel()->text(), QStringLiteral("Allowed"));
         QCOMPARE(row->allowedLabel()->symbolName(), QStringLiteral("checkmark.circle.fill"));
+        // The mark at the medium weight of its text, which cuts its check wider than regular.
+        QCOMPARE(row->allowedLabel()->symbolWeight(), SymbolImages::Weight::Medium);
+        QVERIFY(coverage(SymbolImages::Weight::Medium) < coverage(SymbolImages::Weight::Regular));
         QVERIFY(isGreen(row->allowedLabel()->color()));
         QCOMPARE(row->symbolColor(), row->allowedLabel()->color());
         QVERIFY(tileShows(*row, row->symbolColor()));

@@ -32,7 +32,9 @@
 #include <QSet>
 #include <QTest>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 
 using namespace quillora;
@@ -98,6 +100,49 @@ bool tourShows(AppState& state)
     return state.creationLog().contains(QStringLiteral("onboardingWindowController"))
         && state.onboardingWindowController().window().isVisible();
 }
+
+/// A Chrome whose first tab selection is held in the browser until the test lets it go, and then
+/// answered with an error: a sweep step that waits for its Apple event.
+struct HeldSelection final : sim::SimAppleEventTarget {
+    explicit HeldSelection(std::shared_ptr<sim::SimBrowser> b)
+        : browser(std::move(b))
+    { }
+
+    platform::AppleEvents::Event handle(const platform::AppleEvents::Event& event) override
+    {
+        if (event.eventID == platform::fourCharCode("setd")) {
+            std::unique_lock lock(mutex);
+            if (!held) {
+                held = true;
+                changed.notify_all();
+                changed.wait(lock, [this] { return released; });
+                return errorReply(platform::AppleEvents::errAENoSuchObject);
+            }
+        }
+        return browser->handle(event);
+    }
+
+    bool isHeld()
+    {
+        const std::lock_guard lock(mutex);
+        return held;
+    }
+
+    void release()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    }
+
+    std::shared_ptr<sim::SimBrowser> browser;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool released = false;
+};
 
 } // namespace
 
@@ -1193,16 +1238,15 @@ private Q_SLOTS:
         QVERIFY(state.windowSwitcherHotkeyMonitor().hasEventTap());
 
         switcher.showForGesture();
-        switcher.setQuickSwitchPending(true);
         f.bringToFront(QStringLiteral("com.apple.loginwindow"));
         QVERIFY(!state.isGlobalInputRunning());
         QVERIFY(!switcher.store().isMonitoring());
         QVERIFY(!state.windowSwitcherHotkeyMonitor().hasEventTap());
         QVERIFY(!switcher.isVisible());
-        QVERIFY(!switcher.quickSwitchPending());
         QCOMPARE(switcher.gestureState().progress(), std::nullopt);
 
-        // Primed while stopped (a hot key in flight): stopping again drops it.
+        // Primed while stopped (a hot key in flight): stopping again drops it and finishes its
+        // presentation.
         f.bringToFront(QStringLiteral("com.example.editor"));
         QVERIFY(state.isGlobalInputRunning());
         QVERIFY(switcher.store().isMonitoring());
@@ -1210,6 +1254,15 @@ private Q_SLOTS:
         f.bringToFront(QStringLiteral("com.apple.loginwindow"));
         QCOMPARE(switcher.primedDirection(), std::nullopt);
         QCOMPARE(switcher.store().selectedWindowID(), std::nullopt);
+        QCOMPARE(switcher.store().presentationCatalog().itemIDs, std::nullopt);
+
+        // A quick switch waiting for the first list is dropped the same way.
+        f.bringToFront(QStringLiteral("com.example.editor"));
+        QVERIFY(switcher.quickSwitch(WindowSwitcherDirection::forward));
+        QVERIFY(switcher.quickSwitchPending());
+        f.bringToFront(QStringLiteral("com.apple.loginwindow"));
+        QVERIFY(!switcher.quickSwitchPending());
+        QCOMPARE(switcher.store().presentationCatalog().itemIDs, std::nullopt);
     }
 
     // Deep links
@@ -1254,6 +1307,60 @@ private Q_SLOTS:
         QVERIFY(!state.showingSettings());
         f.scheduler.runPending();
         QVERIFY(settingsShows(state));
+    }
+
+    // Quitting while a step of the tab previews' capture sweep waits for its browser: the step
+    // finishes with everything it reads still there, and nothing queued after it runs. The
+    // browser answers once the queued work is let go, which is when the shell's end reaches the
+    // scripting queue.
+    void quittingWhileASweepStepWaitsForItsBrowser()
+    {
+        ShellFixture f;
+        f.tourAlreadyOffered();
+        ShellEnvironment environment = f.environment();
+        environment.workQueueMode = WorkQueue::Mode::Threads;
+        f.state = std::make_unique<AppState>(environment, f.localization);
+        f.state->start();
+        f.scheduler.runPending();
+
+        platform::RunningApplication app;
+        app.bundleIdentifier = QStringLiteral("com.google.Chrome");
+        app.localizedName = QStringLiteral("Chrome");
+        app.activationPolicy = platform::ActivationPolicy::Regular;
+        const auto pid = f.desktop.workspace().launch(app);
+        auto chrome = std::make_shared<sim::SimBrowser>(sim::SimBrowser::Family::chromium, pid);
+        // Two windows side by side, each with a tab behind its active one: the sweep visits both.
+        for (const int left : {0, 860}) {
+            sim::SimBrowser::Window window;
+            window.bounds = QRect(left, 60, 820, 600);
+            for (const QString& title : {QStringLiteral("Front %1").arg(left), QStringLiteral("Behind %1").arg(left)}) {
+                sim::SimBrowser::Tab tab;
+                tab.name = title;
+                tab.url = QStringLiteral("https://example.com/") + QString(title).remove(' ');
+                window.tabs.append(tab);
+            }
+            f.desktop.showTabStrip(*chrome, f.desktop.openBrowserWindow(*chrome, window));
+        }
+        const auto held = std::make_shared<HeldSelection>(chrome);
+        f.desktop.appleEvents().addTarget(pid, held);
+
+        f.state->browserTabSwitcherOverlayManager().show();
+        QTRY_VERIFY_WITH_TIMEOUT((f.scheduler.runPending(), held->isHeld()), 20000);
+
+        // Work queued behind the held step lets the browser answer when it is dropped.
+        struct Release {
+            explicit Release(std::shared_ptr<HeldSelection> t)
+                : target(std::move(t))
+            { }
+            Release(const Release&) = delete;
+            Release& operator=(const Release&) = delete;
+            ~Release() { target->release(); }
+            std::shared_ptr<HeldSelection> target;
+        };
+        f.state->browserTabScriptingQueue().async([release = std::make_shared<Release>(held)] {});
+        f.state.reset();
+        f.scheduler.advance(5);
+        QVERIFY(held->released);
     }
 };
 

@@ -9,7 +9,7 @@
 #include "platform/sim/SimMultitouch.h"
 #include "shell/AppState.h"
 #include "shell/QuilloraApp.h"
-#include "support/ShellFixture.h"
+#include "support/DemoFixture.h"
 #include "switcher/RecentWindowsStore.h"
 #include "switcher/WindowSwitcherHotkeyMonitor.h"
 #include "switcher/WindowSwitcherOverlayManager.h"
@@ -24,33 +24,7 @@ using namespace quillora;
 
 namespace {
 
-/// The program as `make run` builds it, on the demo desktop, after a first run (the tour was
-/// offered then), with the launcher shortcut `stored`.
-struct DemoFixture : test::ShellFixture {
-    explicit DemoFixture(const HotKeyShortcut& stored)
-    {
-        desktop.loadScenario(test::sourcePath(QStringLiteral("resources/demo/scenario.json")));
-        tourAlreadyOffered();
-        defaults.setData(QStringLiteral("launchpadShortcut"), stored.toJson());
-        app = std::make_unique<QuilloraApp>(environment());
-        desktop.application().finishLaunching();
-        scheduler.runPending();
-    }
-
-    OverlayManager& launcher() { return app->appState().overlayManager(); }
-    WindowSwitcherOverlayManager& switcher() { return app->appState().windowSwitcherOverlayManager(); }
-    /// Lets the main queue and the switcher's background queues run until nothing is left.
-    void settle()
-    {
-        RecentWindowsStore& store = switcher().store();
-        do
-            scheduler.runPending();
-        while (store.discoveryQueue().runAll() + store.previewQueue().runAll() > 0);
-        scheduler.runPending();
-    }
-
-    std::unique_ptr<QuilloraApp> app;
-};
+using test::DemoFixture;
 
 QAction* trayEntry(test::ShellFixture& f, const QString& title)
 {

@@ -32,7 +32,7 @@ struct CardFixture : test::KeymapIconFixture {
     QImage render() { return test::rendered(card); }
 
     ApplicationItem mail;
-    WindowSwitcherCard card{icons};
+    WindowSwitcherCard card{icons, f.scheduler, f.scheduler};
 };
 
 QImage filled(QColor color)
@@ -99,6 +99,46 @@ private Q_SLOTS:
             QCOMPARE(border.alpha(), 0);
             QCOMPARE(tint.alpha(), 0);
         }
+    }
+
+    // A picture that arrives while the card shows fades in over the icon, which gives way; one
+    // the card has before it shows is there at once.
+    void aPictureFadesInWhenItArrives_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("arriving while the card shows") << true;
+        QTest::newRow("there before the card shows") << false;
+    }
+    void aPictureFadesInWhenItArrives()
+    {
+        QFETCH(bool, shown);
+        CardFixture t;
+        if (shown)
+            t.card.show();
+        const QPoint centre = centreOf(Layout::previewRect(previewWidth, previewHeight));
+        const auto red = [&t, centre] { return t.render().pixelColor(centre).red(); };
+        QVERIFY(red() < 20);
+        t.card.setImage(filled(Qt::red));
+        WindowSwitcherAppIcon* previewIcon = t.card.findChildren<WindowSwitcherAppIcon*>().first();
+        if (!shown) {
+            QCOMPARE(t.card.pictureFade(), 1.0);
+            QVERIFY(previewIcon->isHidden());
+            QVERIFY(red() > 150);
+            return;
+        }
+        QCOMPARE(t.card.pictureFade(), 0.0);
+        QVERIFY(red() < 20);
+        QVERIFY(!previewIcon->isHidden());
+
+        t.f.scheduler.advance(WindowSwitcherCard::pictureFadeDuration / 2);
+        QVERIFY(t.card.pictureFade() > 0 && t.card.pictureFade() < 1);
+        const int midway = red();
+        QVERIFY2(midway > 20 && midway < 150, qPrintable(QString::number(midway)));
+
+        t.f.scheduler.advance(WindowSwitcherCard::pictureFadeDuration);
+        QCOMPARE(t.card.pictureFade(), 1.0);
+        QVERIFY(previewIcon->isHidden());
+        QVERIFY(red() > 150 && red() < 185);
     }
 
     void withoutPicture_data()

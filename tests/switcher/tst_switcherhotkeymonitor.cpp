@@ -6,9 +6,14 @@
 #include "input/SettingsStore.h"
 #include "keymap/KeymapOverlayControl.h"
 #include "launcher/OverlayManager.h"
+#include "launcher/OverlayWindow.h"
 #include "support/WindowSwitcherManagerFixture.h"
+#include "switcher/WindowSwitcherCard.h"
 #include "switcher/WindowSwitcherHotkeyMonitor.h"
 #include "switcher/WindowSwitcherOverlayManager.h"
+#include "switcher/WindowSwitcherRailView.h"
+#include "switcher/WindowSwitcherRootView.h"
+#include "switcher/WindowSwitcherWindowController.h"
 #include "windows/KeymapWindowProvider.h"
 
 #include <QTest>
@@ -213,6 +218,107 @@ private Q_SLOTS:
         t.s.f.scheduler.advance(1);
         QVERIFY(!t.manager->isVisible());
         QCOMPARE(t.manager->primedDirection(), std::nullopt);
+    }
+
+    // Option-Tab again while the cancelled panel still fades out: the new presentation is the
+    // one the panel shows, with its selection, and releasing Option raises that window.
+    void aPressDuringTheCancelFadeOpensAWorkingSwitcher_data()
+    {
+        QTest::addColumn<QString>("cancel");
+        QTest::addColumn<double>("pressAfter");
+        QTest::newRow("Escape, pressed at once") << "escape" << 0.0;
+        QTest::newRow("Escape, pressed halfway through the fade") << "escape" << 0.02;
+        QTest::newRow("a click in another application") << "click" << 0.02;
+    }
+
+    void aPressDuringTheCancelFadeOpensAWorkingSwitcher()
+    {
+        QFETCH(QString, cancel);
+        QFETCH(double, pressAfter);
+        MonitorFixture t;
+        t.monitor->start();
+        t.delivered(platform::EventTaps::keyDown, tab, option);
+        t.delivered(platform::EventTaps::keyUp, tab, option);
+        t.s.f.scheduler.advance(1);
+        QVERIFY(t.manager->isVisible());
+
+        if (cancel == QLatin1String("escape")) {
+            t.delivered(platform::EventTaps::keyDown, KeyCode::escape, option);
+            t.delivered(platform::EventTaps::keyUp, KeyCode::escape, option);
+        } else {
+            t.s.f.desktop.globalEventMonitors().mouseDownInOtherApplication(
+                platform::GlobalEventMonitors::leftMouseDown, QPointF(5, 5));
+        }
+        t.s.f.scheduler.runPending();
+        QVERIFY(!t.manager->isVisible());
+        t.s.f.scheduler.advance(pressAfter);
+        QVERIFY(pressAfter >= WindowSwitcherWindowController::fadeDuration
+                || t.manager->existingWindowController()->window().isVisible()); // still fading
+
+        t.delivered(platform::EventTaps::keyDown, tab, option);
+        t.delivered(platform::EventTaps::keyUp, tab, option);
+        t.s.f.scheduler.advance(1);
+        QVERIFY(t.manager->isVisible());
+        QVERIFY(t.manager->existingWindowController()->window().isVisible());
+        QCOMPARE(t.store().selectedWindowID(), std::optional(t.drafts.number));
+        QCOMPARE(t.store().presentationCatalog().itemIDs,
+                 std::optional(QList<quint32>{t.inbox.number, t.drafts.number}));
+
+        t.delivered(platform::EventTaps::flagsChanged, optionKey, 0);
+        t.s.f.scheduler.advance(1);
+        QVERIFY(!t.manager->isVisible());
+        QCOMPARE(t.raises(), QStringList{t.raise(t.drafts.number)});
+    }
+
+    // Fourteen windows, more than the rail shows at once: the selected card is in view whenever
+    // the switcher shows, also at the start of a presentation after one that ended far right.
+    void theSelectedCardIsAlwaysInView()
+    {
+        MonitorFixture t;
+        for (int i = 1; i <= 12; ++i)
+            t.s.scenario.open(t.mail, QStringLiteral("Note %1").arg(i), QRectF(100 + i, 100, 800, 500));
+        t.s.f.desktop.accessibility().postNotification(t.mail.pid(), QStringLiteral("AXWindowCreated"));
+        t.settle();
+        t.monitor->start();
+        const auto selectedCardInView = [&t] {
+            WindowSwitcherRailView& rail = t.manager->rootView()->rail();
+            const std::optional<quint32> selected = t.store().selectedWindowID();
+            WindowSwitcherCard* card = selected ? rail.card(*selected) : nullptr;
+            if (!card || !card->isVisibleTo(&rail))
+                return false;
+            const QRectF cardRect(card->mapTo(&rail, QPoint(0, 0)), card->size());
+            return rail.containerRect().contains(cardRect);
+        };
+
+        t.delivered(platform::EventTaps::keyDown, tab, option);
+        t.delivered(platform::EventTaps::keyUp, tab, option);
+        t.s.f.scheduler.advance(1);
+        t.settle();
+        QCOMPARE(t.store().windows().size(), 14);
+        QVERIFY(selectedCardInView());
+        // Tab to the last card, then Escape.
+        for (int i = 0; i < 12; ++i) {
+            t.delivered(platform::EventTaps::keyDown, tab, option);
+            t.delivered(platform::EventTaps::keyUp, tab, option);
+            t.s.f.scheduler.advance(0.1);
+            QVERIFY(selectedCardInView());
+        }
+        QCOMPARE(t.store().selectedWindowID(), std::optional(t.store().windows().last().id));
+        t.delivered(platform::EventTaps::keyDown, KeyCode::escape, option);
+        t.delivered(platform::EventTaps::keyUp, KeyCode::escape, option);
+        t.delivered(platform::EventTaps::flagsChanged, optionKey, 0);
+        t.s.f.scheduler.advance(1);
+        QVERIFY(!t.manager->isVisible());
+
+        // Option-Tab again: the second card is selected, and in view from the first frame on.
+        t.delivered(platform::EventTaps::flagsChanged, optionKey, option);
+        t.delivered(platform::EventTaps::keyDown, tab, option);
+        t.delivered(platform::EventTaps::keyUp, tab, option);
+        t.s.f.scheduler.advance(WindowSwitcherHotkeyMonitor::defaultPresentationDelay);
+        t.s.f.scheduler.runPending();
+        QVERIFY(t.manager->isVisible());
+        QCOMPARE(t.store().selectedWindowID(), std::optional(t.store().windows().at(1).id));
+        QVERIFY(selectedCardInView());
     }
 
     void aTimeOutTripsTheGateAndDropsQueuedActions()

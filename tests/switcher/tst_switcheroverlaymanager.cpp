@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace quillora;
@@ -161,6 +162,53 @@ private Q_SLOTS:
         QVERIFY(!t.manager->quickSwitchPending());
         t.s.f.scheduler.advance(1);
         QCOMPARE(t.raises(), QStringList{t.raise(t.inbox.number)});
+    }
+
+    // Global input stopping ends whatever the shortcut or the swipe had begun, finishing its
+    // presentation: the card order is not left frozen, and a window opened later gets its card.
+    void stoppingGlobalInputFinishesThePresentationUnderWay_data()
+    {
+        QTest::addColumn<QString>("underWay");
+        QTest::newRow("a quick switch waiting for the first list") << "quick switch";
+        QTest::newRow("a presentation prepared at the press") << "primed";
+        QTest::newRow("the switcher shown by a swipe") << "swipe";
+    }
+
+    void stoppingGlobalInputFinishesThePresentationUnderWay()
+    {
+        QFETCH(QString, underWay);
+        ManagerFixture t;
+        if (underWay == QLatin1String("quick switch")) {
+            QVERIFY(t.manager->quickSwitch(Direction::forward));
+            QVERIFY(t.manager->quickSwitchPending());
+        } else if (underWay == QLatin1String("primed")) {
+            t.manager->prepareForPresentation(Direction::forward);
+        } else {
+            t.manager->showForGesture();
+        }
+        QVERIFY(t.store().presentationCatalog().itemIDs.has_value());
+
+        t.manager->stopGlobalInput();
+        QVERIFY(!t.manager->isVisible());
+        QVERIFY(!t.manager->quickSwitchPending());
+        QCOMPARE(t.manager->primedDirection(), std::nullopt);
+        QCOMPARE(t.manager->gestureState().progress(), std::nullopt);
+        QVERIFY(!t.store().isMonitoring());
+        t.s.f.scheduler.advance(1);
+        QCOMPARE(t.store().presentationCatalog().itemIDs, std::nullopt);
+        QVERIFY(!t.store().isPreviewCaptureEnabled());
+        QCOMPARE(t.store().selectedWindowID(), std::nullopt);
+
+        // Input back on: a window opened after the list is read gets its card.
+        t.store().startMonitoring();
+        t.settle();
+        QCOMPARE(t.store().windows().size(), 2);
+        const auto outbox = t.s.scenario.open(t.mail, QStringLiteral("Outbox"), QRectF(200, 150, 500, 300));
+        t.s.f.desktop.accessibility().postNotification(t.mail.pid(), QStringLiteral("AXWindowCreated"));
+        t.settle();
+        QVERIFY(std::any_of(t.store().windows().cbegin(), t.store().windows().cend(),
+                            [&](const RecentWindow& window) { return window.id == outbox.number; }));
+        QCOMPARE(t.raises(), QStringList());
     }
 
     void commitHidesThePanelFinishesThenRaises()

@@ -6,11 +6,15 @@
 
 #include "support/KeymapIconFixture.h"
 #include "support/Rendering.h"
+#include "support/RepaintedRegion.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QTest>
+#include <QtMath>
+
+#include <cmath>
 
 using namespace quillora;
 namespace Rail = WindowSwitcherRailLayout;
@@ -94,6 +98,27 @@ int brightBands(const QImage& image, const QRectF& rect)
     return bands;
 }
 
+/// The contrast of two opaque colours as the web's accessibility guidelines define it, 1 to 21.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+/// The image's pixels outside `rect`, for comparing two images everywhere but there.
+QImage without(QImage image, const QRect& rect)
+{
+    QPainter p(&image);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(rect, Qt::transparent);
+    return image;
+}
+
 } // namespace
 
 class TestSwitcherRailView : public QObject {
@@ -145,10 +170,13 @@ private Q_SLOTS:
     void selectionScrollsToTheCentre()
     {
         RailFixture t(12);
-        t.rail.setSelectedID(9); // before the first appearance: no scroll
-        t.rail.show();
-        t.f.scheduler.advance(1);
+        // Chosen while hidden (a presentation's first selection): in the middle when it shows,
+        // without a scroll to watch.
+        t.rail.setSelectedID(9);
         QCOMPARE(t.rail.scrollPosition(), 0);
+        t.rail.show();
+        const int before = t.rail.scrollPosition();
+        QCOMPARE(before, qRound(22 + 8 * 302.8 + 284.8 / 2 - 700));
 
         t.rail.setSelectedID(8);
         t.f.scheduler.advance(0.03);
@@ -157,7 +185,7 @@ private Q_SLOTS:
         // Card 8 starts at 22 + 7 × (284.8 + 18); the viewport is the container, 1400 wide.
         const double target = 22 + 7 * 302.8 + 284.8 / 2 - 700;
         QCOMPARE(t.rail.scrollPosition(), qRound(target));
-        QVERIFY(midway > 0 && midway < qRound(target));
+        QVERIFY(midway < before && midway > qRound(target));
         QVERIFY(t.rail.card(8)->isSelected());
 
         t.rail.setSelectedID(std::nullopt);
@@ -239,6 +267,159 @@ private Q_SLOTS:
             for (int x = 0; x < image.width(); ++x)
                 if (!skipped.contains(x, y) && image.pixel(x, y) != expected.pixel(x, y))
                     QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs").arg(x).arg(y)));
+    }
+
+    // The spinner turns a twelfth every twelfth of a second while it shows, and each step
+    // repaints the spinner alone.
+    void theSpinnerTurnsAndRepaintsOnlyItself()
+    {
+        RailFixture t(0, WindowSwitcherRailState::loading);
+        t.rail.setLoadingTitle(QStringLiteral("Preparing window previews…"));
+        t.rail.show();
+        test::RepaintedRegion repainted(t.rail);
+        const QImage before = test::rendered(t.rail);
+        const QRegion region = repainted.after([&t] { t.f.scheduler.advance(1.0 / 12); });
+        QCOMPARE(t.rail.spinnerStep(), 1);
+        QVERIFY(!region.isEmpty());
+        const QRect spinner = t.rail.spinnerRect().adjusted(-3, -3, 3, 3).toAlignedRect();
+        QVERIFY(spinner.contains(region.boundingRect()));
+        const QImage after = test::rendered(t.rail);
+        QVERIFY(before != after);
+        QCOMPARE(without(after, spinner), without(before, spinner));
+
+        t.f.scheduler.advance(1);
+        QCOMPARE(t.rail.spinnerStep(), 1 + 12 % 12);
+        // Hidden or showing anything else, it stands still.
+        t.rail.setState(WindowSwitcherRailState::empty);
+        t.f.scheduler.advance(0.5);
+        QCOMPARE(t.rail.spinnerStep(), 1);
+        t.rail.setState(WindowSwitcherRailState::loading);
+        t.rail.hide();
+        t.f.scheduler.advance(0.5);
+        QCOMPARE(t.rail.spinnerStep(), 1);
+    }
+
+    // Clicks follow the container's rounded outline: its cut corners belong to the backdrop.
+    void theHitAreaIsTheRoundedContainer_data()
+    {
+        QTest::addColumn<QPointF>("fromTopLeft");
+        QTest::addColumn<bool>("cancels");
+        QTest::newRow("in the cut corner") << QPointF(3, 3) << true;
+        QTest::newRow("inside the curve") << QPointF(12, 12) << false;
+        QTest::newRow("on the straight left edge") << QPointF(1, 60) << false;
+        QTest::newRow("in the margin") << QPointF(-10, 60) << true;
+    }
+    void theHitAreaIsTheRoundedContainer()
+    {
+        QFETCH(QPointF, fromTopLeft);
+        QFETCH(bool, cancels);
+        RailFixture t(0, WindowSwitcherRailState::empty);
+        t.rail.show();
+        t.click(t.rail.containerRect().topLeft() + fromTopLeft);
+        QCOMPARE(t.cancels, cancels ? 1 : 0);
+    }
+
+    void theSettingsButtonIsProminentAndLegible()
+    {
+        RailFixture t(0, WindowSwitcherRailState::permission);
+        t.rail.settingsButton()->setText(QStringLiteral("Open Quillora Settings"));
+        const QImage image = test::rendered(t.rail, 2);
+        const QRect button = t.rail.settingsButton()->geometry();
+        // The fill, left of the title, is the accent; the title on it is white.
+        const QColor fill = image.pixelColor(QPoint(button.left() + 4, button.center().y()) * 2);
+        QVERIFY(fill.blue() > 150 && fill.blue() > 2 * fill.red());
+        QColor brightest;
+        for (int y = button.top() * 2; y < button.bottom() * 2; ++y)
+            for (int x = button.left() * 2; x < button.right() * 2; ++x)
+                if (qGray(image.pixel(x, y)) > qGray(brightest.rgb()))
+                    brightest = image.pixelColor(x, y);
+        QCOMPARE(brightest, QColor(Qt::white));
+        QVERIFY2(contrast(fill, Qt::white) >= 4.5, qPrintable(QString::number(contrast(fill, Qt::white))));
+    }
+
+    // The cards lie on the container itself: between them is the container's own colour.
+    void theCardsLieOnTheContainer_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("1x") << qreal(1);
+        QTest::newRow("2x") << qreal(2);
+    }
+    void theCardsLieOnTheContainer()
+    {
+        QFETCH(qreal, ratio);
+        RailFixture t(3);
+        const QImage image = test::rendered(t.rail, ratio);
+        const QRectF container = t.rail.containerRect();
+        const QPointF aboveTheCards(container.center().x(), container.top() + 10);
+        const QPointF betweenCards = t.cardCentre(1) + QPointF(t.rail.card(1)->width() / 2.0 + 9, 40);
+        QCOMPARE(image.pixelColor((betweenCards * ratio).toPoint()),
+                 image.pixelColor((aboveTheCards * ratio).toPoint()));
+    }
+
+    // What changes repaints, and nothing else: the two cards whose selection changed, the
+    // preview whose picture came, the gaps a swipe is in; the same inputs again repaint nothing.
+    void aChangeRepaintsOnlyWhatItTouches_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("the selection moves") << "selection";
+        QTest::newRow("a picture arrives") << "picture";
+        QTest::newRow("a swipe moves on") << "swipe";
+        QTest::newRow("the same inputs again") << "same";
+    }
+    void aChangeRepaintsOnlyWhatItTouches()
+    {
+        QFETCH(QString, change);
+        RailFixture t(3);
+        std::optional<QImage> picture;
+        t.rail.previewImage = [&picture](const RecentWindow& window) {
+            return window.id == 2 ? picture : std::nullopt;
+        };
+        t.rail.setSelectedID(1);
+        t.rail.setGestureProgress(WindowSwitcherGestureProgress{0, 0.2, WindowSwitcherDirection::forward});
+        t.rail.show();
+        t.f.scheduler.advance(1);
+        test::RepaintedRegion repainted(t.rail);
+        const auto cardRect = [&t](quint32 id) {
+            WindowSwitcherCard* card = t.rail.card(id);
+            return QRect(card->mapTo(&t.rail, QPoint(0, 0)), card->size());
+        };
+        QRegion expected;
+        const QRegion region = repainted.after([&] {
+            if (change == "selection") {
+                t.rail.setSelectedID(2);
+                expected = QRegion(cardRect(1)) + cardRect(2);
+            } else if (change == "picture") {
+                picture = QImage(QSize(160, 100), QImage::Format_ARGB32_Premultiplied);
+                picture->fill(Qt::red);
+                t.rail.setItems(t.rail.items());
+                expected = QRect(cardRect(2).topLeft() + QPoint(8, 8), QSize(qCeil(268.8), 168));
+            } else if (change == "swipe") {
+                t.rail.setGestureProgress(WindowSwitcherGestureProgress{0, 0.6, WindowSwitcherDirection::forward});
+                // The gap after card 1; its line may reach 9.5 points past it.
+                const QRect card = cardRect(1);
+                expected = QRect(card.right() - 12, card.center().y() - 12, 12 + 18 + 16, 24);
+            } else {
+                t.rail.setItems(t.rail.items());
+                t.rail.setState(WindowSwitcherRailState::ready);
+                t.rail.setSelectedID(1);
+                t.rail.setGestureProgress(t.rail.gestureProgress());
+                t.rail.setPreviewUnavailableText(t.rail.previewUnavailableText());
+                t.rail.setEmptyStatus(t.rail.emptyStatus());
+            }
+        });
+        if (change == "same") {
+            QVERIFY(region.isEmpty());
+            return;
+        }
+        QVERIFY(!region.isEmpty());
+        QVERIFY2((region - expected).isEmpty(),
+                 qPrintable(QStringLiteral("repainted %1,%2 %3x%4")
+                                .arg(region.boundingRect().x())
+                                .arg(region.boundingRect().y())
+                                .arg(region.boundingRect().width())
+                                .arg(region.boundingRect().height())));
+        if (change == "picture")
+            t.f.scheduler.advance(1); // the fade's frames stay inside the preview as well
     }
 
     void rightToLeftKeepsTheRailOrder()

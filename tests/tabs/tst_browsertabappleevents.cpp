@@ -206,6 +206,19 @@ private Q_SLOTS:
         QTest::newRow("errn -609") << 0 << reply(n(-609), {}) << null << notRunning;
         QTest::newRow("errn that is no number")
             << 0 << reply(AppleEventDescriptor::fromData(fourCharCode("long"), "xy"), n(5)) << null << failed(-1700);
+        // What the program asks nests a few levels; a browser's reply can nest as deep as it likes.
+        const auto nested = [&n](int levels) {
+            AppleEventDescriptor value = n(1);
+            for (int i = 0; i < levels; ++i) {
+                std::vector<AppleEventDescriptor> items;
+                items.push_back(std::move(value));
+                value = AppleEventDescriptor::list(std::move(items));
+            }
+            return value;
+        };
+        QTest::newRow("value 64 lists deep") << 0 << reply({}, nested(64)) << nested(64) << QVariant();
+        QTest::newRow("value 65 lists deep") << 0 << reply({}, nested(65)) << null << failed(-1700);
+        QTest::newRow("value 100000 lists deep") << 0 << reply({}, nested(100000)) << null << failed(-1700);
         QTest::newRow("thrown -609") << -609 << none << null << notRunning;
         QTest::newRow("thrown -600") << -600 << none << null << notRunning;
         QTest::newRow("thrown -1743") << -1743 << none << null << denied;

@@ -259,6 +259,90 @@ private Q_SLOTS:
         QVERIFY(!scheduler.advance(1));
     }
 
+    void redrawsOnlyWhenItLooksDifferent_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("redraws");
+        QTest::newRow("the same inputs again") << "nothing" << false;
+        QTest::newRow("only the callbacks") << "callbacks" << false;
+        QTest::newRow("the same picture in another copy") << "same picture" << false;
+        QTest::newRow("a new picture") << "picture" << true;
+        QTest::newRow("the title") << "title" << true;
+        QTest::newRow("selection") << "selected" << true;
+        QTest::newRow("sound") << "playing" << true;
+        QTest::newRow("hibernation") << "hibernated" << true;
+        QTest::newRow("width") << "width" << true;
+        QTest::newRow("the browser's icon") << "icon" << true;
+        QTest::newRow("the permission text") << "unavailable" << true;
+    }
+
+    void redrawsOnlyWhenItLooksDifferent()
+    {
+        // The grid hands every card in view its inputs again on each change of the store; a card
+        // that draws itself anew each time makes a sweep's every picture repaint the whole grid.
+        QFETCH(QString, change);
+        QFETCH(bool, redraws);
+        ManualScheduler scheduler;
+        const QImage picture = solid(QSize(160, 100), Qt::darkCyan);
+        BrowserTabCard::Content c = content();
+        c.preview = BrowserTabPreview::capture(picture);
+        c.browserIcon = solid(QSize(32, 32), Qt::blue);
+        BrowserTabCard card(c, scheduler, scheduler);
+        int repaints = 0;
+        card.onNeedsDisplay = [&] { ++repaints; };
+        if (change == "callbacks")
+            c.action = [] { };
+        else if (change == "same picture")
+            c.preview = BrowserTabPreview::capture(picture);
+        else if (change == "picture")
+            c.preview = BrowserTabPreview::capture(solid(QSize(160, 100), Qt::darkRed));
+        else if (change == "title")
+            c.tab.title = "Other notes";
+        else if (change == "selected")
+            c.isSelected = true;
+        else if (change == "playing")
+            c.isPlaying = true;
+        else if (change == "hibernated")
+            c.isHibernated = true;
+        else if (change == "width")
+            c.width = 230;
+        else if (change == "icon")
+            c.browserIcon = solid(QSize(32, 32), Qt::red);
+        else if (change == "unavailable")
+            c.previewUnavailableText = QStringLiteral("Preview permission required");
+        card.setContent(c);
+        QCOMPARE(repaints > 0, redraws);
+    }
+
+    void aReusedCardLooksLikeANewOne()
+    {
+        // The grid hands the card of a row that scrolled out to a row that scrolls in: nothing of
+        // the tab it showed may stay, not its hover, its selection's scale or its renderings.
+        ManualScheduler scheduler;
+        BrowserTabCard::Content first = content(false);
+        first.preview = BrowserTabPreview::capture(solid(QSize(160, 100), Qt::darkCyan));
+        first.isPlaying = true;
+        BrowserTabCard reused(first, scheduler, scheduler);
+        reused.setHovered(true);
+        first.isSelected = true;
+        reused.setContent(first);
+        scheduler.advance(0.05);
+        render(reused);
+
+        BrowserTabCard::Content next = content(false);
+        next.tab = tab(QStringLiteral("Weather for the week"), QStringLiteral("https://weather.example.org/"));
+        next.preview = BrowserTabPreview::capture(solid(QSize(160, 100), Qt::darkYellow));
+        int repaints = 0;
+        reused.onNeedsDisplay = [&] { ++repaints; };
+        reused.reuse(next);
+        QVERIFY(repaints > 0);
+        QVERIFY(!reused.isHovered());
+        QCOMPARE(reused.scale(), 1.0);
+        BrowserTabCard fresh(next, scheduler, scheduler);
+        QCOMPARE(render(reused), render(fresh));
+        QVERIFY(!scheduler.advance(1));
+    }
+
     void texts_data()
     {
         QTest::addColumn<QString>("title");

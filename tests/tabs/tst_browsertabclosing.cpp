@@ -1,6 +1,8 @@
 #include "support/BrowserTabStoreFixture.h"
 #include "tabs/BrowserTabAppleEvents.h"
+#include "tabs/BrowserTabResidency.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace quillora;
@@ -171,7 +173,10 @@ private Q_SLOTS:
             << true << "replaced same address" << QStringList{"A|B"};
         QTest::newRow("Safari tab retitled, same address") << false << "retitled" << QStringList{"A"};
         QTest::newRow("Safari tab replaced by another page") << false << "replaced" << QStringList{"A|Z"};
-        QTest::newRow("fresh read failed: the old place") << true << "read fails" << QStringList{"A"};
+        // The tab's place may hold another tab by now: without a fresh read nothing is closed.
+        QTest::newRow("fresh read failed") << true << "read fails" << QStringList{"A|B"};
+        QTest::newRow("fresh read failed after a tab moved in front")
+            << false << "moved, read fails" << QStringList{"X|A|B"};
     }
 
     // When the fresh read does not find the tab, only the same page at its old place is closed:
@@ -190,11 +195,54 @@ private Q_SLOTS:
             s.change(0, [](SimBrowser::Window& w) { w.tabs[1].name = "B, renamed"; });
         else if (change == "replaced")
             s.change(0, [](SimBrowser::Window& w) { w.tabs[1] = page("Z"); });
-        else if (change == "read fails")
+        else if (change == "moved, read fails")
+            s.change(0, [](SimBrowser::Window& w) { w.tabs.prepend(page("X")); });
+        if (change.endsWith("read fails")) {
             s.b->setReadError(platform::fourCharCode("pnam"), -1712);
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^A tab of com\\.\\S+ was left open"));
+        }
         s.close("B");
         QCOMPARE(s.panel(), QStringList{"A"});
         QCOMPARE(s.browserTabs(), left);
+    }
+
+    void desktopFollows_data()
+    {
+        QTest::addColumn<QString>("closed");
+        QTest::addColumn<QList<QStringList>>("strips");
+        QTest::addColumn<QStringList>("windows");
+        QTest::newRow("a tab behind the active one")
+            << "B" << QList<QStringList>{{"A", "C"}, {"D"}} << QStringList{"A", "D"};
+        QTest::newRow("the active tab") << "A" << QList<QStringList>{{"B", "C"}, {"D"}} << QStringList{"B", "D"};
+        QTest::newRow("the only tab of a window") << "D" << QList<QStringList>{{"A", "B", "C"}} << QStringList{"A"};
+    }
+
+    // The demo's browser closes the tab on the desktop too: its window's tab strip loses the
+    // button, the window takes the title of its tab in front, and a window without tabs leaves
+    // the window list and Accessibility.
+    void desktopFollows()
+    {
+        QFETCH(QString, closed);
+        QFETCH(QList<QStringList>, strips);
+        QFETCH(QStringList, windows);
+        Closing s(s.Chrome, {s.window({"A", "B", "C"}, 1, {"11", "12", "13"}), s.window({"D"}, 1, {"14"})});
+        s.close(closed);
+        QStringList scripted;
+        for (const QStringList& strip : strips)
+            scripted.append(strip.join('|'));
+        QCOMPARE(s.browserTabs(), scripted);
+
+        QList<QStringList> shownStrips;
+        const BrowserTabResidency residency(s.desktop.accessibility(), s.desktop.permissions(), s.desktop.processes());
+        for (const BrowserTabResidency::TabStripWindow& strip : residency.chromiumTabStrips(s.b->processID()))
+            shownStrips.append(strip.tabLabels);
+        QCOMPARE(shownStrips, strips);
+        QStringList listed;
+        for (const sim::SimWindowServer::Window& w : s.desktop.windowServer().windows())
+            if (w.ownerPID == s.b->processID())
+                listed.append(w.name.value_or("(no name)"));
+        QCOMPARE(listed, windows);
+        QCOMPARE(s.desktop.accessibility().windows(s.b->processID()).size(), windows.size());
     }
 
     void signatureCleared_data()

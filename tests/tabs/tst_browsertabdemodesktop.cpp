@@ -5,6 +5,10 @@
 #include "tabs/BrowserTabGridView.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -166,6 +170,12 @@ private Q_SLOTS:
                 .replace('\'', '"'));
         file.close();
         test::BrowserTabStoreFixture s;
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Left out window 1 of Chrome of the scenario: its frame"));
+        for (int window = 2; window <= 3; ++window)
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                QString("Left out window %1 of Chrome of the scenario: it has no tabs").arg(window).toUtf8());
         QVERIFY(s.desktop.loadScenario(file.fileName()));
         s.store->prepare();
         s.settle();
@@ -179,6 +189,108 @@ private Q_SLOTS:
         QCOMPARE(section.activeTab()->tabIndex, 5);
         QCOMPARE(s.desktop.webServer().get(QUrl("https://kept.example.com/")).status, 200);
         QCOMPARE(s.desktop.webServer().get(QUrl("file:///etc/passwd")).status, 404);
+    }
+
+    void numbersOutOfRange_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("a browser window's frame beyond the integers") << "browser window"
+                                                                      << "frame"
+                                                                      << "[0, 0, 1e10, 10]";
+        QTest::newRow("a browser window's corner far off") << "browser window"
+                                                           << "frame"
+                                                           << "[-2000000, 0, 800, 600]";
+        QTest::newRow("a fractional active tab") << "browser window"
+                                                 << "active"
+                                                 << "1.5";
+        QTest::newRow("an active tab beyond the integers") << "browser window"
+                                                           << "active"
+                                                           << "1e10";
+        QTest::newRow("a window's size beyond the integers") << "window"
+                                                             << "frame"
+                                                             << "[0, 0, 10, 1e12]";
+        QTest::newRow("a window's frame of three numbers") << "window"
+                                                           << "frame"
+                                                           << "[0, 0, 10]";
+        QTest::newRow("a screen's negative size") << "screen"
+                                                  << "frame"
+                                                  << "[0, 0, -1440, 900]";
+        QTest::newRow("a screen's visible frame beyond the integers") << "screen"
+                                                                      << "visibleFrame"
+                                                                      << "[0, 0, 1e10, 900]";
+        QTest::newRow("a screen's id beyond 32 bits") << "screen"
+                                                      << "id"
+                                                      << "5e9";
+        QTest::newRow("a screen's id of 0") << "screen"
+                                            << "id"
+                                            << "0";
+        QTest::newRow("a screen's scale of 0") << "screen"
+                                               << "scale"
+                                               << "0";
+        QTest::newRow("a screen's frame rate beyond reason") << "screen"
+                                                             << "fps"
+                                                             << "1e9";
+    }
+
+    // Every number a scenario gives is checked before it is used: an entry with one that is out
+    // of range is left out with a warning naming it, and the others load.
+    void numbersOutOfRange()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        // Each kind of entry twice; the second of the row's kind takes the row's value.
+        const auto odd = [&](const char* entryKind, QJsonObject entry) {
+            if (kind == QLatin1String(entryKind))
+                entry.insert(field, "@value@");
+            return entry;
+        };
+        const auto tab = [](const char* title) {
+            return QJsonArray{QJsonObject{{"title", title}, {"url", QString("https://%1.example.com/").arg(title)}}};
+        };
+        const QJsonObject root{
+            {"screens",
+             QJsonArray{QJsonObject{{"id", 1}, {"frame", QJsonArray{0, 0, 1728, 1117}}},
+                        odd("screen", {{"id", 2}, {"frame", QJsonArray{1728, 0, 1440, 900}}})}},
+            {"running",
+             QJsonArray{
+                 QJsonObject{{"name", "Chrome"},
+                             {"bundleIdentifier", "com.google.Chrome"},
+                             {"browser", "chromium"},
+                             {"windows",
+                              QJsonArray{QJsonObject{{"frame", QJsonArray{0, 40, 800, 600}}, {"tabs", tab("Kept")}},
+                                         odd("browser window",
+                                             {{"frame", QJsonArray{900, 40, 800, 600}}, {"tabs", tab("Odd")}})}}},
+                 QJsonObject{{"name", "Other"},
+                             {"bundleIdentifier", "com.example.other"},
+                             {"windows",
+                              QJsonArray{QJsonObject{{"title", "Plain"}, {"frame", QJsonArray{0, 40, 400, 300}}},
+                                         odd("window",
+                                             {{"title", "Odd plain"}, {"frame", QJsonArray{500, 40, 400, 300}}})}}}}}};
+        QTemporaryDir folder;
+        QFile file(folder.filePath("scenario.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(root).toJson().replace("\"@value@\"", value.toUtf8()));
+        file.close();
+
+        const QString entry = kind == "screen" ? QStringLiteral("screen 2")
+            : kind == "window"                 ? QStringLiteral("window 2 of Other")
+                                               : QStringLiteral("window 2 of Chrome");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Left out " + entry + " of the scenario: "));
+        sim::SimDesktop desktop;
+        QVERIFY(desktop.loadScenario(file.fileName()));
+
+        QList<quint32> screens;
+        for (const platform::Screen& screen : desktop.displays().screens())
+            screens.append(screen.displayID);
+        QCOMPARE(screens, (kind == "screen" ? QList<quint32>{1} : QList<quint32>{1, 2}));
+        QHash<QString, QStringList> listed;
+        for (const sim::SimWindowServer::Window& window : desktop.windowServer().windows())
+            listed[window.ownerName].append(window.name.value_or(QString()));
+        QCOMPARE(listed.value("Chrome"), (kind == "browser window" ? QStringList{"Kept"} : QStringList{"Kept", "Odd"}));
+        QCOMPARE(listed.value("Other"), (kind == "window" ? QStringList{"Plain"} : QStringList{"Plain", "Odd plain"}));
     }
 };
 

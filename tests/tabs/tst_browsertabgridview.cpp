@@ -9,6 +9,9 @@
 #include "tabs/BrowserTabCard.h"
 #include "tabs/BrowserTabGridView.h"
 
+#include <QAccessible>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QTest>
 
 #include <cmath>
@@ -107,7 +110,8 @@ struct Scene : test::BrowserScriptingFixture {
         settle();
         show(size);
     }
-    void show(QSize size)
+    /// Shows the view; without `answer`, the browsers are never asked (the store stays loading).
+    void show(QSize size, bool answer = true)
     {
         BrowserTabGridView::Callbacks callbacks;
         callbacks.onChoose = [this](const QString& id) { log.append("choose " + titleOf(id)); };
@@ -118,7 +122,27 @@ struct Scene : test::BrowserScriptingFixture {
         view = std::make_unique<BrowserTabGridView>(*store, localization, QString(), callbacks, scheduler, scheduler);
         view->resize(size);
         view->show();
-        settle();
+        if (answer)
+            settle();
+        else
+            scheduler.runPending();
+    }
+
+    /// The view as assistive technology meets it.
+    QAccessibleInterface* accessible() const { return QAccessible::queryAccessibleInterface(view.get()); }
+    /// The element of the view's own whose name is `name`, searched in reading order.
+    static QAccessibleInterface* find(QAccessibleInterface* in, const QString& name)
+    {
+        for (int i = 0; in && i < in->childCount(); ++i) {
+            QAccessibleInterface* child = in->child(i);
+            if (!child)
+                continue;
+            if (child->text(QAccessible::Name) == name)
+                return child;
+            if (QAccessibleInterface* inside = find(child, name))
+                return inside;
+        }
+        return nullptr;
     }
 
     QString titleOf(const QString& id) const
@@ -134,6 +158,23 @@ struct Scene : test::BrowserScriptingFixture {
             if (tab.title == title)
                 return tab.id;
         return {};
+    }
+    /// A window capture of its own for each tab, as the previews give them.
+    void giveCaptures()
+    {
+        QHash<QString, BrowserTabPreview> previews;
+        int seed = 0;
+        for (const BrowserTab& tab : store->tabs()) {
+            QImage capture(360, 225, QImage::Format_ARGB32_Premultiplied);
+            capture.fill(QColor::fromHsv(seed * 47 % 360, 160, 220));
+            QPainter p(&capture);
+            p.fillRect(QRect(20, 20 + seed % 40, 200, 30), QColor::fromHsv(seed * 13 % 360, 200, 90));
+            p.end();
+            previews.insert(tab.id, BrowserTabPreview::capture(capture));
+            ++seed;
+        }
+        store->setPreviews(previews);
+        settle();
     }
     void search(const QString& text)
     {
@@ -177,6 +218,36 @@ bool near(double a, double b, double tolerance = 0.5)
 {
     return std::abs(a - b) <= tolerance;
 }
+
+/// The role and name of each child of `element`, one "Role: name" line each.
+QStringList outline(QAccessibleInterface* element)
+{
+    QStringList out;
+    for (int i = 0; i < element->childCount(); ++i) {
+        QAccessibleInterface* child = element->child(i);
+        const char* role = child->role() == QAccessible::EditableText ? "field"
+            : child->role() == QAccessible::StaticText                ? "text"
+            : child->role() == QAccessible::Button                    ? "button"
+            : child->role() == QAccessible::Graphic                   ? "image"
+            : child->role() == QAccessible::Grouping                  ? "group"
+            : child->role() == QAccessible::ProgressBar               ? "progress"
+                                                                      : "other";
+        out.append(QStringLiteral("%1: %2").arg(QLatin1String(role), child->text(QAccessible::Name)));
+    }
+    return out;
+}
+
+/// Everything a widget painted on screen since the last `clear`, from its paint events.
+struct PaintRecorder : QObject {
+    explicit PaintRecorder(QWidget& widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+    QRegion painted;
+};
 
 } // namespace
 
@@ -605,6 +676,160 @@ private Q_SLOTS:
         QCOMPARE(s.log, log);
     }
 
+    void assistiveTechnologyMeetsEveryPart()
+    {
+        Scene s;
+        s.desktop.permissions().setAll(true);
+        SimBrowser::Window w = window({"Reading", "Radio", "Archive"});
+        w.tabs[1].playing = true;
+        w.tabs[2].loadsWhenSelected = 0.5;
+        SimBrowser& chrome = s.chrome({});
+        s.desktop.showTabStrip(chrome, s.desktop.openBrowserWindow(chrome, w));
+        s.present();
+        // The badges come with the residency, which the store works out on its capture queue.
+        while (s.store->captureQueue().runAll() + s.queue.runAll() + s.scheduler.runPending() > 0) { }
+        QVERIFY(s.store->playingTabIDs().contains(s.idOf("Radio")));
+        QVERIFY(s.store->hibernatedTabIDs().contains(s.idOf("Archive")));
+
+        QAccessibleInterface* grid = s.accessible();
+        QVERIFY(grid);
+        // In reading order: the search field, the header, then each site's heading and its card;
+        // the caret is no part of it.
+        QCOMPARE(outline(grid), (QStringList{"field: Search", "text: Chrome", "text: 3", "text: reading.example.com",
+                                             "button: Reading", "text: radio.example.com", "button: Radio",
+                                             "text: archive.example.com", "button: Archive"}));
+        QAccessibleInterface* reading = grid->child(4);
+        QVERIFY(reading->state().selected && reading->state().selectable && reading->state().focused);
+        QCOMPARE(grid->focusChild(), reading);
+        QCOMPARE(grid->indexOfChild(reading), 4);
+        QCOMPARE(reading->parent(), grid);
+        QCOMPARE(reading->text(QAccessible::Help), QStringLiteral("https://reading.example.com/"));
+        QCOMPARE(reading->rect(),
+                 QRect(s.view->mapToGlobal(G::cardRect(s.view->cellRect(s.idOf("Reading"))).toAlignedRect().topLeft()),
+                       G::cardRect(s.view->cellRect(s.idOf("Reading"))).toAlignedRect().size()));
+        QCOMPARE(outline(reading), QStringList{"button: Close Tab"});
+
+        // The badges, inside their card and in its description.
+        QAccessibleInterface* radio = grid->child(6);
+        QVERIFY(!radio->state().selected);
+        QCOMPARE(radio->text(QAccessible::Description), QStringLiteral("Playing"));
+        QCOMPARE(outline(radio), (QStringList{"image: Playing", "button: Close Tab"}));
+        QCOMPARE(outline(grid->child(8)), (QStringList{"image: Hibernated", "button: Close Tab"}));
+        QCOMPARE(radio->child(0)->parent(), radio);
+        QCOMPARE(grid->childAt(radio->rect().center().x(), radio->rect().center().y()), radio);
+
+        // Pressing a card chooses its tab, its close button closes it (no pointer needed to hover).
+        radio->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        radio->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(s.log, (QStringList{"choose Radio", "close Radio"}));
+        QVERIFY(!grid->child(0)->actionInterface());
+
+        // The typed search is the field's value; a card filtered out is gone, the others stay the
+        // elements they were.
+        s.search("Reading");
+        QCOMPARE(grid->child(0)->text(QAccessible::Value), QStringLiteral("Reading"));
+        QCOMPARE(grid->child(2)->text(QAccessible::Name), QStringLiteral("1/3"));
+        QVERIFY(!Scene::find(grid, "Radio"));
+        QCOMPARE(grid->child(4), reading);
+    }
+
+    void assistiveTechnologyIsToldWhatChanges()
+    {
+        using News = BrowserTabGridView::AccessibleNews;
+        Scene s;
+        s.safari({window(numbered(40))});
+        s.present();
+        const QString first = "card|" + s.idOf("Page 1");
+        const QString second = "card|" + s.idOf("Page 2");
+        auto before = s.view->accessibleSummary();
+        s.store->move(BrowserTabGridDirection::next, s.layout().columns);
+        s.settle();
+        auto now = s.view->accessibleSummary();
+        QCOMPARE(BrowserTabGridView::accessibleNews(before, now),
+                 (QList<News>{{first, QAccessible::StateChanged},
+                              {second, QAccessible::StateChanged},
+                              {second, QAccessible::Focus}}));
+        before = now;
+        s.search("Page 3");
+        now = s.view->accessibleSummary();
+        QCOMPARE(BrowserTabGridView::accessibleNews(before, now),
+                 (QList<News>{{QString(), QAccessible::ObjectReorder},
+                              {second, QAccessible::StateChanged},
+                              {"card|" + s.idOf("Page 3"), QAccessible::StateChanged},
+                              {"card|" + s.idOf("Page 3"), QAccessible::Focus},
+                              {"search", QAccessible::ValueChanged},
+                              {"count", QAccessible::NameChanged}}));
+        // Scrolling tells nothing; a card far below is there but out of view.
+        before = now;
+        s.search("");
+        s.view->scrollTo(0);
+        QAccessibleInterface* last = Scene::find(s.accessible(), "Page 40");
+        QAccessibleInterface* top = Scene::find(s.accessible(), "Page 1");
+        QVERIFY(last && top);
+        QVERIFY(last->state().offscreen);
+        QVERIFY(!top->state().offscreen);
+        before = s.view->accessibleSummary();
+        s.view->scrollTo(1e9);
+        QVERIFY(BrowserTabGridView::accessibleNews(before, s.view->accessibleSummary()).isEmpty());
+        QVERIFY(!last->state().offscreen);
+        QVERIFY(top->state().offscreen);
+    }
+
+    void statusPanelsSpeak_data()
+    {
+        QTest::addColumn<QString>("scene");
+        QTest::addColumn<QStringList>("outline");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("loading") << "loading" << QStringList{"group: Loading tabs…"} << QString() << true;
+        QTest::newRow("no browser") << "no browser" << QStringList{"group: No supported browser is running"}
+                                    << "Open Safari, Chrome, Edge, Brave, or Vivaldi, then try again." << false;
+        QTest::newRow("automation refused")
+            << "refused" << QStringList{"group: Allow Quillora to control Safari"}
+            << "Turn on Safari under Quillora in System Settings › Privacy & Security › Automation." << false;
+        QTest::newRow("sweeping") << "sweep"
+                                  << QStringList{"field: Search", "text: Safari", "text: 1",
+                                                 "text: reading.example.com", "button: Reading",
+                                                 "progress: Capturing previews"}
+                                  << QString() << false;
+    }
+
+    void statusPanelsSpeak()
+    {
+        QFETCH(QString, scene);
+        QFETCH(QStringList, outline);
+        QFETCH(QString, detail);
+        QFETCH(bool, busy);
+        Scene s;
+        if (scene != "no browser") {
+            SimBrowser& safari = s.safari({window({"Reading"})});
+            if (scene == "refused")
+                s.desktop.appleEvents().setAutomation(safari.processID(), SimAppleEvents::Automation::refused);
+        }
+        s.store->prepare();
+        s.show(QSize(1440, 900), scene != "loading");
+        if (scene == "sweep") {
+            s.store->setSweepProgress(BrowserTabPreviewSweep::Progress{3, 12});
+            s.settle();
+        }
+        QAccessibleInterface* grid = s.accessible();
+        QCOMPARE(::outline(grid), outline);
+        QAccessibleInterface* first = grid->child(0);
+        if (scene == "sweep") {
+            QCOMPARE(grid->child(5)->text(QAccessible::Value), QStringLiteral("3/12"));
+            return;
+        }
+        QCOMPARE(first->text(QAccessible::Description), detail);
+        QCOMPARE(bool(first->state().busy), busy);
+        if (scene == "refused") {
+            QCOMPARE(::outline(first), QStringList{"button: Open Automation Settings"});
+            first->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QCOMPARE(s.log, QStringList{"automation settings"});
+        } else {
+            QCOMPARE(first->childCount(), 0);
+        }
+    }
+
     void clearButtonClearsTheSearch()
     {
         Scene s;
@@ -724,6 +949,82 @@ private Q_SLOTS:
         s.view->hide();
         s.settle();
         QVERIFY(s.view->builtTabIDs().isEmpty());
+    }
+
+    void scrolledFramesMatchAFreshPaint_data()
+    {
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("1 pixel per point") << 1.0;
+        QTest::newRow("2 pixels per point") << 2.0;
+    }
+
+    void scrolledFramesMatchAFreshPaint()
+    {
+        // Two alike scenes: one scrolls there frame by frame, the other is painted there at once.
+        QFETCH(double, ratio);
+        Scene moving;
+        Scene still;
+        for (Scene* s : {&moving, &still}) {
+            s->safari({window(numbered(70))});
+            s->present(QSize(1200, 800));
+            s->giveCaptures();
+        }
+        test::rendered(*moving.view, ratio);
+        const auto compareAt = [&](double offset) {
+            still.view->scrollTo(offset);
+            const QImage expected = test::rendered(*still.view, ratio);
+            QCOMPARE(test::rendered(*moving.view, ratio), expected);
+        };
+        for (double offset = 0; offset < 900; offset += 9.3) {
+            moving.view->scrollTo(offset);
+            test::rendered(*moving.view, ratio);
+        }
+        compareAt(moving.view->scrollOffset());
+        // Back up past the rows made again, and a hover and a selection on the way.
+        for (double offset = moving.view->scrollOffset(); offset > 300; offset -= 23.7) {
+            moving.view->scrollTo(offset);
+            test::rendered(*moving.view, ratio);
+        }
+        for (Scene* s : {&moving, &still}) {
+            s->store->select(s->idOf("Page 29"));
+            s->settle();
+            QTest::mouseMove(s->view.get(), s->view->cellRect(s->idOf("Page 30")).center().toPoint());
+            s->scheduler.advance(1);
+        }
+        moving.view->scrollTo(moving.view->scrollOffset());
+        compareAt(moving.view->scrollOffset());
+    }
+
+    void aChangedCardRepaintsAlone()
+    {
+        Scene s;
+        s.safari({window(numbered(30))});
+        s.present(QSize(1200, 800));
+        QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
+        PaintRecorder recorder(*s.view);
+        QCoreApplication::processEvents();
+        // A picture arriving for one tab, as the previews deliver them one at a time.
+        const QString id = s.idOf("Page 8");
+        QHash<QString, BrowserTabPreview> previews = s.store->previews();
+        previews.insert(id, BrowserTabPreview::capture(test::filledImage(64, Qt::darkCyan)));
+        recorder.painted = QRegion();
+        s.store->setPreviews(previews);
+        s.settle();
+        QCoreApplication::processEvents();
+        const QRect card = s.view->cellRect(id).toAlignedRect();
+        QVERIFY(!recorder.painted.isEmpty());
+        QVERIFY2(card.adjusted(-40, -40, 40, 40).contains(recorder.painted.boundingRect()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(recorder.painted.boundingRect().x())
+                                .arg(recorder.painted.boundingRect().y())
+                                .arg(recorder.painted.boundingRect().width())
+                                .arg(recorder.painted.boundingRect().height())));
+        // A picture for a tab far below the view repaints nothing that shows.
+        previews.insert(s.idOf("Page 29"), BrowserTabPreview::capture(test::filledImage(64, Qt::darkRed)));
+        recorder.painted = QRegion();
+        s.store->setPreviews(previews);
+        s.settle();
+        QCoreApplication::processEvents();
+        QVERIFY(recorder.painted.isEmpty());
     }
 
     void blinkingCaret()

@@ -6,6 +6,7 @@
 #include <QTest>
 
 using namespace quillora;
+using platform::AppleEventDescriptor;
 using sim::SimAppleEvents;
 using sim::SimBrowser;
 using Input = WindowSwitcherTextInput;
@@ -148,6 +149,11 @@ private Q_SLOTS:
                                     << QStringList{"Safari", "Chrome"} << QStringList{};
         QTest::newRow("failed") << "chrome fails" << LoadState::loading << LoadState::failed << QStringList{}
                                 << QStringList{"Chrome"};
+        // Replies the program cannot read fail the browser's read alike, however they are malformed.
+        QTest::newRow("error number that is no number") << "chrome answers no number" << LoadState::loading
+                                                        << LoadState::failed << QStringList{} << QStringList{"Chrome"};
+        QTest::newRow("reply nested 100000 lists deep") << "chrome answers too deep" << LoadState::loading
+                                                        << LoadState::failed << QStringList{} << QStringList{"Chrome"};
         QTest::newRow("quit meanwhile") << "chrome quits" << LoadState::loading << LoadState::noBrowser << QStringList{}
                                         << QStringList{};
         QTest::newRow("all waiting for consent")
@@ -163,11 +169,26 @@ private Q_SLOTS:
         QFETCH(QStringList, failed);
         Scene s;
         auto& events = s.desktop.appleEvents();
-        if (scene == "chrome empty" || scene == "chrome fails" || scene == "chrome quits") {
+        if (scene.startsWith("chrome ")) {
             SimBrowser& chrome =
                 s.chrome(scene == "chrome empty" ? QList<SimBrowser::Window>{} : QList{window({"Inbox"})});
             if (scene == "chrome fails")
                 chrome.setReadError(platform::fourCharCode("pnam"), -1712);
+            if (scene.startsWith("chrome answers")) {
+                auto reply = sim::SimAppleEventTarget::reply();
+                if (scene == "chrome answers no number") {
+                    reply.setParameter(platform::fourCharCode("errn"), AppleEventDescriptor::text("none"));
+                } else {
+                    AppleEventDescriptor deep = AppleEventDescriptor::list();
+                    for (int i = 0; i < 100000; ++i) {
+                        std::vector<AppleEventDescriptor> items;
+                        items.push_back(std::move(deep));
+                        deep = AppleEventDescriptor::list(std::move(items));
+                    }
+                    reply.setParameter(platform::fourCharCode("----"), deep);
+                }
+                events.enqueueReply(chrome.processID(), reply);
+            }
             s.store->prepare();
             if (scene == "chrome quits")
                 s.desktop.workspace().terminate(chrome.processID());

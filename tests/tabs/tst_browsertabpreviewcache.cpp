@@ -632,9 +632,28 @@ private Q_SLOTS:
         QVERIFY(f.cache->memoryPreview(tab("b")).has_value());
     }
 
+    // A folder of the user's that was left open to others (an older version, a copied home
+    // folder) is closed as soon as the cache meets it.
+    void ownerOnly_data()
+    {
+        QTest::addColumn<bool>("existedOpen");
+        QTest::newRow("made by the cache") << false;
+        QTest::newRow("already there, open to all") << true;
+    }
+
     void ownerOnly()
     {
+        QFETCH(bool, existedOpen);
         Fixture f;
+        if (existedOpen) {
+            const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+            for (const QString& folder : {f.root(), f.captures(), f.web()}) {
+                QVERIFY(QDir().mkpath(folder));
+                QVERIFY(QFile::setPermissions(folder, open));
+            }
+            f.reopen();
+        }
         f.cache->storeCapture(solid(Qt::red), tab("a"));
         f.cache->storeWebPreview(solid(Qt::green), WebKind::icon, PageKey);
         f.drain();
@@ -642,10 +661,135 @@ private Q_SLOTS:
         const auto ownerFile = QFile::ReadOwner | QFile::WriteOwner;
         const auto mask = ownerFolder | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
             | QFile::WriteOther | QFile::ExeOther;
-        for (const QString& folder : {f.dir.filePath("cache"), f.root(), f.captures(), f.web()})
+        for (const QString& folder : {f.root(), f.captures(), f.web()})
             QCOMPARE(QFile::permissions(folder) & mask, ownerFolder);
+        if (!existedOpen)
+            QCOMPARE(QFile::permissions(f.dir.filePath("cache")) & mask, ownerFolder);
         for (const QString& file : {f.capturePath(PageKey), f.webPath(PageKey, WebKind::icon)})
             QCOMPARE(QFile::permissions(file) & mask, ownerFile);
+    }
+
+    // A link planted where the cache keeps a file or a folder is replaced or refused, never
+    // followed: what it points to, there or not, stays as it was.
+    void plantedLinks_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("targetExists");
+        for (const char* where : {"capture file", "page image file", "icon file", "captures folder", "web folder"}) {
+            QTest::newRow(qPrintable(QString("%1 to an existing one").arg(where))) << where << true;
+            QTest::newRow(qPrintable(QString("%1, dangling").arg(where))) << where << false;
+        }
+    }
+
+    void plantedLinks()
+    {
+        QFETCH(QString, where);
+        QFETCH(bool, targetExists);
+        Fixture f;
+        const bool folder = where.endsWith("folder");
+        const bool web = where.startsWith("page") || where.startsWith("icon") || where.startsWith("web");
+        const WebKind kind = where.startsWith("icon") ? WebKind::icon : WebKind::pageImage;
+        const QString linkPath =
+            folder ? (web ? f.web() : f.captures()) : (web ? f.webPath(PageKey, kind) : f.capturePath(PageKey));
+        const QString target = f.dir.filePath(folder ? "outside" : "outside/precious");
+        QVERIFY(QDir().mkpath(f.dir.filePath("outside")));
+        if (folder && !targetExists)
+            QVERIFY(QDir().rmdir(target));
+        if (!folder && targetExists)
+            writeFile(target, "precious");
+        QVERIFY(QDir().mkpath(QFileInfo(linkPath).path()));
+        QVERIFY(QFile::link(target, linkPath));
+        f.reopen();
+
+        if (web)
+            f.cache->storeWebPreview(solid(Qt::green), kind, PageKey);
+        else
+            f.cache->storeCapture(solid(Qt::red), tab("a"));
+        f.drain();
+        f.scheduler.advance(BrowserTabPreviewCache::pruneDelay);
+        f.drain();
+
+        QCOMPARE(QFileInfo::exists(target), targetExists);
+        if (targetExists && folder)
+            QCOMPARE(fileNames(target), QStringList{});
+        if (targetExists && !folder) {
+            QFile precious(target);
+            QVERIFY(precious.open(QIODevice::ReadOnly));
+            QCOMPARE(precious.readAll(), QByteArray("precious"));
+        }
+        // A file's link is replaced by the picture itself.
+        if (!folder) {
+            QVERIFY(!QFileInfo(linkPath).isSymLink());
+            f.reopen();
+            QCOMPARE(f.load(tab("b")),
+                     web ? QString(kind == WebKind::icon ? "icon green" : "page green") : QString("capture red"));
+        }
+    }
+
+    // A link in the cache is read as a missing file, even when it points at a good picture.
+    void linksAreNotRead()
+    {
+        Fixture f;
+        const QString outside = f.dir.filePath("picture.jpg");
+        writeFile(outside, encoded(solid(Qt::red), "JPEG"));
+        QVERIFY(QDir().mkpath(f.captures()));
+        QVERIFY(QFile::link(outside, f.capturePath(PageKey)));
+        f.reopen();
+        QCOMPARE(f.load(tab("a")), QStringLiteral("none"));
+        QVERIFY(!f.cache->hasCapture(tab("a")));
+    }
+
+    // A store that comes while a disk load of the same URL key is under way is newer than what
+    // the files held: the load's result, read or failed, gives way to it.
+    void storeDuringLoad_data()
+    {
+        QTest::addColumn<QString>("onDisk"); // "capture red", "icon red" or "damaged"
+        QTest::addColumn<QString>("stored"); // "capture green" or "page blue"
+        QTest::newRow("failed read, newer capture") << "damaged"
+                                                    << "capture green";
+        QTest::newRow("failed read, newer page image") << "damaged"
+                                                       << "page blue";
+        QTest::newRow("older capture read, newer capture") << "capture red"
+                                                           << "capture green";
+        QTest::newRow("older icon read, newer page image") << "icon red"
+                                                           << "page blue";
+    }
+
+    void storeDuringLoad()
+    {
+        QFETCH(QString, onDisk);
+        QFETCH(QString, stored);
+        Fixture f;
+        if (onDisk == "damaged") {
+            writeFile(f.capturePath(PageKey), "damaged");
+            writeFile(f.webPath(PageKey, WebKind::icon), "damaged");
+        } else if (onDisk == "capture red") {
+            writeFile(f.capturePath(PageKey), encoded(solid(Qt::red), "JPEG"));
+        } else {
+            writeFile(f.webPath(PageKey, WebKind::icon), encoded(solid(Qt::red), "PNG"));
+        }
+        f.reopen();
+
+        QStringList delivered;
+        f.cache->loadDiskPreview(tab("a"), [&](const BrowserTabPreview& p) { delivered.append(describe(p)); });
+        // The files are read; their result has not reached the main thread yet.
+        QCOMPARE(f.cache->diskQueue().runAll(), 1);
+        if (stored == "capture green")
+            f.cache->storeCapture(solid(Qt::green), tab("b"));
+        else
+            f.cache->storeWebPreview(solid(Qt::blue), WebKind::pageImage, PageKey);
+        f.drain();
+
+        QCOMPARE(delivered, QStringList{});
+        QCOMPARE(describe(f.cache->memoryPreview(tab("c"))), stored);
+        const QString h = BrowserTabPreviewCache::hash(PageKey);
+        if (stored == "capture green")
+            QVERIFY(f.cache->isCaptureIndexed(h));
+        else
+            QCOMPARE(f.cache->indexedWebKind(h), std::optional<WebKind>(WebKind::pageImage));
+        // What the store wrote is what the next run reads.
+        f.reopen();
+        QCOMPARE(f.load(tab("c")), stored);
     }
 
     // Publishing shows what memory holds and asks the disk for the rest.

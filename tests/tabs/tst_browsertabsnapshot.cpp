@@ -1,5 +1,6 @@
 #include "tabs/BrowserTabSnapshotBuilder.h"
 
+#include <QSet>
 #include <QTest>
 
 using namespace quillora;
@@ -109,6 +110,63 @@ private Q_SLOTS:
 
         QTest::newRow("no windows") << Safari << BrowserScriptingFamily::safari << QList<BrowserScriptWindow>{}
                                     << QList<QStringList>{} << QList<int>{};
+
+        // The separator, the counter's mark and the escape's own are written out in each part.
+        QTest::newRow("parts that spell the separator and the counter")
+            << Safari << BrowserScriptingFamily::safari
+            << QList<BrowserScriptWindow>{window(
+                   "7|x", {"T@https://e.com/", "T@https://e.com/", "T#1@https://e.com/", "%7C@https://e.com/a|b"})}
+            << QList<QStringList>{{Safari + "|7%7Cx|url:https://e.com/|T", Safari + "|7%7Cx|url:https://e.com/|T#1",
+                                   Safari + "|7%7Cx|url:https://e.com/|T%231",
+                                   Safari + "|7%7Cx|url:https://e.com/a%7Cb|%257C"}}
+            << QList<int>{0};
+    }
+
+    // No title, address or tab id a browser reports can give two tabs one identity, and the
+    // same read gives the same identities again.
+    void identitiesAreDistinct_data()
+    {
+        QTest::addColumn<BrowserScriptingFamily>("family");
+        QTest::addColumn<QList<BrowserScriptWindow>>("windows");
+
+        const auto safari = BrowserScriptingFamily::safari;
+        const auto chromium = BrowserScriptingFamily::chromium;
+        QTest::newRow("a title spelling the repeat counter")
+            << safari
+            << QList<BrowserScriptWindow>{window("1",
+                                                 {"T@https://example.com/", "T@https://example.com/",
+                                                  "T#1@https://example.com/", "T#1@https://example.com/"})};
+        QTest::newRow("the separator in a title or an address")
+            << safari
+            << QList<BrowserScriptWindow>{window("1", {"y@https://a.com/|x", "x|y@https://a.com/", "|@|", "@||"})};
+        QTest::newRow("the escape's own spelling")
+            << safari
+            << QList<BrowserScriptWindow>{window("1", {"|@a", "%7C@a", "%257C@a", "#@a", "%23@a", "%@a", "%25@a"})};
+        BrowserScriptWindow empties = window("1", {"@", "@", "#1@", "@#1"});
+        empties.urls[1] = std::nullopt;
+        QTest::newRow("empty titles and addresses, and none") << safari << QList<BrowserScriptWindow>{empties};
+        QTest::newRow("window ids that spell a tab's key")
+            << safari << QList<BrowserScriptWindow>{window("1", {"b|url:c|d@a"}), window("1|url:a|b", {"d@c"})};
+        QTest::newRow("tab ids that spell another tab's key or repeat")
+            << chromium
+            << QList<BrowserScriptWindow>{
+                   window("1", {"T@u", "T@u", "T@u", "T@u", "T@u", "T@u"}, {"5", "5", "url:u|T", "5#1", "url:u"})};
+    }
+
+    void identitiesAreDistinct()
+    {
+        QFETCH(BrowserScriptingFamily, family);
+        QFETCH(QList<BrowserScriptWindow>, windows);
+        const auto [ids, positions] = identities(BrowserTabSnapshotBuilder::sections(Safari, family, windows));
+        QStringList all;
+        for (const QStringList& section : ids)
+            all += section;
+        qsizetype tabs = 0;
+        for (const BrowserScriptWindow& w : windows)
+            tabs += std::min(w.titles.size(), w.urls.size());
+        QCOMPARE(all.size(), tabs);
+        QCOMPARE(QSet<QString>(all.cbegin(), all.cend()).size(), all.size());
+        QCOMPARE(identities(BrowserTabSnapshotBuilder::sections(Safari, family, windows)).first, ids);
     }
 
     void tabIdentity()

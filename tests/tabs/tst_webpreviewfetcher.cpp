@@ -24,25 +24,77 @@ QByteArray encoded(QSize size, const char* format)
     return data;
 }
 
-/// A PNG of a few hundred bytes whose header declares 40000 × 40000 pixels (CRC kept valid).
-QByteArray hugeDeclaredPNG()
+quint32 crc32(const QByteArray& data)
 {
-    QByteArray data = encoded(QSize(8, 8), "PNG");
-    // Signature (8), IHDR length (4), "IHDR" (4), then width and height, big-endian.
-    const char huge[] = {0, 0, char(0x9C), 0x40};
-    data.replace(16, 4, huge, 4);
-    data.replace(20, 4, huge, 4);
-    // The chunk's CRC covers its type and data (17 bytes from offset 12).
     quint32 crc = 0xFFFFFFFFu;
-    for (int i = 12; i < 12 + 17; ++i) {
-        crc ^= quint8(data[i]);
+    for (const char byte : data) {
+        crc ^= quint8(byte);
         for (int bit = 0; bit < 8; ++bit)
             crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
-    crc ^= 0xFFFFFFFFu;
-    for (int i = 0; i < 4; ++i)
-        data[29 + i] = char((crc >> (24 - 8 * i)) & 0xFF);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+QByteArray bigEndian(quint32 value)
+{
+    const char bytes[] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    return QByteArray(bytes, 4);
+}
+
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
+{
+    return bigEndian(quint32(data.size())) + type + data + bigEndian(crc32(type + data));
+}
+
+/// A valid black-and-white PNG of any size in a few kilobytes: one bit a pixel, all zero.
+QByteArray monoPNG(quint32 width, quint32 height)
+{
+    const QByteArray header = bigEndian(width) + bigEndian(height) + QByteArray::fromHex("0100000000");
+    const QByteArray rows(qsizetype(height) * (1 + (qsizetype(width) + 7) / 8), '\0');
+    // qCompress puts the length before the zlib stream.
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", qCompress(rows).mid(4))
+        + pngChunk("IEND", {});
+}
+
+/// A PNG of a few hundred bytes whose header declares 40000 × 40000 pixels (CRC kept valid).
+QByteArray hugeDeclaredPNG()
+{
+    const QByteArray data = encoded(QSize(8, 8), "PNG");
+    // Signature (8), IHDR length (4), "IHDR" (4), then width and height, big-endian.
+    const QByteArray header = bigEndian(40000) + bigEndian(40000) + data.mid(24, 5);
+    return data.left(8) + pngChunk("IHDR", header) + data.mid(33);
+}
+
+/// A 35-byte GIF: a 16 × 16 frame (one pixel of it coded) on a logical screen of `width` ×
+/// `height`.
+QByteArray gifWithScreen(int width, int height)
+{
+    QByteArray data("GIF89a");
+    data += char(width & 0xFF);
+    data += char(width >> 8);
+    data += char(height & 0xFF);
+    data += char(height >> 8);
+    // A global table of two colours, then the frame and the trailer.
+    data += QByteArray::fromHex("800000"
+                                "000000ffffff"
+                                "2c0000000010001000"
+                                "00"
+                                "0202440100"
+                                "3b");
     return data;
+}
+
+/// An icon file whose one entry, listed as 32 × 32, holds `png`.
+QByteArray icoHolding(const QByteArray& png)
+{
+    QByteArray data = QByteArray::fromHex("000001000100"
+                                          "2020000001002000");
+    // Little-endian: the PNG's length, then its place after the 22 bytes of header and entry.
+    for (const quint32 value : {quint32(png.size()), quint32(22)}) {
+        const char bytes[] = {char(value), char(value >> 8), char(value >> 16), char(value >> 24)};
+        data += QByteArray(bytes, 4);
+    }
+    return data + png;
 }
 
 /// Canned answers by URL, held until the test lets them through. Limits are applied as a transport
@@ -228,6 +280,22 @@ private Q_SLOTS:
                              << WebKind::icon << QSize();
         QTest::newRow("xpm") << encoded(QSize(16, 16), "XPM") << WebKind::icon << QSize();
         QTest::newRow("huge declared size") << hugeDeclaredPNG() << WebKind::pageImage << QSize();
+        // Every format comes out at the card's size, whether its decoder reduces as it reads
+        // (PNG, JPEG) or the whole picture is reduced after.
+        for (const char* format : {"PNG", "JPEG", "WEBP", "BMP"})
+            QTest::newRow(qPrintable(QString("%1 at the card's size").arg(format)))
+                << encoded(QSize(1600, 1000), format) << WebKind::pageImage << QSize(720, 450);
+        // No picture is decoded past a fixed number of pixels, whatever its bytes; GIFs are drawn
+        // on their logical screen, and an icon file's PNG declares its own size.
+        QTest::newRow("GIF drawn on its screen") << gifWithScreen(2000, 1000) << WebKind::icon << QSize(720, 360);
+        QTest::newRow("35-byte GIF declaring a 30768 x 1041 screen")
+            << gifWithScreen(30768, 1041) << WebKind::icon << QSize();
+        QTest::newRow("GIF screen one row past the bound") << gifWithScreen(4096, 4097) << WebKind::icon << QSize();
+        QTest::newRow("PNG at the bound") << monoPNG(4096, 4096) << WebKind::pageImage << QSize(450, 450);
+        QTest::newRow("PNG one row past the bound") << monoPNG(4096, 4097) << WebKind::pageImage << QSize();
+        QTest::newRow("icon file") << icoHolding(encoded(QSize(32, 32), "PNG")) << WebKind::icon << QSize(32, 32);
+        QTest::newRow("icon file holding a PNG past the bound")
+            << icoHolding(monoPNG(4097, 4096)) << WebKind::icon << QSize();
         QTest::newRow("text") << QByteArray("<html>not an image</html>") << WebKind::icon << QSize();
         QTest::newRow("empty") << QByteArray() << WebKind::icon << QSize();
         QByteArray tooLarge = encoded(QSize(16, 16), "PNG");
@@ -358,6 +426,45 @@ private Q_SLOTS:
         const QString result = s.fetch(requested.first(), iconOnly);
         QCOMPARE(s.transport.requested, requested);
         QCOMPARE(result, requested.last().endsWith("i.png") ? QString("icon 32x32") : QString("icon 16x16"));
+    }
+
+    // Whatever a reply says, an address derived from it (its site icon, a page's links, a
+    // redirect's end) is judged before it is asked for: an answer from, or pointing into, the
+    // user's network leads to no request there.
+    void derivedAddressesAreJudged_data()
+    {
+        QTest::addColumn<bool>("iconOnly");
+        QTest::addColumn<FakeTransport::Route>("reply");
+        const FakeTransport::Route refused{302, QString(), QByteArray(), "http://192.168.1.1:8080/anything"};
+        QTest::newRow("page, its redirect refused") << false << refused;
+        QTest::newRow("site icon, its redirect refused") << true << refused;
+        const QString links = "<meta property='og:image' content='/card.png'><link rel='icon' href='i.png'>";
+        for (const char* inner : {"http://10.0.0.1/a/", "http://[64:ff9b::a00:1]/a/", "http://router.lan./a/"}) {
+            FakeTransport::Route page = html(links);
+            page.finalURL = QString::fromLatin1(inner);
+            QTest::newRow(qPrintable(QString("page answered by %1").arg(inner))) << false << page;
+            QTest::newRow(qPrintable(QString("site icon answered by %1").arg(inner))) << true << page;
+        }
+    }
+
+    void derivedAddressesAreJudged()
+    {
+        QFETCH(bool, iconOnly);
+        QFETCH(FakeTransport::Route, reply);
+        Scene s;
+        const QString url = iconOnly ? "https://example.com/" : "https://example.com/a/";
+        s.transport.routes.insert(url, reply);
+        QCOMPARE(s.fetch(url, iconOnly), QStringLiteral("none"));
+        QCOMPARE(s.transport.requested, QStringList{url});
+
+        // The grid's domain icons go the same way.
+        Scene grid;
+        grid.transport.routes.insert("https://example.com/", reply);
+        QImage icon(1, 1, QImage::Format_RGB32);
+        grid.fetcher.fetchIcon("https://example.com/x", [&icon](const QImage& found) { icon = found; });
+        grid.settle();
+        QVERIFY(icon.isNull());
+        QCOMPARE(grid.transport.requested, QStringList{"https://example.com/"});
     }
 
     void iconMemo()

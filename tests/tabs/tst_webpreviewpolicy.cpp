@@ -56,7 +56,9 @@ private Q_SLOTS:
         row("IPv4 shorthand", "http://127.1:8080/", Kind::none);
         row("IPv4 as one number", "http://2130706433/", Kind::none);
         row("IPv4-mapped IPv6", "http://[::ffff:192.168.1.1]/", Kind::none);
-        row("public IPv6", "http://[2001:db8::1]:8080/x", Kind::page, "http://[2001:db8::1]:8080/x");
+        row("public IPv6", "http://[2606:4700:4700::1111]:8080/x", Kind::page, "http://[2606:4700:4700::1111]:8080/x");
+        row("documentation IPv6", "http://[2001:db8::1]:8080/x", Kind::none);
+        row("NAT64 form of 10/8", "http://[64:ff9b::10.0.0.1]/", Kind::none);
         QTest::newRow("no text") << false << QString() << Kind::none << QString();
     }
 
@@ -152,8 +154,9 @@ private Q_SLOTS:
         pub("100.63", "100.63.255.255");
         pub("8.8.8.8", "8.8.8.8");
         pub("223.255.255.255", "223.255.255.255");
-        pub("[2001:db8::1]", "[2001:db8::1]");
-        pub("[fec0::1], site-local is not listed", "[fec0::1]");
+        priv("[2001:db8::1], documentation", "[2001:db8::1]");
+        priv("[fec0::1], site-local", "[fec0::1]");
+        pub("[2606:4700:4700::1111]", "[2606:4700:4700::1111]");
         pub("[::ffff:8.8.8.8]", "[::ffff:8.8.8.8]");
         pub("example.com", "example.com");
         pub("example.com.", "example.com.");
@@ -166,6 +169,172 @@ private Q_SLOTS:
         QFETCH(QString, host);
         QFETCH(bool, isPrivate);
         QCOMPARE(BrowserTabWebPreviewPolicy::isPrivateHost(host), isPrivate);
+    }
+
+    // Every block that is not globally reachable, at its first and last address, and the
+    // addresses just outside it; forms that carry an IPv4 address by the address they carry.
+    // The literal, the address and the socket address the transport sees give one answer.
+    void addressBlocks_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("isPrivate");
+        // An empty neighbour is none (the block is at the end of the space).
+        const auto block = [](const char* name, const char* first, const char* last, const char* before,
+                              bool beforePrivate, const char* after, bool afterPrivate) {
+            QTest::newRow(qPrintable(QString("%1 first").arg(name))) << QString(first) << true;
+            QTest::newRow(qPrintable(QString("%1 last").arg(name))) << QString(last) << true;
+            if (*before)
+                QTest::newRow(qPrintable(QString("%1 before").arg(name))) << QString(before) << beforePrivate;
+            if (*after)
+                QTest::newRow(qPrintable(QString("%1 after").arg(name))) << QString(after) << afterPrivate;
+        };
+        block("0/8", "0.0.0.0", "0.255.255.255", "", false, "1.0.0.0", false);
+        block("10/8", "10.0.0.0", "10.255.255.255", "9.255.255.255", false, "11.0.0.0", false);
+        block("100.64/10", "100.64.0.0", "100.127.255.255", "100.63.255.255", false, "100.128.0.0", false);
+        block("127/8", "127.0.0.0", "127.255.255.255", "126.255.255.255", false, "128.0.0.0", false);
+        block("169.254/16", "169.254.0.0", "169.254.255.255", "169.253.255.255", false, "169.255.0.0", false);
+        block("172.16/12", "172.16.0.0", "172.31.255.255", "172.15.255.255", false, "172.32.0.0", false);
+        block("192.0.0/24", "192.0.0.0", "192.0.0.255", "191.255.255.255", false, "192.0.1.0", false);
+        block("192.0.2/24", "192.0.2.0", "192.0.2.255", "192.0.1.255", false, "192.0.3.0", false);
+        block("192.168/16", "192.168.0.0", "192.168.255.255", "192.167.255.255", false, "192.169.0.0", false);
+        block("198.18/15", "198.18.0.0", "198.19.255.255", "198.17.255.255", false, "198.20.0.0", false);
+        block("198.51.100/24", "198.51.100.0", "198.51.100.255", "198.51.99.255", false, "198.51.101.0", false);
+        block("203.0.113/24", "203.0.113.0", "203.0.113.255", "203.0.112.255", false, "203.0.114.0", false);
+        block("224/4", "224.0.0.0", "239.255.255.255", "223.255.255.255", false, "240.0.0.0", true);
+        block("240/4", "240.0.0.0", "255.255.255.255", "239.255.255.255", true, "", false);
+
+        block("::/128 and ::1", "::", "::1", "", false, "::1:0:0:0", false);
+        block("64:ff9b:1::/48", "64:ff9b:1::", "64:ff9b:1:ffff:ffff:ffff:ffff:ffff",
+              "64:ff9b:0:ffff:ffff:ffff:ffff:ffff", false, "64:ff9b:2::", false);
+        block("100::/64", "100::", "100::ffff:ffff:ffff:ffff", "ff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", false,
+              "100:0:0:1::", false);
+        block("2001:2::/48", "2001:2::", "2001:2:0:ffff:ffff:ffff:ffff:ffff", "2001:1:ffff:ffff:ffff:ffff:ffff:ffff",
+              false, "2001:2:1::", false);
+        block("2001:db8::/32", "2001:db8::", "2001:db8:ffff:ffff:ffff:ffff:ffff:ffff",
+              "2001:db7:ffff:ffff:ffff:ffff:ffff:ffff", false, "2001:db9::", false);
+        block("3fff::/20", "3fff::", "3fff:fff:ffff:ffff:ffff:ffff:ffff:ffff",
+              "3ffe:ffff:ffff:ffff:ffff:ffff:ffff:ffff", false, "3fff:1000::", false);
+        block("5f00::/16", "5f00::", "5f00:ffff:ffff:ffff:ffff:ffff:ffff:ffff",
+              "5eff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", false, "5f01::", false);
+        block("fc00::/7", "fc00::", "fdff:ffff:ffff:ffff:ffff:ffff:ffff:ffff",
+              "fbff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", false, "fe00::", false);
+        block("fe80::/10", "fe80::", "febf:ffff:ffff:ffff:ffff:ffff:ffff:ffff",
+              "fe7f:ffff:ffff:ffff:ffff:ffff:ffff:ffff", false, "fec0::", true);
+        block("fec0::/10", "fec0::", "feff:ffff:ffff:ffff:ffff:ffff:ffff:ffff",
+              "febf:ffff:ffff:ffff:ffff:ffff:ffff:ffff", true, "ff00::", true);
+        block("ff00::/8", "ff00::", "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff",
+              "feff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", true, "", false);
+
+        // Forms that carry an IPv4 address: its ends carry 0.0.0.0 and 255.255.255.255.
+        block("mapped ::ffff:0:0/96", "::ffff:0.0.0.0", "::ffff:255.255.255.255", "::fffe:ffff:ffff", false,
+              "::1:0:0:0:0", false);
+        block("NAT64 64:ff9b::/96", "64:ff9b::", "64:ff9b::ffff:ffff", "64:ff9a:ffff:ffff:ffff:ffff:ffff:ffff", false,
+              "64:ff9b::1:0:0", false);
+        block("6to4 2002::/16", "2002::", "2002:ffff:ffff:ffff:ffff:ffff:ffff:ffff",
+              "2001:ffff:ffff:ffff:ffff:ffff:ffff:ffff", false, "2003::", false);
+        const auto carried = [](const char* name, const char* address, bool isPrivate) {
+            QTest::newRow(name) << QString(address) << isPrivate;
+        };
+        carried("mapped 10/8", "::ffff:10.1.2.3", true);
+        carried("mapped public", "::ffff:8.8.8.8", false);
+        carried("translated 169.254/16", "::ffff:0:169.254.169.254", true);
+        carried("translated public", "::ffff:0:8.8.8.8", false);
+        carried("compatible 192.168/16", "::192.168.1.1", true);
+        carried("compatible public", "::8.8.8.8", false);
+        carried("NAT64 10/8", "64:ff9b::10.0.0.1", true);
+        carried("NAT64 169.254/16", "64:ff9b::a9fe:a9fe", true);
+        carried("NAT64 public", "64:ff9b::8.8.8.8", false);
+        carried("6to4 192.168/16", "2002:c0a8:101::1", true);
+        carried("6to4 public", "2002:808:808::1", false);
+        carried("global unicast", "2606:4700:4700::1111", false);
+    }
+
+    void addressBlocks()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, isPrivate);
+        namespace Policy = BrowserTabWebPreviewPolicy;
+        const QByteArray text = address.toLatin1();
+        sockaddr_storage socket{};
+        if (address.contains(':')) {
+            in6_addr parsed{};
+            QCOMPARE(inet_pton(AF_INET6, text.constData(), &parsed), 1);
+            QCOMPARE(Policy::isPrivateIPv6(parsed), isPrivate);
+            QCOMPARE(Policy::isPrivateHost("[" + address + "]"), isPrivate);
+            auto* inet6 = reinterpret_cast<sockaddr_in6*>(&socket);
+            inet6->sin6_family = AF_INET6;
+            inet6->sin6_addr = parsed;
+        } else {
+            in_addr parsed{};
+            QCOMPARE(inet_pton(AF_INET, text.constData(), &parsed), 1);
+            QCOMPARE(Policy::isPrivateIPv4(parsed), isPrivate);
+            QCOMPARE(Policy::isPrivateHost(address), isPrivate);
+            auto* inet = reinterpret_cast<sockaddr_in*>(&socket);
+            inet->sin_family = AF_INET;
+            inet->sin_addr = parsed;
+        }
+        QCOMPARE(Policy::isPrivateAddress(reinterpret_cast<const sockaddr*>(&socket)), isPrivate);
+    }
+
+    // Every spelling of one host gets the verdict of that host: its trailing dot, full-width
+    // characters, ideographic full stops and numeric forms change nothing.
+    void oneHostOneVerdict_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<Kind>("kind");
+        const auto spell = [](const char* host, const QStringList& urls, Kind kind) {
+            for (const QString& url : urls)
+                QTest::newRow(qPrintable(QString("%1: %2").arg(host, url))) << url << kind;
+        };
+        spell("1.0.0.1",
+              {"http://1.0.0.1/", "http://1.0.0.1./", "http://16777217/", "http://16777217./",
+               "http://16777217。/a.png", "http://0x1000001./", "http://1.1/", "http://1.1。/", "http://01.0.0.01/",
+               "http://１.０.０.１/", "http://16777217．/"},
+              Kind::page);
+        spell("127.0.0.1",
+              {"http://127.0.0.1/", "http://127.0.0.1./", "http://2130706433/", "http://2130706433./",
+               "http://2130706433。/", "http://0x7f.1./", "http://127.1。/", "http://0177.0.0.1./",
+               "http://１２７.0.0.1．/", "http://[::ffff:127.0.0.1]/", "http://[::ffff:7f00:1]/",
+               "http://[64:ff9b::7f00:1]/", "http://[::127.0.0.1]/", "http://[2002:7f00:1::]/"},
+              Kind::none);
+        spell("localhost", {"http://localhost/", "http://LOCALHOST。/", "http://ｌｏｃａｌｈｏｓｔ./"}, Kind::none);
+        spell("printer.local",
+              {"http://printer.local/", "http://printer.local./", "http://PRINTER。LOCAL/", "http://printer．local．/"},
+              Kind::none);
+        spell("example.com", {"http://example.com/", "http://EXAMPLE.com./", "http://example。com/"}, Kind::page);
+    }
+
+    void oneHostOneVerdict()
+    {
+        QFETCH(QString, url);
+        QFETCH(Kind, kind);
+        QCOMPARE(BrowserTabWebPreviewPolicy::plan(url).kind, kind);
+        const QUrl parsed(url);
+        QCOMPARE(BrowserTabWebPreviewPolicy::allowsRequest(parsed), kind != Kind::none);
+        QCOMPARE(BrowserTabWebPreviewPolicy::isPrivateHost(parsed.host()), kind == Kind::none);
+    }
+
+    void allowsRequest_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("https") << "https://example.com/x" << true;
+        QTest::newRow("public address") << "http://8.8.8.8/" << true;
+        QTest::newRow("ftp") << "ftp://example.com/" << false;
+        QTest::newRow(".local") << "https://printer.local/" << false;
+        QTest::newRow("192.168/16") << "http://192.168.1.1/" << false;
+        QTest::newRow("localhost.") << "https://localhost./" << false;
+        QTest::newRow("capitals") << "HTTPS://PRINTER.LOCAL/" << false;
+        QTest::newRow("no host") << "http:///x" << false;
+        QTest::newRow("relative") << "/favicon.ico" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void allowsRequest()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, allowed);
+        QCOMPARE(BrowserTabWebPreviewPolicy::allowsRequest(QUrl(url)), allowed);
     }
 };
 

@@ -1,5 +1,7 @@
-#include "tabs/BrowserTabQtWebTransport.h"
+#include "base/QtScheduler.h"
+#include "tabs/BrowserTabCurlWebTransport.h"
 
+#include <QHostAddress>
 #include <QLocale>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -9,27 +11,25 @@
 #include <optional>
 
 using namespace quillora;
-using Transport = BrowserTabQtWebTransport;
+using Transport = BrowserTabCurlWebTransport;
 
 namespace {
 
-/// A small HTTP server on 127.0.0.1 with a few fixed answers; it records every request head.
+/// A small HTTP server on the loopback interface with a few fixed answers; it records every
+/// connection and request head. No test reaches past it: names are fixed to it by hand.
 struct LocalServer {
     LocalServer()
     {
-        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QVERIFY(server.listen(QHostAddress::Any));
         QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
             while (QTcpSocket* socket = server.nextPendingConnection()) {
+                ++connections;
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
             }
         });
     }
 
-    QString url(const QString& path, const QString& user = QString()) const
-    {
-        return QStringLiteral("http://") + user + QStringLiteral("127.0.0.1:") + QString::number(server.serverPort())
-            + path;
-    }
+    quint16 port() const { return server.serverPort(); }
 
     void read(QTcpSocket* socket)
     {
@@ -55,9 +55,13 @@ struct LocalServer {
             send("200 OK", "Content-Type: text/html; charset=utf-8\r\n", "<html></html>");
         else if (path == "/auth")
             send("401 Unauthorized", "WWW-Authenticate: Basic realm=\"x\"\r\n", "");
-        else if (path == "/redirect")
-            send("302 Found", "Location: /plain\r\n", "");
-        else if (path == "/missing")
+        else if (path.startsWith("/go?"))
+            // Sends the client to the address in the query.
+            send("302 Found", "Location: " + QByteArray::fromPercentEncoding(path.mid(4)) + "\r\n", "");
+        else if (path.startsWith("/hop")) {
+            const int hop = path.mid(4).toInt();
+            send("302 Found", "Location: /hop" + QByteArray::number(hop + 1) + "\r\n", "");
+        } else if (path == "/missing")
             send("404 Not Found", "Content-Type: text/html\r\n", "gone");
         else if (path == "/cut") {
             // Promises more than it sends, then hangs up.
@@ -66,6 +70,10 @@ struct LocalServer {
             socket->disconnectFromHost();
         } else if (path == "/big")
             send("200 OK", "Content-Type: image/png\r\n", QByteArray(100000, 'x'));
+        else if (path == "/packed")
+            // 100000 bytes once unpacked, a few hundred on the wire ("deflate" is a zlib stream).
+            send("200 OK", "Content-Type: text/html\r\nContent-Encoding: deflate\r\n",
+                 qCompress(QByteArray(100000, 'x')).mid(4));
         else if (path.startsWith("/hold"))
             held.append({socket, path});
         else if (path == "/endless") {
@@ -91,10 +99,32 @@ struct LocalServer {
     }
 
     QTcpServer server;
+    int connections = 0;
     QHash<QTcpSocket*, QByteArray> buffers;
     QList<QByteArray> heads;
     QList<std::pair<QTcpSocket*, QByteArray>> held;
 };
+
+/// The name the tests use for the local server; it stands for a public site.
+const QString Site = QStringLiteral("site.example");
+
+/// Options for a transport that reaches `server` under `Site`, and nothing else: the local server
+/// stands in for the public web.
+Transport::Options siteOptions(const LocalServer& server)
+{
+    Transport::Options options;
+    const quint16 port = server.port();
+    options.fixedAddresses = {QStringLiteral("%1:%2:127.0.0.1").arg(Site).arg(port)};
+    options.mayConnect = [port](const QHostAddress& address, quint16 to) {
+        return address == QHostAddress(QHostAddress::LocalHost) && to == port;
+    };
+    return options;
+}
+
+QString siteURL(const LocalServer& server, const QString& path, const QString& user = QString())
+{
+    return QStringLiteral("http://%1%2:%3%4").arg(user, Site).arg(server.port()).arg(path);
+}
 
 /// Header value of a request head; none when absent (names compared case-blind).
 std::optional<QByteArray> header(const QByteArray& head, const QByteArray& name)
@@ -118,7 +148,7 @@ std::optional<BrowserTabWebTransport::Response> run(Transport& transport,
 {
     std::optional<BrowserTabWebTransport::Response> response;
     transport.get(request, [&](const BrowserTabWebTransport::Response& r) { response = r; });
-    if (!QTest::qWaitFor([&] { return response.has_value(); }, 5000))
+    if (!QTest::qWaitFor([&] { return response.has_value(); }, 10000))
         return std::nullopt;
     return response;
 }
@@ -144,36 +174,18 @@ private Q_SLOTS:
         QCOMPARE(Transport::acceptLanguage(languages), expected);
     }
 
-    void redirectGuard_data()
-    {
-        QTest::addColumn<QString>("url");
-        QTest::addColumn<bool>("allowed");
-        QTest::newRow("https") << "https://example.com/x" << true;
-        QTest::newRow("public address") << "http://8.8.8.8/" << true;
-        QTest::newRow("ftp") << "ftp://example.com/" << false;
-        QTest::newRow(".local") << "https://printer.local/" << false;
-        QTest::newRow("192.168/16") << "http://192.168.1.1/" << false;
-        QTest::newRow("localhost.") << "https://localhost./" << false;
-        QTest::newRow("capitals") << "HTTPS://PRINTER.LOCAL/" << false;
-    }
-
-    void redirectGuard()
-    {
-        QFETCH(QString, url);
-        QFETCH(bool, allowed);
-        QCOMPARE(Transport::isAllowedRedirect(QUrl(url)), allowed);
-    }
-
     void headersAndCookies()
     {
         LocalServer server;
-        Transport transport;
-        QVERIFY(run(transport, request(server.url("/cookie"))));
-        const auto plain = run(transport, request(server.url("/plain")));
+        Transport transport(scheduler, siteOptions(server));
+        QVERIFY(run(transport, request(siteURL(server, "/cookie"))));
+        const auto plain = run(transport, request(siteURL(server, "/plain")));
         QVERIFY(plain);
         QCOMPARE(plain->status, 200);
+        QVERIFY(plain->completed);
         QCOMPARE(plain->mimeType, QStringLiteral("text/html"));
         QCOMPARE(plain->body, QByteArray("<html></html>"));
+        QCOMPARE(plain->url, QUrl(siteURL(server, "/plain")));
         const QByteArray head = server.heads.last();
         QCOMPARE(header(head, "Cookie"), std::nullopt);
         QCOMPARE(header(head, "User-Agent"), std::optional<QByteArray>(Transport::userAgent));
@@ -185,58 +197,149 @@ private Q_SLOTS:
     void noCredentials()
     {
         LocalServer server;
-        Transport transport;
-        const auto response = run(transport, request(server.url("/auth", "ann:secret@")));
+        Transport transport(scheduler, siteOptions(server));
+        const auto response = run(transport, request(siteURL(server, "/auth", "ann:secret@")));
         QVERIFY(response);
         QCOMPARE(response->status, 401);
+        QVERIFY(!server.heads.isEmpty());
         for (const QByteArray& head : std::as_const(server.heads))
             QCOMPARE(header(head, "Authorization"), std::nullopt);
     }
 
-    // Qt does not follow on its own, and the guard refuses the loopback target.
-    void redirectRefused()
+    // The address a name resolves to is judged as the transport connects, with the rules for
+    // literals: a public-looking name that points at the user's own machine is never connected
+    // to. The last row lets every address through, to show that the name does lead to the server.
+    void namesResolvingInward_data()
     {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("loopback") << "127.0.0.1" << true;
+        QTest::newRow("IPv6 loopback") << "[::1]" << true;
+        QTest::newRow("IPv4-mapped loopback") << "[::ffff:127.0.0.1]" << true;
+        QTest::newRow("unchecked, for comparison") << "127.0.0.1" << false;
+    }
+
+    void namesResolvingInward()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, checked);
         LocalServer server;
-        Transport transport;
-        const auto response = run(transport, request(server.url("/redirect")));
+        Transport::Options options;
+        options.fixedAddresses = {QStringLiteral("router.example:%1:%2").arg(server.port()).arg(address)};
+        if (!checked)
+            options.mayConnect = [](const QHostAddress&, quint16) { return true; };
+        Transport transport(scheduler, options);
+        const auto response =
+            run(transport, request(QStringLiteral("http://router.example:%1/plain").arg(server.port())));
         QVERIFY(response);
-        QCOMPARE(response->status, 302);
+        QCOMPARE(response->completed, !checked);
+        QCOMPARE(server.connections > 0, !checked);
+        if (checked) {
+            QCOMPARE(response->status, 0);
+            QVERIFY(response->url.isEmpty());
+        }
+    }
+
+    // Redirects are followed by hand, each hop judged before it is asked for; a refused one ends
+    // with the redirect itself, answered by the URL that sent it, never by its target.
+    void redirects_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("completed");
+        QTest::addColumn<QString>("answeredBy"); // path on the site; empty: none
+        QTest::newRow("inside the site") << "/go?/plain" << 200 << true << "/plain";
+        QTest::newRow("to a private address")
+            << "/go?http://192.168.1.1:8080/anything" << 302 << false << "/go?http://192.168.1.1:8080/anything";
+        QTest::newRow("to a local name") << "/go?http://printer.local/" << 302 << false << "/go?http://printer.local/";
+        QTest::newRow("to another scheme") << "/go?file:///etc/passwd" << 302 << false << "/go?file:///etc/passwd";
+        QTest::newRow("to a name that resolves inward") << "/go?http://router.example:ROUTER/" << 0 << false << "";
+        QTest::newRow("three hops followed, the fourth refused") << "/hop0" << 302 << false << "/hop3";
+    }
+
+    void redirects()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(bool, completed);
+        QFETCH(QString, answeredBy);
+        LocalServer server;
+        // A second server on the same machine, under a public-looking name: it stands for the
+        // user's router, which the site must never reach.
+        LocalServer router;
+        path.replace(QStringLiteral("ROUTER"), QString::number(router.port()));
+        answeredBy.replace(QStringLiteral("ROUTER"), QString::number(router.port()));
+        Transport::Options options = siteOptions(server);
+        options.fixedAddresses.append(QStringLiteral("router.example:%1:127.0.0.1").arg(router.port()));
+        Transport transport(scheduler, options);
+        const auto response = run(transport, request(siteURL(server, path)));
+        QVERIFY(response);
+        QCOMPARE(response->status, status);
+        QCOMPARE(response->completed, completed);
+        QCOMPARE(response->url, answeredBy.isEmpty() ? QUrl() : QUrl(siteURL(server, answeredBy)));
+        QCOMPARE(router.connections, 0);
+        QVERIFY(!server.sawPath("/hop4"));
+    }
+
+    void refusedURLsAreNeverAsked_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("loopback literal") << "http://127.0.0.1:%1/plain";
+        QTest::newRow("single-label name") << "http://printer:%1/plain";
+        QTest::newRow("ftp") << "ftp://site.example:%1/plain";
+    }
+
+    void refusedURLsAreNeverAsked()
+    {
+        QFETCH(QString, url);
+        LocalServer server;
+        Transport::Options options;
+        options.mayConnect = [](const QHostAddress&, quint16) { return true; };
+        options.fixedAddresses = {QStringLiteral("printer:%1:127.0.0.1").arg(server.port())};
+        Transport transport(scheduler, options);
+        const auto response = run(transport, request(url.arg(server.port())));
+        QVERIFY(response);
         QVERIFY(!response->completed);
-        QVERIFY(!server.sawPath("/plain"));
+        QCOMPARE(response->status, 0);
+        QCOMPARE(server.connections, 0);
     }
 
     void twoRequestsPerHost()
     {
         LocalServer server;
-        Transport transport;
+        Transport transport(scheduler, siteOptions(server));
         QStringList answered;
         for (const char* path : {"/hold1", "/hold2", "/hold3"})
-            transport.get(request(server.url(path)), [&answered, path](const auto&) { answered.append(path); });
-        QVERIFY(QTest::qWaitFor([&] { return server.held.size() == 2; }, 5000));
+            transport.get(request(siteURL(server, path)), [&answered, path](const auto&) { answered.append(path); });
+        QVERIFY(QTest::qWaitFor([&] { return server.held.size() == 2; }, 10000));
         QVERIFY(!server.sawPath("/hold3"));
         server.release("/hold1");
-        QVERIFY(QTest::qWaitFor([&] { return server.sawPath("/hold3"); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return server.sawPath("/hold3"); }, 10000));
         QCOMPARE(answered, QStringList{"/hold1"});
     }
 
     void bodyLimits_data()
     {
+        QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("cut");
         QTest::addColumn<bool>("completed");
-        QTest::newRow("page: cut") << true << true;
-        QTest::newRow("image: failed") << false << false;
+        QTest::newRow("page: cut") << "/big" << true << true;
+        QTest::newRow("image: failed") << "/big" << false << false;
+        QTest::newRow("packed page: cut after unpacking") << "/packed" << true << true;
+        QTest::newRow("packed image: failed after unpacking") << "/packed" << false << false;
     }
 
     void bodyLimits()
     {
+        QFETCH(QString, path);
         QFETCH(bool, cut);
         QFETCH(bool, completed);
         LocalServer server;
-        Transport transport;
-        const auto response = run(transport, request(server.url("/big"), 1000, cut));
+        Transport transport(scheduler, siteOptions(server));
+        const auto response = run(transport, request(siteURL(server, path), 1000, cut));
         QVERIFY(response);
         QCOMPARE(response->completed, completed);
-        QCOMPARE(response->body.size(), 1000);
+        QCOMPARE(response->body, QByteArray(1000, 'x'));
     }
 
     void completeness_data()
@@ -255,8 +358,8 @@ private Q_SLOTS:
         QFETCH(bool, completed);
         QFETCH(int, status);
         LocalServer server;
-        Transport transport;
-        const auto response = run(transport, request(server.url(path)));
+        Transport transport(scheduler, siteOptions(server));
+        const auto response = run(transport, request(siteURL(server, path)));
         QVERIFY(response);
         QCOMPARE(response->completed, completed);
         QCOMPARE(response->status, status);
@@ -265,12 +368,33 @@ private Q_SLOTS:
     void endlessBodyCutByTotalLimit()
     {
         LocalServer server;
-        Transport transport(Transport::Limits{5000, 300, 2});
-        const auto response = run(transport, request(server.url("/endless")));
+        Transport::Options options = siteOptions(server);
+        options.limits.totalMilliseconds = 300;
+        Transport transport(scheduler, options);
+        const auto response = run(transport, request(siteURL(server, "/endless")));
         QVERIFY(response);
         QVERIFY(!response->completed);
         QVERIFY(!response->body.isEmpty());
     }
+
+    void noAnswerAfterTheTransportIsGone()
+    {
+        LocalServer server;
+        bool answered = false;
+        {
+            Transport transport(scheduler, siteOptions(server));
+            transport.get(request(siteURL(server, "/hold")), [&answered](const auto&) { answered = true; });
+            QVERIFY(QTest::qWaitFor([&] { return !server.held.isEmpty(); }, 10000));
+            // Refused at once: its answer is on its way to the main thread as the transport goes.
+            transport.get(request("http://127.0.0.1/"), [&answered](const auto&) { answered = true; });
+        }
+        server.release("/hold");
+        QCoreApplication::processEvents();
+        QVERIFY(!answered);
+    }
+
+private:
+    QtScheduler scheduler;
 };
 
 QTEST_GUILESS_MAIN(TestWebTransport)

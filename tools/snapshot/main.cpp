@@ -56,7 +56,11 @@
 #include "launcher/OverlayRootView.h"
 #include "launcher/OverlayWindow.h"
 #include "launcher/SearchBarView.h"
+#include "platform/native/NativeVideoPlayback.h"
 #include "platform/sim/SimDesktop.h"
+#include "setup/OnboardingVideoView.h"
+#include "setup/PermissionGuidePanel.h"
+#include "setup/OnboardingView.h"
 #include "setup/OnboardingWindowController.h"
 #include "setup/SetupPermissionGuideController.h"
 #include "setup/SetupPermissionGuideView.h"
@@ -76,6 +80,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -486,10 +491,12 @@ public:
                 continue;
             const QRectF face = faceOf(spec);
             auto* content = new KeyboardKeyAssignedContent(icons, this);
-            content->setGeometry(face.toAlignedRect());
-            const QRectF inner =
-                KeyboardKeyDefaultContent::contentArea(QRectF(face.topLeft() - content->pos(), face.size()));
+            content->setOnIconChange([this] { update(); });
+            // Its face's coordinates start at the whole point the face starts on.
+            const QPointF corner = face.toAlignedRect().topLeft();
+            const QRectF inner = KeyboardKeyDefaultContent::contentArea(QRectF(face.topLeft() - corner, face.size()));
             content->setContent(m_bound.value(spec.id), spec.legend, face.size(), inner, finish);
+            m_contents.insert(spec.id, {content, corner});
         }
     }
 
@@ -525,6 +532,13 @@ protected:
                                                   m_capsLockOn),
                 foreground);
         }
+        // What is bound is drawn over all the caps.
+        for (const auto& [content, corner] : std::as_const(m_contents)) {
+            p.save();
+            p.translate(corner);
+            content->paint(p);
+            p.restore();
+        }
     }
 
 private:
@@ -533,6 +547,7 @@ private:
     quillora::KeyboardFinish m_finish;
     bool m_capsLockOn;
     QHash<QString, quillora::KeyAssignment> m_bound;
+    QHash<QString, std::pair<quillora::KeyboardKeyAssignedContent*, QPointF>> m_contents;
     quillora::KeyboardKeyShadowCache m_shadows;
 };
 
@@ -1448,8 +1463,8 @@ QImage keyMenusPanel(bool dark, qreal ratio)
     return image;
 }
 
-/// The permission guide's panel for `kind` on a plain backdrop, in the interface language
-/// `language` and its writing direction.
+/// The permission guide's panel for `kind`, with the shadow it casts, on a plain backdrop, in the
+/// interface language `language` and its writing direction.
 QImage permissionGuidePanel(quillora::SetupPermissionKind kind, bool dark, quillora::AppLanguage language,
                             qreal ratio = 1)
 {
@@ -1459,18 +1474,18 @@ QImage permissionGuidePanel(quillora::SetupPermissionKind kind, bool dark, quill
     localization.setLanguage(language);
     AppLocalization::setShared(&localization);
 
-    QWidget backdrop;
-    applyAppearance(backdrop, dark);
-    backdrop.setAutoFillBackground(true);
-    const int margin = 24;
-    backdrop.resize(SetupPermissionGuideView::defaultSize + QSize(2 * margin, 2 * margin));
-    auto* view = new SetupPermissionGuideView(
-        kind, QUrl::fromLocalFile(QStringLiteral("/Applications/Quillora.app")),
-        SetupPermissionGuideController::appIcon(nullptr), [] {}, &backdrop);
-    view->setGeometry(QRect(QPoint(margin, margin), SetupPermissionGuideView::defaultSize));
-    backdrop.show();
+    auto* view = new SetupPermissionGuideView(kind, QUrl::fromLocalFile(QStringLiteral("/Applications/Quillora.app")),
+                                              SetupPermissionGuideController::appIcon(nullptr), [] {});
+    PermissionGuidePanel panel(view);
+    applyAppearance(panel, dark);
+    panel.setAutoFillBackground(false); // a translucent window: only the card and its shadow
+    panel.setFrame(QRect(QPoint(100, 100), SetupPermissionGuideView::defaultSize));
+    panel.show();
     QCoreApplication::processEvents();
-    const QImage image = rendered(backdrop, ratio);
+    QImage image((QSizeF(panel.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(dark ? QColor(24, 24, 26) : QColor(222, 222, 226));
+    panel.render(&image);
     AppLocalization::setShared(nullptr);
     return image;
 }
@@ -1502,10 +1517,23 @@ QImage tourWindowPanel(quillora::OnboardingStep step, quillora::AppLanguage lang
     SetupPermissionMonitorOptions options;
     options.probeQueueMode = WorkQueue::Mode::Manual;
     SetupPermissionMonitor monitor(desktop.platform(), scheduler, guide, options);
+    // The clips play on this machine's own media framework: the picture shows a frame of the clip
+    // (its still where the clip cannot play here).
+    native::NativeVideoPlayback videos;
+    desktop.platform().videoPlayback = &videos;
     OnboardingWindowController controller(settings, monitor, *desktop.platform().application, scheduler, scheduler,
                                           [] {});
     controller.show();
     QCoreApplication::processEvents();
+    if (OnboardingVideoView* clip = controller.view().videoView()) {
+        auto& player = static_cast<native::NativeVideoPlayer&>(clip->player());
+        QElapsedTimer waited;
+        waited.start();
+        while (player.framesShown() == 0 && !player.hasFailed() && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        player.pause();
+        QCoreApplication::processEvents();
+    }
     const QImage image = controller.window().grab().toImage();
     AppLocalization::setShared(nullptr);
     return image;
@@ -1596,6 +1624,8 @@ QImage switcherManagerPanel(const QString& mode)
                 if (ran == 0)
                     break;
             }
+            // The pictures came while the panel shows: they fade in.
+            demo.scheduler.advance(WindowSwitcherCard::pictureFadeDuration);
         }
         QWidget& root = *manager.rootView();
         root.resize(1728, 1117);

@@ -843,6 +843,27 @@ SimAccessibility::NodeID SimAccessibility::addElement(NodeID parent, const Eleme
     return id;
 }
 
+void SimAccessibility::removeElement(NodeID element)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_nodes.constFind(element);
+    if (it == m_nodes.cend() || it->kind != Kind::Element)
+        return;
+    if (auto parent = m_nodes.find(it->parent); parent != m_nodes.end())
+        parent->children.removeAll(element);
+    QList<NodeID> gone{element};
+    for (qsizetype i = 0; i < gone.size(); ++i) {
+        const auto node = m_nodes.constFind(gone[i]);
+        if (node == m_nodes.cend())
+            continue;
+        for (NodeID child : node->children)
+            if (m_nodes.value(child).kind == Kind::Element)
+                gone.append(child);
+    }
+    for (NodeID node : gone)
+        m_nodes.remove(node);
+}
+
 void SimAccessibility::setAttribute(NodeID node, const QString& attribute, const QVariant& value)
 {
     QMutexLocker lock(&m_mutex);

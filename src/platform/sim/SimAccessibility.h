@@ -121,6 +121,9 @@ public:
     /// it; 0 when the parent is unknown. A node's "AXChildren" can be replaced by any list with
     /// `setAttribute`, which is how a test builds a tree that loops back on itself.
     NodeID addElement(NodeID parent, const ElementSpec& spec);
+    /// Removes an element (not a window) with everything inside it from its parent; handles to
+    /// them go stale.
+    void removeElement(NodeID element);
 
     // Scenario API: raw attributes, failures.
     /// Stores a raw value (any type) that reads return instead of the simulated one.

@@ -98,6 +98,8 @@ QImage SimBrowser::tabPicture(const Tab& tab, const QSize& size)
     if (!tab.picture.isNull())
         return tab.picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (tab.pageColour)
+        return pagePicture(*tab.pageColour, size, tab.pageVariant);
     // A toolbar band like every page's, then four stripes whose greys follow from the name, so
     // that two pages rarely look alike.
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -109,6 +111,29 @@ QImage SimBrowser::tabPicture(const Tab& tab, const QSize& size)
         const int grey = 20 + int((hash >> (i * 8)) & 0xff) * 215 / 255;
         painter.fillRect(QRect(size.width() * i / 4, top, size.width() / 4 + 1, size.height() - top),
                          QColor(grey, grey, grey));
+    }
+    return image;
+}
+
+QImage SimBrowser::pagePicture(const QColor& colour, const QSize& size, int variant)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(250, 250, 248));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int w = size.width();
+    const int h = size.height();
+    painter.fillRect(QRect(0, 0, w, h / 12), QColor(226, 226, 230));
+    painter.fillRect(QRect(w / 5, h / 40, w * 3 / 5, h / 24), QColor(250, 250, 250));
+    painter.fillRect(QRect(0, h / 12, w, h * 3 / 10), colour);
+    painter.setBrush(colour.lighter(150));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPoint(w * (2 + variant % 5) / 8, h / 12 + h * 3 / 20), h / 9, h / 9);
+    const QColor ink = colour.darker(220);
+    for (int line = 0; line < 7; ++line) {
+        const int length = w * (50 + (line * 37 + variant * 13) % 40) / 100;
+        painter.fillRect(QRect(w / 12, h * 44 / 100 + line * h / 14, length, h / 40),
+                         line == 0 ? ink : QColor(190, 190, 196));
     }
     return image;
 }
@@ -172,20 +197,32 @@ AppleEventDescriptor SimBrowser::quickDrawRectangle(const QRect& bounds)
                                           QByteArray(reinterpret_cast<const char*>(edges), sizeof edges));
 }
 
+void SimBrowser::setOnWindowsChanged(std::function<void()> observer)
+{
+    QMutexLocker lock(&m_mutex);
+    m_onWindowsChanged = std::move(observer);
+}
+
 AppleEvents::Event SimBrowser::handle(const AppleEvents::Event& event)
 {
-    const auto answer = answerEvent(event);
+    bool changed = false;
+    const auto answer = answerEvent(event, changed);
     std::function<void(const AppleEvents::Event&)> observer;
+    std::function<void()> windowsChanged;
     {
         QMutexLocker lock(&m_mutex);
         observer = m_onEventHandled;
+        if (changed)
+            windowsChanged = m_onWindowsChanged;
     }
+    if (windowsChanged)
+        windowsChanged();
     if (observer)
         observer(event);
     return answer;
 }
 
-AppleEvents::Event SimBrowser::answerEvent(const AppleEvents::Event& event)
+AppleEvents::Event SimBrowser::answerEvent(const AppleEvents::Event& event, bool& changed)
 {
     const auto object = event.parameter(fourCharCode("----"));
     if (event.eventClass != fourCharCode("core"))
@@ -206,6 +243,7 @@ AppleEvents::Event SimBrowser::answerEvent(const AppleEvents::Event& event)
     }
     if (status != AppleEvents::noErr)
         return errorReply(status);
+    changed = event.eventID != fourCharCode("getd");
     auto answer = reply();
     if (event.eventID == fourCharCode("getd"))
         answer.setParameter(fourCharCode("----"), result);

@@ -2,6 +2,7 @@
 
 #include "platform/sim/SimAppleEventTarget.h"
 
+#include <QColor>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -51,8 +52,12 @@ public:
         std::optional<double> loadingUntil;
         /// Chromium: a hibernated tab loads for this many seconds from its selection on.
         std::optional<double> loadsWhenSelected;
-        /// What the page looks like; null: stripes of greys made from the tab's name.
+        /// What the page looks like; null: the page `pagePicture` draws in `pageColour`, or without
+        /// one stripes of greys made from the tab's name.
         QImage picture;
+        /// The colour of the demo's page drawing, drawn at the size each capture asks for.
+        std::optional<QColor> pageColour;
+        int pageVariant = 0;
         std::optional<platform::ProcessID> contentProcessID; ///< Safari; none: "missing value"
         /// Playing sound: a Chromium tab's button says so (see `SimDesktop::showTabStrip`).
         bool playing = false;
@@ -95,6 +100,9 @@ public:
     QImage windowPicture(qint32 id, const QSize& size) const;
     /// The picture of a tab at `size`, as its window shows it.
     static QImage tabPicture(const Tab& tab, const QSize& size);
+    /// A page as a browser window shows it: a toolbar, a band in `colour` and blocks of "text",
+    /// laid out after `variant`; drawn without fonts, so that it looks the same everywhere.
+    static QImage pagePicture(const QColor& colour, const QSize& size, int variant);
 
     /// Every read of `property`, of any window or tab, answers "errn" `status` (noErr: answers
     /// again).
@@ -102,6 +110,10 @@ public:
     /// Called on the sending thread after each event is answered, outside the browser's lock, so
     /// that it may change the browser.
     void setOnEventHandled(std::function<void(const platform::AppleEvents::Event&)> observer);
+    /// The desktop's own observer (see `SimDesktop::openBrowserWindow`): called on the sending
+    /// thread, outside the browser's lock, after an event selected or closed a tab or moved a
+    /// window, so that the desktop's windows and tab strips follow.
+    void setOnWindowsChanged(std::function<void()> observer);
 
     /// `bounds` as a QuickDraw rectangle ("qdrt": top, left, bottom, right as 16-bit numbers), the
     /// way some browsers answer "pbnd".
@@ -126,7 +138,8 @@ private:
     /// tab loading.
     void select(Window& window, int index);
     quint32 tabClass() const;
-    platform::AppleEvents::Event answerEvent(const platform::AppleEvents::Event& event);
+    /// The reply to `event`; `changed` tells whether it changed the windows or their tabs.
+    platform::AppleEvents::Event answerEvent(const platform::AppleEvents::Event& event, bool& changed);
     platform::OSStatus resolve(const platform::AppleEventDescriptor& object, Resolved& out) const;
     platform::OSStatus read(const Ref& ref, quint32 property, platform::AppleEventDescriptor& out) const;
     platform::AppleEventDescriptor specifierOf(const Ref& ref) const;
@@ -141,6 +154,7 @@ private:
     QList<Window> m_windows;
     QHash<quint32, platform::OSStatus> m_readErrors;
     std::function<void(const platform::AppleEvents::Event&)> m_onEventHandled;
+    std::function<void()> m_onWindowsChanged;
     std::function<double()> m_now;
     double m_paintDelay = 0;
     QHash<qint32, Painting> m_paintings;

@@ -6,10 +6,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace quillora::sim {
 
@@ -118,13 +121,22 @@ SimSpotify& SimDesktop::launchSpotify()
     return *player;
 }
 
+namespace {
+
+/// What a browser window is titled after: its active tab.
+QString activeTitle(const SimBrowser::Window& window)
+{
+    return window.activeTab >= 1 && window.activeTab <= window.tabs.size() ? window.tabs[window.activeTab - 1].name
+                                                                           : QString();
+}
+
+} // namespace
+
 SimDesktop::OpenedBrowserWindow SimDesktop::openBrowserWindow(SimBrowser& browser, SimBrowser::Window window,
                                                               platform::ProcessID owner)
 {
     SimAccessibility::WindowSpec spec;
-    spec.title = window.activeTab >= 1 && window.activeTab <= window.tabs.size()
-        ? window.tabs[window.activeTab - 1].name
-        : QString();
+    spec.title = activeTitle(window);
     spec.frame = QRectF(window.bounds);
     OpenedBrowserWindow opened;
     opened.id = browser.addWindow(std::move(window));
@@ -136,7 +148,33 @@ SimDesktop::OpenedBrowserWindow SimDesktop::openBrowserWindow(SimBrowser& browse
         m_windowServer.setContent(opened.window.number,
                                   [shown, id](const QSize& size) { return shown->windowPicture(id, size); });
     }
+    {
+        QMutexLocker lock(&m_shownMutex);
+        m_shownBrowserWindows.append(ShownBrowserWindow{&browser, opened.id, opened.window, 0});
+    }
+    browser.setOnWindowsChanged([this, &browser] { followBrowser(browser); });
     return opened;
+}
+
+SimAccessibility::NodeID SimDesktop::addTabStrip(SimAccessibility::NodeID element, const SimBrowser::Window& window)
+{
+    // Shaped like a real window's tree: the strip sits a few groups down.
+    const auto group = [this](SimAccessibility::NodeID parent, const QString& role) {
+        return m_accessibility.addElement(parent, {role, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+    };
+    const QString plain = QStringLiteral("AXGroup");
+    const SimAccessibility::NodeID outer = group(element, plain);
+    const SimAccessibility::NodeID strip = group(group(outer, plain), QStringLiteral("AXTabGroup"));
+    for (const SimBrowser::Tab& tab : window.tabs) {
+        QString label = tab.name;
+        if (tab.loadsWhenSelected)
+            label += QStringLiteral(" - Inactive tab");
+        else if (tab.playing)
+            label += QStringLiteral(" - Audio playing");
+        m_accessibility.addElement(
+            strip, {QStringLiteral("AXRadioButton"), QStringLiteral("AXTabButton"), label, std::nullopt, std::nullopt});
+    }
+    return outer;
 }
 
 void SimDesktop::showTabStrip(const SimBrowser& browser, const OpenedBrowserWindow& window)
@@ -146,21 +184,44 @@ void SimDesktop::showTabStrip(const SimBrowser& browser, const OpenedBrowserWind
         std::find_if(windows.cbegin(), windows.cend(), [&](const SimBrowser::Window& w) { return w.id == window.id; });
     if (scripted == windows.cend() || window.window.element == 0)
         return;
-    // Shaped like a real window's tree: the strip sits a few groups down.
-    const auto group = [this](SimAccessibility::NodeID parent, const QString& role) {
-        return m_accessibility.addElement(parent, {role, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
-    };
-    const QString plain = QStringLiteral("AXGroup");
-    const SimAccessibility::NodeID strip =
-        group(group(group(window.window.element, plain), plain), QStringLiteral("AXTabGroup"));
-    for (const SimBrowser::Tab& tab : scripted->tabs) {
-        QString label = tab.name;
-        if (tab.loadsWhenSelected)
-            label += QStringLiteral(" - Inactive tab");
-        else if (tab.playing)
-            label += QStringLiteral(" - Audio playing");
-        m_accessibility.addElement(
-            strip, {QStringLiteral("AXRadioButton"), QStringLiteral("AXTabButton"), label, std::nullopt, std::nullopt});
+    QMutexLocker lock(&m_shownMutex);
+    for (ShownBrowserWindow& shown : m_shownBrowserWindows) {
+        if (shown.browser == &browser && shown.id == window.id) {
+            m_accessibility.removeElement(shown.tabStrip);
+            shown.tabStrip = addTabStrip(window.window.element, *scripted);
+            return;
+        }
+    }
+    addTabStrip(window.window.element, *scripted);
+}
+
+void SimDesktop::followBrowser(const SimBrowser& browser)
+{
+    const QList<SimBrowser::Window> windows = browser.windows();
+    QMutexLocker lock(&m_shownMutex);
+    for (qsizetype i = 0; i < m_shownBrowserWindows.size();) {
+        ShownBrowserWindow& shown = m_shownBrowserWindows[i];
+        if (shown.browser != &browser) {
+            ++i;
+            continue;
+        }
+        const auto scripted = std::find_if(windows.cbegin(), windows.cend(),
+                                           [&](const SimBrowser::Window& w) { return w.id == shown.id; });
+        if (scripted == windows.cend()) {
+            // Its window-server window and everything inside go with it.
+            m_accessibility.closeWindow(shown.window.element);
+            m_shownBrowserWindows.removeAt(i);
+            continue;
+        }
+        const QString title = activeTitle(*scripted);
+        m_accessibility.setAttribute(shown.window.element, QStringLiteral("AXTitle"), title);
+        if (shown.window.number != 0)
+            m_windowServer.updateWindow(shown.window.number, [&](SimWindowServer::Window& w) { w.name = title; });
+        if (shown.tabStrip != 0) {
+            m_accessibility.removeElement(shown.tabStrip);
+            shown.tabStrip = addTabStrip(shown.window.element, *scripted);
+        }
+        ++i;
     }
 }
 
@@ -186,12 +247,54 @@ void SimDesktop::addStandardScreen(SimDisplays& displays)
 
 namespace {
 
-QRectF rectFrom(const QJsonValue& value)
+Q_LOGGING_CATEGORY(lcScenario, "Quillora.Demo.Scenario")
+
+/// The farthest a scenario's coordinates and sizes may reach, in points: beyond any desktop, and
+/// far within the integers the desktop keeps its geometry in.
+constexpr double coordinateLimit = 1e6;
+
+/// `value` when it is a finite number from `minimum` to `maximum`.
+std::optional<double> numberIn(const QJsonValue& value, double minimum, double maximum)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || number < minimum || number > maximum)
+        return std::nullopt;
+    return number;
+}
+
+/// `value` when it is a whole number from `minimum` to `maximum`.
+std::optional<qint64> wholeNumberIn(const QJsonValue& value, qint64 minimum, qint64 maximum)
+{
+    const auto number = numberIn(value, double(minimum), double(maximum));
+    if (!number || std::trunc(*number) != *number)
+        return std::nullopt;
+    return qint64(*number);
+}
+
+/// A frame [x, y, width, height] of finite numbers, its corner within the limit either way and
+/// its size from 0 to the limit; none for anything else.
+std::optional<QRectF> frameFrom(const QJsonValue& value)
 {
     const QJsonArray a = value.toArray();
-    if (a.size() != 4)
-        return {};
-    return QRectF(a[0].toDouble(), a[1].toDouble(), a[2].toDouble(), a[3].toDouble());
+    if (!value.isArray() || a.size() != 4)
+        return std::nullopt;
+    const auto x = numberIn(a[0], -coordinateLimit, coordinateLimit);
+    const auto y = numberIn(a[1], -coordinateLimit, coordinateLimit);
+    const auto width = numberIn(a[2], 0, coordinateLimit);
+    const auto height = numberIn(a[3], 0, coordinateLimit);
+    if (!x || !y || !width || !height)
+        return std::nullopt;
+    return QRectF(*x, *y, *width, *height);
+}
+
+const char* const badFrame = "its frame is not [x, y, width, height] within 1000000 points";
+
+/// A scenario entry that cannot be used is left out, and the log says which and why.
+void leftOut(const QString& entry, const char* reason)
+{
+    qCWarning(lcScenario, "Left out %s of the scenario: %s", qPrintable(entry), reason);
 }
 
 platform::ActivationPolicy policyFrom(const QString& text)
@@ -206,31 +309,6 @@ platform::ActivationPolicy policyFrom(const QString& text)
 } // namespace
 
 namespace {
-
-/// A page as a browser window shows it: a toolbar, a band in the site's colour and blocks of
-/// "text"; drawn without fonts, so that it looks the same everywhere.
-QImage pagePicture(const QColor& colour, const QSize& size, int variant)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(QColor(250, 250, 248));
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const int w = size.width();
-    const int h = size.height();
-    painter.fillRect(QRect(0, 0, w, h / 12), QColor(226, 226, 230));
-    painter.fillRect(QRect(w / 5, h / 40, w * 3 / 5, h / 24), QColor(250, 250, 250));
-    painter.fillRect(QRect(0, h / 12, w, h * 3 / 10), colour);
-    painter.setBrush(colour.lighter(150));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(QPoint(w * (2 + variant % 5) / 8, h / 12 + h * 3 / 20), h / 9, h / 9);
-    const QColor ink = colour.darker(220);
-    for (int line = 0; line < 7; ++line) {
-        const int length = w * (50 + (line * 37 + variant * 13) % 40) / 100;
-        painter.fillRect(QRect(w / 12, h * 44 / 100 + line * h / 14, length, h / 40),
-                         line == 0 ? ink : QColor(190, 190, 196));
-    }
-    return image;
-}
 
 QImage iconPicture(const QColor& colour)
 {
@@ -260,12 +338,13 @@ void SimDesktop::serveTabPage(const SimBrowser::Tab& tab, const QColor& colour)
     const int variant = int(qHash(url.toString(), 3) % 97);
     const QString image = QStringLiteral("%1/preview/%2.png").arg(origin).arg(variant);
     m_webServer.servePage(url.toString(), tab.name, image, icon);
-    m_webServer.serveImage(image, pagePicture(colour, QSize(1200, 630), variant));
+    m_webServer.serveImage(image, SimBrowser::pagePicture(colour, QSize(1200, 630), variant));
     m_webServer.serveImage(icon, iconPicture(colour));
     m_webServer.servePage(origin + QStringLiteral("/"), url.host(), {}, icon);
 }
 
-void SimDesktop::loadBrowser(platform::ProcessID pid, const QString& kind, const QJsonArray& windows)
+void SimDesktop::loadBrowser(platform::ProcessID pid, const QString& name, const QString& kind,
+                             const QJsonArray& windows)
 {
     const bool chromium = kind == QLatin1String("chromium");
     auto browser =
@@ -273,12 +352,25 @@ void SimDesktop::loadBrowser(platform::ProcessID pid, const QString& kind, const
     m_appleEvents.addTarget(pid, browser);
     // Safari's tabs each get a content process; a hibernated tab's is gone.
     int variant = 0;
-    for (const auto& windowValue : windows) {
-        const QJsonObject w = windowValue.toObject();
+    QSet<QString> servedPages;
+    for (qsizetype index = 0; index < windows.size(); ++index) {
+        const QJsonObject w = windows[index].toObject();
+        const QString entry = QStringLiteral("window %1 of %2").arg(index + 1).arg(name);
         SimBrowser::Window window;
-        window.bounds = rectFrom(w.value(QLatin1String("frame"))).toRect();
-        if (window.bounds.isEmpty())
+        const auto frame = frameFrom(w.value(QLatin1String("frame")));
+        if (!frame || frame->toRect().isEmpty()) {
+            leftOut(entry, frame ? "its frame is empty" : badFrame);
             continue;
+        }
+        window.bounds = frame->toRect();
+        std::optional<qint64> active = 1;
+        if (w.contains(QLatin1String("active")))
+            active = wholeNumberIn(w.value(QLatin1String("active")), std::numeric_limits<int>::min(),
+                                   std::numeric_limits<int>::max());
+        if (!active) {
+            leftOut(entry, "its active tab is not a whole number");
+            continue;
+        }
         window.mode = w.value(QLatin1String("mode")).toString(QStringLiteral("normal"));
         for (const auto& tabValue : w.value(QLatin1String("tabs")).toArray()) {
             const QJsonObject t = tabValue.toObject();
@@ -286,8 +378,12 @@ void SimDesktop::loadBrowser(platform::ProcessID pid, const QString& kind, const
             tab.name = t.value(QLatin1String("title")).toString();
             if (t.value(QLatin1String("url")).isString())
                 tab.url = t.value(QLatin1String("url")).toString();
-            const QColor colour(t.value(QLatin1String("color")).toString(QStringLiteral("#6c7a89")));
-            tab.picture = pagePicture(colour.isValid() ? colour : QColor(108, 122, 137), QSize(1280, 800), variant++);
+            const QColor given(t.value(QLatin1String("color")).toString(QStringLiteral("#6c7a89")));
+            const QColor colour = given.isValid() ? given : QColor(108, 122, 137);
+            // Drawn when a capture asks for it, at the size asked for: a scenario of many tabs
+            // loads without drawing any.
+            tab.pageColour = colour;
+            tab.pageVariant = variant++;
             tab.playing = t.value(QLatin1String("playing")).toBool(false);
             const bool hibernated = t.value(QLatin1String("hibernated")).toBool(false);
             if (chromium && hibernated)
@@ -298,12 +394,18 @@ void SimDesktop::loadBrowser(platform::ProcessID pid, const QString& kind, const
                                                hibernated ? platform::ProcessPresence::gone
                                                           : platform::ProcessPresence::alive);
             }
-            serveTabPage(tab, colour);
+            // A page is served once, however many tabs show it.
+            if (tab.url && !servedPages.contains(*tab.url)) {
+                servedPages.insert(*tab.url);
+                serveTabPage(tab, colour);
+            }
             window.tabs.append(tab);
         }
-        if (window.tabs.isEmpty())
+        if (window.tabs.isEmpty()) {
+            leftOut(entry, "it has no tabs");
             continue;
-        window.activeTab = std::clamp(w.value(QLatin1String("active")).toInt(1), 1, int(window.tabs.size()));
+        }
+        window.activeTab = int(std::clamp(*active, qint64(1), qint64(window.tabs.size())));
         const OpenedBrowserWindow opened = openBrowserWindow(*browser, window);
         if (chromium)
             showTabStrip(*browser, opened);
@@ -330,18 +432,48 @@ bool SimDesktop::loadScenario(const QString& path, QString* error)
     const QDir base = QFileInfo(path).absoluteDir();
     const QJsonObject root = doc.object();
 
-    for (const auto& value : root.value(QLatin1String("screens")).toArray()) {
-        const QJsonObject o = value.toObject();
-        platform::Screen screen;
-        screen.displayID = static_cast<quint32>(o.value(QLatin1String("id")).toInt(m_displays.screens().size() + 1));
-        screen.name = o.value(QLatin1String("name")).toString();
-        screen.frame = rectFrom(o.value(QLatin1String("frame")));
-        if (screen.frame.isEmpty())
+    const QJsonArray screens = root.value(QLatin1String("screens")).toArray();
+    for (qsizetype index = 0; index < screens.size(); ++index) {
+        const QJsonObject o = screens[index].toObject();
+        const QString entry = QStringLiteral("screen %1").arg(index + 1);
+        // An absent value takes its default; one that is there must be usable.
+        const auto read = [&o](const char* key, double fallback, double minimum, double maximum, bool whole) {
+            const QJsonValue value = o.value(QLatin1String(key));
+            if (value.isUndefined())
+                return std::optional<double>(fallback);
+            if (whole) {
+                const auto number = wholeNumberIn(value, qint64(minimum), qint64(maximum));
+                return number ? std::optional<double>(double(*number)) : std::nullopt;
+            }
+            return numberIn(value, minimum, maximum);
+        };
+        const auto frame = frameFrom(o.value(QLatin1String("frame")));
+        const auto visibleFrame =
+            o.contains(QLatin1String("visibleFrame")) ? frameFrom(o.value(QLatin1String("visibleFrame"))) : frame;
+        const auto id = read("id", double(m_displays.screens().size() + 1), 1, 4294967295.0, true);
+        const auto scale = read("scale", 2.0, 0.5, 8.0, false);
+        const auto fps = read("fps", 60.0, 1.0, 1000.0, false);
+        if (!frame || frame->isEmpty() || !visibleFrame) {
+            leftOut(entry,
+                    frame && !frame->isEmpty() ? "its visible frame is not [x, y, width, height] within 1000000 points"
+                        : frame                ? "its frame is empty"
+                                               : badFrame);
             continue;
-        screen.visibleFrame =
-            o.contains(QLatin1String("visibleFrame")) ? rectFrom(o.value(QLatin1String("visibleFrame"))) : screen.frame;
-        screen.backingScaleFactor = o.value(QLatin1String("scale")).toDouble(2.0);
-        screen.maximumFramesPerSecond = o.value(QLatin1String("fps")).toDouble(60.0);
+        }
+        if (!id || !scale || !fps) {
+            leftOut(entry,
+                    !id          ? "its id is not a whole number from 1 to 4294967295"
+                        : !scale ? "its scale is not a number from 0.5 to 8"
+                                 : "its frame rate is not a number from 1 to 1000");
+            continue;
+        }
+        platform::Screen screen;
+        screen.displayID = quint32(*id);
+        screen.name = o.value(QLatin1String("name")).toString();
+        screen.frame = *frame;
+        screen.visibleFrame = *visibleFrame;
+        screen.backingScaleFactor = *scale;
+        screen.maximumFramesPerSecond = *fps;
         screen.isBuiltIn = o.value(QLatin1String("builtIn")).toBool(false);
         m_displays.addScreen(screen);
     }
@@ -371,11 +503,20 @@ bool SimDesktop::loadScenario(const QString& path, QString* error)
             front = pid;
         const QString browser = o.value(QLatin1String("browser")).toString();
         if (browser == QLatin1String("safari") || browser == QLatin1String("chromium")) {
-            loadBrowser(pid, browser, o.value(QLatin1String("windows")).toArray());
+            loadBrowser(pid, app.localizedName, browser, o.value(QLatin1String("windows")).toArray());
             continue;
         }
-        for (const auto& windowValue : o.value(QLatin1String("windows")).toArray()) {
-            const QJsonObject w = windowValue.toObject();
+        const QJsonArray windows = o.value(QLatin1String("windows")).toArray();
+        for (qsizetype index = 0; index < windows.size(); ++index) {
+            const QJsonObject w = windows[index].toObject();
+            std::optional<QRectF> frame;
+            if (w.contains(QLatin1String("frame"))) {
+                frame = frameFrom(w.value(QLatin1String("frame")));
+                if (!frame) {
+                    leftOut(QStringLiteral("window %1 of %2").arg(index + 1).arg(app.localizedName), badFrame);
+                    continue;
+                }
+            }
             SimAccessibility::WindowSpec spec;
             if (w.contains(QLatin1String("title")))
                 spec.title = w.value(QLatin1String("title")).toString();
@@ -385,8 +526,7 @@ bool SimDesktop::loadScenario(const QString& path, QString* error)
                 spec.document = w.value(QLatin1String("document")).toString();
             if (w.contains(QLatin1String("identifier")))
                 spec.identifier = w.value(QLatin1String("identifier")).toString();
-            const QRectF frame = rectFrom(w.value(QLatin1String("frame")));
-            if (!frame.isEmpty())
+            if (frame && !frame->isEmpty())
                 spec.frame = frame;
             spec.minimized = w.value(QLatin1String("minimized")).toBool(false);
             spec.onAnotherSpace = w.value(QLatin1String("onAnotherSpace")).toBool(false);

@@ -35,6 +35,8 @@
 
 #include <QColor>
 #include <QJsonArray>
+#include <QList>
+#include <QMutex>
 #include <QString>
 
 namespace quillora::sim {
@@ -94,13 +96,16 @@ public:
     /// Accessibility window and a window-server window titled after its active tab, whose frame
     /// is the scripted bounds (a test moves the listed one to make them differ), and whose captures
     /// show what the browser has painted (`SimBrowser::windowPicture`). `owner` shows it:
-    /// 0 for the browser's own process, a web-app shim's process for a web-app window.
+    /// 0 for the browser's own process, a web-app shim's process for a web-app window. From then
+    /// on the desktop follows what the browser's Apple events do to the window: a window whose
+    /// last tab closes goes from Accessibility and the window server, and the others take their
+    /// active tab's title and, when they have one, a tab strip of their tabs as they are now.
     OpenedBrowserWindow openBrowserWindow(SimBrowser& browser, SimBrowser::Window window,
                                           platform::ProcessID owner = 0);
     /// Gives the opened Chromium-family window the tab strip its Accessibility tree shows: one
     /// tab button per tab, labelled with the tab's name, a note for a hibernated tab (one that
     /// loads when selected) and one about sound for a playing tab. The strip is built from the
-    /// tabs as they are now.
+    /// tabs as they are now (a strip shown before is replaced).
     void showTabStrip(const SimBrowser& browser, const OpenedBrowserWindow& window);
     /// Serves the page of `tab` (an http or https address): the page names a preview image, and
     /// its site's front page an icon, both drawn in `colour`.
@@ -136,14 +141,30 @@ public:
     /// "hibernated", "playing"), "active" (1-based), "mode" ("normal", "incognito" or "app"),
     /// "private" (Safari) and "onScreen"; its pages, their preview images and the sites' icons
     /// are served by `webServer`. Returns false with `error` set when the file is unreadable;
-    /// parts that are malformed are skipped.
+    /// parts that are malformed are skipped, each with a warning naming it: among them every
+    /// entry with a number that is not finite or out of its range (coordinates and sizes within
+    /// 1,000,000 points, a screen's id from 1 to 4294967295, its scale from 0.5 to 8, its frame rate
+    /// from 1 to 1000, a window's active tab a whole number).
     bool loadScenario(const QString& path, QString* error = nullptr);
 
     /// Folders the scenario named as application folders (absolute paths).
     QStringList applicationFolders() const { return m_fileManager.applicationDirectories(); }
 
 private:
-    void loadBrowser(platform::ProcessID pid, const QString& kind, const QJsonArray& windows);
+    /// A browser window as the desktop shows it.
+    struct ShownBrowserWindow {
+        const SimBrowser* browser = nullptr;
+        qint32 id = 0;
+        SimAccessibility::OpenedWindow window;
+        /// The outermost group of its tab strip; 0 without one.
+        SimAccessibility::NodeID tabStrip = 0;
+    };
+
+    void loadBrowser(platform::ProcessID pid, const QString& name, const QString& kind, const QJsonArray& windows);
+    /// The tab buttons of `window` a few groups down in `element`; returns the outermost group.
+    SimAccessibility::NodeID addTabStrip(SimAccessibility::NodeID element, const SimBrowser::Window& window);
+    /// Brings the desktop's windows of `browser` in line with its scripted windows. Any thread.
+    void followBrowser(const SimBrowser& browser);
 
     platform::ProcessID launchRegularApplication(const QString& bundleIdentifier, const QString& name,
                                                  const QString& bundlePath = {});
@@ -179,6 +200,9 @@ private:
     SimWebServer m_webServer;
     /// Safari tabs of a scenario get content processes from here on.
     platform::ProcessID m_nextContentProcessID = 40000;
+    /// Browser events arrive on the program's scripting thread.
+    QMutex m_shownMutex;
+    QList<ShownBrowserWindow> m_shownBrowserWindows;
     platform::Platform m_platform;
 };
 

@@ -89,6 +89,7 @@ platform::EventTaps::TapRef SimEventTaps::createTap(Location location, Placement
                                placement == Placement::headInsert ? QStringLiteral("head") : QStringLiteral("tail"),
                                options == Options::defaultTap ? QStringLiteral("default") : QStringLiteral("listen"),
                                QString::number(eventsOfInterest, 16)));
+    tapsChanged();
     return tap.ref;
 }
 
@@ -97,6 +98,7 @@ void SimEventTaps::enableTap(TapRef tap)
     if (Tap* t = find(tap)) {
         t->enabled = true;
         m_recorder.record(QStringLiteral("enable-tap ") + tapName(tap));
+        tapsChanged();
     }
 }
 
@@ -105,6 +107,7 @@ void SimEventTaps::disableTap(TapRef tap)
     if (Tap* t = find(tap)) {
         t->enabled = false;
         m_recorder.record(QStringLiteral("disable-tap ") + tapName(tap));
+        tapsChanged();
     }
 }
 
@@ -120,6 +123,7 @@ void SimEventTaps::removeTap(TapRef tap)
         if (m_taps[i].ref == tap) {
             m_taps.removeAt(i);
             m_recorder.record(QStringLiteral("remove-tap ") + tapName(tap));
+            tapsChanged();
             return;
         }
     }
@@ -131,6 +135,18 @@ QList<platform::EventTaps::TapRef> SimEventTaps::taps() const
     for (const Tap& t : m_taps)
         refs.append(t.ref);
     return refs;
+}
+
+bool SimEventTaps::canSwallow(TapRef tap) const
+{
+    const Tap* t = find(tap);
+    return t && t->options == Options::defaultTap;
+}
+
+void SimEventTaps::tapsChanged() const
+{
+    if (m_tapsObserver)
+        m_tapsObserver();
 }
 
 quint64 SimEventTaps::eventsOfInterest(TapRef tap) const
@@ -197,6 +213,7 @@ platform::EventTaps::Verdict SimEventTaps::switchOff(TapRef tap, quint32 notice)
                       + (notice == tapDisabledByTimeout ? QStringLiteral(" timeout") : QStringLiteral(" user-input")));
     const Callback callback = t->callback;
     void* userInfo = t->userInfo;
+    tapsChanged();
     return callback(tap, notice, Event{}, userInfo);
 }
 

@@ -70,6 +70,11 @@ public:
 
     /// The taps installed, in the order events pass through them.
     QList<TapRef> taps() const;
+    /// Whether the tap swallows what its callback asks it to (made without the listen-only option).
+    bool canSwallow(TapRef tap) const;
+    /// Runs after a tap is made, switched on or off (by its owner or by the system) or removed;
+    /// an empty function stops it.
+    void setTapsObserver(std::function<void()> observer) { m_tapsObserver = std::move(observer); }
     /// The mask a tap was created with; 0 for unknown taps.
     quint64 eventsOfInterest(TapRef tap) const;
 
@@ -121,6 +126,7 @@ private:
     Tap* find(TapRef tap);
     const Tap* find(TapRef tap) const;
     platform::EventTaps::Verdict switchOff(TapRef tap, quint32 notice);
+    void tapsChanged() const;
 
     SimRecorder& m_recorder;
     const SimPermissions& m_permissions;
@@ -129,6 +135,7 @@ private:
     quint64 m_currentModifierFlags = 0;
     QList<PostedKey> m_postedKeys;
     std::function<bool(quint16, bool)> m_refusesKeyboardEvent;
+    std::function<void()> m_tapsObserver;
 
     double now() const;
     // Read from any thread, unlike the rest.

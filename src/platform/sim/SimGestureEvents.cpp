@@ -66,6 +66,35 @@ int SimGestureEvents::deliver(const Event& event, bool local)
 
 namespace {
 
+/// A touch event that carries its fingers' positions on the pad, as the system's own does.
+class PadTouchEvent final : public QTouchEvent {
+public:
+    PadTouchEvent(QEvent::Type type, const QPointingDevice* device, const QList<QEventPoint>& points,
+                  QList<platform::GestureEvents::Touch> touches)
+        : QTouchEvent(type, device, Qt::NoModifier, points),
+          touches(std::move(touches))
+    { }
+    const QList<platform::GestureEvents::Touch> touches;
+};
+
+platform::GestureEvents::TouchPhase touchPhase(QEventPoint::State state)
+{
+    using Phase = platform::GestureEvents::TouchPhase;
+    switch (state) {
+    case QEventPoint::State::Pressed:
+        return Phase::began;
+    case QEventPoint::State::Updated:
+        return Phase::moved;
+    case QEventPoint::State::Stationary:
+        return Phase::stationary;
+    case QEventPoint::State::Released:
+        return Phase::ended;
+    case QEventPoint::State::Unknown:
+        break;
+    }
+    return Phase::cancelled;
+}
+
 QEventPoint::State pointState(platform::GestureEvents::TouchPhase phase)
 {
     using Phase = platform::GestureEvents::TouchPhase;
@@ -104,14 +133,26 @@ QWidget* SimGestureEvents::touchViewUnderPointer(QEvent::Type type, const QList<
     }
     if (!target)
         return nullptr;
+    // A touchpad's points are where the pointer is; where the fingers are on the pad is told
+    // apart from that.
+    const QPointF inWindow = target->window()->mapFromGlobal(m_displays.location());
     QList<QEventPoint> points;
     for (const Touch& touch : touches)
-        points.append(QEventPoint(int(touch.identity), pointState(touch.phase), touch.normalizedPosition,
-                                  touch.normalizedPosition));
-    QTouchEvent event(type, m_touchpad.get(), Qt::NoModifier, points);
+        points.append(QEventPoint(int(touch.identity), pointState(touch.phase), inWindow, m_displays.location()));
+    PadTouchEvent event(type, m_touchpad.get(), points, touches);
     event.setTimestamp(quint64(std::llround(std::max(timestamp, 0.0) * 1000)));
     QApplication::sendEvent(target, &event);
     return target;
+}
+
+QList<platform::GestureEvents::Touch> SimGestureEvents::touchesOf(const QTouchEvent& event) const
+{
+    if (const auto* own = dynamic_cast<const PadTouchEvent*>(&event))
+        return own->touches;
+    QList<Touch> touches;
+    for (const QEventPoint& point : event.points())
+        touches.append({quint64(point.id()), point.normalizedPosition(), touchPhase(point.state())});
+    return touches;
 }
 
 } // namespace quillora::sim

@@ -32,6 +32,9 @@ public:
     MonitorRef addLocalMonitor(quint64 mask, Handler handler) override;
     MonitorRef addGlobalMonitor(quint64 mask, Handler handler) override;
     void removeMonitor(MonitorRef monitor) override;
+    /// The touches as `touchViewUnderPointer` gave them; for a touch event from elsewhere, each
+    /// point where Qt puts it on the touchpad.
+    QList<Touch> touchesOf(const QTouchEvent& event) const override;
 
     // Scenario API.
 
@@ -46,8 +49,9 @@ public:
 
     /// The touches go, as one Qt touch event (`type`: begin, update, end or cancel) at
     /// `timestamp` (seconds of uptime, kept to the millisecond), to the touch-accepting view of
-    /// the program's topmost visible window under the pointer. Returns that view, or none when no
-    /// such view is there.
+    /// the program's topmost visible window under the pointer, every point at the pointer as a
+    /// touchpad's are; their positions on the pad come with the event. Returns that view, or none
+    /// when no such view is there.
     QWidget* touchViewUnderPointer(QEvent::Type type, const QList<Touch>& touches, double timestamp);
     /// The touchpad the touch events come from.
     const QPointingDevice& touchpad() const { return *m_touchpad; }

@@ -1,10 +1,10 @@
 #include "platform/sim/SimHostHotKeys.h"
 
+#include "platform/sim/SimHostGrabs.h"
 #include "platform/sim/SimHotKeys.h"
 
 #include <QGuiApplication>
 #include <QHash>
-#include <QLoggingCategory>
 
 #ifdef QUILLORA_HOST_X11
 #include <X11/XKBlib.h>
@@ -14,8 +14,6 @@
 
 namespace quillora::sim {
 
-Q_LOGGING_CATEGORY(lcHostHotKeys, "Quillora.Demo.HotKeys")
-
 namespace {
 
 // Carbon's modifier bits.
@@ -24,13 +22,8 @@ constexpr quint32 carbonShift = 0x0200;
 constexpr quint32 carbonOption = 0x0800;
 constexpr quint32 carbonControl = 0x1000;
 
-// X's modifier masks.
-constexpr quint16 xShift = 0x0001;
-constexpr quint16 xLock = 0x0002;
-constexpr quint16 xControl = 0x0004;
-constexpr quint16 xAlt = 0x0008;
-constexpr quint16 xNumLock = 0x0010;
-constexpr quint16 xSuper = 0x0040;
+// The X modifiers a combination is made of.
+constexpr quint16 combinationModifiers = SimHostGrabs::hostModifiers(true, true, true, true);
 
 // Virtual key codes of the keys the demo maps, and their X keysyms.
 const QHash<quint32, quint32>& keysyms()
@@ -72,32 +65,22 @@ std::optional<SimHostHotKeys::HostCombination> SimHostHotKeys::hostCombination(q
     const auto found = keysyms().constFind(keyCode);
     if (found == keysyms().cend())
         return std::nullopt;
-    quint16 modifiers = 0;
-    if (carbonModifiers & carbonShift)
-        modifiers |= xShift;
-    if (carbonModifiers & carbonControl)
-        modifiers |= xControl;
-    if (carbonModifiers & carbonOption)
-        modifiers |= xAlt;
-    if (carbonModifiers & carbonCommand)
-        modifiers |= xSuper;
-    return HostCombination{*found, modifiers};
+    return HostCombination{*found,
+                           SimHostGrabs::hostModifiers(carbonModifiers & carbonShift, carbonModifiers & carbonControl,
+                                                       carbonModifiers & carbonOption,
+                                                       carbonModifiers & carbonCommand)};
 }
 
-SimHostHotKeys::SimHostHotKeys(SimHotKeys& hotKeys)
-    : m_hotKeys(hotKeys)
+SimHostHotKeys::SimHostHotKeys(SimHotKeys& hotKeys, SimHostGrabs& grabs)
+    : m_hotKeys(hotKeys),
+      m_hostGrabs(grabs)
 {
 #ifdef QUILLORA_HOST_X11
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection() || !x11->display())
+    if (!m_hostGrabs.isActive())
         return;
-    auto* connection = x11->connection();
-    m_connection = connection;
-    m_display = x11->display();
-    m_root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     // A key held down repeats as presses alone, which the held flag below drops: a hot key
     // fires once per press, as the system's do.
-    XkbSetDetectableAutoRepeat(static_cast<Display*>(m_display), True, nullptr);
+    XkbSetDetectableAutoRepeat(static_cast<Display*>(m_hostGrabs.display()), True, nullptr);
     qGuiApp->installNativeEventFilter(this);
     m_hotKeys.setRegistrationsObserver([this] { sync(); });
     sync();
@@ -106,58 +89,40 @@ SimHostHotKeys::SimHostHotKeys(SimHotKeys& hotKeys)
 
 SimHostHotKeys::~SimHostHotKeys()
 {
-    if (!m_connection)
+    if (!isActive())
         return;
     m_hotKeys.setRegistrationsObserver(nullptr);
-    ungrabAll();
+    for (const Grab& grab : std::as_const(m_grabs))
+        m_hostGrabs.release({grab.hostKeyCode, grab.modifiers});
     if (qGuiApp)
         qGuiApp->removeNativeEventFilter(this);
 }
 
-void SimHostHotKeys::ungrabAll()
+bool SimHostHotKeys::isActive() const
 {
-#ifdef QUILLORA_HOST_X11
-    auto* connection = static_cast<xcb_connection_t*>(m_connection);
-    for (const Grab& grab : std::as_const(m_grabs))
-        for (const quint16 locks : {quint16(0), xLock, xNumLock, quint16(xLock | xNumLock)})
-            xcb_ungrab_key(connection, grab.hostKeyCode, m_root, grab.modifiers | locks);
-    xcb_flush(connection);
-#endif
-    m_grabs.clear();
+    return m_hostGrabs.isActive();
 }
 
 void SimHostHotKeys::sync()
 {
 #ifdef QUILLORA_HOST_X11
-    if (!m_connection)
+    if (!isActive())
         return;
-    ungrabAll();
-    auto* connection = static_cast<xcb_connection_t*>(m_connection);
+    QList<Grab> grabs;
     for (const SimHotKeys::Registration& registration : m_hotKeys.ownRegistrations()) {
         const auto host = hostCombination(registration.keyCode, registration.modifiers);
         if (!host)
             continue;
-        const auto hostKeyCode = quint8(XKeysymToKeycode(static_cast<Display*>(m_display), host->keysym));
+        const auto hostKeyCode = quint8(XKeysymToKeycode(static_cast<Display*>(m_hostGrabs.display()), host->keysym));
         if (hostKeyCode == 0)
             continue;
-        bool refused = false;
-        // Caps Lock and Num Lock must not hide the combination.
-        for (const quint16 locks : {quint16(0), xLock, xNumLock, quint16(xLock | xNumLock)}) {
-            const xcb_void_cookie_t cookie = xcb_grab_key_checked(
-                connection, 1, m_root, host->modifiers | locks, hostKeyCode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-            if (xcb_generic_error_t* error = xcb_request_check(connection, cookie)) {
-                refused = true;
-                free(error);
-            }
-        }
-        if (refused)
-            qCWarning(lcHostHotKeys,
-                      "The host keeps the key combination %u/0x%x for itself; it cannot be pressed "
-                      "in the demo.",
-                      host->keysym, host->modifiers);
-        m_grabs.append(Grab{hostKeyCode, host->modifiers, registration.keyCode, registration.modifiers});
+        grabs.append(Grab{hostKeyCode, host->modifiers, registration.keyCode, registration.modifiers});
+        m_hostGrabs.hold({hostKeyCode, host->modifiers});
     }
-    xcb_flush(connection);
+    // Held anew before the old ones go, so that a combination kept across the change is never let go of.
+    for (const Grab& grab : std::as_const(m_grabs))
+        m_hostGrabs.release({grab.hostKeyCode, grab.modifiers});
+    m_grabs = grabs;
 #endif
 }
 
@@ -176,7 +141,7 @@ SimHostHotKeys::KeyDecision SimHostHotKeys::decide(QList<Grab>& grabs, const Hos
         }
         return {};
     }
-    const quint16 held = event.state & (xShift | xControl | xAlt | xSuper);
+    const quint16 held = event.state & combinationModifiers;
     for (qsizetype i = 0; i < grabs.size(); ++i) {
         Grab& grab = grabs[i];
         if (grab.hostKeyCode != event.hostKeyCode || grab.modifiers != held)
@@ -202,7 +167,7 @@ bool SimHostHotKeys::nativeEventFilter(const QByteArray& eventType, void* messag
         return false;
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
     const KeyDecision decision =
-        decide(m_grabs, {type == XCB_KEY_PRESS, key->detail, key->state, key->event == m_root});
+        decide(m_grabs, {type == XCB_KEY_PRESS, key->detail, key->state, key->event == m_hostGrabs.root()});
     if (decision.action != KeyDecision::Action::none) {
         // A copy: the hot key's work may change the registrations, and with them the grabs.
         const Grab grab = m_grabs.at(decision.grab);

@@ -7,6 +7,7 @@
 
 namespace quillora::sim {
 
+class SimHostGrabs;
 class SimHotKeys;
 
 /// The demo's way to press the simulated desktop's hot keys from the host keyboard: every key
@@ -27,7 +28,7 @@ public:
         bool operator==(const HostCombination&) const = default;
     };
 
-    explicit SimHostHotKeys(SimHotKeys& hotKeys);
+    SimHostHotKeys(SimHotKeys& hotKeys, SimHostGrabs& grabs);
     ~SimHostHotKeys() override;
 
     SimHostHotKeys(const SimHostHotKeys&) = delete;
@@ -39,7 +40,7 @@ public:
     static std::optional<HostCombination> hostCombination(quint32 keyCode, quint32 carbonModifiers);
 
     /// Whether the host display is an X display the grabs work on.
-    bool isActive() const { return m_connection != nullptr; }
+    bool isActive() const;
     /// Grabs what this program has registered now, and releases the rest.
     void sync();
 
@@ -81,12 +82,8 @@ public:
     static KeyDecision decide(QList<Grab>& grabs, const HostKeyEvent& event);
 
 private:
-    void ungrabAll();
-
     SimHotKeys& m_hotKeys;
-    void* m_connection = nullptr;
-    void* m_display = nullptr;
-    quint32 m_root = 0;
+    SimHostGrabs& m_hostGrabs;
     QList<Grab> m_grabs;
 };
 

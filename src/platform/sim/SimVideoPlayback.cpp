@@ -1,10 +1,10 @@
 #include "platform/sim/SimVideoPlayback.h"
 
+#include "platform/ClipSurface.h"
 #include "platform/sim/SimRecorder.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QPainter>
 
 namespace quillora::sim {
 
@@ -14,34 +14,6 @@ QString onOff(bool on)
 {
     return on ? QStringLiteral("on") : QStringLiteral("off");
 }
-
-/// The still frame: the clip's name on a dark frame, nothing but the frame while none is open.
-class SimVideoSurface final : public QWidget {
-public:
-    explicit SimVideoSurface(const SimVideoPlayer& player)
-        : m_player(player)
-    {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(18, 18, 20));
-        const QString clip = m_player.clip();
-        if (clip.isEmpty())
-            return;
-        p.setPen(QColor(235, 235, 240, 200));
-        QFont font = p.font();
-        font.setPixelSize(15);
-        p.setFont(font);
-        p.drawText(rect(), Qt::AlignCenter, QFileInfo(clip).completeBaseName());
-    }
-
-private:
-    const SimVideoPlayer& m_player;
-};
 
 } // namespace
 
@@ -67,9 +39,22 @@ bool SimVideoPlayer::open(const QString& path)
     m_clip = path;
     m_position = 0;
     m_playback.m_recorder.record(QStringLiteral("video-open ") + path);
-    if (m_surface)
-        m_surface->update();
+    refreshSurface();
     return true;
+}
+
+void SimVideoPlayer::setStill(const QImage& still)
+{
+    m_still = still;
+    refreshSurface();
+}
+
+void SimVideoPlayer::refreshSurface()
+{
+    if (!m_surface)
+        return;
+    m_surface->setPicture(m_still);
+    m_surface->setCaption(m_clip.isEmpty() ? QString() : QFileInfo(m_clip).completeBaseName());
 }
 
 void SimVideoPlayer::setMuted(bool muted)
@@ -98,8 +83,10 @@ void SimVideoPlayer::pause()
 
 QWidget* SimVideoPlayer::surface()
 {
-    if (!m_surface)
-        m_surface = new SimVideoSurface(*this);
+    if (!m_surface) {
+        m_surface = new platform::ClipSurface;
+        refreshSurface();
+    }
     return m_surface;
 }
 

@@ -1,18 +1,19 @@
 #pragma once
 
+#include "platform/ClipSurface.h"
 #include "platform/VideoPlayback.h"
 
+#include <QImage>
 #include <QList>
 #include <QPointer>
-#include <QWidget>
 
 namespace quillora::sim {
 
 class SimRecorder;
 class SimVideoPlayback;
 
-/// A clip player that decodes nothing: it remembers what it was asked, and its surface shows a
-/// still frame naming the clip it opened (an empty, dark frame before that). The recorder gets
+/// A clip player that decodes nothing: it remembers what it was asked, and its surface shows the
+/// still it was given, else a frame naming the clip it opened (an empty, dark frame before that). The recorder gets
 /// "video-open <path>" (or "video-open-failed <path>"), "video-muted <on|off>",
 /// "video-loops <on|off>", "video-play" and "video-pause".
 class SimVideoPlayer final : public platform::VideoPlayer {
@@ -21,6 +22,7 @@ public:
     ~SimVideoPlayer() override;
 
     bool open(const QString& path) override;
+    void setStill(const QImage& still) override;
     void setMuted(bool muted) override;
     void setLoopsForever(bool loops) override;
     void play() override;
@@ -33,6 +35,7 @@ public:
     int serial() const { return m_serial; }
     /// The clip opened; empty before a successful open.
     QString clip() const { return m_clip; }
+    QImage still() const { return m_still; }
     bool isMuted() const { return m_muted; }
     bool loopsForever() const { return m_loops; }
     /// Seconds into the clip; only the scenario moves it (a new player starts at 0).
@@ -40,14 +43,17 @@ public:
     void setPosition(double seconds) { m_position = seconds; }
 
 private:
+    void refreshSurface();
+
     SimVideoPlayback& m_playback;
     int m_serial = 0;
     QString m_clip;
+    QImage m_still;
     bool m_muted = false;
     bool m_loops = false;
     bool m_playing = false;
     double m_position = 0;
-    QPointer<QWidget> m_surface;
+    QPointer<platform::ClipSurface> m_surface;
 };
 
 /// Makes `SimVideoPlayer`s and keeps track of the ones alive; the recorder gets "video-player <n>"

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "platform/VideoPlayback.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class QAudioOutput;
+class QMediaPlayer;
+class QVideoFrame;
+class QVideoSink;
+
+namespace quillora::platform {
+class ClipSurface;
+}
+
+namespace quillora::native {
+
+class NativeVideoPlayback;
+
+/// A clip player on the machine's own media framework (Qt Multimedia and its back end): the
+/// decoded frames arrive in a video sink and are painted on the player's surface. The still shows
+/// until the first frame arrives. A clip that stops on an error is started again, up to
+/// `kAttempts` starts in all; when it still cannot play (no back end, no decoder for it, a broken
+/// file) the player stops for good and the surface keeps the last frame it had, else the still;
+/// the playback says so in the log once. Main thread.
+class NativeVideoPlayer final : public QObject, public platform::VideoPlayer {
+    Q_OBJECT
+public:
+    /// How many times a clip is started before it counts as unplayable.
+    static constexpr int kAttempts = 3;
+
+    explicit NativeVideoPlayer(NativeVideoPlayback& playback);
+    ~NativeVideoPlayer() override;
+
+    bool open(const QString& path) override;
+    void setStill(const QImage& still) override;
+    void setMuted(bool muted) override;
+    void setLoopsForever(bool loops) override;
+    void play() override;
+    void pause() override;
+    bool isPlaying() const override { return m_playing; }
+    QWidget* surface() override;
+
+    /// The clip turned out not to play; the surface shows its last frame or its still.
+    bool hasFailed() const { return m_failed; }
+    /// Frames shown since the clip was opened.
+    int framesShown() const { return m_framesShown; }
+    /// How many times the clip was started (or tried): 1 until an error starts it again.
+    int attempts() const { return m_attempts; }
+    /// Milliseconds into the clip.
+    qint64 position() const;
+    /// Whether the media framework itself is playing the clip now (it may be a moment behind
+    /// `play` and `pause`).
+    bool isDecoding() const;
+
+Q_SIGNALS:
+    void frameShown();
+    void failed();
+
+private:
+    void showFrame(const QVideoFrame& frame);
+    /// An error: starts the clip again while attempts are left, else fails.
+    void stumble(const QString& reason);
+    void fail(const QString& reason);
+
+    NativeVideoPlayback& m_playback;
+    QMediaPlayer* m_player = nullptr;
+    QVideoSink* m_sink = nullptr;
+    QAudioOutput* m_audio = nullptr;
+    QPointer<platform::ClipSurface> m_surface;
+    QString m_clip;
+    QImage m_still;
+    bool m_playing = false;
+    bool m_failed = false;
+    bool m_restartPending = false;
+    int m_attempts = 0;
+    int m_framesShown = 0;
+};
+
+/// Makes `NativeVideoPlayer`s. A clip that cannot play is logged once per playback, not once per
+/// player: the tour makes a player per page. Main thread.
+class NativeVideoPlayback final : public platform::VideoPlayback {
+public:
+    std::unique_ptr<platform::VideoPlayer> makePlayer() override;
+
+    /// The media framework's back end on this machine, looked for once: the plugin named in
+    /// QT_MEDIA_BACKEND, else GStreamer's, else FFmpeg's, that loads; none without one (players
+    /// then show their stills).
+    static std::optional<QString> backEnd();
+    /// Whether this machine has a media back end with a decoder for the clips' video (H.264), as
+    /// far as the back end says before trying.
+    static bool decodesClips();
+
+    /// Says, once, that clips cannot play here and why.
+    void reportFailure(const QString& clip, const QString& reason);
+    bool hasReportedFailure() const { return m_reported; }
+
+private:
+    bool m_reported = false;
+};
+
+} // namespace quillora::native
