@@ -77,7 +77,7 @@ struct Keymap {
     void runUntil(double uptime)
     {
         while (x.f.scheduler.uptime() < uptime - 1e-9) {
-            x.f.scheduler.advance(std::min(0.005, uptime - x.f.scheduler.uptime()));
+            x.f.scheduler.advance(std::min(0.02, uptime - x.f.scheduler.uptime()));
             manager->model().directPreviewPrefetchQueue().runAll();
             manager->model().previewRefreshQueue().runAll();
             x.f.scheduler.runPending();
