@@ -96,7 +96,11 @@ void Program::runStep(std::size_t index)
 void Program::buildDesktop()
 {
     m_notifications = std::make_unique<NotificationCenter>(m_scheduler);
-    m_defaults = std::make_unique<UserDefaults>(m_options.defaultsPath);
+    // Settings reach the disk on their own queue, never on the main thread; the queue outlives
+    // the settings, which write what is left when they go.
+    m_defaultsWriter = std::make_unique<WorkQueue>(QStringLiteral("Quillora.Defaults"), 1, m_scheduler,
+                                                   m_options.workQueueMode);
+    m_defaults = std::make_unique<UserDefaults>(m_options.defaultsPath, m_scheduler, *m_defaultsWriter);
     m_desktop = std::make_unique<sim::SimDesktop>();
     QString error;
     if (!m_desktop->loadScenario(m_options.scenarioPath, &error))

@@ -101,6 +101,7 @@ private:
     Clock& m_clock;
     Options m_options;
     std::unique_ptr<NotificationCenter> m_notifications;
+    std::unique_ptr<WorkQueue> m_defaultsWriter;
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<sim::SimDesktop> m_desktop;
     std::unique_ptr<sim::SimHostKeyboard> m_hostKeyboard;

@@ -1,5 +1,7 @@
 #include "base/UserDefaults.h"
 
+#include "base/WorkQueue.h"
+
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborStreamWriter>
@@ -9,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -144,6 +147,24 @@ UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
     load();
 }
 
+UserDefaults::UserDefaults(const QString& filePath, Scheduler& scheduler, WorkQueue& writeQueue, QObject* parent)
+    : QObject(parent),
+      m_filePath(filePath),
+      m_scheduler(&scheduler),
+      m_writeQueue(&writeQueue)
+{
+    load();
+}
+
+UserDefaults::~UserDefaults()
+{
+    m_writeTimer.cancel();
+    if (m_unsaved)
+        flush();
+    else if (m_writeQueue)
+        m_writeQueue->sync([] {}); // a write handed over just now finishes before the queue may go
+}
+
 QString UserDefaults::standardFilePath()
 {
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
@@ -186,23 +207,90 @@ void UserDefaults::load()
     }
 }
 
-bool UserDefaults::flush()
+UserDefaults::Snapshot UserDefaults::takeSnapshot()
 {
-    if (m_filePath.isEmpty())
+    m_unsaved = false;
+    // The map is shared, not copied: the writer reads it while this store's own copy moves on.
+    return Snapshot{++m_generation, m_values};
+}
+
+bool UserDefaults::write(const QString& filePath, const Snapshot& snapshot, std::atomic<quint64>& written)
+{
+    // A flush may have written newer values already; an older set must not replace them.
+    if (snapshot.generation <= written.load())
         return true;
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QSaveFile file(m_filePath);
+    QDir().mkpath(QFileInfo(filePath).absolutePath());
+    QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly)) {
         qCWarning(lcDefaults) << "cannot write settings:" << file.errorString();
         return false;
     }
     file.write(kMagic);
-    file.write(toCbor(m_values));
+    file.write(toCbor(snapshot.values));
     if (!file.commit()) {
         qCWarning(lcDefaults) << "cannot write settings:" << file.errorString();
         return false;
     }
+    written.store(snapshot.generation);
     return true;
+}
+
+bool UserDefaults::flush()
+{
+    if (m_filePath.isEmpty())
+        return true;
+    m_writeTimer.cancel();
+    m_writeScheduled = false;
+    const Snapshot snapshot = takeSnapshot();
+    bool ok = false;
+    if (m_writeQueue) {
+        // On the queue, after the writes handed to it before, so that this one is the last.
+        const std::shared_ptr<std::atomic<quint64>> written = m_writtenGeneration;
+        const QString path = m_filePath;
+        m_writeQueue->sync([&] { ok = write(path, snapshot, *written); });
+    } else {
+        ok = write(m_filePath, snapshot, *m_writtenGeneration);
+    }
+    if (!ok)
+        m_unsaved = true;
+    return ok;
+}
+
+void UserDefaults::changed()
+{
+    if (m_filePath.isEmpty())
+        return;
+    if (!m_writeQueue) {
+        flush();
+        return;
+    }
+    m_unsaved = true;
+    // One write for every change until it runs; a change after it schedules the next.
+    if (m_writeScheduled)
+        return;
+    m_writeScheduled = true;
+    QPointer<UserDefaults> self(this);
+    m_writeTimer = m_scheduler->postAfter(writeDelay, [self] {
+        if (!self)
+            return;
+        self->m_writeScheduled = false;
+        self->writeInBackground();
+    });
+}
+
+void UserDefaults::writeInBackground()
+{
+    if (!m_unsaved)
+        return;
+    const Snapshot snapshot = takeSnapshot();
+    m_writeQueue->run<bool>(
+        [path = m_filePath, snapshot, written = m_writtenGeneration] { return write(path, snapshot, *written); },
+        this,
+        [this](bool ok) {
+            // Kept unsaved: the next change, or the last write at quit, tries again.
+            if (!ok)
+                m_unsaved = true;
+        });
 }
 
 bool UserDefaults::contains(const QString& key) const
@@ -279,7 +367,7 @@ std::optional<QVariantMap> UserDefaults::dictionaryValue(const QString& key) con
 void UserDefaults::store(const QString& key, QVariant value)
 {
     m_values.insert(key, std::move(value));
-    flush();
+    changed();
     Q_EMIT valueChanged(key);
 }
 
@@ -324,7 +412,7 @@ void UserDefaults::setValue(const QString& key, const QVariant& value)
 void UserDefaults::remove(const QString& key)
 {
     if (m_values.remove(key) > 0) {
-        flush();
+        changed();
         Q_EMIT valueChanged(key);
     }
 }
@@ -337,7 +425,7 @@ void UserDefaults::setValues(const QVariantMap& values)
 {
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         m_values.insert(it.key(), normalized(it.value()));
-    flush();
+    changed();
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         Q_EMIT valueChanged(it.key());
 }

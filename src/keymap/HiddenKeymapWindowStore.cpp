@@ -32,9 +32,8 @@ HiddenKeymapWindowStore::HiddenWindows HiddenKeymapWindowStore::load() const
 
 void HiddenKeymapWindowStore::save(const HiddenWindows& hiddenWindows)
 {
-    QJsonObject object;
-    for (auto app = hiddenWindows.begin(); app != hiddenWindows.end(); ++app)
-        object.insert(app.key(), QJsonArray::fromStringList(app.value()));
+    const QJsonObject object = KeymapJsonValue::objectInNameOrder(
+        hiddenWindows, [](const QStringList& ids) { return QJsonArray::fromStringList(ids); });
     KeymapJsonValue::writeObject(defaults(), storageKey(), object);
 }
 

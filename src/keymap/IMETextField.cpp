@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace quillora {
 
 IMETextField::IMETextField(platform::Application& application, Scheduler& scheduler, QWidget* parent)
@@ -17,6 +19,28 @@ IMETextField::IMETextField(platform::Application& application, Scheduler& schedu
 {
     setFrame(true);
     setClearButtonEnabled(false);
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!m_inInputMethodEvent)
+            reportShownText();
+    });
+}
+
+QString IMETextField::shownText() const
+{
+    if (m_preedit.isEmpty())
+        return text();
+    QString shown = text();
+    shown.insert(std::clamp(cursorPosition(), 0, int(shown.size())), m_preedit);
+    return shown;
+}
+
+void IMETextField::reportShownText()
+{
+    const QString shown = shownText();
+    if (shown == m_reportedText)
+        return;
+    m_reportedText = shown;
+    Q_EMIT shownTextChanged(shown);
 }
 
 void IMETextField::setBoundText(const QString& text)
@@ -54,9 +78,13 @@ void IMETextField::focus()
 
 void IMETextField::inputMethodEvent(QInputMethodEvent* event)
 {
+    m_inInputMethodEvent = true;
     QLineEdit::inputMethodEvent(event);
+    m_inInputMethodEvent = false;
     // A commit ends the composition; a new pre-edit string (re)starts it, an empty one ends it.
-    m_isComposing = !event->preeditString().isEmpty();
+    m_preedit = event->preeditString();
+    m_isComposing = !m_preedit.isEmpty();
+    reportShownText();
 }
 
 void IMETextField::keyPressEvent(QKeyEvent* event)
@@ -67,6 +95,11 @@ void IMETextField::keyPressEvent(QKeyEvent* event)
             onCancel();
         return;
     }
+    if (event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier && !m_isComposing && onDown) {
+        event->accept();
+        onDown();
+        return;
+    }
     QLineEdit::keyPressEvent(event);
 }
 
@@ -74,8 +107,11 @@ void IMETextField::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
     // Leaving the field commits or drops the composition (the input method is reset).
-    if (!hasFocus())
+    if (!hasFocus()) {
         m_isComposing = false;
+        m_preedit.clear();
+        reportShownText();
+    }
 }
 
 } // namespace quillora

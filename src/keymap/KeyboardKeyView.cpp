@@ -236,7 +236,7 @@ void KeyboardKeyView::syncPopover()
         m_popover->closeQuietly();
         return;
     }
-    m_popover->showBelow(*this);
+    m_popover->showAt(*this);
 }
 
 void KeyboardKeyView::refresh()
@@ -420,7 +420,7 @@ void KeyboardKeyView::moveEvent(QMoveEvent*)
 {
     // The popover follows its key.
     if (popover())
-        m_popover->showBelow(*this);
+        m_popover->showAt(*this);
 }
 
 } // namespace quillora

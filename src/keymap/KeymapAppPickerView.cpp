@@ -9,10 +9,14 @@
 #include "platform/Application.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -107,11 +111,165 @@ private:
     QString m_symbol;
 };
 
+/// A list whose rows are drawn, not widgets, told to assistive technology row by row.
+class AccessibleRows {
+public:
+    virtual ~AccessibleRows() = default;
+    virtual int accessibleRowCount() const = 0;
+    virtual QString accessibleRowName(int row) const = 0;
+    /// The row's rectangle on the screen.
+    virtual QRect accessibleRowRect(int row) const = 0;
+    virtual bool isAccessibleRowInSight(int row) const = 0;
+    /// The row with the keyboard focus, when the list has it.
+    virtual std::optional<int> focusedAccessibleRow() const = 0;
+    virtual void pressAccessibleRow(int row) = 0;
+    /// A real widget told after the rows (the remove button), when it shows.
+    virtual QWidget* accessibleTrailingWidget() const = 0;
+};
+
+/// One drawn row: a button named after its application. It reads the list afresh every time,
+/// so that a row stays right while the list re-ranks.
+class AccessibleRow : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    AccessibleRow(QWidget* list, int row)
+        : m_list(list),
+          m_row(row)
+    { }
+
+    bool isValid() const override { return rows() && m_row < rows()->accessibleRowCount(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_list ? m_list->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        return m_list ? QAccessible::queryAccessibleInterface(m_list.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        // Outside text, as the row draws it.
+        return t == QAccessible::Name && isValid() ? rows()->accessibleRowName(m_row) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override { }
+    QRect rect() const override { return isValid() ? rows()->accessibleRowRect(m_row) : QRect(); }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invisible = true;
+            return s;
+        }
+        s.focusable = true;
+        s.focused = rows()->focusedAccessibleRow() == m_row;
+        s.offscreen = !rows()->isAccessibleRowInSight(m_row);
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override { return isValid() ? QStringList{pressAction()} : QStringList(); }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && isValid())
+            rows()->pressAccessibleRow(m_row);
+    }
+
+private:
+    AccessibleRows* rows() const { return m_list ? dynamic_cast<AccessibleRows*>(m_list.data()) : nullptr; }
+
+    QPointer<QWidget> m_list;
+    int m_row;
+};
+
+/// The list: its rows, then the trailing widget. Row interfaces are made on demand and kept
+/// (registered) while the list's own interface lives.
+class AccessibleRowList : public QAccessibleWidget {
+public:
+    AccessibleRowList(QWidget* list, AccessibleRows& rows)
+        : QAccessibleWidget(list, QAccessible::List),
+          m_rows(rows)
+    { }
+
+    ~AccessibleRowList() override
+    {
+        for (const QAccessible::Id id : std::as_const(m_made))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return m_rows.accessibleRowCount() + (trailing() ? 1 : 0); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const int count = m_rows.accessibleRowCount();
+        if (index < 0)
+            return nullptr;
+        if (index >= count)
+            return index == count && trailing() ? QAccessible::queryAccessibleInterface(trailing()) : nullptr;
+        if (const auto made = m_made.constFind(index); made != m_made.cend())
+            return QAccessible::accessibleInterface(*made);
+        auto* row = new AccessibleRow(widget(), index);
+        m_made.insert(index, QAccessible::registerAccessibleInterface(row));
+        return row;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (!child)
+            return -1;
+        if (trailing() && child->object() == trailing())
+            return m_rows.accessibleRowCount();
+        for (auto it = m_made.cbegin(); it != m_made.cend(); ++it)
+            if (QAccessible::accessibleInterface(it.value()) == child)
+                return it.key() < m_rows.accessibleRowCount() ? it.key() : -1;
+        return -1;
+    }
+
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        for (int i = 0; i < childCount(); ++i)
+            if (QAccessibleInterface* c = child(i); c && c->rect().contains(x, y))
+                return c;
+        return nullptr;
+    }
+
+    QAccessibleInterface* focusChild() const override
+    {
+        const std::optional<int> focused = m_rows.focusedAccessibleRow();
+        return focused ? child(*focused) : QAccessibleWidget::focusChild();
+    }
+
+private:
+    QWidget* trailing() const
+    {
+        QWidget* w = m_rows.accessibleTrailingWidget();
+        return w && w->isVisible() ? w : nullptr;
+    }
+
+    AccessibleRows& m_rows;
+    mutable QHash<int, QAccessible::Id> m_made;
+};
+
+QAccessibleInterface* accessibleRowsFactory(const QString&, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    auto* rows = widget ? dynamic_cast<AccessibleRows*>(widget) : nullptr;
+    return rows ? new AccessibleRowList(widget, *rows) : nullptr;
+}
+
 } // namespace
 
-/// The list: draws the section header, the names and the hover, and keeps one icon view for
-/// every row in sight (made as needed, reused on scrolling and re-ranking).
-class KeymapAppPickerView::List : public QWidget {
+/// The list: draws the section header, the names, the hover and the row with the keyboard
+/// focus, and keeps one icon view for every row in sight (made as needed, reused on scrolling
+/// and re-ranking). Up and Down move the focus over the rows (Up from the first goes back to
+/// the search field), Return, Enter or Space choose the focused row; assistive technology sees
+/// each row as a button named after its application.
+class KeymapAppPickerView::List : public QWidget, public AccessibleRows {
 public:
     List(KeymapAppPickerView& picker, AppIconCache& icons, QScrollArea& scroll)
         : QWidget(nullptr),
@@ -119,6 +277,12 @@ public:
           m_icons(icons),
           m_scroll(scroll)
     {
+        static const bool installed = [] {
+            QAccessible::installFactory(accessibleRowsFactory);
+            return true;
+        }();
+        Q_UNUSED(installed);
+        setFocusPolicy(Qt::StrongFocus);
         setMouseTracking(true);
         m_currentIcon = new KeymapAppIcon(m_icons, ApplicationItem{}, IconSize, this);
         m_currentIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -140,11 +304,58 @@ public:
             m_currentIcon->hide();
         }
         m_hovered.reset();
+        // The keyboard's row starts at the top again, as the rows are new.
+        m_focused = hasFocus() && m_layout.appRowCount > 0 ? std::optional<int>(0) : std::nullopt;
         placeIcons();
         update();
+        QAccessibleEvent reordered(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reordered);
     }
 
     const ListLayout& layout() const { return m_layout; }
+    int rowCount() const { return m_layout.appRowCount; }
+    /// The row the keyboard is on; none while the list does not have the focus.
+    std::optional<int> focusedRow() const { return hasFocus() ? m_focused : std::nullopt; }
+
+    /// Moves the keyboard to `row` (clamped), scrolled into sight.
+    void focusRow(int row)
+    {
+        if (rowCount() == 0)
+            return;
+        m_focused = std::clamp(row, 0, rowCount() - 1);
+        const QRectF frame = m_layout.appRow(*m_focused);
+        m_scroll.ensureVisible(int(frame.center().x()), int(frame.center().y()), 0, int(frame.height() / 2) + 1);
+        update();
+        if (hasFocus()) {
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            focus.setChild(*m_focused);
+            QAccessible::updateAccessibility(&focus);
+        }
+    }
+
+    void chooseRow(int row)
+    {
+        if (row >= 0 && row < m_picker.m_rows.size())
+            m_picker.choose(m_picker.m_rows[row]); // may delete this view
+    }
+
+    // AccessibleRows
+    int accessibleRowCount() const override { return rowCount(); }
+    QString accessibleRowName(int row) const override { return m_picker.m_rows.value(row).name; }
+    QRect accessibleRowRect(int row) const override
+    {
+        const QRect local = m_layout.appRow(row).toAlignedRect();
+        return QRect(mapToGlobal(local.topLeft()), local.size());
+    }
+    bool isAccessibleRowInSight(int row) const override
+    {
+        const double top = m_scroll.verticalScrollBar()->value();
+        const QRectF frame = m_layout.appRow(row);
+        return isVisible() && frame.bottom() > top && frame.top() < top + m_scroll.viewport()->height();
+    }
+    std::optional<int> focusedAccessibleRow() const override { return focusedRow(); }
+    void pressAccessibleRow(int row) override { chooseRow(row); }
+    QWidget* accessibleTrailingWidget() const override { return m_picker.m_removeButton; }
 
     /// Puts icon views on the rows in sight and hides the rest.
     void placeIcons()
@@ -196,15 +407,68 @@ protected:
         const auto [first, last] = m_layout.appRowsBetween(exposed.top(), exposed.bottom());
         for (int i = first; i < last; ++i) {
             const QRectF row = m_layout.appRow(i);
-            if (m_hovered == i) {
+            const bool focused = focusedRow() == i;
+            if (m_hovered == i || focused) {
                 QColor hover = palette().color(QPalette::Highlight);
-                hover.setAlphaF(0.16);
+                hover.setAlphaF(focused ? 0.45f : 0.16f);
                 QPainterPath path;
                 path.addRoundedRect(row, 6, 6);
                 p.fillPath(path, hover);
             }
             drawName(p, m_picker.m_rows[i].name, nameFrame(row), text);
         }
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int row = m_focused.value_or(0);
+        const int page = std::max(1, int(m_scroll.viewport()->height() / std::max(m_layout.rowHeight, 1.0)));
+        switch (event->key()) {
+        case Qt::Key_Down:
+            focusRow(row + 1);
+            break;
+        case Qt::Key_Up:
+            if (row == 0) {
+                m_picker.m_field->setFocus(Qt::BacktabFocusReason);
+                break;
+            }
+            focusRow(row - 1);
+            break;
+        case Qt::Key_PageDown:
+            focusRow(row + page);
+            break;
+        case Qt::Key_PageUp:
+            focusRow(row - page);
+            break;
+        case Qt::Key_Home:
+            focusRow(0);
+            break;
+        case Qt::Key_End:
+            focusRow(rowCount() - 1);
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (m_focused)
+                chooseRow(*m_focused); // may delete this view
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+    }
+
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QWidget::focusInEvent(event);
+        focusRow(m_focused.value_or(0));
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QWidget::focusOutEvent(event);
+        update();
     }
 
     void mouseMoveEvent(QMouseEvent* event) override
@@ -235,8 +499,7 @@ protected:
         const std::optional<int> pressed = std::exchange(m_pressed, std::nullopt);
         if (event->button() != Qt::LeftButton || !pressed || m_layout.appRowAt(event->position()) != pressed)
             return;
-        if (*pressed < m_picker.m_rows.size())
-            m_picker.choose(m_picker.m_rows[*pressed]); // may delete this view
+        chooseRow(*pressed); // may delete this view
     }
 
 private:
@@ -256,6 +519,7 @@ private:
     QList<KeymapAppIcon*> m_rowIcons;
     std::optional<int> m_hovered;
     std::optional<int> m_pressed;
+    std::optional<int> m_focused;
 };
 
 KeymapAppPickerView::Layout KeymapAppPickerView::layout()
@@ -350,7 +614,8 @@ KeymapAppPickerView::KeymapAppPickerView(quint16 keyCode, const Services& servic
         if (m_onClose)
             m_onClose();
     };
-    connect(m_field, &QLineEdit::textEdited, this, &KeymapAppPickerView::setSearchText);
+    // Every change of what the field shows ranks again, a composition under way included.
+    connect(m_field, &IMETextField::shownTextChanged, this, &KeymapAppPickerView::setSearchText);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setGeometry(l.list.toRect());
@@ -359,6 +624,8 @@ KeymapAppPickerView::KeymapAppPickerView(quint16 keyCode, const Services& servic
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scroll->setWidgetResizable(false);
     m_scroll->viewport()->setAutoFillBackground(false);
+    // The keyboard goes to the list itself, not to the frame around it.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_list = new List(*this, services.icons, *m_scroll);
     m_scroll->setWidget(m_list);
     m_list->setAutoFillBackground(false);
@@ -366,6 +633,13 @@ KeymapAppPickerView::KeymapAppPickerView(quint16 keyCode, const Services& servic
 
     m_removeButton = new SymbolButton(QStringLiteral("xmark.circle.fill"), m_list);
     connect(m_removeButton, &QAbstractButton::clicked, this, [this] { removeCurrent(); });
+
+    // Down from the field goes to the list; Tab passes the field, the list, the remove button
+    // and the open row in turn.
+    m_field->onDown = [this] { m_list->setFocus(Qt::TabFocusReason); };
+    setTabOrder(m_field, m_list);
+    setTabOrder(m_list, m_removeButton);
+    setTabOrder(m_removeButton, m_openButton);
 
     connect(&services.model, &KeymapModel::favoriteAppIDsByKeyCodeChanged, this, &KeymapAppPickerView::refresh);
     connect(&services.appStore, &AppStore::appsChanged, this, [this] {
@@ -421,6 +695,8 @@ void KeymapAppPickerView::refresh()
     const ListLayout& l = m_list->layout();
     if (l.removeButton) {
         m_removeButton->setGeometry(l.removeButton->toRect());
+        // Said with the button: whose assignment it removes.
+        m_removeButton->setAccessibleDescription(m_shownCurrent->name);
         m_removeButton->show();
     } else {
         m_removeButton->hide();

@@ -176,13 +176,27 @@ QSizeF KeymapHeaderView::warningSize(const QString& text)
     return QSizeF(size.width() + 2 * WarningHorizontalPadding, size.height() + 2 * WarningVerticalPadding);
 }
 
-KeymapHeaderView::CycleHintLayout KeymapHeaderView::cycleHintLayout(const QString& keycap, const QString& nextModeTitle)
+KeymapHeaderView::CycleHintLayout KeymapHeaderView::cycleHintLayout(const QString& keycap, const QString& nextModeTitle,
+                                                                    double room)
 {
     CycleHintLayout l;
     const QSizeF keycapText = textSize(keycapFont(), keycap);
     const QSizeF keycapSize(keycapText.width() + 2 * KeycapHorizontalPadding,
                             keycapText.height() + 2 * KeycapVerticalPadding);
-    const QSizeF titleSize = textSize(detailFont(), nextModeTitle);
+    // Short of room the title first shrinks, as far as the smallest size allowed, and only then
+    // is cut.
+    const double widest = std::max(room, keycapSize.width());
+    l.titleText = nextModeTitle;
+    QSizeF titleSize = textSize(detailFont(), nextModeTitle);
+    if (titleSize.width() > widest) {
+        l.titleScale = std::max(MinimumTitleScale, widest / titleSize.width());
+        if (titleSize.width() * l.titleScale > widest) {
+            const QFontMetricsF metrics(detailFont());
+            l.titleText = metrics.elidedText(nextModeTitle, Qt::ElideRight, widest / l.titleScale);
+            titleSize.setWidth(std::ceil(metrics.horizontalAdvance(l.titleText)));
+        }
+        titleSize = QSizeF(std::min(widest, titleSize.width() * l.titleScale), titleSize.height() * l.titleScale);
+    }
     const double width = std::max(keycapSize.width(), titleSize.width());
     l.keycap = QRectF(QPointF((width - keycapSize.width()) / 2, 0), keycapSize);
     l.title = QRectF(QPointF((width - titleSize.width()) / 2, l.keycap.bottom() + CycleHintSpacing), titleSize);
@@ -252,8 +266,12 @@ KeymapHeaderView::KeymapHeaderView(KeymapModel& model, SettingsStore& settings, 
     m_appIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_appIcon->hide();
 
-    const auto arrowFace = [](const char* symbol) {
-        return [name = QString::fromLatin1(symbol)](QPainter& p, const KeymapHeaderControl& control) {
+    // Each arrow points the way it turns the page: in a right-to-left layout, where the pages
+    // run the other way, the previous page's arrow points right and the next one's left.
+    const auto arrowFace = [](const char* leftToRight, const char* rightToLeft) {
+        return [ltr = QString::fromLatin1(leftToRight), rtl = QString::fromLatin1(rightToLeft)](
+                   QPainter& p, const KeymapHeaderControl& control) {
+            const QString& name = control.layoutDirection() == Qt::RightToLeft ? rtl : ltr;
             const QRectF face = QRectF(control.rect());
             QPainterPath shape;
             shape.addRoundedRect(face, ArrowCornerRadius, ArrowCornerRadius);
@@ -263,11 +281,11 @@ KeymapHeaderView::KeymapHeaderView(KeymapModel& model, SettingsStore& settings, 
         };
     };
     m_previousPage = makeControl("Previous");
-    m_previousPage->setPainter(arrowFace("chevron.left"));
+    m_previousPage->setPainter(arrowFace("chevron.left", "chevron.right"));
     m_previousPage->setIdealSize(ArrowButtonSize);
     connect(m_previousPage, &QAbstractButton::clicked, this, [this] { m_model.moveWindowPage(-1); });
     m_nextPage = makeControl("Next");
-    m_nextPage->setPainter(arrowFace("chevron.right"));
+    m_nextPage->setPainter(arrowFace("chevron.right", "chevron.left"));
     m_nextPage->setIdealSize(ArrowButtonSize);
     connect(m_nextPage, &QAbstractButton::clicked, this, [this] { m_model.moveWindowPage(1); });
 
@@ -291,7 +309,14 @@ KeymapHeaderView::KeymapHeaderView(KeymapModel& model, SettingsStore& settings, 
         shape.addRoundedRect(keycap, KeycapCornerRadius, KeycapCornerRadius);
         p.fillPath(shape, white(0.16));
         drawText(p, keycap, keycapFont(), white(0.95), control.text());
-        drawText(p, turned(m_hintLayout.title, width, direction), detailFont(), secondary, m_content.nextModeTitle);
+        // The title at its scale: drawn at full size into a box that the painter then shrinks.
+        const QRectF title = turned(m_hintLayout.title, width, direction);
+        const double scale = m_hintLayout.titleScale;
+        p.save();
+        p.translate(title.topLeft());
+        p.scale(scale, scale);
+        drawText(p, QRectF(QPointF(0, 0), title.size() / scale), detailFont(), secondary, m_hintLayout.titleText);
+        p.restore();
     });
     connect(m_cycleHint, &QAbstractButton::clicked, this, [this] { m_model.toggleMode(); });
 
@@ -332,6 +357,9 @@ KeymapHeaderView::KeymapHeaderView(KeymapModel& model, SettingsStore& settings, 
     connect(&m_settings, &SettingsStore::showKeymapWindowPreviewsChanged, this, refreshNow);
     if (AppLocalization* localization = AppLocalization::shared())
         connect(localization, &AppLocalization::languageChanged, this, refreshNow);
+    // The room the panel gives decides whether the next mode's title must shrink.
+    if (parent)
+        parent->installEventFilter(this);
     refresh();
 }
 
@@ -410,13 +438,26 @@ void KeymapHeaderView::refresh()
     m_warning->setVisible(m_content.showsAccessibilityWarning);
 
     m_cycleHint->setText(AppLocalization::localizedString(QStringLiteral("Space")));
+    const auto layoutPill = [&] {
+        return pillLayout(
+            m_modeLayout.size, showsPages ? std::optional<QSizeF>(m_arrowsLayout.size) : std::nullopt,
+            m_content.showsAccessibilityWarning ? std::optional<QSizeF>(m_warning->idealSize()) : std::nullopt,
+            m_hintLayout.size);
+    };
     m_hintLayout = cycleHintLayout(m_cycleHint->text(), m_content.nextModeTitle);
+    m_pill = layoutPill();
+    // Wider than the panel allows: the cycle hint gives up what is too much.
+    if (const QWidget* panel = parentWidget()) {
+        const bool toggle = m_content.toggle != KeymapHeaderContent::Toggle::none;
+        const double width = m_pill.size.width() + (toggle ? m_layout.spacing + m_pill.size.height() : 0);
+        const double excess = width - (panel->width() - 2 * SideMargin);
+        if (panel->width() > 0 && excess > 0) {
+            m_hintLayout = cycleHintLayout(m_cycleHint->text(), m_content.nextModeTitle,
+                                           m_hintLayout.title.width() - excess);
+            m_pill = layoutPill();
+        }
+    }
     m_cycleHint->setIdealSize(m_hintLayout.size);
-
-    m_pill =
-        pillLayout(m_modeLayout.size, showsPages ? std::optional<QSizeF>(m_arrowsLayout.size) : std::nullopt,
-                   m_content.showsAccessibilityWarning ? std::optional<QSizeF>(m_warning->idealSize()) : std::nullopt,
-                   m_hintLayout.size);
     m_previewToggle->setVisible(m_content.toggle == KeymapHeaderContent::Toggle::windowPreviews);
     m_fullKeyboardToggle->setVisible(m_content.toggle == KeymapHeaderContent::Toggle::fullFavoriteKeyboard);
 
@@ -491,6 +532,13 @@ void KeymapHeaderView::paintEvent(QPaintEvent*)
             visual(m_arrowsLayout.indicator.translated(m_pill.pageArrows->topLeft() + pill.topLeft()));
         drawText(p, indicator, indicatorFont(), primary, m_content.pageIndicator);
     }
+}
+
+bool KeymapHeaderView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parent() && event->type() == QEvent::Resize)
+        refresh();
+    return QWidget::eventFilter(watched, event);
 }
 
 void KeymapHeaderView::resizeEvent(QResizeEvent*)

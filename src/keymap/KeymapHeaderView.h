@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -54,6 +55,10 @@ public:
     static constexpr QSizeF ArrowButtonSize{22, 20};
     static constexpr double ArrowSpacing = 6;
     static constexpr double CycleHintSpacing = 3;
+    /// The next mode's title shrinks to this share of its size before it is cut.
+    static constexpr double MinimumTitleScale = 0.85;
+    /// Kept free on either side of the header within its parent (the panel).
+    static constexpr double SideMargin = 12;
 
     struct ModeButtonLayout {
         QSizeF size;
@@ -75,7 +80,11 @@ public:
     struct CycleHintLayout {
         QSizeF size;
         QRectF keycap;
+        /// Where the title is drawn, at `titleScale` of its font's size.
         QRectF title;
+        double titleScale = 1;
+        /// The title as drawn: cut at the end only when even the smallest size does not fit.
+        QString titleText;
         bool operator==(const CycleHintLayout&) const = default;
     };
 
@@ -96,7 +105,10 @@ public:
     /// that turning the page does not make the pill breathe.
     static PageArrowsLayout pageArrowsLayout(const QString& indicator);
     static QSizeF warningSize(const QString& text);
-    static CycleHintLayout cycleHintLayout(const QString& keycap, const QString& nextModeTitle);
+    /// The keycap over the next mode's title. The title fits in `room` (never less than the
+    /// keycap's width) by shrinking down to `MinimumTitleScale` of its size, then by being cut.
+    static CycleHintLayout cycleHintLayout(const QString& keycap, const QString& nextModeTitle,
+                                           double room = std::numeric_limits<double>::infinity());
     /// The mode button, the page arrows and the warning in a row, then the cycle hint; each part
     /// centred vertically; inset 12 and 8.
     static PillLayout pillLayout(const QSizeF& modeButton, const std::optional<QSizeF>& pageArrows,
@@ -145,6 +157,7 @@ Q_SIGNALS:
     void modeMenuPresentedChanged(bool presented);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "common/AppLocalization.h"
 #include "input/LocalEventMonitor.h"
+#include "keymap/KeymapPopoverStyle.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -16,14 +17,25 @@
 namespace quillora {
 
 KeymapKeyPopover::Geometry KeymapKeyPopover::placement(const QRect& anchor, const QSize& contentSize,
-                                                       const QRect& screen)
+                                                       const QRect& bounds)
 {
     const QSize size(std::max(contentSize.width(), 2 * (CornerRadius + ArrowHalfWidth)),
                      std::max(contentSize.height(), 2 * CornerRadius) + ArrowHeight);
     const int anchorMidX = anchor.left() + anchor.width() / 2;
     QRect window(QPoint(anchorMidX - size.width() / 2, anchor.bottom() + 1), size);
-    if (!screen.isEmpty()) {
-        const QRect room = screen.adjusted(ScreenMargin, ScreenMargin, -ScreenMargin, -ScreenMargin);
+    bool above = false;
+    if (!bounds.isEmpty()) {
+        const QRect room = bounds.adjusted(ScreenMargin, ScreenMargin, -ScreenMargin, -ScreenMargin);
+        const int roomBelow = room.bottom() - anchor.bottom();
+        const int roomAbove = anchor.top() - room.top();
+        // Below as long as it fits; above when only that fits, or when it has more room.
+        above = size.height() > roomBelow && (size.height() <= roomAbove || roomAbove > roomBelow);
+        if (above)
+            window.moveBottom(anchor.top() - 1);
+        if (window.bottom() > room.bottom())
+            window.moveBottom(room.bottom());
+        if (window.top() < room.top())
+            window.moveTop(room.top());
         if (window.right() > room.right())
             window.moveRight(room.right());
         if (window.left() < room.left())
@@ -31,13 +43,24 @@ KeymapKeyPopover::Geometry KeymapKeyPopover::placement(const QRect& anchor, cons
     }
     const int lowest = CornerRadius + ArrowHalfWidth;
     const int highest = window.width() - CornerRadius - ArrowHalfWidth;
-    return {window, std::clamp(anchorMidX - window.left(), lowest, std::max(lowest, highest))};
+    return {window, std::clamp(anchorMidX - window.left(), lowest, std::max(lowest, highest)), above};
+}
+
+QRect KeymapKeyPopover::boundsFor(const QWidget& anchor)
+{
+    const QWidget* window = anchor.window();
+    if (window && window != &anchor)
+        return QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+    const QScreen* screen = anchor.screen();
+    return screen ? screen->availableGeometry() : QRect();
 }
 
 KeymapKeyPopover::KeymapKeyPopover(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    // The Keymap is dark, and so are its popovers: the header's and the keys' alike.
+    setPalette(KeymapPopoverStyle::darkPalette(palette()));
     if (auto* localization = AppLocalization::shared())
         setLayoutDirection(localization->layoutDirection());
 }
@@ -53,7 +76,7 @@ void KeymapKeyPopover::setContent(QWidget* content)
     m_content = content;
     if (m_content) {
         m_content->setParent(this);
-        m_content->move(0, ArrowHeight);
+        m_content->move(0, m_geometry.opensAbove ? 0 : ArrowHeight);
         m_content->show();
     }
 }
@@ -73,17 +96,16 @@ bool KeymapKeyPopover::isPressOutside(QObject* receiver, QEvent* event)
     return !geometry().contains(press.globalPosition().toPoint());
 }
 
-void KeymapKeyPopover::showBelow(const QWidget& anchor)
+void KeymapKeyPopover::showAt(const QWidget& anchor)
 {
     const QSize contentSize = m_content ? m_content->sizeHint().expandedTo(m_content->minimumSize()) : QSize();
     if (m_content)
         m_content->resize(contentSize);
     const QRect anchorRect(anchor.mapToGlobal(QPoint(0, 0)), anchor.size());
-    const QScreen* screen = anchor.screen();
-    m_geometry = placement(anchorRect, contentSize, screen ? screen->availableGeometry() : QRect());
+    m_geometry = placement(anchorRect, contentSize, boundsFor(anchor));
     setGeometry(m_geometry.window);
     if (m_content)
-        m_content->setGeometry(0, ArrowHeight, width(), height() - ArrowHeight);
+        m_content->setGeometry(0, m_geometry.opensAbove ? 0 : ArrowHeight, width(), height() - ArrowHeight);
     if (!isVisible()) {
         m_openingButtons = QGuiApplication::mouseButtons();
         m_outsidePresses = std::make_unique<LocalEventMonitor>(
@@ -114,13 +136,18 @@ void KeymapKeyPopover::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF body(0.5, ArrowHeight + 0.5, width() - 1, height() - ArrowHeight - 1);
+    const bool above = m_geometry.opensAbove;
+    const double bodyTop = above ? 0.5 : ArrowHeight + 0.5;
+    const QRectF body(0.5, bodyTop, width() - 1, height() - ArrowHeight - 1);
     QPainterPath shape;
     shape.addRoundedRect(body, CornerRadius, CornerRadius);
+    // The arrow points at the key: up from the top edge, or down from the bottom one.
+    const double base = above ? body.bottom() - 1 : ArrowHeight + 1;
+    const double tip = above ? height() - 0.5 : 0.5;
     QPainterPath arrow;
-    arrow.moveTo(m_geometry.arrowX - ArrowHalfWidth, ArrowHeight + 1);
-    arrow.lineTo(m_geometry.arrowX, 0.5);
-    arrow.lineTo(m_geometry.arrowX + ArrowHalfWidth, ArrowHeight + 1);
+    arrow.moveTo(m_geometry.arrowX - ArrowHalfWidth, base);
+    arrow.lineTo(m_geometry.arrowX, tip);
+    arrow.lineTo(m_geometry.arrowX + ArrowHalfWidth, base);
     arrow.closeSubpath();
     shape = shape.united(arrow);
     QColor fill = palette().color(QPalette::Window);

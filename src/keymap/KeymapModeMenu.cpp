@@ -17,6 +17,9 @@ namespace {
 const QMarginsF rowPadding(KeymapModeMenu::RowHorizontalPadding, KeymapModeMenu::RowVerticalPadding,
                            KeymapModeMenu::RowHorizontalPadding, KeymapModeMenu::RowVerticalPadding);
 
+// The menu's rows, the modes and "Show Hidden Windows" alike, are medium.
+constexpr QFont::Weight rowWeight = KeymapModeMenu::RowWeight;
+
 QString hiddenWindowsText()
 {
     return AppLocalization::localizedString(QStringLiteral("Show Hidden Windows"));
@@ -32,12 +35,13 @@ KeymapModeMenu::Layout KeymapModeMenu::layout(const QList<KeymapMode>& modes, Ke
     // menu does not change width with the current mode), and never narrower than the minimum.
     double rowWidth = MinimumWidth - 2 * Inset;
     for (const KeymapMode mode : modes) {
-        const QSizeF label = KeymapPopoverStyle::labelSize(title(mode), false);
+        const QSizeF label = KeymapPopoverStyle::labelSize(title(mode), false, rowWeight);
         rowWidth = std::max(rowWidth, 2 * RowHorizontalPadding + label.width() + CheckmarkSpacing + CheckmarkSize);
     }
     const QString hidden = hiddenWindowsText();
     if (offersHiddenWindows)
-        rowWidth = std::max(rowWidth, 2 * RowHorizontalPadding + KeymapPopoverStyle::labelSize(hidden, true).width());
+        rowWidth = std::max(rowWidth,
+                            2 * RowHorizontalPadding + KeymapPopoverStyle::labelSize(hidden, true, rowWeight).width());
     rowWidth = std::ceil(rowWidth);
 
     double y = Inset;
@@ -54,7 +58,7 @@ KeymapModeMenu::Layout KeymapModeMenu::layout(const QList<KeymapMode>& modes, Ke
         Row row;
         row.mode = mode;
         row.title = title(mode);
-        row.rect = next(KeymapPopoverStyle::labelSize(row.title, false).height() + 2 * RowVerticalPadding);
+        row.rect = next(KeymapPopoverStyle::labelSize(row.title, false, rowWeight).height() + 2 * RowVerticalPadding);
         if (mode == current)
             row.checkmark = QRectF(row.rect.right() - RowHorizontalPadding - CheckmarkSize,
                                    row.rect.center().y() - CheckmarkSize / 2, CheckmarkSize, CheckmarkSize);
@@ -64,7 +68,8 @@ KeymapModeMenu::Layout KeymapModeMenu::layout(const QList<KeymapMode>& modes, Ke
         const QRectF band = next(2 * DividerPadding + KeymapPopoverStyle::DividerThickness);
         l.divider =
             QRectF(band.left(), band.top() + DividerPadding, band.width(), KeymapPopoverStyle::DividerThickness);
-        l.hiddenWindows = next(KeymapPopoverStyle::labelSize(hidden, true).height() + 2 * RowVerticalPadding);
+        l.hiddenWindows =
+            next(KeymapPopoverStyle::labelSize(hidden, true, rowWeight).height() + 2 * RowVerticalPadding);
     }
     l.size = QSizeF(rowWidth + 2 * Inset, y + Inset);
     return l;
@@ -79,6 +84,7 @@ KeymapModeMenu::KeymapModeMenu(const QList<KeymapMode>& modes, KeymapMode curren
     for (const Row& row : m_layout.rows) {
         auto* button =
             new KeymapPopoverButton(row.title, QString(), KeymapPopoverButton::Role::Normal, rowPadding, this);
+        button->setWeight(rowWeight);
         button->setAction([onSelect, mode = row.mode] {
             if (onSelect)
                 onSelect(mode);
@@ -89,6 +95,7 @@ KeymapModeMenu::KeymapModeMenu(const QList<KeymapMode>& modes, KeymapMode curren
     if (m_layout.hiddenWindows) {
         m_hiddenWindowsButton = new KeymapPopoverButton(hiddenWindowsText(), QStringLiteral("eye"),
                                                         KeymapPopoverButton::Role::Normal, rowPadding, this);
+        m_hiddenWindowsButton->setWeight(rowWeight);
         m_hiddenWindowsButton->setAction(std::move(onShowHiddenWindows));
         m_hiddenWindowsButton->setGeometry(m_layout.hiddenWindows->toRect());
     }

@@ -2,6 +2,7 @@
 
 #include "common/KeymapMode.h"
 
+#include <QFont>
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
@@ -32,6 +33,8 @@ public:
     static constexpr double CheckmarkSpacing = 12;
     static constexpr double CheckmarkSize = 13;
     static constexpr double DividerPadding = 3;
+    /// The rows' texts (and the eye of "Show Hidden Windows") are medium, as menu rows are.
+    static constexpr QFont::Weight RowWeight = QFont::Medium;
 
     struct Row {
         KeymapMode mode = KeymapMode::apps;

@@ -235,6 +235,9 @@ void KeymapModel::endHold()
     m_hold.holdPreviewWorkItem = {};
     m_hold.pendingHoldKeyCode.reset();
     m_hold.revealedHoldKeyCode.reset();
+    m_hold.releaseIsUncertain = false;
+    m_hold.revealIsDue = false;
+    m_hold.revealApps.clear();
     m_hold.previewRefreshTimer.cancel();
     m_hold.previewRefreshTimer = {};
     // Last: observers of the display see the hold already ended.
@@ -633,10 +636,33 @@ bool KeymapModel::beginHoldOrTap(quint16 keyCode, const QList<ApplicationItem>& 
         m_scheduler.postAfter(holdThreshold, [self = QPointer<KeymapModel>(this), keyCode, apps] {
             if (!self || self->m_hold.pendingHoldKeyCode != keyCode)
                 return;
+            if (self->m_hold.releaseIsUncertain) {
+                self->m_hold.revealIsDue = true;
+                self->m_hold.revealApps = apps;
+                return;
+            }
             if (self->beginHeldPreview(keyCode, apps))
                 self->m_hold.revealedHoldKeyCode = keyCode;
         });
     return true;
+}
+
+void KeymapModel::holdKeyMayBeUp(quint16 keyCode)
+{
+    if (m_hold.pendingHoldKeyCode == keyCode && !m_hold.revealedHoldKeyCode)
+        m_hold.releaseIsUncertain = true;
+}
+
+void KeymapModel::holdKeyIsStillDown(quint16 keyCode)
+{
+    if (m_hold.pendingHoldKeyCode != keyCode || !m_hold.releaseIsUncertain)
+        return;
+    m_hold.releaseIsUncertain = false;
+    if (!std::exchange(m_hold.revealIsDue, false))
+        return;
+    const QList<ApplicationItem> apps = std::exchange(m_hold.revealApps, {});
+    if (beginHeldPreview(keyCode, apps))
+        m_hold.revealedHoldKeyCode = keyCode;
 }
 
 void KeymapModel::prefetchDirectPreview(quint16 keyCode, const QList<ApplicationItem>& apps)

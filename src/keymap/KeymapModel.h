@@ -137,6 +137,13 @@ public:
         std::optional<DirectPreviewSnapshot> prefetchedDirectPreview;
         /// A held preview waiting for its prefetch.
         std::optional<quint16> awaitingDirectPreviewKeyCode;
+        /// The held key was reported up, and the report may yet prove half of a repeat.
+        bool releaseIsUncertain = false;
+        /// The preview came due while the release was uncertain: it shows once the key is known
+        /// to be still down.
+        bool revealIsDue = false;
+        /// The catalog the due preview was scheduled with.
+        QList<ApplicationItem> revealApps;
     };
 
     /// Builds the keyboard for the attached keyboard in the modern style, reads Accessibility
@@ -335,6 +342,17 @@ public:
     /// A key came up. Ends the preview when it had begun (true); performs the key's jump when
     /// it had not (its result); otherwise only clears a preview of this key still shown (false).
     bool resolveHoldOrTap(quint16 keyCode, const QList<ApplicationItem>& apps, const Dismiss& dismiss);
+    /// The held key was reported up, but the report may be half of a repeat: until it is known
+    /// (`holdKeyIsStillDown`, or `resolveHoldOrTap` for a real release) its preview does not
+    /// begin, so that a release before the threshold stays a tap however late it is confirmed.
+    void holdKeyMayBeUp(quint16 keyCode);
+    /// The held key is down after all: a preview that came due meanwhile begins now.
+    void holdKeyIsStillDown(quint16 keyCode);
+    /// A hold of `keyCode` is tracked: pending or with its preview begun.
+    bool isHolding(quint16 keyCode) const
+    {
+        return m_hold.pendingHoldKeyCode == keyCode || m_hold.revealedHoldKeyCode == keyCode;
+    }
     /// Shows the held preview of the key: its window, or its application with "Running" while it
     /// runs, with the prefetched image and a refresh of it. Waits without showing anything when
     /// the image of the window is not prefetched yet. Asks once per process for screen-capture

@@ -84,12 +84,15 @@ KeymapWindowController& KeymapOverlayManager::windowController()
     m_windowController = std::make_unique<KeymapWindowController>(
         m_rootView, *m_model, [self](quint16 keyCode) { return self && self->handleKeyCode(keyCode); },
         [self](quint16 keyCode) { return self && self->handleKeyUp(keyCode); },
-        KeymapWindowController::Services{m_services.platform, m_services.scheduler, m_services.clock,
-                                         m_services.performanceProfile});
+        KeymapWindowController::Services{
+            m_services.platform, m_services.scheduler, m_services.clock, m_services.performanceProfile,
+            m_keyReleaseSettleTime.value_or(PhysicalKeyState::hostSettleTime())});
     m_windowController->onClose = [self] {
         if (!self)
             return;
-        self->setIsVisible(false);
+        // A hide has said so already; Escape's closing says it here.
+        if (self->m_isVisible)
+            self->setIsVisible(false);
         self->m_model->setPresented(false);
         self->m_model->windowPreviews().cancel();
     };
@@ -98,6 +101,13 @@ KeymapWindowController& KeymapOverlayManager::windowController()
             self->hide();
     };
     return *m_windowController;
+}
+
+void KeymapOverlayManager::setKeyReleaseSettleTime(double seconds)
+{
+    m_keyReleaseSettleTime = seconds;
+    if (m_windowController)
+        m_windowController->setKeyReleaseSettleTime(seconds);
 }
 
 void KeymapOverlayManager::setIsVisible(bool visible)

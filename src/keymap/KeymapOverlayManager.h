@@ -107,6 +107,10 @@ public:
     /// windows' applications, the active application and the favourites.
     void prefetchVisibleIcons();
 
+    /// How long the panel lets a key's release wait for the press that would make it half of a
+    /// repeat (`PhysicalKeyState`); until set, what the window system needs.
+    void setKeyReleaseSettleTime(double seconds);
+
     /// The panel, when it has been built.
     KeymapWindowController* existingWindowController() const { return m_windowController.get(); }
     /// The panel, built on first use.
@@ -132,6 +136,7 @@ private:
     bool m_isWarmed = false;
     bool m_hasPreparedShow = false;
     std::optional<platform::ProcessID> m_preparedTargetProcessIdentifier;
+    std::optional<double> m_keyReleaseSettleTime;
     KeymapRootView* m_rootView = nullptr;
     std::unique_ptr<KeymapWindowController> m_windowController;
 };

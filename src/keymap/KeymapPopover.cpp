@@ -1,6 +1,6 @@
 #include "keymap/KeymapPopover.h"
 
-#include "common/VisualEffectView.h"
+#include "keymap/KeymapPopoverStyle.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -46,10 +46,7 @@ KeymapPopover::KeymapPopover(QWidget& anchor, QWidget* content)
       m_anchor(&anchor)
 {
     // The Keymap is always dark, and so are its popovers.
-    QPalette dark = palette();
-    dark.setColor(QPalette::Window, VisualEffectView::fillColor(VisualEffectView::Material::Popover));
-    dark.setColor(QPalette::WindowText, QColor(235, 235, 240));
-    setPalette(dark);
+    setPalette(KeymapPopoverStyle::darkPalette(palette()));
     setLayoutDirection(anchor.layoutDirection());
     setContent(content);
     anchor.installEventFilter(this);

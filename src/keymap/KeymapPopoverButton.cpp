@@ -31,15 +31,24 @@ KeymapPopoverButton::KeymapPopoverButton(const QString& text, const QString& sym
     });
 }
 
+void KeymapPopoverButton::setWeight(QFont::Weight weight)
+{
+    if (weight == m_weight)
+        return;
+    m_weight = weight;
+    updateGeometry();
+    update();
+}
+
 KeymapPopoverStyle::Label KeymapPopoverButton::currentLabel() const
 {
     return KeymapPopoverStyle::label(text(), !m_symbol.isEmpty(), QRectF(rect()).marginsRemoved(m_padding),
-                                     layoutDirection());
+                                     layoutDirection(), m_weight);
 }
 
 QSize KeymapPopoverButton::sizeHint() const
 {
-    const QSizeF label = KeymapPopoverStyle::labelSize(text(), !m_symbol.isEmpty());
+    const QSizeF label = KeymapPopoverStyle::labelSize(text(), !m_symbol.isEmpty(), m_weight);
     return QSize(int(std::ceil(label.width() + m_padding.left() + m_padding.right())),
                  int(std::ceil(label.height() + m_padding.top() + m_padding.bottom())));
 }

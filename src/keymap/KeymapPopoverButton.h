@@ -26,6 +26,10 @@ public:
     /// closing): a copy of it runs.
     void setAction(std::function<void()> action) { m_action = std::move(action); }
 
+    /// The weight of the label (regular unless set).
+    void setWeight(QFont::Weight weight);
+    QFont::Weight weight() const { return m_weight; }
+
     const QString& symbol() const { return m_symbol; }
     Role role() const { return m_role; }
     /// The label where this button draws it now, in its own coordinates.
@@ -41,6 +45,7 @@ private:
     QString m_symbol;
     Role m_role;
     QMarginsF m_padding;
+    QFont::Weight m_weight = QFont::Normal;
     std::function<void()> m_action;
 };
 

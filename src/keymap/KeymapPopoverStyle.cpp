@@ -2,6 +2,7 @@
 
 #include "catalog/AppIconView.h"
 #include "common/SymbolImages.h"
+#include "common/VisualEffectView.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -41,9 +42,9 @@ QFont headingFont()
     return systemFont(11, QFont::DemiBold);
 }
 
-QFont buttonFont()
+QFont buttonFont(QFont::Weight weight)
 {
-    return systemFont(13, QFont::Normal);
+    return systemFont(13, weight);
 }
 
 Heading heading(const QString& title, double width, double top)
@@ -61,18 +62,20 @@ Heading heading(const QString& title, double width, double top)
     return h;
 }
 
-QSizeF labelSize(const QString& text, bool withSymbol)
+QSizeF labelSize(const QString& text, bool withSymbol, QFont::Weight weight)
 {
-    const QFontMetricsF metrics(buttonFont());
+    const QFontMetricsF metrics(buttonFont(weight));
     const double symbolWidth = withSymbol ? SymbolSize + SymbolSpacing : 0;
     const double height = std::max(withSymbol ? SymbolSize : 0.0, metrics.lineSpacing());
     return QSizeF(std::ceil(symbolWidth + metrics.horizontalAdvance(text)), std::ceil(height));
 }
 
-Label label(const QString& text, bool withSymbol, const QRectF& content, Qt::LayoutDirection direction)
+Label label(const QString& text, bool withSymbol, const QRectF& content, Qt::LayoutDirection direction,
+            QFont::Weight weight)
 {
     Label l;
-    const QFontMetricsF metrics(buttonFont());
+    l.weight = weight;
+    const QFontMetricsF metrics(buttonFont(weight));
     double x = content.left();
     if (withSymbol) {
         l.symbolRect = QRectF(x, content.center().y() - SymbolSize / 2, SymbolSize, SymbolSize);
@@ -99,6 +102,34 @@ QRectF mirrored(const QRectF& rect, double width, Qt::LayoutDirection direction)
     if (direction != Qt::RightToLeft)
         return rect;
     return QRectF(width - rect.right(), rect.top(), rect.width(), rect.height());
+}
+
+QPalette darkPalette(QPalette palette)
+{
+    const QColor text(235, 235, 240);
+    const QColor window = VisualEffectView::fillColor(VisualEffectView::Material::Popover);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QColor groupText = group == QPalette::Disabled ? withAlpha(text, 0.35) : text;
+        palette.setColor(group, QPalette::Window, window);
+        palette.setColor(group, QPalette::WindowText, groupText);
+        palette.setColor(group, QPalette::Text, groupText);
+        palette.setColor(group, QPalette::ButtonText, groupText);
+        palette.setColor(group, QPalette::BrightText, Qt::white);
+        palette.setColor(group, QPalette::PlaceholderText, withAlpha(text, 0.45));
+        palette.setColor(group, QPalette::Base, QColor(28, 28, 32));
+        palette.setColor(group, QPalette::AlternateBase, QColor(38, 38, 42));
+        palette.setColor(group, QPalette::Button, QColor(58, 58, 62));
+        palette.setColor(group, QPalette::Light, QColor(86, 86, 92));
+        palette.setColor(group, QPalette::Midlight, QColor(70, 70, 76));
+        palette.setColor(group, QPalette::Mid, QColor(52, 52, 56));
+        palette.setColor(group, QPalette::Dark, QColor(22, 22, 26));
+        palette.setColor(group, QPalette::Shadow, Qt::black);
+        palette.setColor(group, QPalette::Highlight, QColor(10, 132, 255));
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+        palette.setColor(group, QPalette::ToolTipBase, QColor(50, 50, 54));
+        palette.setColor(group, QPalette::ToolTipText, text);
+    }
+    return palette;
 }
 
 QColor secondaryColor(const QPalette& palette)
@@ -142,9 +173,11 @@ void paintLabel(QPainter& painter, const Label& label, const QString& symbol, co
                 Qt::LayoutDirection direction)
 {
     if (label.symbolRect)
-        SymbolImages::paint(painter, symbol, *label.symbolRect, SymbolImages::Weight::Regular, color);
+        SymbolImages::paint(painter, symbol, *label.symbolRect,
+                            label.weight >= QFont::Medium ? SymbolImages::Weight::Medium : SymbolImages::Weight::Regular,
+                            color);
     painter.save();
-    painter.setFont(buttonFont());
+    painter.setFont(buttonFont(label.weight));
     painter.setPen(color);
     const int alignment = (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
     painter.drawText(label.textRect, alignment | Qt::TextSingleLine, label.text);

@@ -33,8 +33,9 @@ constexpr double SymbolSpacing = 6;
 QFont systemFont(int points, QFont::Weight weight);
 /// The heading: the system font at 11 points, semibold.
 QFont headingFont();
-/// The buttons' texts: the system font at 13 points, regular.
-QFont buttonFont();
+/// The buttons' texts: the system font at 13 points, regular unless `weight` says otherwise
+/// (the mode menu's rows are medium).
+QFont buttonFont(QFont::Weight weight = QFont::Normal);
 
 struct Heading {
     /// The heading with its padding, the popover's full width.
@@ -57,19 +58,27 @@ struct Label {
     QRectF textRect;
     /// The text as drawn: elided at the tail when the room is too small.
     QString text;
+    /// The weight of the text, and of the symbol's lines.
+    QFont::Weight weight = QFont::Normal;
 
     bool operator==(const Label&) const = default;
 };
 
 /// The label's natural size: the symbol (when there is one), the spacing, the text on one line.
-QSizeF labelSize(const QString& text, bool withSymbol);
+QSizeF labelSize(const QString& text, bool withSymbol, QFont::Weight weight = QFont::Normal);
 
 /// The label at the leading edge of `content`, centred vertically, in `direction`.
-Label label(const QString& text, bool withSymbol, const QRectF& content, Qt::LayoutDirection direction);
+Label label(const QString& text, bool withSymbol, const QRectF& content, Qt::LayoutDirection direction,
+            QFont::Weight weight = QFont::Normal);
 
 /// `rect` reflected across the middle of a box `width` wide when `direction` is right to left;
 /// unchanged otherwise.
 QRectF mirrored(const QRectF& rect, double width, Qt::LayoutDirection direction);
+
+/// `palette` in the Keymap's dark look, which every popover of the Keymap has (the header's
+/// mode menu and the keys' popovers): the popover material behind light text, a darker well for
+/// text fields, a blue highlight, and dimmed texts when disabled.
+QPalette darkPalette(QPalette palette);
 
 /// Secondary text: the palette's text colour at half strength.
 QColor secondaryColor(const QPalette& palette);

@@ -84,8 +84,10 @@ KeymapWindowController::KeymapWindowController(QWidget* rootView, KeymapModel& m
       m_model(model),
       m_onKeyCode(std::move(onKeyCode)),
       m_onKeyUp(std::move(onKeyUp)),
-      m_services(services)
+      m_services(services),
+      m_physicalKeys(services.scheduler, services.keyReleaseSettleTime)
 {
+    m_physicalKeys.onRelease = [this](quint16 keyCode) { keyWentUp(keyCode); };
     QRectF frame(0, 0, 1280, 800);
     const QList<platform::Screen> screens = m_services.platform.displays->screens();
     if (!screens.isEmpty())
@@ -156,6 +158,7 @@ void KeymapWindowController::warm()
 std::optional<platform::Screen> KeymapWindowController::beginShow(const std::optional<platform::Screen>& screen)
 {
     m_model.keyPressStates().reset();
+    m_physicalKeys.reset();
     m_model.cancelHoldTracking();
     m_model.setCapsLockOn((m_services.platform.eventTaps->currentModifierFlags() & ModifierFlag::capsLock) != 0);
 
@@ -176,6 +179,8 @@ std::optional<platform::Screen> KeymapWindowController::beginShow(const std::opt
 
 void KeymapWindowController::orderOut()
 {
+    // Keys held now are not the next showing's; a release still waiting is dropped.
+    m_physicalKeys.reset();
     m_window->setIgnoresMouseEvents(true);
     m_window->setAlpha(0);
     m_window->orderOut();
@@ -192,6 +197,7 @@ KeymapWindowController::KeyEvent KeymapWindowController::keyEvent(const QKeyEven
     // Read on the board drawn, so that the key pressed lights its own key on an ISO keyboard too.
     key.keyCode = QtKeyTranslation::virtualKeyCode(event, m_model.layout().physicalLayout).value_or(noKeyCode);
     key.isARepeat = event.isAutoRepeat();
+    key.timestamp = event.timestamp();
     const auto* widget = receiver && receiver->isWidgetType() ? static_cast<const QWidget*>(receiver) : nullptr;
     key.isInPanel = widget && widget->window() == m_window.get();
 
@@ -257,13 +263,32 @@ bool KeymapWindowController::handleKeyEventSteps(const KeyEvent& event)
     if (field && field->isComposing())
         return false;
 
+    bool isARepeat = event.isARepeat;
     switch (event.type) {
-    case KeyEvent::Type::keyDown:
+    case KeyEvent::Type::keyDown: {
+        const bool wasShowing = isShowing();
+        if (m_physicalKeys.press(event.keyCode, event.isARepeat, event.timestamp) == PhysicalKeyState::Press::repeat) {
+            isARepeat = true;
+            m_model.holdKeyIsStillDown(event.keyCode);
+        }
+        // Another key's release settled on the way may have jumped and closed the panel.
+        if (wasShowing && !isShowing())
+            return false;
         m_model.keyPressStates().setPressed(true, event.keyCode);
         break;
+    }
     case KeyEvent::Type::keyUp:
-        m_model.keyPressStates().setPressed(false, event.keyCode);
-        return m_onKeyUp && m_onKeyUp(event.keyCode);
+        switch (m_physicalKeys.release(event.keyCode, event.isARepeat, event.timestamp)) {
+        case PhysicalKeyState::Release::now:
+            return keyWentUp(event.keyCode);
+        case PhysicalKeyState::Release::pending:
+            m_model.holdKeyMayBeUp(event.keyCode);
+            break;
+        case PhysicalKeyState::Release::repeat:
+            break;
+        }
+        // Kept while the key is held, as its later release will be.
+        return m_model.isHolding(event.keyCode);
     case KeyEvent::Type::flagsChanged:
         updateModifierPressedState(event.keyCode, event.modifierFlags);
         return false;
@@ -283,7 +308,7 @@ bool KeymapWindowController::handleKeyEventSteps(const KeyEvent& event)
     }
     if (!event.isInPanel)
         return false;
-    if (event.isARepeat)
+    if (isARepeat)
         return true;
     if (event.modifierFlags & ModifierFlag::controlOptionCommandMask)
         return false;
@@ -293,6 +318,12 @@ bool KeymapWindowController::handleKeyEventSteps(const KeyEvent& event)
     return std::any_of(keys.cbegin(), keys.cend(), [&event](const KeyboardKeySpec& key) {
         return key.keyCode == event.keyCode && isSwallowedKind(key.kind.kindCase());
     });
+}
+
+bool KeymapWindowController::keyWentUp(quint16 keyCode)
+{
+    m_model.keyPressStates().setPressed(false, keyCode);
+    return m_onKeyUp && m_onKeyUp(keyCode);
 }
 
 void KeymapWindowController::updateModifierPressedState(quint16 keyCode, quint64 flags)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "keymap/PhysicalKeyState.h"
 #include "platform/Types.h"
 
 #include <QObject>
@@ -44,6 +45,9 @@ public:
         const Clock& clock;
         /// Every key event the panel looks at is timed there.
         PerformanceProfile& performanceProfile;
+        /// How long a key's release may wait for the press that makes it half of a repeat
+        /// (`PhysicalKeyState`).
+        double keyReleaseSettleTime = PhysicalKeyState::hostSettleTime();
     };
 
     /// One key event as the panel's key handling reads it.
@@ -54,6 +58,8 @@ public:
         /// The modifier-flag bits held once the event has taken effect (Caps Lock included).
         quint64 modifierFlags = 0;
         bool isARepeat = false;
+        /// When the window system saw the key, in milliseconds; 0 when unknown.
+        quint64 timestamp = 0;
         /// The event belongs to the panel's window.
         bool isInPanel = true;
     };
@@ -100,7 +106,16 @@ public:
     bool isShowing() const;
 
     /// The key handling's steps for one event; true swallows it. Times itself.
+    ///
+    /// A held key's repeats never reach the owner's callbacks, marked as repeats or not: a press
+    /// of a key that is down is swallowed, and a release that may be half of a repeat is
+    /// answered only once it proves real (`PhysicalKeyState`); the drawn key stays pressed
+    /// meanwhile, so it does not flicker.
     bool handleLocalKeyEvent(const KeyEvent& event);
+
+    /// The keys the panel holds to be down.
+    const PhysicalKeyState& physicalKeys() const { return m_physicalKeys; }
+    void setKeyReleaseSettleTime(double seconds) { m_physicalKeys.setSettleTime(seconds); }
 
     /// Sets the drawn modifier key's pressed state from `flags`; Caps Lock sets only the model's
     /// Caps Lock flag (when it changed); other keys, right Control among them, change nothing.
@@ -120,6 +135,8 @@ protected:
 private:
     bool handleQtKeyEvent(QObject* receiver, QEvent* event);
     bool handleKeyEventSteps(const KeyEvent& event);
+    /// A key went up for real: it is drawn released and handed to the owner.
+    bool keyWentUp(quint16 keyCode);
     void renderOffscreen();
 
     KeymapModel& m_model;
@@ -129,6 +146,7 @@ private:
     std::unique_ptr<OverlayWindow> m_window;
     QPointer<QWidget> m_hostingView;
     std::unique_ptr<LocalEventMonitor> m_keyMonitor;
+    PhysicalKeyState m_physicalKeys;
 };
 
 } // namespace quillora

@@ -52,13 +52,9 @@ WindowShortcutBindingStore::Bindings WindowShortcutBindingStore::load() const
 
 void WindowShortcutBindingStore::save(const Bindings& bindings)
 {
-    QJsonObject object;
-    for (auto app = bindings.begin(); app != bindings.end(); ++app) {
-        QJsonObject windows;
-        for (auto window = app->begin(); window != app->end(); ++window)
-            windows.insert(window.key(), int(window.value()));
-        object.insert(app.key(), windows);
-    }
+    const QJsonObject object = KeymapJsonValue::objectInNameOrder(bindings, [](const WindowBindings& windows) {
+        return KeymapJsonValue::objectInNameOrder(windows, [](quint16 keyCode) { return int(keyCode); });
+    });
     KeymapJsonValue::writeObject(defaults(), storageKey(), object);
 }
 

@@ -1,4 +1,6 @@
+#include "base/ManualScheduler.h"
 #include "base/UserDefaults.h"
+#include "base/WorkQueue.h"
 
 #include <QCborMap>
 #include <QCborValue>
@@ -99,7 +101,95 @@ private Q_SLOTS:
         QCOMPARE(d.doubleValue("b"), std::optional<double>(2.5));
     }
 
-    // Every change writes the whole file, on the main thread. Keys the program does not know
+    // Given a scheduler, changes are written off the main thread, together, `writeDelay` after
+    // the first of them: the file is not touched until the queue runs the one write.
+    void changesAreWrittenTogetherOnTheQueue()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("nested/defaults.cbor");
+        ManualScheduler scheduler;
+        WorkQueue writer("Quillora.Defaults", 1, scheduler, WorkQueue::Mode::Manual);
+        UserDefaults d(path, scheduler, writer);
+        for (int i = 0; i < 100; ++i)
+            d.setInteger("count", i);
+        d.setBool("flag", true);
+        QVERIFY(!QFile::exists(path));
+        scheduler.advance(UserDefaults::writeDelay - 0.01);
+        QCOMPARE(writer.pendingCount(), 0);
+        scheduler.advance(0.02);
+        QCOMPARE(writer.pendingCount(), 1);
+        QVERIFY(!QFile::exists(path)); // not on this thread
+        QVERIFY(!d.hasUnsavedChanges());
+
+        writer.runAll();
+        const UserDefaults reloaded(path);
+        QCOMPARE(reloaded.integerValue("count"), std::optional<qint64>(99));
+        QCOMPARE(reloaded.boolValue("flag"), std::optional<bool>(true));
+        scheduler.advance(10 * UserDefaults::writeDelay);
+        QCOMPARE(writer.pendingCount(), 0); // nothing changed since
+    }
+
+    // A change made while a write is under way is never lost: the next write takes it, and at
+    // the end the store writes what is left before it goes; an older write still queued then
+    // does not put back older values.
+    void noChangeIsLost_data()
+    {
+        QTest::addColumn<bool>("storeGoesAway");
+        QTest::newRow("the next write takes it") << false;
+        QTest::newRow("written when the store goes") << true;
+    }
+
+    void noChangeIsLost()
+    {
+        QFETCH(bool, storeGoesAway);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("defaults.cbor");
+        ManualScheduler scheduler;
+        WorkQueue writer("Quillora.Defaults", 1, scheduler, WorkQueue::Mode::Manual);
+        auto d = std::make_unique<UserDefaults>(path, scheduler, writer);
+        d->setString("first", "a");
+        scheduler.advance(UserDefaults::writeDelay); // the write of "first" is handed over
+        d->setString("second", "b"); // ... and this comes while it waits or runs
+        QVERIFY(d->hasUnsavedChanges());
+        if (storeGoesAway) {
+            d.reset();
+        } else {
+            writer.runAll();
+            QVERIFY(!UserDefaults(path).contains("second"));
+            scheduler.advance(UserDefaults::writeDelay);
+        }
+        writer.runAll();
+        const UserDefaults reloaded(path);
+        QCOMPARE(reloaded.stringValue("first"), std::optional<QString>("a"));
+        QCOMPARE(reloaded.stringValue("second"), std::optional<QString>("b"));
+    }
+
+    // A write that fails keeps the values unsaved; the next one writes them.
+    void aFailedWriteIsTriedAgain()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("settings");
+        {
+            QFile blocker(folder); // a file where the folder should be
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        const QString path = folder + "/defaults.cbor";
+        ManualScheduler scheduler;
+        WorkQueue writer("Quillora.Defaults", 1, scheduler, WorkQueue::Mode::Manual);
+        UserDefaults d(path, scheduler, writer);
+        d.setBool("flag", true);
+        scheduler.advance(UserDefaults::writeDelay);
+        writer.runAll();
+        scheduler.runPending();
+        QVERIFY(d.hasUnsavedChanges());
+
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(d.flush());
+        QVERIFY(!d.hasUnsavedChanges());
+        QCOMPARE(UserDefaults(path).boolValue("flag"), std::optional<bool>(true));
+    }
+
+    // Without a scheduler every change writes the whole file at once. Keys the program does not know
     // (another version's, or written by hand) are kept, and many of them must not make a change
     // slow: 200,000 of them took 84 s to write when each key was looked up on insertion, and take
     // a tenth of a second now (the bound leaves room for a loaded machine and a sanitizer build).

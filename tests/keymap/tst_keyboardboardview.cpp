@@ -279,6 +279,68 @@ private Q_SLOTS:
         QVERIFY(b.openPopovers().isEmpty());
     }
 
+    // A popover opens below its key while it fits there, else above it; always inside the
+    // panel, in the Keymap's dark look. The same for the picker, a window's menu and the hide
+    // confirmation.
+    void keyPopoversStayInThePanel_data()
+    {
+        QTest::addColumn<KeymapMode>("mode");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("panelEndsUnderTheKey");
+        QTest::addColumn<bool>("confirmHide");
+        QTest::addColumn<bool>("above");
+        QTest::newRow("the picker on the bottom letter row") << KeymapMode::favorites << 6 << false << false << true; // Z
+        QTest::newRow("the picker on the modifier row") << KeymapMode::favorites << 55 << false << false << true; // Command
+        QTest::newRow("a window's menu with room below") << KeymapMode::windows << -1 << false << false << false;
+        QTest::newRow("a window's menu without") << KeymapMode::windows << -1 << true << false << true;
+        QTest::newRow("the hide confirmation without") << KeymapMode::windows << -1 << true << true << true;
+    }
+
+    void keyPopoversStayInThePanel()
+    {
+        QFETCH(KeymapMode, mode);
+        QFETCH(int, code);
+        QFETCH(bool, panelEndsUnderTheKey);
+        QFETCH(bool, confirmHide);
+        QFETCH(bool, above);
+        Board b;
+        b.model->selectMode(mode);
+        KeyboardKeyView& key = b.keyWithCode(code < 0 ? b.keyOfWindow(QStringLiteral("Mail 2")) : quint16(code));
+        if (panelEndsUnderTheKey)
+            b.panel.resize(b.panel.width(), key.mapTo(&b.panel, QPoint(0, key.height())).y() + 40);
+        if (mode == KeymapMode::favorites) {
+            b.click(key);
+        } else {
+            b.rightClick(key);
+            if (confirmHide)
+                b.choose(b.popoverOf<KeymapKeyActionMenu>(key), KeymapKeyActionMenu::Entry::Hide);
+        }
+        KeymapKeyPopover* popover = key.popover();
+        QVERIFY(popover);
+        QVERIFY(!confirmHide || b.popoverOf<KeymapWindowHideConfirmation>(key));
+        const QRect panel(b.panel.mapToGlobal(QPoint(0, 0)), b.panel.size());
+        const QRect keyRect(key.mapToGlobal(QPoint(0, 0)), key.size());
+        const QRect room = panel.adjusted(8, 8, -8, -8);
+        QVERIFY(room.contains(popover->geometry()));
+        QCOMPARE(popover->currentGeometry().opensAbove, above);
+        QCOMPARE(popover->geometry().height() <= room.bottom() - keyRect.bottom(), !above);
+        if (!above)
+            QCOMPARE(popover->geometry().top(), keyRect.bottom() + 1);
+        else if (popover->geometry().height() <= keyRect.top() - room.top())
+            QCOMPARE(popover->geometry().bottom(), keyRect.top() - 1);
+
+        // Dark behind light text, the content too.
+        for (const QWidget* widget : {static_cast<QWidget*>(popover), popover->content()}) {
+            QVERIFY(widget->palette().color(QPalette::Window).lightnessF() < 0.3);
+            QVERIFY(widget->palette().color(QPalette::WindowText).lightnessF() > 0.8);
+        }
+        QImage image(popover->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        popover->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QColor middle = image.pixelColor(image.rect().center());
+        QVERIFY2(middle.alpha() > 200 && middle.lightnessF() < 0.3, qPrintable(middle.name(QColor::HexArgb)));
+    }
+
     void windowMenuAndHideConfirmation()
     {
         Board b;

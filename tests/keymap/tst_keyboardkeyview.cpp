@@ -394,22 +394,44 @@ private Q_SLOTS:
     void popoverGeometry_data()
     {
         QTest::addColumn<QRect>("anchor");
+        QTest::addColumn<QSize>("content");
         QTest::addColumn<QRect>("window");
         QTest::addColumn<int>("arrowX");
-        // 200 × 100 content: a window 200 × 110 (the arrow on top).
-        QTest::newRow("centred under the key") << QRect(400, 300, 60, 60) << QRect(330, 360, 200, 110) << 100;
-        QTest::newRow("pushed in from the left edge") << QRect(0, 300, 60, 60) << QRect(8, 360, 200, 110) << 23;
-        QTest::newRow("pushed in from the right edge") << QRect(950, 300, 50, 60) << QRect(792, 360, 200, 110) << 177;
+        QTest::addColumn<bool>("above");
+        // In a panel of 1000 × 800: 200 × 100 content makes a window 200 × 110 (with the arrow).
+        const QSize small(200, 100);
+        QTest::newRow("centred under the key")
+            << QRect(400, 300, 60, 60) << small << QRect(330, 360, 200, 110) << 100 << false;
+        QTest::newRow("pushed in from the left edge")
+            << QRect(0, 300, 60, 60) << small << QRect(8, 360, 200, 110) << 23 << false;
+        QTest::newRow("pushed in from the right edge")
+            << QRect(950, 300, 50, 60) << small << QRect(792, 360, 200, 110) << 177 << false;
+        QTest::newRow("just room below") << QRect(400, 622, 60, 60) << small << QRect(330, 682, 200, 110) << 100
+                                         << false;
+        QTest::newRow("above a key near the bottom")
+            << QRect(400, 700, 60, 60) << small << QRect(330, 590, 200, 110) << 100 << true;
+        QTest::newRow("above, pushed in from the right edge")
+            << QRect(950, 700, 50, 60) << small << QRect(792, 590, 200, 110) << 177 << true;
+        // The picker (320 × 410) on a low key: above it, whole.
+        QTest::newRow("a tall popover on the bottom row")
+            << QRect(300, 680, 60, 60) << QSize(320, 410) << QRect(170, 260, 320, 420) << 160 << true;
+        // Room on neither side: the roomier one, kept inside the panel.
+        QTest::newRow("too tall for either side")
+            << QRect(400, 250, 60, 60) << QSize(200, 600) << QRect(330, 182, 200, 610) << 100 << false;
     }
 
     void popoverGeometry()
     {
         QFETCH(QRect, anchor);
+        QFETCH(QSize, content);
         QFETCH(QRect, window);
         QFETCH(int, arrowX);
-        const auto g = KeymapKeyPopover::placement(anchor, QSize(200, 100), QRect(0, 0, 1000, 800));
+        QFETCH(bool, above);
+        const auto g = KeymapKeyPopover::placement(anchor, content, QRect(0, 0, 1000, 800));
         QCOMPARE(g.window, window);
         QCOMPARE(g.arrowX, arrowX);
+        QCOMPARE(g.opensAbove, above);
+        QVERIFY(QRect(8, 8, 984, 784).contains(g.window));
     }
 
     void popoverFollowsTheBinding()

@@ -7,6 +7,7 @@
 #include "support/KeymapModelFixture.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QScrollArea>
@@ -192,6 +193,104 @@ private Q_SLOTS:
         // Not composing: the bound text goes into the field again.
         view.setSearchText(QStringLiteral("ma"));
         QCOMPARE(field->text(), QStringLiteral("ma"));
+    }
+
+    // The list ranks again at every change of what the field shows, also while an input method
+    // composes, and the composition is left as it is.
+    void compositionReranksAsItGrows()
+    {
+        Picker x;
+        KeymapAppPickerView& view = x.open();
+        x.show();
+        IMETextField* field = view.searchField();
+        const auto ranked = [&](const QString& query) {
+            return namesOf(FuzzyMatcher::sortedMatches(query, x.appStore.apps()));
+        };
+        QTest::keyClick(field, 'a');
+        field->setCursorPosition(0);
+        preedit(field, QStringLiteral("m"));
+        QCOMPARE(view.searchText(), QStringLiteral("ma")); // composed before the typed "a"
+        QCOMPARE(x.rows(), ranked(QStringLiteral("ma")));
+        preedit(field, QStringLiteral("mu"));
+        QCOMPARE(x.rows(), ranked(QStringLiteral("mua")));
+        QVERIFY(field->isComposing());
+        QCOMPARE(field->text(), QStringLiteral("a")); // nothing was written into the field
+
+        preedit(field, QString()); // the composition dropped
+        QCOMPARE(view.searchText(), QStringLiteral("a"));
+        QCOMPARE(x.rows(), ranked(QStringLiteral("a")));
+        preedit(field, QStringLiteral("t"));
+        commit(field, QStringLiteral("t"));
+        QVERIFY(!field->isComposing());
+        QCOMPARE(field->text(), QStringLiteral("ta"));
+        QCOMPARE(view.searchText(), QStringLiteral("ta"));
+        QCOMPARE(x.rows(), ranked(QStringLiteral("ta")));
+    }
+
+    // Every row is reached without the pointer: Down leaves the field for the list, Up and Down
+    // move over the rows (Up from the first goes back), Return chooses.
+    void rowsAreReachedByKeyboard()
+    {
+        Picker x;
+        KeymapAppPickerView& view = x.open();
+        x.show();
+        QApplication::setActiveWindow(&view);
+        IMETextField* field = view.searchField();
+        QWidget* list = view.listView();
+        QTest::keyClick(field, 'm');
+        const QStringList rows = x.rows();
+        QVERIFY(rows.size() >= 3);
+
+        QTest::keyClick(field, Qt::Key_Down);
+        QVERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_Up);
+        QVERIFY(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(x.closes, 0);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(x.favoriteID(), x.app(rows[1]).id);
+        QCOMPARE(x.closes, 1);
+    }
+
+    // Assistive technology sees each row as a button named after its application; pressing it
+    // chooses it. The rows follow the ranking.
+    void rowsAreButtonsForAssistiveTechnology()
+    {
+        Picker x;
+        x.model->assignFavorite(x.app(QStringLiteral("Notes")), Picker::key);
+        KeymapAppPickerView& view = x.open();
+        x.show();
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.listView());
+        QVERIFY(list);
+        const auto names = [&] {
+            QStringList out;
+            for (int i = 0; i < list->childCount(); ++i) {
+                QAccessibleInterface* row = list->child(i);
+                if (row->role() == QAccessible::Button && row->object() == nullptr)
+                    out << row->text(QAccessible::Name);
+            }
+            return out;
+        };
+        QCOMPARE(names(), x.rows());
+        // Last, the button that removes the current favourite.
+        QAccessibleInterface* remove = list->child(list->childCount() - 1);
+        QCOMPARE(remove->object(), view.removeButton());
+        QCOMPARE(remove->text(QAccessible::Name), QStringLiteral("Remove assignment"));
+
+        QTest::keyClick(view.searchField(), 'm');
+        QCOMPARE(names(), x.rows());
+        QAccessibleInterface* second = list->child(1);
+        QCOMPARE(list->indexOfChild(second), 1);
+        QVERIFY(QRect(view.listView()->mapToGlobal(QPoint(0, 0)), view.listView()->size()).contains(second->rect()));
+        QVERIFY(second->actionInterface());
+        const QString chosen = second->text(QAccessible::Name);
+        QCOMPARE(chosen, x.rows().value(1));
+        second->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(x.favoriteID(), x.app(chosen).id);
+        QCOMPARE(x.closes, 1);
     }
 
     void escapeClosesOnlyThePopover()

@@ -4,6 +4,7 @@
 #include "keymap/RunningAppBindingStore.h"
 #include "keymap/WindowShortcutBindingStore.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
@@ -97,6 +98,70 @@ private Q_SLOTS:
         store.save(many);
         QCOMPARE(store.load(), many);
         QVERIFY(!defaults.dataValue(windowKey)->contains(' '));
+    }
+
+    // The stored bytes are what they always were: compact JSON whose members follow their names
+    // in UTF-16 order (a character beyond U+FFFF before U+FB01), the lists as they were given.
+    void savedValuesKeepTheirBytes()
+    {
+        UserDefaults defaults;
+        const QString emoji = QString::fromUcs4(U"\U0001F600");
+        const QString ligature(QChar(0xFB01));
+        WindowShortcutBindingStore(defaults).save({
+            {"mail", {{"window-10", 3}, {"window-2", 40}, {"B", 0}, {"a", 65535}}},
+            {QStringLiteral("é"), {{emoji, 1}, {ligature, 2}, {"", 7}}},
+            {"Mail", {}},
+            {emoji + "app", {{"w", 12}}},
+            {"", {{"x", 5}}},
+        });
+        QCOMPARE(QString::fromUtf8(*defaults.dataValue(windowKey)),
+                 QStringLiteral(R"({"":{"x":5},"Mail":{},"mail":{"B":0,"a":65535,"window-10":3,"window-2":40},)")
+                     + QStringLiteral(R"("é":{"":7,"😀":1,"ﬁ":2},"😀app":{"w":12}})"));
+
+        HiddenKeymapWindowStore(defaults).save(
+            {{"mail", {"window-10", "window-2"}}, {emoji, {ligature}}, {ligature, {emoji, "a"}}, {"Notes", {}}, {"notes", {"n"}}});
+        QCOMPARE(QString::fromUtf8(*defaults.dataValue(hiddenKey)),
+                 QStringLiteral(R"({"Notes":[],"mail":["window-10","window-2"],"notes":["n"],"😀":["ﬁ"],"ﬁ":["😀","a"]})"));
+    }
+
+    // Saving takes time in proportion to what is saved, as reading it back does: a value built
+    // by moving its members on every insert took ten times as long as reading for 100,000
+    // windows (2.5 s at release speed), and more the more there were. Measured against the
+    // reading on the same machine at the same moment, so that a loaded machine slows both.
+    void savingIsAsQuickAsReading_data()
+    {
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("keys of 100,000 windows of one application") << false;
+        QTest::newRow("hidden windows of 100,000 applications") << true;
+    }
+
+    void savingIsAsQuickAsReading()
+    {
+        QFETCH(bool, hidden);
+        constexpr int many = 100000;
+        UserDefaults defaults;
+        WindowBindings windows;
+        HiddenKeymapWindowStore::HiddenWindows hiddenWindows;
+        for (int i = 0; i < many; ++i) {
+            const QString id = QStringLiteral("window-%1").arg(i);
+            if (hidden)
+                hiddenWindows.insert(QStringLiteral("com.example.app%1").arg(i), {id});
+            else
+                windows["com.example.front"].insert(id, quint16(i % 128));
+        }
+        WindowShortcutBindingStore windowStore(defaults);
+        HiddenKeymapWindowStore hiddenStore(defaults);
+        QElapsedTimer timer;
+        timer.start();
+        hidden ? hiddenStore.save(hiddenWindows) : windowStore.save(windows);
+        const qint64 saving = timer.restart();
+        if (hidden)
+            QCOMPARE(hiddenStore.load(), hiddenWindows);
+        else
+            QCOMPARE(windowStore.load(), windows);
+        const qint64 reading = timer.elapsed();
+        QVERIFY2(saving <= 5 * reading + 20,
+                 qPrintable(QStringLiteral("saved in %1 ms, read in %2 ms").arg(saving).arg(reading)));
     }
 
     void idsThatAreNotValidUtf16RoundTrip()

@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 using namespace quillora;
@@ -411,6 +412,8 @@ private Q_SLOTS:
         QCOMPARE(h.menuTitles(),
                  (QStringList{QStringLiteral("Running Apps"), QStringLiteral("Favorite Apps"), QStringLiteral("Zen")}));
         const KeymapModeMenu::Layout& layout = header.modeMenu()->currentLayout();
+        for (const KeymapPopoverButton* row : header.modeMenu()->modeButtons())
+            QCOMPARE(row->currentLabel().weight, QFont::Medium); // menu rows are medium
         QVERIFY(layout.rows[0].checkmark.has_value());
         QVERIFY(!layout.rows[1].checkmark && !layout.rows[2].checkmark);
         QVERIFY(!layout.divider && !header.modeMenu()->hiddenWindowsButton());
@@ -495,6 +498,7 @@ private Q_SLOTS:
         QVERIFY(header.modeMenu()->currentLayout().divider.has_value());
         QCOMPARE(show->text(), QStringLiteral("Show Hidden Windows"));
         QCOMPARE(show->symbol(), QStringLiteral("eye"));
+        QCOMPARE(show->currentLabel().weight, QFont::Medium);
 
         QTest::mouseClick(show, Qt::LeftButton);
         QVERIFY(!header.isModeMenuPresented());
@@ -609,6 +613,74 @@ private Q_SLOTS:
         QCOMPARE(header.windowPreviewToggle()->geometry().left(), header.width() - 1 - toggle.right());
         QCOMPARE(header.modeButton()->geometry().left(), header.width() - 1 - mode.right());
         QCOMPARE(header.pillRect().right(), double(header.width()));
+    }
+
+    // In a right-to-left layout the pages run the other way: the previous page's arrow, now on
+    // the right, points right, drawn as the next page's arrow is in a left-to-right one.
+    void rightToLeftTurnsThePageArrowsRound()
+    {
+        HeaderFixture h;
+        KeymapHeaderView& header = h.make(QStringLiteral("Editor"), 120); // three pages at least
+        const auto drawn = [](const QWidget* control) {
+            QImage image(control->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::black);
+            const_cast<QWidget*>(control)->render(&image);
+            return image;
+        };
+        h.model().moveWindowPage(1); // a middle page: both arrows enabled
+        QVERIFY(header.previousPageButton()->isEnabled() && header.nextPageButton()->isEnabled());
+        const QImage previous = drawn(header.previousPageButton());
+        const QImage next = drawn(header.nextPageButton());
+        QVERIFY(previous != next);
+
+        header.setLayoutDirection(Qt::RightToLeft);
+        QVERIFY(header.previousPageButton()->geometry().left() > header.nextPageButton()->geometry().left());
+        QCOMPARE(drawn(header.previousPageButton()), next);
+        QCOMPARE(drawn(header.nextPageButton()), previous);
+    }
+
+    // Where the panel leaves the header too little room, the next mode's title shrinks, to 85 %
+    // of its size at most, before it is cut.
+    void nextModeTitleShrinksWhenShortOfRoom_data()
+    {
+        QTest::addColumn<double>("room"); // as a share of the title's natural width
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("room enough") << 1.2 << 1.0 << false;
+        QTest::newRow("a little short") << 0.9 << 0.9 << false;
+        QTest::newRow("at the smallest size") << 0.85 << 0.85 << false;
+        QTest::newRow("shorter still: cut") << 0.6 << 0.85 << true;
+    }
+
+    void nextModeTitleShrinksWhenShortOfRoom()
+    {
+        QFETCH(double, room);
+        QFETCH(double, scale);
+        QFETCH(bool, cut);
+        const QString title = QStringLiteral("Favorite Apps and Windows");
+        const KeymapHeaderView::CycleHintLayout natural = KeymapHeaderView::cycleHintLayout("Space", title);
+        QCOMPARE(natural.titleScale, 1.0);
+        const double width = natural.title.width();
+        const KeymapHeaderView::CycleHintLayout l =
+            KeymapHeaderView::cycleHintLayout("Space", title, std::floor(room * width));
+        QVERIFY(std::abs(l.titleScale - scale) < 0.01);
+        QVERIFY(l.title.width() <= std::max(std::floor(room * width), l.keycap.width()));
+        QCOMPARE(l.titleText != title, cut);
+        QVERIFY(std::abs(l.title.height() - natural.title.height() * l.titleScale) < 0.01);
+    }
+
+    void aNarrowPanelShrinksTheNextModesTitle()
+    {
+        HeaderFixture h;
+        KeymapHeaderView& header = h.make(QStringLiteral("Notes"), 2);
+        const int natural = header.width();
+        const int hint = header.cycleHint()->width();
+        h.window.resize(natural + 2 * int(KeymapHeaderView::SideMargin) - 4, h.window.height());
+        QVERIFY(header.width() < natural);
+        QVERIFY(header.width() >= natural - 4);
+        QCOMPARE(header.cycleHint()->width(), hint - (natural - header.width()));
+        h.window.resize(900, h.window.height()); // room again: the full size
+        QCOMPARE(header.width(), natural);
     }
 
     void accessibilityWarningAsksOpensTheSettingsAndHides_data()

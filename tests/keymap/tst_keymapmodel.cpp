@@ -5,7 +5,10 @@
 #include "platform/InputSources.h"
 #include "support/KeymapModelFixture.h"
 
+#include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <limits>
@@ -250,6 +253,35 @@ private Q_SLOTS:
         QVERIFY(model.holdTracking().directPreviewPrefetchGeneration > generation);
         QVERIFY(model.isCapsLockOn());
         QCOMPARE(model.favoriteAppIDsByKeyCode().value(keyOf('n')), QStringLiteral("com.example.notes"));
+    }
+
+    // Every preparation saves the window and application keys; the settings file is written
+    // later, once for all of them, on its own queue and not on the main thread.
+    void preparingLeavesTheSettingsFileToItsQueue()
+    {
+        test::KeymapModelFixture x;
+        const auto mail = x.launchWithWindows(QStringLiteral("Mail"), 3);
+        x.launchWithWindows(QStringLiteral("Notes"), 1);
+        x.scenario.activate(mail);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("defaults.cbor"));
+        WorkQueue writer(QStringLiteral("Quillora.Defaults"), 1, x.f.scheduler, WorkQueue::Mode::Manual);
+        UserDefaults defaults(path, x.f.scheduler, writer);
+        KeymapModel& model = x.makeModel(&defaults);
+        const auto modelFirst = qScopeGuard([&x] { x.model.reset(); }); // it saves into `defaults`
+        for (int i = 0; i < 3; ++i)
+            model.prepareForPresentation(KeyboardLegendStyle::modern, std::nullopt);
+        QVERIFY(defaults.contains(QStringLiteral("keymap.windowBindings")));
+        QVERIFY(defaults.contains(QStringLiteral("keymap.runningAppBindings")));
+        QVERIFY(!QFile::exists(path));
+
+        x.f.scheduler.advance(UserDefaults::writeDelay);
+        QCOMPARE(writer.pendingCount(), 1);
+        QVERIFY(!QFile::exists(path));
+        writer.runAll();
+        const UserDefaults written(path);
+        for (const char* key : {"keymap.windowBindings", "keymap.runningAppBindings"})
+            QCOMPARE(written.value(QString::fromLatin1(key)), defaults.value(QString::fromLatin1(key)));
     }
 
     void windowPages()

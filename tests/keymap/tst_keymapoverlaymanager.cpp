@@ -4,6 +4,9 @@
 #include "input/QtKeyTranslation.h"
 #include "input/SettingsStore.h"
 #include "keymap/IMETextField.h"
+#include "keymap/KeyPressStateStore.h"
+#include "keymap/KeymapModel.h"
+#include "keymap/KeymapPreviewState.h"
 #include "keymap/KeymapOverlayManager.h"
 #include "keymap/KeymapWindowController.h"
 #include "launcher/OverlayWindow.h"
@@ -56,13 +59,29 @@ struct Keymap {
             QApplication::setActiveWindow(nullptr);
     }
 
-    KeymapOverlayManager& make()
+    /// `keyReleaseSettleTime`: as on X11, where a release may be half of a repeat (none: the
+    /// test platform's, where releases are real at once).
+    KeymapOverlayManager& make(std::optional<double> keyReleaseSettleTime = std::nullopt)
     {
         manager = std::make_unique<KeymapOverlayManager>(
             settings, x.appStore, updates, interface.localization(),
             KeymapOverlayManager::Services{x.f.platform(), x.f.scheduler, x.f.scheduler, x.f.notifications, icons,
                                            x.provider, x.s.activation, x.s.profile, WorkQueue::Mode::Manual});
+        if (keyReleaseSettleTime)
+            manager->setKeyReleaseSettleTime(*keyReleaseSettleTime);
         return *manager;
+    }
+
+    /// Lets time pass up to `uptime` in small steps, with the held preview's captures done as
+    /// they come.
+    void runUntil(double uptime)
+    {
+        while (x.f.scheduler.uptime() < uptime - 1e-9) {
+            x.f.scheduler.advance(std::min(0.02, uptime - x.f.scheduler.uptime()));
+            manager->model().directPreviewPrefetchQueue().runAll();
+            manager->model().previewRefreshQueue().runAll();
+            x.f.scheduler.runPending();
+        }
     }
 
     KeymapOverlayManager& m() { return *manager; }
@@ -167,6 +186,15 @@ struct Keymap {
 };
 
 constexpr quint16 keyA = 0;
+// The time a release waits for its repeat's press, as on X11.
+constexpr double x11SettleTime = 0.05;
+
+/// How a window system reports a key held past its repeat delay.
+enum class Repeats {
+    markedPairs, ///< a release and a press, both marked as repeats
+    unmarkedPairs, ///< a release and a press a moment later, neither marked
+    pressesOnly, ///< presses alone, not marked (X11 with detectable auto-repeat)
+};
 constexpr quint16 keyF5 = 96;
 constexpr quint16 keyHome = KeyCode::home;
 
@@ -314,11 +342,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("prompt");
         QTest::addColumn<bool>("visible");
         QTest::addColumn<QStringList>("endings");
-        QTest::addColumn<int>("visibilityReports"); // of false
+        QTest::addColumn<int>("visibilityReports"); // of false: one per hide
         QTest::newRow("hide while hidden") << false << false << QStringList() << 0;
-        QTest::newRow("hide while showing") << false << true << QStringList{"dismissed"} << 2;
-        QTest::newRow("prompt while hidden") << true << false << QStringList{"screen_capture_prompt"} << 2;
-        QTest::newRow("prompt while showing") << true << true << QStringList{"screen_capture_prompt"} << 2;
+        QTest::newRow("hide while showing") << false << true << QStringList{"dismissed"} << 1;
+        QTest::newRow("prompt while hidden") << true << false << QStringList{"screen_capture_prompt"} << 1;
+        QTest::newRow("prompt while showing") << true << true << QStringList{"screen_capture_prompt"} << 1;
     }
 
     void hidingClearsThePreparedStateAndEndsOnlyAShowingSession()
@@ -534,6 +562,109 @@ private Q_SLOTS:
         QVERIFY(!m.isVisible());
         QVERIFY(!k.window().isVisible());
         QCOMPARE(k.endings(), QStringList{"dismissed"});
+    }
+
+    // A key held on a real keyboard repeats after the repeat delay, reported in each of the ways
+    // window systems do, and a peek begins, refreshes and ends without a jump; the drawn key
+    // stays down throughout.
+    void holdingAKeyThroughItsRepeats_data()
+    {
+        QTest::addColumn<int>("repeats");
+        QTest::addColumn<double>("delay");
+        QTest::addColumn<double>("rate"); // per second
+        const std::pair<const char*, Repeats> styles[] = {{"marked pairs", Repeats::markedPairs},
+                                                          {"unmarked pairs", Repeats::unmarkedPairs},
+                                                          {"presses only", Repeats::pressesOnly}};
+        const std::tuple<const char*, double, double> rates[] = {
+            {"0.25 s, 30/s (repeats before the peek)", 0.25, 30},
+            {"0.5 s, 30/s", 0.5, 30},
+            {"0.66 s, 25/s", 0.66, 25},
+        };
+        for (const auto& [style, repeats] : styles)
+            for (const auto& [name, delay, rate] : rates)
+                QTest::addRow("%s, %s", style, name) << int(repeats) << delay << rate;
+    }
+
+    void holdingAKeyThroughItsRepeats()
+    {
+        QFETCH(int, repeats);
+        QFETCH(double, delay);
+        QFETCH(double, rate);
+        Keymap k;
+        KeymapOverlayManager& m = k.make(x11SettleTime);
+        k.show();
+        const quint16 key = k.keyOfWindow(QStringLiteral("Mail 2"));
+        QVERIFY(key != 0);
+        QSignalSpy drawn(m.model().keyPressStates().state(key), &KeyPressState::isPressedChanged);
+        const std::optional<KeymapHeldPreview>& shown = m.model().previewState().preview();
+        const double start = k.x.f.scheduler.uptime();
+        const double heldFor = 1.2;
+
+        QVERIFY(k.send(Type::KeyPress, key));
+        int capturesAtPeek = -1;
+        for (double t = delay; t < heldFor; t += 1.0 / rate) {
+            if (capturesAtPeek < 0 && t > KeymapModel::holdThreshold + 0.01) {
+                k.runUntil(start + KeymapModel::holdThreshold + 0.01);
+                QVERIFY(shown && shown->keyCode == key);
+                capturesAtPeek = k.captures();
+            }
+            k.runUntil(start + t);
+            switch (Repeats(repeats)) {
+            case Repeats::markedPairs:
+                QVERIFY(k.send(Type::KeyRelease, key, {}, true));
+                QVERIFY(k.send(Type::KeyPress, key, {}, true));
+                break;
+            case Repeats::unmarkedPairs:
+                QVERIFY(k.send(Type::KeyRelease, key));
+                k.runUntil(start + t + 0.001);
+                QVERIFY(k.send(Type::KeyPress, key));
+                break;
+            case Repeats::pressesOnly:
+                QVERIFY(k.send(Type::KeyPress, key));
+                break;
+            }
+            QVERIFY(m.isVisible());
+        }
+        k.runUntil(start + heldFor);
+        QVERIFY(shown && shown->keyCode == key);
+        QVERIFY2(k.captures() > capturesAtPeek, "the peek's picture is refreshed while the key is held");
+        QCOMPARE(drawn.count(), 1);
+
+        // The real release ends the peek, and nothing jumps.
+        QVERIFY(k.send(Type::KeyRelease, key));
+        k.runUntil(start + heldFor + x11SettleTime + 0.1);
+        QVERIFY(!shown);
+        QVERIFY(m.isVisible());
+        QVERIFY(k.x.f.desktop.recorder().actionsWithPrefix(QStringLiteral("ax-action")).isEmpty());
+        QCOMPARE(drawn.count(), 2);
+        QVERIFY(!m.model().keyPressStates().pressedKeyCodes().contains(key));
+    }
+
+    // A quick tap jumps, also when its release is confirmed only after the peek came due.
+    void aTapJumpsOnAKeyboardThatRepeats_data()
+    {
+        QTest::addColumn<double>("releasedAfter");
+        QTest::newRow("a quick tap") << 0.1;
+        QTest::newRow("released just before the peek") << KeymapModel::holdThreshold - 0.01;
+    }
+
+    void aTapJumpsOnAKeyboardThatRepeats()
+    {
+        QFETCH(double, releasedAfter);
+        Keymap k;
+        KeymapOverlayManager& m = k.make(x11SettleTime);
+        k.show();
+        const quint16 key = k.keyOfWindow(QStringLiteral("Mail 1"));
+        const double start = k.x.f.scheduler.uptime();
+        QVERIFY(k.send(Type::KeyPress, key));
+        k.runUntil(start + releasedAfter);
+        QVERIFY(k.send(Type::KeyRelease, key));
+        k.runUntil(start + KeymapModel::holdThreshold + 0.02);
+        QVERIFY(!m.model().previewState().preview());
+        k.runUntil(start + releasedAfter + x11SettleTime + 0.1);
+        QVERIFY(!m.isVisible());
+        QCOMPARE(k.endings(), QStringList{"dismissed"});
+        QVERIFY(!k.x.f.desktop.recorder().actionsWithPrefix(QStringLiteral("ax-action")).isEmpty());
     }
 
     void modifierKeys_data()

@@ -4,12 +4,12 @@ namespace quillora::test {
 
 KeymapModelFixture::KeymapModelFixture() = default;
 
-KeymapModel& KeymapModelFixture::makeModel()
+KeymapModel& KeymapModelFixture::makeModel(UserDefaults* defaults)
 {
     const KeymapModel::Services services{f.platform(),    provider,    s.activation, s.profile,
                                          f.notifications, f.scheduler, f.scheduler,  WorkQueue::Mode::Manual};
     model = std::make_unique<KeymapModel>(
-        appStore, f.defaults, [this] { return centerPointerOnSwitch; }, KeymapModel::OpenApplication(), services);
+        appStore, defaults ? *defaults : f.defaults, [this] { return centerPointerOnSwitch; }, KeymapModel::OpenApplication(), services);
     return *model;
 }
 

@@ -16,7 +16,8 @@ namespace quillora::test {
 struct KeymapModelFixture {
     KeymapModelFixture();
 
-    KeymapModel& makeModel();
+    /// The model over `defaults` (none: the desktop's in-memory ones).
+    KeymapModel& makeModel(UserDefaults* defaults = nullptr);
     /// Runs the thumbnail queues and the main queue until nothing is left to do now.
     void settlePreviews();
     /// Launches `name` with `windowCount` windows titled "<name> 1", "<name> 2", ...
