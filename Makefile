@@ -25,9 +25,10 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer in its own folder; any
-# report (a leak included) fails the test that made it.
+# report (a leak included) fails the test that made it, apart from the memory the system's own
+# libraries keep for good (tests/lsan.supp).
 SANITIZE_BUILD ?= build-asan
-SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 sanitize-test: bootstrap
 	cmake -S . -B $(SANITIZE_BUILD) $(GENERATOR_FLAGS) -DQUILLORA_SANITIZE=ON
