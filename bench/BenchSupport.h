@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -78,6 +79,36 @@ inline double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
+
+/// Whether timings count the process's processor time (a benchmark's `--cpu` option) instead of
+/// the time on the wall, so that a machine busy with other work does not inflate them.
+inline bool processorTime = false;
+
+/// Milliseconds since it started, on the wall or of the process's processor time.
+class Stopwatch {
+public:
+    Stopwatch() { restart(); }
+    void restart()
+    {
+        m_wall.start();
+        m_processor = processorNanoseconds();
+    }
+    double milliseconds() const
+    {
+        return double(processorTime ? processorNanoseconds() - m_processor : m_wall.nsecsElapsed()) / 1e6;
+    }
+
+private:
+    static qint64 processorNanoseconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+
+    QElapsedTimer m_wall;
+    qint64 m_processor = 0;
+};
 
 /// Milliseconds of `rounds` runs of `run`, after `warmUp` untimed ones, fastest first;
 /// `prepare` runs untimed before each timed run with its number.

@@ -39,33 +39,8 @@ constexpr int Tabs = 240;
 constexpr int Sites = 30;
 constexpr double Step = 9;
 
-bool processorTime = false;
-
-/// Milliseconds since it started, on the wall or of the process's processor time.
-class Stopwatch {
-public:
-    Stopwatch() { restart(); }
-    void restart()
-    {
-        m_wall.start();
-        m_processor = processorNanoseconds();
-    }
-    double milliseconds() const
-    {
-        return double(processorTime ? processorNanoseconds() - m_processor : m_wall.nsecsElapsed()) / 1e6;
-    }
-
-private:
-    static qint64 processorNanoseconds()
-    {
-        timespec now{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-    }
-
-    QElapsedTimer m_wall;
-    qint64 m_processor = 0;
-};
+using bench::processorTime;
+using bench::Stopwatch;
 
 QImage capture(int seed)
 {

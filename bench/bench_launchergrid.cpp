@@ -1,5 +1,9 @@
 // Cost of painting one full launcher page (40 icons with their names) at 2560 by 1600 points,
 // as each frame of a page turn or a fade repaints it, at one and two pixels per point.
+//
+// Usage: bench_launchergrid [--cpu]
+// With --cpu the figures are the process's processor time instead of the time on the wall.
+#include "BenchSupport.h"
 #include "base/ManualScheduler.h"
 #include "catalog/AppIconCache.h"
 #include "launcher/LaunchpadGridView.h"
@@ -8,7 +12,6 @@
 #include "support/LauncherApps.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
@@ -33,18 +36,16 @@ void measure(const char* label, LaunchpadGridView& grid, double scale)
     constexpr int rounds = 60;
     std::vector<double> times;
     for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
+        const bench::Stopwatch timer;
         paint();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        times.push_back(timer.milliseconds());
     }
     std::sort(times.begin(), times.end());
     std::vector<double> clears;
     for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
+        const bench::Stopwatch timer;
         frame.fill(Qt::transparent);
-        clears.push_back(double(timer.nsecsElapsed()) / 1e6);
+        clears.push_back(timer.milliseconds());
     }
     std::sort(clears.begin(), clears.end());
     std::printf("%-40s median %6.2f ms (of which clearing the frame %5.2f ms), best %6.2f, worst %6.2f\n", label,
@@ -56,6 +57,7 @@ void measure(const char* label, LaunchpadGridView& grid, double scale)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    bench::processorTime = app.arguments().contains(QStringLiteral("--cpu"));
     ManualScheduler scheduler;
     sim::SimDesktop desktop;
     AppIconCache icons(desktop.workspace(), scheduler, WorkQueue::Mode::Manual);
@@ -67,7 +69,8 @@ int main(int argc, char** argv)
     // Every icon loaded, as on a page that has been shown for a moment.
     icons.queue().runAll();
     scheduler.runPending();
-    std::printf("icon size %.0f points\n", grid.gridLayout().iconSize);
+    std::printf("icon size %.0f points; %s\n", grid.gridLayout().iconSize,
+                bench::processorTime ? "processor time" : "time on the wall");
     measure("one page, 2560x1600, scale 1", grid, 1.0);
     measure("one page, 2560x1600, scale 2 (Retina)", grid, 2.0);
     grid.setDeleteMode(true);
