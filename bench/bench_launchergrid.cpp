@@ -6,12 +6,14 @@
 #include "BenchSupport.h"
 #include "base/ManualScheduler.h"
 #include "catalog/AppIconCache.h"
+#include "common/VisualEffectView.h"
 #include "launcher/LaunchpadGridView.h"
 #include "launcher/LaunchpadPageState.h"
 #include "platform/sim/SimDesktop.h"
 #include "support/LauncherApps.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QImage>
 #include <QPainter>
 
@@ -23,13 +25,25 @@ using namespace quillora;
 
 namespace {
 
-void measure(const char* label, LaunchpadGridView& grid, double scale)
+/// Frames of `widget` at `scale`: the whole widget, or only `area` of it (as the screen repaints
+/// what changed), cleared first as the screen's buffer is.
+void measure(const char* label, QWidget& widget, double scale, const QRect& area = {})
 {
-    QImage frame(grid.size() * scale, QImage::Format_ARGB32_Premultiplied);
+    QImage frame(widget.size() * scale, QImage::Format_ARGB32_Premultiplied);
     frame.setDevicePixelRatio(scale);
+    frame.fill(Qt::transparent);
+    auto clear = [&] {
+        if (area.isEmpty()) {
+            frame.fill(Qt::transparent);
+            return;
+        }
+        QPainter p(&frame);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(area, Qt::transparent);
+    };
     auto paint = [&] {
-        frame.fill(Qt::transparent);
-        grid.render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
+        clear();
+        widget.render(&frame, QPoint(), area.isEmpty() ? QRegion() : QRegion(area), QWidget::DrawChildren);
     };
     for (int i = 0; i < 5; ++i)
         paint(); // warm caches (glyphs, text layout)
@@ -44,11 +58,11 @@ void measure(const char* label, LaunchpadGridView& grid, double scale)
     std::vector<double> clears;
     for (int i = 0; i < rounds; ++i) {
         const bench::Stopwatch timer;
-        frame.fill(Qt::transparent);
+        clear();
         clears.push_back(timer.milliseconds());
     }
     std::sort(clears.begin(), clears.end());
-    std::printf("%-40s median %6.2f ms (of which clearing the frame %5.2f ms), best %6.2f, worst %6.2f\n", label,
+    std::printf("%-44s median %6.2f ms (of which clearing the frame %5.2f ms), best %6.2f, worst %6.2f\n", label,
                 times[rounds / 2], clears[rounds / 2], times.front(), times.back());
 }
 
@@ -76,5 +90,18 @@ int main(int argc, char** argv)
     grid.setDeleteMode(true);
     measure("one page in delete mode, scale 1", grid, 1.0);
     measure("one page in delete mode, scale 2", grid, 2.0);
+
+    // A frame of the enlargement under the pointer repaints that icon's rectangle only.
+    QWidget* cell = grid.cellWidget(test::launcherApps(40).at(9).id);
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QCoreApplication::sendEvent(cell, &enter);
+    scheduler.advance(0.06);
+    const QRect cellArea(cell->mapTo(&grid, QPoint(0, 0)), cell->size());
+    measure("one icon enlarging, its rectangle, scale 2", grid, 2.0, cellArea);
+
+    // What lies under the page on screen: the launcher's translucent backdrop.
+    VisualEffectView backdrop(VisualEffectView::Material::HudWindow);
+    backdrop.resize(grid.size());
+    measure("the backdrop alone, scale 2", backdrop, 2.0);
     return 0;
 }

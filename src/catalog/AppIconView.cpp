@@ -41,12 +41,11 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
 
-protected:
-    void paintEvent(QPaintEvent*) override
+    /// Draws the badge with its top-left corner at the painter's origin. A page in delete mode
+    /// shows one badge per icon in every frame: each is drawn once at the screen's density and
+    /// then copied.
+    void paintOn(QPainter& p)
     {
-        QPainter p(this);
-        // A page in delete mode shows one badge per icon in every frame: each is drawn once at
-        // the screen's density and then copied.
         const double ratio = paintPixelRatio(p);
         const QColor base = palette().color(QPalette::Base);
         if (m_picture.isNull() || m_pictureRatio != ratio || m_pictureBase != base || m_pictureSize != size()) {
@@ -63,6 +62,16 @@ protected:
             drawImagePixels(p, QPointF(0, 0), m_picture, m_picture.rect());
         else
             paintBadge(p, base);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const auto* cell = qobject_cast<const AppIconView*>(parentWidget());
+        if (cell && cell->isDrawnByParent())
+            return;
+        QPainter p(this);
+        paintOn(p);
     }
 
 private:
@@ -194,6 +203,14 @@ QSize AppIconView::sizeHint() const
 bool AppIconView::showsBadge() const
 {
     return m_deleteMode && m_app.isDeletable;
+}
+
+void AppIconView::setRestingLookDrawnByParent(bool on)
+{
+    if (on == m_restingLookDrawnByParent)
+        return;
+    m_restingLookDrawnByParent = on;
+    update();
 }
 
 void AppIconView::setApp(const ApplicationItem& app)
@@ -455,8 +472,31 @@ const QImage& AppIconView::labelPictureOf(const Layout& l, double pixelRatio, co
 
 void AppIconView::paintEvent(QPaintEvent*)
 {
-    const Layout l = layout(m_iconSize);
+    if (isDrawnByParent())
+        return;
     QPainter p(this);
+    paintCell(p, m_hoverScale);
+}
+
+void AppIconView::drawRestingLook(QPainter& painter, const QPoint& at)
+{
+    // The same drawing as the cell's own painting, cut to the cell's rectangle as the cell's own
+    // painter would cut it, so that a page drawn in one pass is the page drawn cell by cell.
+    painter.save();
+    painter.translate(at);
+    painter.setClipRect(rect(), Qt::IntersectClip);
+    paintCell(painter, 1);
+    if (!m_badge->isHidden()) {
+        painter.translate(m_badge->pos());
+        painter.setClipRect(m_badge->rect(), Qt::IntersectClip);
+        static_cast<DeleteBadge*>(m_badge)->paintOn(painter);
+    }
+    painter.restore();
+}
+
+void AppIconView::paintCell(QPainter& p, double hoverScale)
+{
+    const Layout l = layout(m_iconSize);
     // The pixels per point of wherever this paints (a Retina backing store, an image made at
     // twice the size), so the artwork and the name are drawn once at that density and then only
     // copied.
@@ -471,15 +511,15 @@ void AppIconView::paintEvent(QPaintEvent*)
     const auto copy = [&p, pixelRatio](const QPointF& at, const QImage& picture, const QRect& visible) {
         drawImagePixels(p, at + QPointF(visible.topLeft()) / pixelRatio, picture, visible);
     };
-    if (m_hoverScale == 1 && wholePixels) {
+    if (hoverScale == 1 && wholePixels) {
         copy(origin, artwork, m_artworkVisible);
     } else {
         p.save();
-        if (m_hoverScale != 1) {
+        if (hoverScale != 1) {
             p.setRenderHint(QPainter::SmoothPixmapTransform);
             const QPointF centre = l.iconRect.center();
             p.translate(centre);
-            p.scale(m_hoverScale, m_hoverScale);
+            p.scale(hoverScale, hoverScale);
             p.translate(-centre);
         }
         p.drawImage(origin, artwork);

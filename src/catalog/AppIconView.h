@@ -83,6 +83,17 @@ public:
     /// Whether the delete badge shows (delete mode and a deletable application).
     bool showsBadge() const;
 
+    /// While on, the cell leaves its look at rest (not enlarged, not on its way) to its parent,
+    /// which draws a whole page of cells in one pass with `drawRestingLook`; the cell and its
+    /// badge then paint only while the icon is enlarged. Off by default.
+    void setRestingLookDrawnByParent(bool on);
+    bool isRestingLookDrawnByParent() const { return m_restingLookDrawnByParent; }
+    /// Whether the parent draws the cell now: its look is left to the parent and it is at rest.
+    bool isDrawnByParent() const { return m_restingLookDrawnByParent && m_hoverScale == 1; }
+    /// Draws the cell as its own painting would at rest (icon, shadow, name and delete badge,
+    /// within the cell's rectangle) with its top-left corner at `at` of `painter`.
+    void drawRestingLook(QPainter& painter, const QPoint& at);
+
     /// Fills `menu` with "Open", "Show in Finder" and, for a deletable application, a divider
     /// and "Move to Trash".
     void populateContextMenu(QMenu& menu);
@@ -106,6 +117,9 @@ protected:
 private:
     void loadIcon();
     void setHovering(bool hovering);
+    /// The icon (enlarged by `hoverScale`) and the name, with the cell's top-left corner at the
+    /// painter's origin.
+    void paintCell(QPainter& p, double hoverScale);
     void updateGeometryOfParts();
     QRectF imageRect(const QImage& image) const;
     const QImage& shadowOf(const QImage& image);
@@ -127,6 +141,7 @@ private:
     bool m_deleteMode = false;
     bool m_hovering = false;
     bool m_pressed = false;
+    bool m_restingLookDrawnByParent = false;
     std::optional<QImage> m_icon;
     double m_hoverScale = 1;
     double m_animationFrom = 1;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -39,6 +40,30 @@ private:
     QPixmap m_image;
 };
 
+// The strip of pages: it draws every icon at rest itself, in one pass from each cell's ready
+// pictures, since a page of cells painting one by one costs several times what copying their
+// pictures does. A cell draws itself only while it is enlarged under the pointer.
+class PageStrip final : public QWidget {
+public:
+    explicit PageStrip(QWidget* parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const QRect area = event->rect();
+        QPainter p(this);
+        for (QObject* child : children()) {
+            auto* cell = qobject_cast<AppIconView*>(child);
+            if (cell && !cell->isHidden() && cell->isDrawnByParent() && cell->geometry().intersects(area))
+                cell->drawRestingLook(p, cell->pos());
+        }
+    }
+};
+
 // Velocity samples older than this do not count: a pause before the release means no flick.
 constexpr double velocityWindow = 0.1;
 
@@ -55,8 +80,7 @@ LaunchpadGridView::LaunchpadGridView(LaunchpadPageState& state, AppIconCache& ic
       m_shift(scheduler, clock)
 {
     setLayoutDirection(Qt::LeftToRight); // page 0 is always the leftmost page
-    m_strip = new QWidget(this);
-    m_strip->setAttribute(Qt::WA_NoSystemBackground);
+    m_strip = new PageStrip(this);
     m_layout = LaunchpadGridLayout::make(size(), m_metrics);
     m_shift.setOnValue([this](double) {
         placeStrip();
@@ -241,6 +265,7 @@ void LaunchpadGridView::updateLiveCells()
                 cell = new Cell(m_icons, m_workspace, m_scheduler, m_clock, m_strip);
                 cell->installEventFilter(this);
                 cell->setDeleteMode(m_deleteMode);
+                cell->setRestingLookDrawnByParent(true);
                 // A cell keeps its application's id for its life; the record may be refreshed.
                 const QString id = app.id;
                 cell->onLaunch = [this, id] {
@@ -414,7 +439,11 @@ void LaunchpadGridView::beginReorder(Cell* cell, const QPointF& gridPoint)
     m_reorder.hoveredID = cell->app().id;
     m_reorder.grabOffset = gridPoint - QPointF(cell->mapTo(this, QPoint(0, 0)));
     delete m_dragPreview;
-    m_dragPreview = new DragPreview(cell->grab(), this);
+    // The cell's own picture, whoever draws it on the page.
+    cell->setRestingLookDrawnByParent(false);
+    const QPixmap picture = cell->grab();
+    cell->setRestingLookDrawnByParent(true);
+    m_dragPreview = new DragPreview(picture, this);
     m_dragPreview->show();
     m_dragPreview->raise();
     m_state.setDraggingID(cell->app().id);

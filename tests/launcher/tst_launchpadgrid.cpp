@@ -1,4 +1,5 @@
 #include "catalog/AppIconCache.h"
+#include "catalog/AppIconView.h"
 #include "launcher/LaunchpadGridLayout.h"
 #include "launcher/LaunchpadGridView.h"
 #include "launcher/LaunchpadPageState.h"
@@ -6,6 +7,7 @@
 #include "support/SimFixture.h"
 
 #include <QAbstractButton>
+#include <QPainter>
 #include <QTest>
 
 #include <memory>
@@ -380,6 +382,14 @@ private Q_SLOTS:
         QTest::mouseMove(cell, start + QPoint(20, 0));
         QCOMPARE(g.state.draggingID(), std::optional<QString>(QStringLiteral("com.example.app1")));
         QVERIFY(g.moves.isEmpty());
+        // The copy that follows the pointer shows the icon, though the page draws the cell at rest.
+        QWidget* preview = nullptr;
+        for (QWidget* child : g.grid->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->testAttribute(Qt::WA_TransparentForMouseEvents))
+                preview = child;
+        QVERIFY(preview);
+        const QPoint iconCenter = AppIconView::layout(g.grid->gridLayout().iconSize).iconRect.center().toPoint();
+        QVERIFY(qAlpha(preview->grab().toImage().pixel(iconCenter)) > 150);
 
         // Over the third icon: the dragged one takes its place at once, while the drag runs.
         QTest::mouseMove(cell, toCell(g.cellCenter(2)));
@@ -477,6 +487,62 @@ private Q_SLOTS:
         QVERIFY(qAlpha(image.pixel(iconCenter.toPoint())) > 200); // an icon is drawn there
         const QPointF gap = QPointF(layout.cellRect(0, 0).right() + 10, 100) * image.devicePixelRatio();
         QCOMPARE(qAlpha(image.pixel(gap.toPoint())), 0); // the grid draws no background
+    }
+
+    // The grid draws the icons at rest of a page in one pass; the picture must be the one the
+    // cells draw one by one: cut to each cell, badges once, an enlarged icon left to its cell.
+    void pageDrawnInOnePassIsThePageDrawnCellByCell_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("deleteMode");
+        QTest::addColumn<bool>("enlarged");
+        QTest::addColumn<bool>("onlyTheEnlargedCell");
+
+        QTest::newRow("1x") << 1.0 << false << false << false;
+        QTest::newRow("2x") << 2.0 << false << false << false;
+        QTest::newRow("2x, delete mode") << 2.0 << true << false << false;
+        QTest::newRow("1x, delete mode, one icon enlarging") << 1.0 << true << true << false;
+        QTest::newRow("2x, delete mode, one icon enlarging") << 2.0 << true << true << false;
+        QTest::newRow("2x, the enlarging icon's rectangle only") << 2.0 << true << true << true;
+        QTest::newRow("1.5x, delete mode, one icon enlarging") << 1.5 << true << true << false;
+    }
+    void pageDrawnInOnePassIsThePageDrawnCellByCell()
+    {
+        QFETCH(double, scale);
+        QFETCH(bool, deleteMode);
+        QFETCH(bool, enlarged);
+        QFETCH(bool, onlyTheEnlargedCell);
+        GridFixture g(41);
+        g.loadedIcons();
+        g.grid->setDeleteMode(deleteMode);
+        QList<AppIconView*> cells;
+        for (int i = 0; i < 40; ++i)
+            cells.append(qobject_cast<AppIconView*>(g.grid->cellWidget(g.apps[i].id)));
+        QVERIFY(!cells.contains(nullptr));
+        AppIconView* hovered = cells[9]; // deletable: its badge shows in delete mode
+        if (enlarged) {
+            QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+            QCoreApplication::sendEvent(hovered, &enter);
+            g.f.scheduler.advance(AppIconView::HoverDuration / 2);
+            QVERIFY(hovered->hoverScale() > 1);
+            QVERIFY(!hovered->isDrawnByParent());
+        }
+        QVERIFY(cells[0]->isDrawnByParent());
+        const QRegion region = onlyTheEnlargedCell
+            ? QRegion(QRect(hovered->mapTo(g.grid.get(), QPoint(0, 0)), hovered->size()))
+            : QRegion();
+        const auto render = [&] {
+            QImage image((QSizeF(g.grid->size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(scale);
+            image.fill(Qt::transparent);
+            g.grid->render(&image, QPoint(), region, QWidget::DrawChildren);
+            return image;
+        };
+        const QImage onePass = render();
+        for (AppIconView* cell : std::as_const(cells))
+            cell->setRestingLookDrawnByParent(false);
+        const QImage cellByCell = render();
+        QVERIFY(onePass == cellByCell);
     }
 };
 
