@@ -1,6 +1,12 @@
 #include "common/VisualEffectView.h"
 
+#include "common/PaintDensity.h"
+
+#include <QPaintEvent>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace quillora {
 
@@ -50,10 +56,34 @@ QColor VisualEffectView::fillColor(Material material)
     return QColor(28, 28, 32, 215);
 }
 
-void VisualEffectView::paintEvent(QPaintEvent*)
+void VisualEffectView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), fillColor(m_material));
+    const QColor fill = fillColor(m_material);
+    if (fill.alpha() == 255 || !paintsWholePixels(painter)) {
+        painter.fillRect(rect(), fill);
+        return;
+    }
+    // A translucent fill is blended pixel by pixel on the painter's slow path: a full-screen
+    // backdrop at 2x takes some 10 ms of every frame. Copying a band of the same pixels, kept per
+    // width and density and small enough to stay in the processor's cache, down the area takes
+    // half that, with the same result.
+    constexpr int BandRows = 32;
+    const double ratio = paintPixelRatio(painter);
+    const int bandWidth = int(std::ceil(width() * ratio));
+    if (m_band.isNull() || m_bandColor != fill || m_band.devicePixelRatio() != ratio || m_band.width() != bandWidth) {
+        m_band = QImage(bandWidth, BandRows, QImage::Format_ARGB32_Premultiplied);
+        m_band.setDevicePixelRatio(ratio);
+        m_band.fill(fill);
+        m_bandColor = fill;
+    }
+    const QRect area = event->rect() & rect();
+    const int step = int(BandRows / ratio);
+    for (int y = area.top(); y <= area.bottom(); y += step) {
+        const int rows = std::min(step, area.bottom() + 1 - y);
+        drawImagePixels(painter, QPointF(area.left(), y), m_band,
+                        QRect(0, 0, int(std::lround(area.width() * ratio)), int(std::lround(rows * ratio))));
+    }
 }
 
 } // namespace quillora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QWidget>
 
 namespace quillora {
@@ -30,6 +31,9 @@ protected:
 private:
     Material m_material;
     BlendingMode m_blendingMode;
+    // A band of the fill at the screen's density, as wide as the view.
+    QImage m_band;
+    QColor m_bandColor;
 };
 
 } // namespace quillora

@@ -1,9 +1,12 @@
+#include "common/VisualEffectView.h"
 #include "launcher/DeleteModeController.h"
 #include "launcher/SearchBarView.h"
 #include "launcher/ValueAnimator.h"
 #include "support/SimFixture.h"
 
+#include <QLinearGradient>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -199,6 +202,54 @@ private Q_SLOTS:
         for (int y = 0; y < image.height(); ++y)
             glass = glass || qAlpha(image.pixel(glassX, y)) > 60;
         QVERIFY(glass); // the magnifying glass is drawn
+    }
+
+    // Backdrop ---------------------------------------------------------------------------------
+
+    // The backdrop copies bands of its fill rather than blending a fill: over a cleared screen
+    // and over a picture, whole or in part, the pixels must be the plain fill's.
+    void backdropIsItsFillOverWhatIsBelow_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("overPicture");
+        QTest::addColumn<QRect>("area");
+
+        QTest::newRow("1x, cleared") << 1.0 << false << QRect();
+        QTest::newRow("2x, cleared") << 2.0 << false << QRect();
+        QTest::newRow("2x, over a picture") << 2.0 << true << QRect();
+        QTest::newRow("2x, over a picture, a part") << 2.0 << true << QRect(37, 21, 101, 77);
+        QTest::newRow("1.5x, over a picture") << 1.5 << true << QRect();
+    }
+    void backdropIsItsFillOverWhatIsBelow()
+    {
+        QFETCH(double, scale);
+        QFETCH(bool, overPicture);
+        QFETCH(QRect, area);
+        VisualEffectView backdrop(VisualEffectView::Material::HudWindow);
+        backdrop.resize(301, 203);
+        QImage below((QSizeF(backdrop.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        below.setDevicePixelRatio(scale);
+        below.fill(Qt::transparent);
+        if (overPicture) {
+            QPainter p(&below);
+            QLinearGradient g(0, 0, 301, 203);
+            g.setColorAt(0, QColor(38, 84, 124));
+            g.setColorAt(1, QColor(232, 168, 96, 128));
+            p.fillRect(QRect(0, 0, 301, 203), g);
+        }
+        const QRect painted = area.isEmpty() ? backdrop.rect() : area;
+        QImage expected = below;
+        {
+            QPainter p(&expected);
+            p.fillRect(painted, VisualEffectView::fillColor(VisualEffectView::Material::HudWindow));
+        }
+        const QRegion region = area.isEmpty() ? QRegion() : QRegion(area);
+        QImage first = below;
+        backdrop.render(&first, painted.topLeft(), region, QWidget::DrawChildren);
+        QImage drawn = below; // the second time from what the first kept
+        backdrop.render(&drawn, painted.topLeft(), region, QWidget::DrawChildren);
+        QVERIFY(first == expected);
+        QVERIFY(drawn == expected);
     }
 };
 
