@@ -162,3 +162,14 @@ function(quillora_test source)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUILLORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILLORA_EXECUTABLE=$<TARGET_FILE:quillora>"
     TIMEOUT 120)
 endfunction()
+
+# quillora_unity_group(target group files...): `files` (paths under src/) of `target` compile as
+# one translation unit. For the parts of a class split by job: they share their headers, and each
+# file of its own would parse the precompiled header and those headers again. The target's other
+# files still compile one by one. Names in anonymous namespaces and static helpers of the files of
+# a group must differ.
+function(quillora_unity_group target group)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  list(TRANSFORM ARGN PREPEND ${PROJECT_SOURCE_DIR}/src/)
+  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${group})
+endfunction()

@@ -15,7 +15,6 @@
 #include "keymap/WindowShortcutBindingStore.h"
 #include "platform/Types.h"
 #include "windows/KeymapWindow.h"
-#include "windows/RunningApplicationState.h"
 
 #include <QHash>
 #include <QImage>
@@ -27,13 +26,22 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quillora {
 
 class AppStore;
 class ApplicationActivation;
+class KeymapFavorites;
+class KeymapHoldAndTap;
+class KeymapJumps;
+class KeymapModes;
+class KeymapPresentation;
+class KeymapRunningApps;
+class KeymapWindowPages;
 class KeymapWindowProvider;
+struct KeymapModelState;
 class NotificationCenter;
 class PerformanceProfile;
 class UserDefaults;
@@ -53,6 +61,9 @@ class Workspace;
 ///
 /// Each published field has one change signal, emitted after the field holds the new value and
 /// only when it changed. Main thread only.
+///
+/// The model is a thin entry: each call goes to one part (presentation, window pages, modes,
+/// running applications, jumps, hold and tap, favourites), and the parts share one state.
 class KeymapModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(quillora::KeymapMode mode READ mode NOTIFY modeChanged)
@@ -161,75 +172,69 @@ public:
 
     // Published.
 
-    KeymapMode mode() const { return m_mode; }
+    KeymapMode mode() const;
     /// At least two windows of the active application have keys.
-    bool isWindowsModeAvailable() const { return m_isWindowsModeAvailable; }
-    const KeyboardLayout& layout() const { return m_layout; }
-    const QString& activeApplicationName() const { return m_activeApplicationName; }
-    const std::optional<ApplicationItem>& activeApplication() const { return m_activeApplication; }
+    bool isWindowsModeAvailable() const;
+    const KeyboardLayout& layout() const;
+    const QString& activeApplicationName() const;
+    const std::optional<ApplicationItem>& activeApplication() const;
     /// The windows of the current page by key.
-    const Page& windowsByKeyCode() const { return m_windowsByKeyCode; }
-    int windowPageIndex() const { return m_windowPageIndex; }
-    const QList<Page>& windowPages() const { return m_windowPages; }
+    const Page& windowsByKeyCode() const;
+    int windowPageIndex() const;
+    const QList<Page>& windowPages() const;
     /// The user hid at least one window of the active application (stored, open or not).
-    bool hasHiddenWindowsForActiveApplication() const { return m_hasHiddenWindowsForActiveApplication; }
-    const QHash<quint16, ApplicationItem>& appsByKeyCode() const { return m_appsByKeyCode; }
-    const QMap<quint16, QString>& favoriteAppIDsByKeyCode() const { return m_favoriteAppIDsByKeyCode; }
+    bool hasHiddenWindowsForActiveApplication() const;
+    const QHash<quint16, ApplicationItem>& appsByKeyCode() const;
+    const QMap<quint16, QString>& favoriteAppIDsByKeyCode() const;
     /// Bundle identifiers and catalog ids of the running regular applications.
-    const QSet<QString>& runningAppIDs() const { return m_runningAppIDs; }
-    bool hasAccessibilityAccess() const { return m_hasAccessibilityAccess; }
-    bool isCapsLockOn() const { return m_isCapsLockOn; }
+    const QSet<QString>& runningAppIDs() const;
+    bool hasAccessibilityAccess() const;
+    bool isCapsLockOn() const;
     /// Written by the panel, which follows the Caps Lock key while it shows.
     void setCapsLockOn(bool on);
-    bool allowsModeAnimation() const { return m_allowsModeAnimation; }
+    bool allowsModeAnimation() const;
     void setAllowsModeAnimation(bool allows);
     /// A popover of the board is open; the panel's key handling then lets keys through.
-    bool isAppPickerPresented() const { return m_isAppPickerPresented; }
+    bool isAppPickerPresented() const;
     void setAppPickerPresented(bool presented);
-    bool showsFullFavoriteKeyboard() const { return m_showsFullFavoriteKeyboard; }
+    bool showsFullFavoriteKeyboard() const;
     void setShowsFullFavoriteKeyboard(bool shows);
 
     // Owned parts.
 
-    KeyPressStateStore& keyPressStates() { return m_keyPressStates; }
-    KeymapPreviewState& previewState() { return m_previewState; }
-    KeymapWindowPreviewState& windowPreviews() { return m_windowPreviews; }
-    WindowShortcutBindingStore& windowBindings() { return m_windowBindings; }
-    HiddenKeymapWindowStore& hiddenWindowStore() { return m_hiddenWindowStore; }
-    RunningAppBindingStore& runningAppBindings() { return m_runningAppBindings; }
-    FavoriteAppBindingStore& favoriteBindings() { return m_favoriteBindings; }
-    AppStore& appStore() const { return m_appStore; }
+    KeyPressStateStore& keyPressStates();
+    KeymapPreviewState& previewState();
+    KeymapWindowPreviewState& windowPreviews();
+    WindowShortcutBindingStore& windowBindings();
+    HiddenKeymapWindowStore& hiddenWindowStore();
+    RunningAppBindingStore& runningAppBindings();
+    FavoriteAppBindingStore& favoriteBindings();
+    AppStore& appStore() const;
 
     // Plain fields.
 
     /// The panel is on screen; written by the panel's owner.
-    bool isPresented() const { return m_isPresented; }
-    void setPresented(bool presented) { m_isPresented = presented; }
+    bool isPresented() const;
+    void setPresented(bool presented);
     /// Thumbnails are wanted (the setting "showKeymapWindowPreviews"); the writer then calls
     /// `refreshWindowPreviewsIfPresented`.
-    bool windowPreviewsEnabled() const { return m_windowPreviewsEnabled; }
-    void setWindowPreviewsEnabled(bool enabled) { m_windowPreviewsEnabled = enabled; }
+    bool windowPreviewsEnabled() const;
+    void setWindowPreviewsEnabled(bool enabled);
     /// Called just before the system's screen-capture prompt may appear; none by default. It may
     /// hide the panel and so drop the hold that asked.
     std::function<void()> onScreenCaptureSystemPrompt;
-    const OpenApplication& openApplication() const { return m_openApplication; }
+    const OpenApplication& openApplication() const;
     /// Whether to centre the pointer on a window or application brought forward.
-    const std::function<bool()>& centerPointerOnSwitch() const { return m_centerPointerOnSwitch; }
+    const std::function<bool()>& centerPointerOnSwitch() const;
     /// The running instance of the active application; set exactly when the last preparation
     /// found a target.
-    const std::optional<platform::RunningApplication>& activeRunningApplication() const
-    {
-        return m_activeRunningApplication;
-    }
+    const std::optional<platform::RunningApplication>& activeRunningApplication() const;
     /// The active application's windows as the last preparation listed them, hidden ones too.
-    const QList<KeymapWindow>& discoveredWindows() const { return m_discoveredWindows; }
+    const QList<KeymapWindow>& discoveredWindows() const;
     /// The application most recently activated other than this program.
-    const std::optional<platform::RunningApplication>& lastExternalApplication() const
-    {
-        return m_lastExternalApplication;
-    }
-    const HoldTracking& holdTracking() const { return m_hold; }
-    HoldTracking& holdTracking() { return m_hold; }
+    const std::optional<platform::RunningApplication>& lastExternalApplication() const;
+    const HoldTracking& holdTracking() const;
+    HoldTracking& holdTracking();
 
     // Presentation.
 
@@ -349,10 +354,7 @@ public:
     /// The held key is down after all: a preview that came due meanwhile begins now.
     void holdKeyIsStillDown(quint16 keyCode);
     /// A hold of `keyCode` is tracked: pending or with its preview begun.
-    bool isHolding(quint16 keyCode) const
-    {
-        return m_hold.pendingHoldKeyCode == keyCode || m_hold.revealedHoldKeyCode == keyCode;
-    }
+    bool isHolding(quint16 keyCode) const;
     /// Shows the held preview of the key: its window, or its application with "Running" while it
     /// runs, with the prefetched image and a refresh of it. Waits without showing anything when
     /// the image of the window is not prefetched yet. Asks once per process for screen-capture
@@ -360,8 +362,8 @@ public:
     /// nothing or the access prompt dropped the hold.
     bool beginHeldPreview(quint16 keyCode, const QList<ApplicationItem>& apps);
     /// Where the held key's window image is captured ahead, and recaptured while it shows.
-    WorkQueue& directPreviewPrefetchQueue() { return m_directPreviewPrefetchQueue; }
-    WorkQueue& previewRefreshQueue() { return m_previewRefreshQueue; }
+    WorkQueue& directPreviewPrefetchQueue();
+    WorkQueue& previewRefreshQueue();
 
     // Favourites.
 
@@ -398,93 +400,15 @@ Q_SIGNALS:
     void showsFullFavoriteKeyboardChanged(bool shows);
 
 private:
-    KeyboardLayout buildLayout(KeyboardLegendStyle legendStyle) const;
-    bool readCapsLock() const;
-    /// Whether `application` has quit by now (or its process is another program's).
-    bool hasTerminated(const platform::RunningApplication& application) const;
-    /// What an opening's completion does: centre the pointer on the application it reports.
-    OpenApplicationCompletion centringCompletion(bool centerPointer) const;
-    void saveFavorites(const QMap<quint16, QString>& favorites);
-    /// Dismisses, then asks `application` (captured now) to quit after the delay.
-    void quitLater(const std::optional<platform::RunningApplication>& application, const Dismiss& dismiss);
-    void noteActivation(const platform::RunningApplication& application);
-
-    bool hasAssignment(quint16 keyCode, const QList<ApplicationItem>& apps) const;
-    /// The window whose image the key's held preview shows, if any.
-    std::optional<quint32> directPreviewWindowID(quint16 keyCode, const QList<ApplicationItem>& apps) const;
-    void prefetchDirectPreview(quint16 keyCode, const QList<ApplicationItem>& apps);
-    void applyDirectPreviewPrefetch(int generation, const DirectPreviewSnapshot& snapshot,
-                                    const QList<ApplicationItem>& apps);
-    void startPreviewRefresh(std::optional<quint32> windowID, quint16 keyCode);
-    void refreshPreviewImage(quint32 windowID, quint16 keyCode);
-    /// The key is up: drops the hold, the refresh and the preview shown; the prefetch is left.
-    void endHold();
-    /// Asks the system for screen-capture access once per process, when it is not granted. The
-    /// prompt's callback may hide the panel: false when that dropped the hold.
-    bool requestScreenCaptureAccessIfNeeded();
-
-    void setMode(KeymapMode mode);
-    void setWindowsModeAvailable(bool available);
-    void setLayout(KeyboardLayout layout);
-    void setActiveApplicationName(const QString& name);
-    void setActiveApplication(const std::optional<ApplicationItem>& application);
-    void setWindowsByKeyCode(const Page& windows);
-    void setWindowPageIndex(int index);
-    void setWindowPagesValue(const QList<Page>& pages);
-    void setHasHiddenWindowsForActiveApplication(bool hasHidden);
-    void setAppsByKeyCode(const QHash<quint16, ApplicationItem>& apps);
-    void setFavoriteAppIDsByKeyCode(const QMap<quint16, QString>& favorites);
-    void setRunningAppIDs(const QSet<QString>& ids);
-    void setHasAccessibilityAccess(bool hasAccess);
-
-    platform::Platform& m_platform;
-    platform::Workspace& m_workspace;
-    KeymapWindowProvider& m_windowProvider;
-    PerformanceProfile& m_performanceProfile;
-    NotificationCenter& m_notifications;
-    ApplicationActivation& m_applicationActivation;
-    Scheduler& m_scheduler;
-    RunningApplicationState m_applications;
-
-    KeymapMode m_mode = KeymapMode::windows;
-    bool m_isWindowsModeAvailable = true;
-    KeyboardLayout m_layout;
-    QString m_activeApplicationName;
-    std::optional<ApplicationItem> m_activeApplication;
-    Page m_windowsByKeyCode;
-    int m_windowPageIndex = 0;
-    QList<Page> m_windowPages;
-    bool m_hasHiddenWindowsForActiveApplication = false;
-    QHash<quint16, ApplicationItem> m_appsByKeyCode;
-    QMap<quint16, QString> m_favoriteAppIDsByKeyCode;
-    QSet<QString> m_runningAppIDs;
-    bool m_hasAccessibilityAccess = false;
-    bool m_isCapsLockOn = false;
-    bool m_allowsModeAnimation = false;
-    bool m_isAppPickerPresented = false;
-    bool m_showsFullFavoriteKeyboard = false;
-
-    KeyPressStateStore m_keyPressStates;
-    KeymapPreviewState m_previewState;
-    KeymapWindowPreviewState m_windowPreviews;
-    bool m_isPresented = false;
-    bool m_windowPreviewsEnabled = true;
-    AppStore& m_appStore;
-    OpenApplication m_openApplication;
-    WindowShortcutBindingStore m_windowBindings;
-    HiddenKeymapWindowStore m_hiddenWindowStore;
-    RunningAppBindingStore m_runningAppBindings;
-    FavoriteAppBindingStore m_favoriteBindings;
-    std::function<bool()> m_centerPointerOnSwitch;
-    std::optional<platform::RunningApplication> m_activeRunningApplication;
-    QList<KeymapWindow> m_discoveredWindows;
-    std::optional<platform::RunningApplication> m_lastExternalApplication;
-    QMetaObject::Connection m_workspaceObserver;
-    HoldTracking m_hold;
-    /// A refresh capture runs; fires meanwhile are skipped, so that captures never pile up.
-    bool m_previewRefreshCaptureIsRunning = false;
-    WorkQueue m_directPreviewPrefetchQueue;
-    WorkQueue m_previewRefreshQueue;
+    // Each part is made after the parts it uses, and so goes before them.
+    std::unique_ptr<KeymapModelState> m_state;
+    std::unique_ptr<KeymapRunningApps> m_runningApps;
+    std::unique_ptr<KeymapFavorites> m_favorites;
+    std::unique_ptr<KeymapJumps> m_jumps;
+    std::unique_ptr<KeymapHoldAndTap> m_holdAndTap;
+    std::unique_ptr<KeymapWindowPages> m_windowPages;
+    std::unique_ptr<KeymapModes> m_modes;
+    std::unique_ptr<KeymapPresentation> m_presentation;
 };
 
 } // namespace quillora
