@@ -110,6 +110,23 @@ int ManualScheduler::runPending()
     return advance(0);
 }
 
+bool ManualScheduler::runNext()
+{
+    double now;
+    {
+        std::lock_guard lock(m_mutex);
+        now = m_uptime;
+    }
+    Item item;
+    while (takeNextDue(now + 1e-9, item)) {
+        if (!*item.cancelled) {
+            item.task();
+            return true;
+        }
+    }
+    return false;
+}
+
 int ManualScheduler::pendingCount() const
 {
     std::lock_guard lock(m_mutex);

@@ -32,6 +32,10 @@ public:
     /// Runs everything due now (posted work and zero delays), repeatedly, without moving time.
     int runPending();
 
+    /// Runs the one item due now that comes first, without moving time, as one turn of an event
+    /// loop would; false when nothing is due.
+    bool runNext();
+
     /// Items waiting (cancelled ones not counted).
     int pendingCount() const;
 

@@ -17,6 +17,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillora {
@@ -405,7 +406,19 @@ void KeyboardBoardView::invalidateWholeLayer()
         update(m_layerRect);
 }
 
-bool KeyboardBoardView::prepareLayer(double pixelRatio)
+bool KeyboardBoardView::prepareLayerBand(double pixelRatio, int bandHeight)
+{
+    // At a density that is not a whole number a band's edge would cut device pixels in two: the
+    // layer is then drawn whole.
+    const QRect dirty = m_layerDirty.boundingRect();
+    const bool whole = dirty.isEmpty() || pixelRatio != std::round(pixelRatio);
+    const QRect band(dirty.left(), dirty.top(), dirty.width(), std::max(1, bandHeight));
+    if (!prepareLayer(pixelRatio, whole ? QRect() : band))
+        return true;
+    return m_layerDirty.isEmpty();
+}
+
+bool KeyboardBoardView::prepareLayer(double pixelRatio, const QRect& part)
 {
     if (m_layerRect.isEmpty())
         return false;
@@ -428,22 +441,25 @@ bool KeyboardBoardView::prepareLayer(double pixelRatio)
         invalidateLayer(m_layerRect);
         m_opaque = m_chassis ? m_chassis->opaqueRegion(*caseNow).translated(m_chassis->pos()) : QRegion();
     }
-    if (m_layerDirty.isEmpty())
+    // What is drawn now: all that is missing, or its part within `part`; the rest waits.
+    QRegion todo = part.isNull() ? m_layerDirty : m_layerDirty & part;
+    if (todo.isEmpty())
         return true;
+    m_layerDirty -= todo;
 
     // A ragged region makes every drawing in it go span by span; where it covers most of its
     // bounds, drawing the bounds again is cheaper, and gives the same pixels.
-    const QRect bounds = m_layerDirty.boundingRect();
+    const QRect bounds = todo.boundingRect();
     qint64 area = 0;
-    for (const QRect& r : m_layerDirty)
+    for (const QRect& r : todo)
         area += qint64(r.width()) * r.height();
     if (2 * area >= qint64(bounds.width()) * bounds.height())
-        m_layerDirty = bounds;
+        todo = bounds;
     QPainter p(&m_layer);
     p.translate(-m_layerRect.topLeft());
-    p.setClipRegion(m_layerDirty);
+    p.setClipRegion(todo);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& r : m_layerDirty)
+    for (const QRect& r : todo)
         p.fillRect(r, Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (m_chassis) {
@@ -453,9 +469,8 @@ bool KeyboardBoardView::prepareLayer(double pixelRatio)
         p.restore();
     }
     for (KeyboardKeyView* key : std::as_const(m_order))
-        if (m_inLayer.contains(key) && m_layerDirty.intersects(paintBounds(*key)))
+        if (m_inLayer.contains(key) && todo.intersects(paintBounds(*key)))
             key->paintFace(p, QPointF(key->pos()));
-    m_layerDirty = QRegion();
     return true;
 }
 

@@ -129,6 +129,11 @@ public:
     /// colour is opaque), for the views behind to leave out.
     QRegion opaqueRegion() const;
 
+    /// Ahead of a showing at `pixelRatio` device pixels per point, draws into the layer a band
+    /// of at most `bandHeight` points of what it lacks, from the top; true once the layer has
+    /// everything (or there is nothing to draw), so that the next paint only copies it.
+    bool prepareLayerBand(double pixelRatio, int bandHeight);
+
     /// Cross-fade of a mode change: `beginCrossFade` before the keys take the new mode keeps what
     /// the layer shows wherever it changes from then on; `startCrossFade` shows it over the new
     /// layer, fading out with `setCrossFadeProgress` (0 to 1), until `endCrossFade`.
@@ -163,8 +168,9 @@ private:
     void keyLookChanged(KeyboardKeyView* key);
     void invalidateLayer(const QRegion& region);
     void invalidateWholeLayer();
-    /// A layer for `pixelRatio`, up to date; false when there is nothing to draw.
-    bool prepareLayer(double pixelRatio);
+    /// A layer for `pixelRatio`, up to date within `part` (all of it when null); false when
+    /// there is nothing to draw.
+    bool prepareLayer(double pixelRatio, const QRect& part = QRect());
     void drawLayer(QPainter& p, const QRegion& region);
 
     Services m_services;

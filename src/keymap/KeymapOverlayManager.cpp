@@ -121,16 +121,78 @@ void KeymapOverlayManager::recordStage(const QString& stage, double since) const
     m_services.performanceProfile.recordShowStage(stage, m_services.clock.uptime() - since);
 }
 
+namespace {
+
+// The caches are filled a band at a time until nothing is left to draw; something that draws
+// anew after each band (it should not) must not keep a warm going for ever.
+constexpr int maximumCacheSteps = 64;
+
+} // namespace
+
+bool KeymapOverlayManager::canWarm() const
+{
+    return m_settings.keymapEnabled() && !m_isVisible && !m_hasPreparedShow;
+}
+
+KeymapOverlayManager::WarmStep KeymapOverlayManager::runWarmStep(WarmStep step)
+{
+    switch (step) {
+    case WarmStep::views:
+        windowController();
+        return WarmStep::model;
+    case WarmStep::model:
+        m_preparedTargetProcessIdentifier.reset();
+        m_model->prepareForPresentation(m_settings.keyboardLegendStyle(), std::nullopt);
+        return WarmStep::layout;
+    case WarmStep::layout:
+        windowController().layoutHidden();
+        return WarmStep::caches;
+    case WarmStep::caches:
+        return m_rootView->prepareCachesStep(windowController().screenPixelRatio()) ? WarmStep::icons
+                                                                                    : WarmStep::caches;
+    case WarmStep::icons:
+        prefetchVisibleIcons();
+        m_isWarmed = true;
+        return WarmStep::done;
+    case WarmStep::done:
+        break;
+    }
+    return WarmStep::done;
+}
+
 void KeymapOverlayManager::warm()
 {
-    if (!m_settings.keymapEnabled() || m_isVisible || m_hasPreparedShow)
+    ++m_warmRun;
+    if (!canWarm())
         return;
-    m_preparedTargetProcessIdentifier.reset();
-    KeymapWindowController& panel = windowController();
-    m_model->prepareForPresentation(m_settings.keyboardLegendStyle(), std::nullopt);
-    panel.warm();
-    prefetchVisibleIcons();
-    m_isWarmed = true;
+    int cacheSteps = 0;
+    for (WarmStep step = WarmStep::views; step != WarmStep::done;) {
+        if (step == WarmStep::caches && ++cacheSteps > maximumCacheSteps)
+            step = WarmStep::icons;
+        step = runWarmStep(step);
+    }
+}
+
+void KeymapOverlayManager::warmInSteps()
+{
+    const quint64 run = ++m_warmRun;
+    if (!canWarm())
+        return;
+    continueWarm(run, runWarmStep(WarmStep::views), 0);
+}
+
+void KeymapOverlayManager::continueWarm(quint64 run, WarmStep step, int cacheSteps)
+{
+    if (step == WarmStep::done)
+        return;
+    QPointer<KeymapOverlayManager> self(this);
+    m_services.scheduler.post([self, run, step, cacheSteps] {
+        if (!self || self->m_warmRun != run || !self->canWarm())
+            return;
+        const bool tooMany = step == WarmStep::caches && cacheSteps >= maximumCacheSteps;
+        const WarmStep next = self->runWarmStep(tooMany ? WarmStep::icons : step);
+        self->continueWarm(run, next, cacheSteps + (step == WarmStep::caches ? 1 : 0));
+    });
 }
 
 void KeymapOverlayManager::prepareForShow(const std::optional<platform::RunningApplication>& targetApplication)

@@ -73,10 +73,17 @@ public:
         return m_preparedTargetProcessIdentifier;
     }
 
-    /// Builds the panel, prepares it with no target and draws it off screen, then asks for the
-    /// icons it will show. Only while the Keymap is on, hidden and not prepared; each such call
-    /// does it again.
+    /// Builds the panel, prepares it with no target, lays it out hidden at the size of the
+    /// screen a showing would use and fills the caches its first drawing copies, then asks for
+    /// the icons it will show: all at once. Only while the Keymap is on, hidden and not
+    /// prepared; each such call does it again, drawing again only what changed since.
     void warm();
+
+    /// Warms as `warm` does, in steps of bounded cost: the first now, each next one on a later
+    /// turn of the main queue, so that the thread answers in between. Each step checks again
+    /// that the Keymap is on, hidden and not prepared, and ends the warm otherwise; another warm
+    /// (in steps or at once) ends it too.
+    void warmInSteps();
 
     /// Prepares the presentation for `targetApplication` (none: the application in front) while
     /// the Keymap is on and hidden, warming first when it never was.
@@ -119,6 +126,13 @@ public:
     KeymapRootView* rootView() const { return m_rootView; }
 
 private:
+    enum class WarmStep { views, model, layout, caches, icons, done };
+    bool canWarm() const;
+    /// Runs `step`; the step to run next.
+    WarmStep runWarmStep(WarmStep step);
+    /// Runs `step` of the warm in steps `run` on the next turn, and the rest after it.
+    void continueWarm(quint64 run, WarmStep step, int cacheSteps);
+
     bool handleKeyCode(quint16 keyCode);
     bool handleKeyUp(quint16 keyCode);
     void setIsVisible(bool visible);
@@ -134,6 +148,8 @@ private:
     std::unique_ptr<KeymapModel> m_model;
     bool m_isVisible = false;
     bool m_isWarmed = false;
+    // Which warm in steps may go on: every warm takes the next number.
+    quint64 m_warmRun = 0;
     bool m_hasPreparedShow = false;
     std::optional<platform::ProcessID> m_preparedTargetProcessIdentifier;
     std::optional<double> m_keyReleaseSettleTime;

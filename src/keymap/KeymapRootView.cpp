@@ -287,6 +287,13 @@ void KeymapRootView::paintEvent(QPaintEvent* event)
         p.fillRect(rect, QColor::fromRgbF(0, 0, 0, BackdropOpacity));
 }
 
+bool KeymapRootView::prepareCachesStep(double pixelRatio)
+{
+    // The board has six rows of keys: a band of a sixth of its height draws about one of them.
+    const int band = int(std::ceil(m_board->boardGeometry().height() / 6));
+    return m_board->prepareLayerBand(pixelRatio, band);
+}
+
 void KeymapRootView::resizeEvent(QResizeEvent*)
 {
     relayout();

@@ -88,6 +88,11 @@ public:
     bool isModeMenuPresented() const;
     void setModeMenuPresented(bool presented);
 
+    /// One step of bounded cost towards a first showing at `pixelRatio` device pixels per point
+    /// that only copies what is drawn: the board's layer, about a row of keys at a time. True
+    /// once nothing is left to draw; a cache whose inputs did not change is kept as it is.
+    bool prepareCachesStep(double pixelRatio);
+
     const Layout& currentLayout() const { return m_layout; }
     KeyboardBoardView& board() const { return *m_board; }
     KeymapHeaderView& header() const { return *m_header; }

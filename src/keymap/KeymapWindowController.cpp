@@ -14,9 +14,10 @@
 #include "platform/Pointer.h"
 
 #include <QApplication>
-#include <QImage>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QMoveEvent>
+#include <QResizeEvent>
 
 #include <algorithm>
 
@@ -76,6 +77,31 @@ bool isSwallowedKind(KeyboardKeySpec::Kind::Case kind)
     return false;
 }
 
+// A hidden window keeps back the moves and resizes of its views until it shows, and a view lays
+// out what it holds as it hears of its own size: they are delivered here, each view before its
+// children, as a showing would, and not again when it shows.
+void deliverPendingGeometry(QWidget& widget)
+{
+    if (widget.testAttribute(Qt::WA_PendingMoveEvent)) {
+        widget.setAttribute(Qt::WA_PendingMoveEvent, false);
+        QMoveEvent event(widget.pos(), widget.pos());
+        QCoreApplication::sendEvent(&widget, &event);
+    }
+    if (widget.testAttribute(Qt::WA_PendingResizeEvent)) {
+        widget.setAttribute(Qt::WA_PendingResizeEvent, false);
+        QResizeEvent event(widget.size(), QSize());
+        QCoreApplication::sendEvent(&widget, &event);
+    }
+    // A view may make or remove children as it lays out.
+    QList<QPointer<QWidget>> children;
+    for (QObject* child : widget.children())
+        if (child->isWidgetType() && !static_cast<QWidget*>(child)->isWindow())
+            children << static_cast<QWidget*>(child);
+    for (const QPointer<QWidget>& child : std::as_const(children))
+        if (child)
+            deliverPendingGeometry(*child);
+}
+
 } // namespace
 
 KeymapWindowController::KeymapWindowController(QWidget* rootView, KeymapModel& model, KeyHandler onKeyCode,
@@ -129,30 +155,20 @@ void KeymapWindowController::layoutHostingView()
         m_hostingView->layout()->activate();
 }
 
-void KeymapWindowController::renderOffscreen()
-{
-    layoutHostingView();
-    const std::optional<platform::Screen> screen = screenContainingMouse();
-    const double scale = screen && screen->backingScaleFactor > 0 ? screen->backingScaleFactor : 1.0;
-    const QSize size = m_window->size();
-    if (size.isEmpty())
-        return;
-    QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
-    m_window->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-}
-
-void KeymapWindowController::warm()
+void KeymapWindowController::layoutHidden()
 {
     if (const auto screen = screenContainingMouse())
         m_window->setGeometry(screen->frame.toAlignedRect());
     m_window->setAlpha(0);
     m_window->setIgnoresMouseEvents(true);
-    // Two passes: the first builds the views and fills their caches, the second draws what
-    // the first pass's layout changes asked for.
-    renderOffscreen();
-    renderOffscreen();
+    m_window->ensurePolished();
+    layoutHostingView();
+    deliverPendingGeometry(*m_window);
+}
+
+double KeymapWindowController::screenPixelRatio() const
+{
+    return m_window->devicePixelRatioF();
 }
 
 std::optional<platform::Screen> KeymapWindowController::beginShow(const std::optional<platform::Screen>& screen)

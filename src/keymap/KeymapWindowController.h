@@ -82,11 +82,14 @@ public:
     /// Called when the focus went to a window that is not the panel's own.
     std::function<void()> onFocusLost;
 
-    /// Lays the panel out and draws it off screen twice at the size of the screen under the
-    /// pointer (else the main screen's; with no screen at its current size), so that the first
-    /// showing finds every view built and every cache filled. The panel stays hidden; no event
-    /// loop runs meanwhile, so no queued show or hide can slip in.
-    void warm();
+    /// Puts the hidden panel over the screen under the pointer (else the main screen; with no
+    /// screen where it is), polishes its views and lays them out at that size as a showing
+    /// would, delivering the moves and resizes a hidden window keeps back. Nothing is drawn and
+    /// the panel stays hidden and lets the mouse through.
+    void layoutHidden();
+
+    /// Device pixels per point the panel's views are drawn at on screen.
+    double screenPixelRatio() const;
 
     /// Lays out the hosting view at the panel's current size.
     void layoutHostingView();
@@ -137,7 +140,6 @@ private:
     bool handleKeyEventSteps(const KeyEvent& event);
     /// A key went up for real: it is drawn released and handed to the owner.
     bool keyWentUp(quint16 keyCode);
-    void renderOffscreen();
 
     KeymapModel& m_model;
     KeyHandler m_onKeyCode;

@@ -452,7 +452,7 @@ void AppState::bindSettings()
         m_lastKeymapEnabled = enabled;
         postToMainQueue([enabled](AppState& state) {
             if (enabled)
-                state.m_keymapOverlayManager->warm();
+                state.m_keymapOverlayManager->warmInSteps();
         });
     };
     connect(m_settings.get(), &SettingsStore::keymapEnabledChanged, this, keymapEnabledChanged);
@@ -488,7 +488,7 @@ void AppState::start()
     updateGlobalInputMonitoring();
 
     // The Keymap is warmed on the next turn, once the catalog refresh has begun.
-    postToMainQueue([](AppState& state) { state.m_keymapOverlayManager->warm(); });
+    postToMainQueue([](AppState& state) { state.m_keymapOverlayManager->warmInSteps(); });
 
     if (showTour || offerSettings) {
         // The tour takes precedence: with both, only the tour opens.
@@ -501,10 +501,10 @@ void AppState::start()
     QPointer<AppState> self(this);
     m_environment.scheduler.postAfter(keymapLateWarmDelay, [self] {
         if (self)
-            self->m_keymapOverlayManager->warm();
+            self->m_keymapOverlayManager->warmInSteps();
     });
     const auto warmOnMainQueue = [this] {
-        postToMainQueue([](AppState& state) { state.m_keymapOverlayManager->warm(); });
+        postToMainQueue([](AppState& state) { state.m_keymapOverlayManager->warmInSteps(); });
     };
     if (!m_appStore->apps().isEmpty()) {
         warmOnMainQueue();

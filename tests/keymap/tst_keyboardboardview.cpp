@@ -524,6 +524,8 @@ private Q_SLOTS:
         QTest::newRow("another mode") << "mode" << 1.0;
         QTest::newRow("another mode, at two pixels per point") << "mode" << 2.0;
         QTest::newRow("the board moved") << "move" << 1.0;
+        QTest::newRow("another mode, drawn ahead in thin bands") << "mode in bands" << 1.0;
+        QTest::newRow("another mode, drawn ahead in thin bands at two pixels per point") << "mode in bands" << 2.0;
     }
 
     void layerShowsWhatDrawingAfreshShows()
@@ -561,6 +563,13 @@ private Q_SLOTS:
             b.model->setCapsLockOn(true);
         } else if (change == QLatin1String("mode")) {
             b.model->selectMode(KeymapMode::apps);
+        } else if (change == QLatin1String("mode in bands")) {
+            // Bands of an odd height, so that their edges cut through keys and shadows.
+            b.model->selectMode(KeymapMode::apps);
+            int bands = 0;
+            while (!b.board->prepareLayerBand(ratio, 7))
+                QVERIFY(++bands < 1000);
+            QVERIFY(bands > 10);
         } else {
             b.board->setBoardGeometry(b.board->boardGeometry().translated(13, 7));
         }

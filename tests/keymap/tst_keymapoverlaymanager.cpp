@@ -279,7 +279,7 @@ private Q_SLOTS:
         QCOMPARE(k.stages(), stages);
     }
 
-    void warmingRendersThePanelOffScreenUnlessBusy_data()
+    void warmingLaysThePanelOutHiddenUnlessBusy_data()
     {
         QTest::addColumn<QString>("state");
         QTest::addColumn<bool>("warms");
@@ -289,7 +289,7 @@ private Q_SLOTS:
         QTest::newRow("switched off") << "off" << false;
     }
 
-    void warmingRendersThePanelOffScreenUnlessBusy()
+    void warmingLaysThePanelOutHiddenUnlessBusy()
     {
         QFETCH(QString, state);
         QFETCH(bool, warms);
@@ -319,6 +319,49 @@ private Q_SLOTS:
         QCOMPARE(m.isWarmed(), state != QStringLiteral("off"));
         if (state == QStringLiteral("off"))
             QVERIFY(!m.existingWindowController());
+    }
+
+    void aWarmInStepsGoesOnOnlyWhileThePanelIsIdle_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("preparedFor");
+        QTest::newRow("nothing: prepared for the application in front") << "nothing" << "Notes";
+        QTest::newRow("prepared for a showing") << "prepared" << "Mail";
+        QTest::newRow("shown") << "shown" << "Mail";
+        QTest::newRow("switched off") << "off" << "Mail";
+    }
+
+    void aWarmInStepsGoesOnOnlyWhileThePanelIsIdle()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, preparedFor);
+        Keymap k;
+        KeymapOverlayManager& m = k.make();
+        m.warm(); // Mail in front
+        // A later warm, with another application in front: the panel's first step runs at once,
+        // the others each on a turn of their own.
+        k.x.scenario.activate(k.notes);
+        m.warmInSteps();
+        if (meanwhile == QStringLiteral("prepared"))
+            m.prepareForShow(k.mail.running);
+        if (meanwhile == QStringLiteral("shown"))
+            m.show(std::nullopt, k.mail.running, std::nullopt);
+        if (meanwhile == QStringLiteral("off"))
+            k.settings.setKeymapEnabled(false);
+        int turns = 0;
+        while (k.x.f.scheduler.runNext())
+            ++turns;
+
+        QCOMPARE(m.model().activeApplicationName(), preparedFor);
+        QCOMPARE(m.hasPreparedShow(), meanwhile == QStringLiteral("prepared"));
+        QCOMPARE(k.window().alpha(), meanwhile == QStringLiteral("shown") ? 1.0 : 0.0);
+        QCOMPARE(k.window().ignoresMouseEvents(), meanwhile != QStringLiteral("shown"));
+        if (meanwhile == QStringLiteral("nothing")) {
+            // The model, the layout, the caches and the icons: never all on one turn.
+            QVERIFY(turns > 3);
+            QCOMPARE(k.panel().hostingView()->size(), QSize(1728, 1117));
+            QVERIFY(!k.window().isVisible());
+        }
     }
 
     void aKeymapSwitchedOffNeitherPreparesNorShows()

@@ -34,6 +34,9 @@ private Q_SLOTS:
             << QStringList{"red image", "fetch", "page"} << "page";
         QTest::newRow("an image fetched, then replaced by another")
             << QStringList{"red image", "fetch", "blue image"} << "blue image";
+        QTest::newRow("an image drawn when first asked for") << QStringList{"drawn blue image"} << "blue image";
+        QTest::newRow("a drawing replaced before it was asked for")
+            << QStringList{"drawn blue image", "red image"} << "red image";
     }
 
     void theLastServedReplyAnswers()
@@ -42,8 +45,14 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         const QString url = QStringLiteral("https://example.com/preview.png#top");
         SimWebServer server;
+        int draws = 0;
         for (const QString& step : order) {
-            if (step == QLatin1String("red image"))
+            if (step == QLatin1String("drawn blue image"))
+                server.serveImage(url, [&draws] {
+                    ++draws;
+                    return filled(Qt::blue);
+                });
+            else if (step == QLatin1String("red image"))
                 server.serveImage(url, filled(Qt::red));
             else if (step == QLatin1String("blue image"))
                 server.serveImage(url, filled(Qt::blue));
@@ -52,6 +61,8 @@ private Q_SLOTS:
             else
                 server.get(QUrl(url));
         }
+        // A drawing waits for the first request.
+        QCOMPARE(draws, 0);
         // The same reply every time it is asked for, the fragment aside.
         for (const QUrl& asked : {QUrl(url), QUrl(QStringLiteral("https://example.com/preview.png"))}) {
             const SimWebServer::Reply reply = server.get(asked);
@@ -67,6 +78,7 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(server.get(QUrl(QStringLiteral("https://example.com/other.png"))).status, 404);
+        QCOMPARE(draws, answer == QLatin1String("blue image") && order.contains(QStringLiteral("drawn blue image")) ? 1 : 0);
     }
 };
 

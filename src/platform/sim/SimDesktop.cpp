@@ -338,8 +338,9 @@ void SimDesktop::serveTabPage(const SimBrowser::Tab& tab, const QColor& colour)
     const int variant = int(qHash(url.toString(), 3) % 97);
     const QString image = QStringLiteral("%1/preview/%2.png").arg(origin).arg(variant);
     m_webServer.servePage(url.toString(), tab.name, image, icon);
-    m_webServer.serveImage(image, SimBrowser::pagePicture(colour, QSize(1200, 630), variant));
-    m_webServer.serveImage(icon, iconPicture(colour));
+    m_webServer.serveImage(image,
+                           [colour, variant] { return SimBrowser::pagePicture(colour, QSize(1200, 630), variant); });
+    m_webServer.serveImage(icon, [colour] { return iconPicture(colour); });
     m_webServer.servePage(origin + QStringLiteral("/"), url.host(), {}, icon);
 }
 

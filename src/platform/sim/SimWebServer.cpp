@@ -31,10 +31,15 @@ void SimWebServer::servePage(const QString& url, const QString& title, const QSt
 
 void SimWebServer::serveImage(const QString& url, const QImage& image)
 {
+    serveImage(url, [image] { return image; });
+}
+
+void SimWebServer::serveImage(const QString& url, std::function<QImage()> draw)
+{
     QMutexLocker lock(&m_mutex);
     const QString address = key(QUrl(url));
     m_routes.remove(address);
-    m_images.insert(address, image);
+    m_images.insert(address, std::move(draw));
 }
 
 SimWebServer::Reply SimWebServer::get(const QUrl& url)
@@ -46,7 +51,7 @@ SimWebServer::Reply SimWebServer::get(const QUrl& url)
         QByteArray data;
         QBuffer buffer(&data);
         buffer.open(QIODevice::WriteOnly);
-        image->save(&buffer, "PNG");
+        (*image)().save(&buffer, "PNG");
         m_routes.insert(address, {200, QStringLiteral("image/png"), data});
         m_images.erase(image);
     }

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 namespace quillora::sim {
 
 /// The web as the simulated desktop's browsers see it: pages and images by address, answered
@@ -30,6 +32,9 @@ public:
     /// `image` as a PNG file. It is encoded when first asked for: a scenario serves far more
     /// preview images than a run fetches, and encoding them all held up the desktop's loading.
     void serveImage(const QString& url, const QImage& image);
+    /// The image `draw` makes, as a PNG file: drawn and encoded when first asked for (on the
+    /// thread that asks), since drawing every picture a scenario names held up its loading.
+    void serveImage(const QString& url, std::function<QImage()> draw);
 
     /// The reply to a GET of `url`; 404 without a body for an address not served.
     Reply get(const QUrl& url);
@@ -42,7 +47,7 @@ private:
     mutable QMutex m_mutex;
     QHash<QString, Reply> m_routes;
     /// Images served and not yet asked for, by key; never a key of `m_routes` too.
-    QHash<QString, QImage> m_images;
+    QHash<QString, std::function<QImage()>> m_images;
     QStringList m_requested;
 };
 
