@@ -310,8 +310,8 @@ void KeyboardBoardView::updateThumbnailLayer()
     m_thumbnails->setWindows(m_services.model.windowsByKeyCode());
     m_thumbnails->setOnOpenWindow(
         [this](const KeymapWindow& window) { m_services.model.activate(window, [this] { dismiss(); }); });
+    // It shows itself once it has thumbnails.
     m_thumbnails->raise();
-    m_thumbnails->show();
     placeBoard();
 }
 
