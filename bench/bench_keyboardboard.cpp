@@ -1,6 +1,10 @@
 // Cost of painting the Keymap board in a 1920 by 1080 panel at one and two pixels per point:
 // every key bound to a window (its letter, icon and title drawn), icons loaded; the whole board,
 // as a mode change or a page turn repaints it, and one key, as a hover or a press repaints it.
+//
+// Usage: bench_keyboardboard [--cpu]
+// With --cpu the figures are processor time instead of time on the wall.
+#include "BenchSupport.h"
 #include "KeymapBenchSupport.h"
 #include "keymap/KeyboardBoardView.h"
 #include "keymap/KeyboardChassisView.h"
@@ -9,7 +13,6 @@
 #include "support/KeymapModelFixture.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
@@ -22,6 +25,8 @@ using namespace quillora;
 
 namespace {
 
+bool processorTime = false;
+
 void measure(const QString& label, const std::function<void()>& paint)
 {
     for (int i = 0; i < 5; ++i)
@@ -29,10 +34,9 @@ void measure(const QString& label, const std::function<void()>& paint)
     constexpr int rounds = 60;
     std::vector<double> times;
     for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
+        const bench::Stopwatch timer(processorTime);
         paint();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        times.push_back(timer.milliseconds());
     }
     std::sort(times.begin(), times.end());
     std::printf("%-48s median %6.2f ms, best %6.2f, worst %6.2f\n", qPrintable(label), times[rounds / 2],
@@ -44,6 +48,7 @@ void measure(const QString& label, const std::function<void()>& paint)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    processorTime = app.arguments().contains(QStringLiteral("--cpu"));
     test::KeymapModelFixture x;
     x.prepareFront(QStringLiteral("Mail"), 2); // two windows: windows mode is offered
     test::KeymapIconFixture iconFixture;
@@ -67,6 +72,7 @@ int main(int argc, char** argv)
     iconFixture.finishLoads();
     // The keyboard's case with its shadow: what a page turn or a mode change repaints on screen.
     const QRect boardArea = board.boardGeometry().toAlignedRect().marginsAdded(KeyboardChassisView::overhang());
+    std::printf("Figures are %s.\n", processorTime ? "processor time" : "time on the wall");
     std::printf("%d keys bound in %s mode, board %.0f points wide (scale %.3f), board area %d by %d points\n", keys,
                 qPrintable(toString(x.model->mode())), width, board.currentScale(), boardArea.width(),
                 boardArea.height());

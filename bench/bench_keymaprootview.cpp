@@ -5,6 +5,10 @@
 //
 // Without arguments it runs itself once per pixel ratio (the ratio of a panel's screen is set
 // when the program starts).
+//
+// Usage: bench_keymaprootview [--cpu]
+// With --cpu the figures are processor time instead of time on the wall.
+#include "BenchSupport.h"
 #include "KeymapBenchSupport.h"
 #include "common/UpdateController.h"
 #include "input/SettingsStore.h"
@@ -14,7 +18,6 @@
 #include "support/ShippedInterface.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
 #include <QPaintEvent>
@@ -29,6 +32,8 @@
 using namespace quillora;
 
 namespace {
+
+bool processorTime = false;
 
 void report(const char* label, std::vector<double> times)
 {
@@ -54,6 +59,8 @@ protected:
 
 int runAt(const char* ratioText, int argc, char** argv)
 {
+    processorTime = std::find_if(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--cpu") == 0; })
+        != argv + argc;
     // The panel on a screen of that many pixels per point.
     qputenv("QT_SCALE_FACTOR", ratioText);
     QApplication app(argc, argv);
@@ -101,8 +108,7 @@ int runAt(const char* ratioText, int argc, char** argv)
     for (int round = 0; round < 24; ++round) {
         settle();
         const bool warm = round >= 4; // glyphs, shadows and icon artwork drawn once
-        QElapsedTimer timer;
-        timer.start();
+        bench::Stopwatch timer(processorTime);
         toggle(); // what the key press does
         QCoreApplication::processEvents(); // the panel repaints what changed
         // On to the first frame that shows the fade under way.
@@ -111,7 +117,7 @@ int runAt(const char* ratioText, int argc, char** argv)
             x.f.scheduler.advance(frameInterval);
             QCoreApplication::processEvents();
         }
-        const double first = double(timer.nsecsElapsed()) / 1e6;
+        const double first = timer.milliseconds();
         if (warm)
             firstFrames.push_back(first);
         if (round == 0)
@@ -123,7 +129,7 @@ int runAt(const char* ratioText, int argc, char** argv)
             QCoreApplication::processEvents();
             if (!warm || counter.area == 0)
                 continue; // no frame of the animation fell in this step
-            frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+            frames.push_back(timer.milliseconds());
             repainted += counter.area;
             ++frameCount;
         }
@@ -141,11 +147,10 @@ int runAt(const char* ratioText, int argc, char** argv)
     frame.setDevicePixelRatio(ratio);
     std::vector<double> whole;
     for (int i = 0; i < 40; ++i) {
-        QElapsedTimer timer;
-        timer.start();
+        const bench::Stopwatch timer(processorTime);
         frame.fill(Qt::transparent);
         root.render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
-        whole.push_back(double(timer.nsecsElapsed()) / 1e6);
+        whole.push_back(timer.milliseconds());
     }
     report("the whole panel in the middle of the fade", whole);
     return 0;
@@ -157,13 +162,18 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::strncmp(argv[1], "--ratio=", 8) == 0)
         return runAt(argv[1] + 8, argc, argv);
+    const bool cpu = argc > 1 && std::strcmp(argv[1], "--cpu") == 0;
+    std::printf("Figures are %s.\n", cpu ? "processor time" : "time on the wall");
     int status = 0;
     for (const char* ratio : {"1", "2"}) {
         std::printf("-- %s pixel(s) per point\n", ratio);
         std::fflush(stdout);
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--ratio=%1").arg(QLatin1String(ratio))});
+        QStringList arguments{QStringLiteral("--ratio=%1").arg(QLatin1String(ratio))};
+        if (cpu)
+            arguments << QStringLiteral("--cpu");
+        child.start(QString::fromLocal8Bit(argv[0]), arguments);
         child.waitForFinished(-1);
         status |= child.exitCode();
     }

@@ -1,9 +1,11 @@
 #include "keymap/KeyboardBoardView.h"
 
+#include "base/Scheduler.h"
 #include "catalog/AppStore.h"
 #include "common/PaintDensity.h"
 #include "keymap/HardwareKeyPoster.h"
 #include "keymap/KeyboardChassisView.h"
+#include "keymap/KeyboardKeyAssignedContent.h"
 #include "keymap/KeyboardKeyShadowCache.h"
 #include "keymap/KeyboardKeyView.h"
 #include "keymap/KeymapAppPickerView.h"
@@ -13,6 +15,7 @@
 #include "keymap/KeymapWindowMiniPreviewLayer.h"
 #include "keymap/KeymapWindowPreviewPlacement.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -34,7 +37,65 @@ bool holds(const std::optional<quint16>& selection, const std::optional<quint16>
     return code && selection == code;
 }
 
+// Layers of other modes are drawn once things have been still this long, a slice at a time, each
+// short enough to go unnoticed between two frames.
+constexpr double AheadDelay = 0.05;
+constexpr qint64 AheadSliceNanoseconds = 3'000'000;
+
+/// What `inputs` become in `mode` with the model's bindings; the popover flag is the caller's.
+KeyboardKeyView::Inputs inputsIn(KeyboardKeyView::Inputs inputs, KeymapMode mode, const KeymapModel& model,
+                                 const QList<ApplicationItem>& apps)
+{
+    const std::optional<quint16> code = inputs.spec.keyCode;
+    inputs.window.reset();
+    inputs.runningApp.reset();
+    inputs.favoriteApp.reset();
+    inputs.favoriteIsRunning = false;
+    if (code) {
+        if (const auto window = model.windowsByKeyCode().constFind(*code); window != model.windowsByKeyCode().constEnd())
+            inputs.window = *window;
+        if (const auto app = model.appsByKeyCode().constFind(*code); app != model.appsByKeyCode().constEnd())
+            inputs.runningApp = *app;
+        inputs.favoriteApp = model.favoriteApp(*code, apps);
+        inputs.favoriteIsRunning = inputs.favoriteApp && model.isFavoriteRunning(*inputs.favoriteApp);
+    }
+    inputs.mode = mode;
+    inputs.isCapsLockOn = model.isCapsLockOn();
+    return inputs;
+}
+
 } // namespace
+
+// A layer of another mode. Each key keeps what it would show there and how the image shows it,
+// so that what changed since is drawn again, and a swap knows which keys it still has to draw.
+struct KeyboardBoardView::Ahead {
+    explicit Ahead(KeymapMode m)
+        : mode(m)
+    { }
+
+    struct Key {
+        KeyboardKeyView::Inputs inputs;
+        // What the key's binding draws, one of `contents`.
+        KeyboardKeyAssignedContent* content = nullptr;
+        // The key at rest in that mode.
+        KeyboardKeyView::Look wanted;
+        // As the image shows it; none while it is not drawn there.
+        std::optional<KeyboardKeyView::Look> drawn;
+    };
+
+    KeymapMode mode;
+    QImage image;
+    std::optional<KeyboardChassisView::Appearance> caseLook;
+    QHash<const KeyboardKeyView*, Key> keys;
+    std::vector<std::unique_ptr<KeyboardKeyAssignedContent>> contents;
+    // The wanted looks follow the model.
+    bool checked = false;
+    // The image holds the case; while `fromScratch`, the keys before `next` in the board's order
+    // are drawn on it, and the others are not yet.
+    bool caseDrawn = false;
+    bool fromScratch = true;
+    qsizetype next = 0;
+};
 
 QRectF KeyboardBoardView::scaled(const QRectF& boardRect, double scale)
 {
@@ -200,6 +261,7 @@ void KeyboardBoardView::rebuildKeys()
     // Keys of another layout; not one of them is in the middle of its own click here.
     for (KeyboardKeyView* gone : std::as_const(m_keys))
         m_inLayer.remove(gone);
+    dropAhead();
     qDeleteAll(m_keys);
     m_keys = kept;
     m_order.clear();
@@ -217,29 +279,21 @@ void KeyboardBoardView::refreshKeys()
     KeymapModel& model = m_services.model;
     const QList<ApplicationItem>& apps = m_services.appStore.apps();
     for (KeyboardKeyView* key : std::as_const(m_order)) {
-        KeyboardKeyView::Inputs inputs = key->inputs();
-        const std::optional<quint16> code = inputs.spec.keyCode;
-        inputs.window.reset();
-        inputs.runningApp.reset();
-        inputs.favoriteApp.reset();
-        inputs.favoriteIsRunning = false;
-        if (code) {
-            if (const auto window = model.windowsByKeyCode().constFind(*code);
-                window != model.windowsByKeyCode().constEnd())
-                inputs.window = *window;
-            if (const auto app = model.appsByKeyCode().constFind(*code); app != model.appsByKeyCode().constEnd())
-                inputs.runningApp = *app;
-            inputs.favoriteApp = model.favoriteApp(*code, apps);
-            inputs.favoriteIsRunning = inputs.favoriteApp && model.isFavoriteRunning(*inputs.favoriteApp);
-        }
-        inputs.mode = model.mode();
+        KeyboardKeyView::Inputs inputs = inputsIn(key->inputs(), model.mode(), model, apps);
         inputs.keyboardFinish = m_finish;
         inputs.transparentKeyboardFrame = m_transparentFrame;
-        inputs.isCapsLockOn = model.isCapsLockOn();
         inputs.isPickerPresented = isPickerPresented(inputs.spec);
-        key->setPressState(&model.keyPressStates().stateFor(code));
+        key->setPressState(&model.keyPressStates().stateFor(inputs.spec.keyCode));
         key->setInputs(inputs);
     }
+    if (m_shownMode != model.mode()) {
+        m_previousMode = m_shownMode;
+        m_shownMode = model.mode();
+    }
+    // What the other modes would show may have changed as well.
+    for (const std::unique_ptr<Ahead>& ahead : m_ahead)
+        ahead->checked = false;
+    scheduleAhead(AheadDelay);
 }
 
 void KeyboardBoardView::updateThumbnailLayer()
@@ -256,8 +310,8 @@ void KeyboardBoardView::updateThumbnailLayer()
     m_thumbnails->setWindows(m_services.model.windowsByKeyCode());
     m_thumbnails->setOnOpenWindow(
         [this](const KeymapWindow& window) { m_services.model.activate(window, [this] { dismiss(); }); });
+    // It shows itself once it has thumbnails.
     m_thumbnails->raise();
-    m_thumbnails->show();
     placeBoard();
 }
 
@@ -314,6 +368,7 @@ void KeyboardBoardView::showEvent(QShowEvent*)
 {
     watchAncestors();
     updateThumbnailArea();
+    scheduleAhead(AheadDelay);
 }
 
 void KeyboardBoardView::hideEvent(QHideEvent*)
@@ -371,10 +426,13 @@ void KeyboardBoardView::keyLookChanged(KeyboardKeyView* key)
     // A key that changes at rest, comes to rest or leaves it changes the layer; a key on the
     // move (the lift, a press) is only drawn again over it.
     const bool layerChanges = atRest || wasInLayer;
-    if (layerChanges)
+    if (layerChanges && m_fade == Fade::swapped)
+        // The layer drawn ahead shows the key as it now is, or is put right as the fade starts.
+        m_fadeRegion += bounds & m_layerRect;
+    else if (layerChanges)
         invalidateLayer(bounds);
     // While a mode change is under way the screen keeps the old layer; its fade repaints.
-    if (!layerChanges || m_fade != Fade::collecting)
+    if (!layerChanges || (m_fade != Fade::collecting && m_fade != Fade::swapped))
         update(bounds);
 }
 
@@ -395,14 +453,19 @@ void KeyboardBoardView::invalidateLayer(const QRegion& region)
                             QRect((QPointF(r.topLeft() - m_layerRect.topLeft()) * m_layerRatio).toPoint(),
                                   (QSizeF(r.size()) * m_layerRatio).toSize()));
         m_fadeRegion += fresh;
+    } else if (m_fade == Fade::swapped) {
+        // The whole old layer is kept to fade from.
+        m_fadeRegion += changed;
     }
     m_layerDirty += changed;
 }
 
 void KeyboardBoardView::invalidateWholeLayer()
 {
+    // The keys lie elsewhere in the layer: nothing drawn ahead fits any more.
+    dropAhead();
     invalidateLayer(m_layerRect);
-    if (m_fade != Fade::collecting)
+    if (m_fade != Fade::collecting && m_fade != Fade::swapped)
         update(m_layerRect);
 }
 
@@ -431,6 +494,7 @@ bool KeyboardBoardView::prepareLayer(double pixelRatio, const QRect& part)
         m_layerRatio = pixelRatio;
         m_layerDirty = m_layerRect;
         endCrossFade();
+        scheduleAhead(AheadDelay);
     }
     // The automatic finish follows what the Mac says now.
     std::optional<KeyboardChassisView::Appearance> caseNow;
@@ -446,32 +510,41 @@ bool KeyboardBoardView::prepareLayer(double pixelRatio, const QRect& part)
     if (todo.isEmpty())
         return true;
     m_layerDirty -= todo;
+    redrawLayerRegion(m_layer, todo, m_layerCase, [this](QPainter& p, KeyboardKeyView* key) {
+        if (m_inLayer.contains(key))
+            key->paintFace(p, QPointF(key->pos()));
+    });
+    return true;
+}
 
+void KeyboardBoardView::redrawLayerRegion(QImage& image, QRegion region,
+                                          const std::optional<KeyboardChassisView::Appearance>& caseLook,
+                                          const std::function<void(QPainter&, KeyboardKeyView*)>& paintKey) const
+{
     // A ragged region makes every drawing in it go span by span; where it covers most of its
     // bounds, drawing the bounds again is cheaper, and gives the same pixels.
-    const QRect bounds = todo.boundingRect();
+    const QRect bounds = region.boundingRect();
     qint64 area = 0;
-    for (const QRect& r : todo)
+    for (const QRect& r : region)
         area += qint64(r.width()) * r.height();
     if (2 * area >= qint64(bounds.width()) * bounds.height())
-        todo = bounds;
-    QPainter p(&m_layer);
+        region = bounds;
+    QPainter p(&image);
     p.translate(-m_layerRect.topLeft());
-    p.setClipRegion(todo);
+    p.setClipRegion(region);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& r : todo)
+    for (const QRect& r : region)
         p.fillRect(r, Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (m_chassis) {
+    if (m_chassis && caseLook) {
         p.save();
         p.translate(m_chassis->pos());
-        m_chassis->paintCase(p, *m_layerCase);
+        m_chassis->paintCase(p, *caseLook);
         p.restore();
     }
     for (KeyboardKeyView* key : std::as_const(m_order))
-        if (m_inLayer.contains(key) && todo.intersects(paintBounds(*key)))
-            key->paintFace(p, QPointF(key->pos()));
-    return true;
+        if (region.intersects(paintBounds(*key)))
+            paintKey(p, key);
 }
 
 void KeyboardBoardView::drawLayer(QPainter& p, const QRegion& region)
@@ -510,24 +583,68 @@ void KeyboardBoardView::paintEvent(QPaintEvent* event)
             key->paintFace(p, QPointF(key->pos()));
 }
 
-void KeyboardBoardView::beginCrossFade()
+void KeyboardBoardView::beginCrossFade(KeymapMode next)
 {
     endCrossFade();
     if (m_layer.isNull() || !isVisible())
         return;
     // The layer as the screen shows it now.
     prepareLayer(m_layerRatio);
+    const auto ready = std::find_if(m_ahead.begin(), m_ahead.end(), [&](const std::unique_ptr<Ahead>& ahead) {
+        return ahead->mode == next && ahead->caseDrawn && ahead->image.size() == m_layer.size()
+            && ahead->image.devicePixelRatio() == m_layerRatio && ahead->caseLook == m_layerCase;
+    });
+    if (ready != m_ahead.end()) {
+        // The new layer is drawn already (what of it is out of date is drawn as the fade starts);
+        // the old one, whole, is what the fade starts from, and stays as the layer of this mode.
+        m_swapped = std::move(*ready);
+        m_ahead.erase(ready);
+        const KeymapMode from = m_services.model.mode();
+        std::erase_if(m_ahead, [&](const std::unique_ptr<Ahead>& ahead) { return ahead->mode == from; });
+        auto kept = std::make_unique<Ahead>(from);
+        kept->image = std::exchange(m_layer, std::exchange(m_swapped->image, QImage()));
+        kept->caseLook = m_layerCase;
+        kept->caseDrawn = true;
+        kept->fromScratch = false;
+        for (KeyboardKeyView* key : std::as_const(m_order))
+            if (m_inLayer.contains(key))
+                kept->keys[key].drawn = key->look();
+        m_fadeFrom = kept->image;
+        m_ahead.push_back(std::move(kept));
+        m_fadeRegion = QRegion();
+        m_fade = Fade::swapped;
+        return;
+    }
     // Kept from one fade to the next: a picture as large as the layer is slow to come by.
-    if (m_fadeFrom.size() != m_layer.size())
+    if (m_fadeFrom.size() != m_layer.size() || !m_fadeFrom.isDetached())
         m_fadeFrom = QImage(m_layer.size(), QImage::Format_ARGB32_Premultiplied);
     m_fadeFrom.setDevicePixelRatio(m_layerRatio);
     m_fade = Fade::collecting;
 }
 
+void KeyboardBoardView::settleSwap()
+{
+    if (m_fade != Fade::swapped)
+        return;
+    // Keys the layer drawn ahead shows otherwise than they are now (a binding changed since,
+    // a key under the pointer) are drawn at the next frame.
+    for (KeyboardKeyView* key : std::as_const(m_order)) {
+        const std::optional<KeyboardKeyView::Look> drawn = m_swapped->keys.value(key).drawn;
+        const bool wanted = m_inLayer.contains(key);
+        if (wanted ? drawn != key->look() : drawn.has_value()) {
+            const QRegion bounds = QRegion(paintBounds(*key)) & m_layerRect;
+            m_layerDirty += bounds;
+            m_fadeRegion += bounds;
+        }
+    }
+    m_swapped.reset();
+}
+
 void KeyboardBoardView::startCrossFade()
 {
-    if (m_fade != Fade::collecting)
+    if (m_fade != Fade::collecting && m_fade != Fade::swapped)
         return;
+    settleSwap();
     // The screen still shows the old layer, as the fade begins: nothing to repaint yet.
     m_fade = m_fadeRegion.isEmpty() ? Fade::none : Fade::running;
     m_fadeOpacity = 1;
@@ -546,10 +663,181 @@ void KeyboardBoardView::endCrossFade()
 {
     if (m_fade == Fade::none)
         return;
+    settleSwap();
     const QRegion faded = m_fadeRegion;
     m_fade = Fade::none;
     m_fadeRegion = QRegion();
+    // A picture shared with a layer kept for its mode goes, so that drawing into that layer
+    // never copies it.
+    if (!m_fadeFrom.isDetached())
+        m_fadeFrom = QImage();
     update(faded);
+    scheduleAhead(AheadDelay);
+}
+
+bool KeyboardBoardView::isDrawnAhead(KeymapMode mode) const
+{
+    const Ahead* ahead = aheadOf(mode);
+    if (!ahead || !ahead->checked || !ahead->caseDrawn || ahead->fromScratch)
+        return false;
+    return std::all_of(ahead->keys.cbegin(), ahead->keys.cend(),
+                       [](const Ahead::Key& key) { return key.drawn == key.wanted; });
+}
+
+KeyboardBoardView::Ahead* KeyboardBoardView::aheadOf(KeymapMode mode) const
+{
+    for (const std::unique_ptr<Ahead>& ahead : m_ahead)
+        if (ahead->mode == mode)
+            return ahead.get();
+    return nullptr;
+}
+
+void KeyboardBoardView::dropAhead()
+{
+    m_ahead.clear();
+    if (m_fade == Fade::swapped) {
+        // Every key is drawn again anyway.
+        m_swapped->keys.clear();
+    }
+}
+
+void KeyboardBoardView::scheduleAhead(double delay)
+{
+    if (m_aheadScheduled)
+        return;
+    m_aheadScheduled = true;
+    m_services.scheduler.postAfter(delay, [board = QPointer<KeyboardBoardView>(this)] {
+        if (!board)
+            return;
+        board->m_aheadScheduled = false;
+        board->workAhead();
+    });
+}
+
+void KeyboardBoardView::workAhead()
+{
+    // Only for a board on screen, with its own layer made, and never during a fade, whose frames
+    // come first.
+    if (!isVisible() || m_layer.isNull() || m_fade != Fade::none)
+        return;
+    const KeymapModel& model = m_services.model;
+    const KeymapMode mode = model.mode();
+    const QList<KeymapMode> offered = model.menuModes();
+    QList<KeymapMode> wanted;
+    for (const std::optional<KeymapMode>& candidate : {std::optional(model.nextMode()), m_previousMode})
+        if (candidate && *candidate != mode && offered.contains(*candidate) && !wanted.contains(*candidate))
+            wanted << *candidate;
+    std::erase_if(m_ahead, [&](const std::unique_ptr<Ahead>& ahead) { return !wanted.contains(ahead->mode); });
+    for (const KeymapMode candidate : std::as_const(wanted))
+        if (!aheadOf(candidate))
+            m_ahead.push_back(std::make_unique<Ahead>(candidate));
+
+    QElapsedTimer slice;
+    slice.start();
+    bool left = false;
+    for (const std::unique_ptr<Ahead>& ahead : m_ahead) {
+        bool working = true;
+        while (working && slice.nsecsElapsed() < AheadSliceNanoseconds)
+            working = stepAhead(*ahead);
+        left = left || working;
+    }
+    if (left)
+        scheduleAhead(0);
+}
+
+void KeyboardBoardView::checkAhead(Ahead& ahead)
+{
+    ahead.checked = true;
+    // The case as the next frame draws it (the automatic finish follows what the Mac says now).
+    std::optional<KeyboardChassisView::Appearance> caseNow;
+    if (m_chassis)
+        caseNow = m_chassis->currentAppearance();
+    if (ahead.image.size() != m_layer.size() || ahead.image.devicePixelRatio() != m_layerRatio
+        || ahead.caseLook != caseNow) {
+        ahead.image = QImage(m_layer.size(), QImage::Format_ARGB32_Premultiplied);
+        ahead.image.setDevicePixelRatio(m_layerRatio);
+        ahead.caseLook = caseNow;
+        ahead.caseDrawn = false;
+    }
+    const KeymapModel& model = m_services.model;
+    const QList<ApplicationItem>& apps = m_services.appStore.apps();
+    qsizetype stale = 0;
+    for (KeyboardKeyView* key : std::as_const(m_order)) {
+        Ahead::Key& entry = ahead.keys[key];
+        entry.inputs = inputsIn(key->inputs(), ahead.mode, model, apps);
+        entry.inputs.keyboardFinish = m_finish;
+        entry.inputs.transparentKeyboardFrame = m_transparentFrame;
+        // A change of mode closes every popover.
+        entry.inputs.isPickerPresented = false;
+        const QSizeF face(key->size());
+        const auto assigned = KeyboardKeyView::assignment(entry.inputs);
+        if (assigned) {
+            if (!entry.content) {
+                entry.content =
+                    ahead.contents.emplace_back(std::make_unique<KeyboardKeyAssignedContent>(m_services.icons)).get();
+                entry.content->setArtworkCache(&m_artworks);
+                entry.content->setOnIconChange([this, &ahead] {
+                    ahead.checked = false;
+                    scheduleAhead(0);
+                });
+            }
+            entry.content->setContent(*assigned, entry.inputs.spec.legend, face,
+                                      KeyboardKeyView::contentRect(face, false), entry.inputs.keyboardFinish);
+        }
+        entry.wanted = KeyboardKeyView::restingLook(entry.inputs, key->size(), assigned ? entry.content : nullptr);
+        if (entry.drawn != entry.wanted)
+            ++stale;
+    }
+    // Most keys changed (another finish, a first drawing): all at once is quicker than key by key.
+    if (2 * stale > m_order.size())
+        ahead.caseDrawn = false;
+}
+
+bool KeyboardBoardView::stepAhead(Ahead& ahead)
+{
+    if (!ahead.checked) {
+        checkAhead(ahead);
+        return true;
+    }
+    const auto paintKey = [this, &ahead](QPainter& p, KeyboardKeyView* key) {
+        Ahead::Key& entry = ahead.keys[key];
+        const bool assigned = KeyboardKeyView::assignment(entry.inputs).has_value();
+        KeyboardKeyView::paintFace(p, QPointF(key->pos()), key->size(), entry.inputs, 1.0, false, false,
+                                   m_shadows.get(), assigned ? entry.content : nullptr);
+    };
+    if (!ahead.caseDrawn) {
+        redrawLayerRegion(ahead.image, m_layerRect, ahead.caseLook, [](QPainter&, KeyboardKeyView*) { });
+        for (Ahead::Key& entry : ahead.keys)
+            entry.drawn.reset();
+        ahead.caseDrawn = true;
+        ahead.fromScratch = true;
+        ahead.next = 0;
+        return true;
+    }
+    if (ahead.fromScratch) {
+        // Back to front, one key a step, as a drawing of the whole layer would go.
+        if (ahead.next < m_order.size()) {
+            KeyboardKeyView* key = m_order[ahead.next++];
+            QPainter p(&ahead.image);
+            p.translate(-m_layerRect.topLeft());
+            // Clipped as a drawing of the whole layer is, for the same pixels.
+            p.setClipRegion(QRegion(m_layerRect));
+            paintKey(p, key);
+            Ahead::Key& entry = ahead.keys[key];
+            entry.drawn = entry.wanted;
+            return true;
+        }
+        ahead.fromScratch = false;
+    }
+    for (KeyboardKeyView* key : std::as_const(m_order)) {
+        Ahead::Key& entry = ahead.keys[key];
+        if (entry.drawn == entry.wanted)
+            continue;
+        redrawLayerRegion(ahead.image, QRegion(paintBounds(*key)), ahead.caseLook, paintKey);
+        entry.drawn = entry.wanted;
+        return true;
+    }
+    return false;
 }
 
 void KeyboardBoardView::handleClick(const KeyboardKeySpec& key)

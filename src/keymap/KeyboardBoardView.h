@@ -2,6 +2,7 @@
 
 #include "common/KeyboardFinish.h"
 #include "common/KeyboardKeySpec.h"
+#include "common/KeymapMode.h"
 #include "keymap/KeyboardChassisView.h"
 #include "keymap/KeymapAppIcon.h"
 #include "windows/KeymapWindow.h"
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quillora {
 
@@ -50,7 +52,11 @@ class HardwareInfo;
 /// layer that each frame copies; a key under the pointer or pressed is drawn over it, and a
 /// change draws again only the part of the layer it touches. For a change of mode the board can
 /// cross-fade from the layer as it was to the layer as it becomes, in the part that changed.
-/// Main thread only.
+///
+/// While nothing else happens on screen, the board draws the layers of the modes a change most
+/// likely goes to (where Space goes, and the mode it came from) a few keys at a time, so that a
+/// change of mode swaps layers instead of drawing every key that changed at once. Each key of such
+/// a layer is drawn again when what it would show there changes. Main thread only.
 class KeyboardBoardView : public QWidget {
     Q_OBJECT
 public:
@@ -134,15 +140,20 @@ public:
     /// everything (or there is nothing to draw), so that the next paint only copies it.
     bool prepareLayerBand(double pixelRatio, int bandHeight);
 
-    /// Cross-fade of a mode change: `beginCrossFade` before the keys take the new mode keeps what
-    /// the layer shows wherever it changes from then on; `startCrossFade` shows it over the new
-    /// layer, fading out with `setCrossFadeProgress` (0 to 1), until `endCrossFade`.
-    void beginCrossFade();
+    /// Cross-fade of a mode change: `beginCrossFade` before the keys take the new mode `next` keeps
+    /// what the layer shows wherever it changes from then on; `startCrossFade` shows it over the
+    /// new layer, fading out with `setCrossFadeProgress` (0 to 1), until `endCrossFade`.
+    void beginCrossFade(KeymapMode next);
     void startCrossFade();
     void setCrossFadeProgress(double progress);
     void endCrossFade();
     /// The part of the board the running cross-fade repaints; empty when none runs.
     const QRegion& crossFadeRegion() const { return m_fadeRegion; }
+
+    /// Whether the layer of `mode` is drawn ahead and shows every key as it would be there.
+    bool isDrawnAhead(KeymapMode mode) const;
+    /// What of the layer the next frame must draw before it can copy it, in this view's points.
+    const QRegion& layerToRedraw() const { return m_layerDirty; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -172,6 +183,23 @@ private:
     /// there is nothing to draw.
     bool prepareLayer(double pixelRatio, const QRect& part = QRect());
     void drawLayer(QPainter& p, const QRegion& region);
+    /// Draws `region` of a layer image afresh: the case as `caseLook` gives it, then every key
+    /// that `paintKey` draws (it draws nothing of a key that the image leaves out).
+    void redrawLayerRegion(QImage& image, QRegion region, const std::optional<KeyboardChassisView::Appearance>& caseLook,
+                           const std::function<void(QPainter&, KeyboardKeyView*)>& paintKey) const;
+
+    // The layers of other modes, drawn ahead.
+    struct Ahead;
+    void scheduleAhead(double delay);
+    void workAhead();
+    /// One small step of drawing `ahead`; false when there is nothing left to do.
+    bool stepAhead(Ahead& ahead);
+    void checkAhead(Ahead& ahead);
+    void dropAhead();
+    /// After a swap: what of the layer drawn ahead is out of date is drawn at the next frame.
+    void settleSwap();
+    /// The ahead layer of `mode`, if any.
+    Ahead* aheadOf(KeymapMode mode) const;
 
     Services m_services;
     KeyboardFinish m_finish = KeyboardFinish::automatic;
@@ -205,7 +233,19 @@ private:
     // Where the layer is opaque, in this view's points.
     QRegion m_opaque;
 
-    enum class Fade { none, collecting, running };
+    // Drawn ahead; at most one per mode.
+    std::vector<std::unique_ptr<Ahead>> m_ahead;
+    bool m_aheadScheduled = false;
+    // The mode the keys show, and the one before it.
+    std::optional<KeymapMode> m_shownMode;
+    std::optional<KeymapMode> m_previousMode;
+    // The layer drawn ahead that a fade swapped in (its image is the layer now), for what its keys
+    // show, until the fade starts.
+    std::unique_ptr<Ahead> m_swapped;
+
+    // Collecting keeps old pixels as keys change; swapped has the whole old layer to fade from and
+    // a layer drawn ahead in its place.
+    enum class Fade { none, collecting, swapped, running };
     Fade m_fade = Fade::none;
     // The layer as it was, where it changed since the fade began (`m_fadeRegion`).
     QImage m_fadeFrom;

@@ -267,26 +267,43 @@ void KeyboardKeyView::refresh()
     lookMayHaveChanged();
 }
 
-KeyboardKeyView::Look KeyboardKeyView::currentLook() const
+namespace {
+
+KeyboardKeyView::Look lookOf(const KeyboardKeyView::Inputs& inputs, const QSize& size,
+                             const KeyboardKeyAssignedContent* content, bool pressed, bool hovered, double scale)
 {
-    Look look;
-    look.spec = m_inputs.spec;
-    look.size = size();
-    look.invisible = isInvisible();
-    if (const auto assigned = currentAssignment()) {
+    KeyboardKeyView::Look look;
+    look.spec = inputs.spec;
+    look.size = size;
+    const auto assigned = KeyboardKeyView::assignment(inputs);
+    look.invisible = inputs.transparentKeyboardFrame && !assigned;
+    if (assigned) {
         look.assigned = true;
         look.title = assigned->title;
         look.appID = assigned->app.id;
         look.runningDot = assigned->showsRunningDot;
-        if (m_assigned && m_assigned->icon())
-            look.icon = m_assigned->icon()->cacheKey();
+        if (content && content->icon())
+            look.icon = content->icon()->cacheKey();
     }
-    look.glass = m_inputs.keyboardFinish == KeyboardFinish::glass;
-    look.capsLockOn = m_inputs.isCapsLockOn;
-    look.pressed = isPressed();
-    look.hovered = m_isHovering;
-    look.scale = m_scale;
+    look.glass = inputs.keyboardFinish == KeyboardFinish::glass;
+    look.capsLockOn = inputs.isCapsLockOn;
+    look.pressed = pressed;
+    look.hovered = hovered;
+    look.scale = scale;
     return look;
+}
+
+} // namespace
+
+KeyboardKeyView::Look KeyboardKeyView::currentLook() const
+{
+    return lookOf(m_inputs, size(), m_assigned, isPressed(), m_isHovering, m_scale);
+}
+
+KeyboardKeyView::Look KeyboardKeyView::restingLook(const Inputs& inputs, const QSize& size,
+                                                   const KeyboardKeyAssignedContent* content)
+{
+    return lookOf(inputs, size, content, false, false, 1.0);
 }
 
 void KeyboardKeyView::lookMayHaveChanged()
@@ -334,35 +351,42 @@ void KeyboardKeyView::paintEvent(QPaintEvent*)
 
 void KeyboardKeyView::paintFace(QPainter& p, const QPointF& origin)
 {
-    if (isInvisible())
+    paintFace(p, origin, size(), m_inputs, m_scale, m_isHovering, isPressed(), m_shadows, m_assigned);
+}
+
+void KeyboardKeyView::paintFace(QPainter& p, const QPointF& origin, const QSize& size, const Inputs& inputs,
+                                double scale, bool hovering, bool pressed, KeyboardKeyShadowCache* shadows,
+                                KeyboardKeyAssignedContent* content)
+{
+    const auto assigned = assignment(inputs);
+    if (inputs.transparentKeyboardFrame && !assigned)
         return;
-    const auto assigned = currentAssignment();
     p.save();
     // The keyboard reads left to right in every language, what is written on it included; the
     // key's own direction is its popover's.
     p.setLayoutDirection(Qt::LeftToRight);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF face(QPointF(0, 0), QSizeF(size()));
+    const QRectF face(QPointF(0, 0), QSizeF(size));
     p.translate(origin + face.center());
-    p.scale(m_scale, m_scale);
+    p.scale(scale, scale);
     p.translate(-face.center());
 
     KeyboardKeyBase base;
-    base.isISOReversedReturn = isTallReturn(m_inputs.spec);
-    base.isHovered = m_isHovering;
+    base.isISOReversedReturn = isTallReturn(inputs.spec);
+    base.isHovered = hovering;
     base.hasAssignment = assigned.has_value();
-    base.isPressed = isPressed();
-    base.finish = m_inputs.keyboardFinish;
-    base.paint(p, face, m_shadows);
+    base.isPressed = pressed;
+    base.finish = inputs.keyboardFinish;
+    base.paint(p, face, shadows);
 
     if (!assigned) {
-        const auto items = KeyboardKeyDefaultContent::layout(
-            m_inputs.spec, face.size(), contentRect(face.size(), isPressed()), m_inputs.isCapsLockOn);
+        const auto items = KeyboardKeyDefaultContent::layout(inputs.spec, face.size(),
+                                                             contentRect(face.size(), pressed), inputs.isCapsLockOn);
         KeyboardKeyDefaultContent::paint(p, items,
-                                         defaultForeground(m_inputs.keyboardFinish == KeyboardFinish::glass, false));
-    } else if (m_assigned) {
+                                         defaultForeground(inputs.keyboardFinish == KeyboardFinish::glass, false));
+    } else if (content) {
         // The content lifts and moves with the cap: one face.
-        m_assigned->paint(p);
+        content->paint(p);
     }
     p.restore();
 }

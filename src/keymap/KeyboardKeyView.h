@@ -58,6 +58,25 @@ public:
         bool isPickerPresented = false;
     };
 
+    /// Everything the drawing of a key depends on: two keys that look alike draw the same pixels.
+    struct Look {
+        KeyboardKeySpec spec;
+        QSize size;
+        bool invisible = false;
+        bool assigned = false;
+        QString title;
+        QString appID;
+        bool runningDot = false;
+        qint64 icon = 0;
+        bool glass = false;
+        bool capsLockOn = false;
+        bool pressed = false;
+        bool hovered = false;
+        double scale = 1;
+
+        bool operator==(const Look&) const = default;
+    };
+
     /// What is bound to the key in `inputs.mode`; only the source field of that mode is read.
     static std::optional<KeyAssignment> assignment(const Inputs& inputs);
     /// Whether the key takes clicks: never a transparent key without an assignment, the space bar
@@ -96,6 +115,16 @@ public:
     /// Paints the key as it looks now, its face's top-left corner at `origin`; it reaches
     /// `paintMargins` beyond the face.
     void paintFace(QPainter& p, const QPointF& origin);
+    /// Paints a key with `inputs` and a face of `size`, its top-left corner at `origin`, drawn at
+    /// `scale` (the lift); `content` draws what is bound to it (none draws no binding). What the
+    /// key view paints, for a key that is no view (one of another mode, drawn ahead).
+    static void paintFace(QPainter& p, const QPointF& origin, const QSize& size, const Inputs& inputs, double scale,
+                          bool hovering, bool pressed, KeyboardKeyShadowCache* shadows,
+                          KeyboardKeyAssignedContent* content);
+    /// The look of a key with `inputs` and a face of `size` at rest, `content` holding its binding.
+    static Look restingLook(const Inputs& inputs, const QSize& size, const KeyboardKeyAssignedContent* content);
+    /// How the key looks now.
+    Look look() const { return currentLook(); }
     /// Neither hovered nor pressed nor lifted (nor on the way there): the key looks the way it
     /// does when nothing happens to it.
     bool isAtRest() const;
@@ -143,25 +172,6 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
-    // Everything the drawing of the key depends on.
-    struct Look {
-        KeyboardKeySpec spec;
-        QSize size;
-        bool invisible = false;
-        bool assigned = false;
-        QString title;
-        QString appID;
-        bool runningDot = false;
-        qint64 icon = 0;
-        bool glass = false;
-        bool capsLockOn = false;
-        bool pressed = false;
-        bool hovered = false;
-        double scale = 1;
-
-        bool operator==(const Look&) const = default;
-    };
-
     void refresh();
     void setHovering(bool hovering);
     void updateScale();

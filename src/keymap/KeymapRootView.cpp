@@ -186,7 +186,7 @@ void KeymapRootView::relayout()
     m_previewLayer->setGeometry(rect());
 }
 
-void KeymapRootView::modeWillChange()
+void KeymapRootView::modeWillChange(KeymapMode next)
 {
     m_transition->finish();
     m_fading = m_model.allowsModeAnimation() && isVisible();
@@ -200,7 +200,7 @@ void KeymapRootView::modeWillChange()
         const QRect drawn = thumbnails->childrenRect().translated(thumbnails->mapTo(this, QPoint(0, 0)));
         m_thumbnailsBeforeArea = takePicture(*thumbnails, drawn, m_thumbnailsBefore);
     }
-    m_board->beginCrossFade();
+    m_board->beginCrossFade(next);
 }
 
 void KeymapRootView::modeChanged()

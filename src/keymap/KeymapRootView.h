@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/KeymapMode.h"
+
 #include <QImage>
 #include <QRectF>
 #include <QSizeF>
@@ -115,7 +117,7 @@ private:
     void relayout();
     void refreshBoard();
     void syncWindowPreviewsSetting();
-    void modeWillChange();
+    void modeWillChange(KeymapMode next);
     void modeChanged();
     /// `area` (this view's coordinates) of `view` alone, at the screen's density, drawn into
     /// `buffer` (kept from one fade to the next, grown when too small).

@@ -109,6 +109,9 @@ void KeymapWindowMiniPreviewLayer::rebuild()
         clearMask();
     else
         setMask(hitArea);
+    // Without thumbnails the layer stays off screen: showing or hiding a layer as large as the
+    // panel repaints the whole panel under it, as at every change into and out of windows mode.
+    setVisible(!next.isEmpty());
 }
 
 } // namespace quillora

@@ -526,6 +526,12 @@ private Q_SLOTS:
         QTest::newRow("the board moved") << "move" << 1.0;
         QTest::newRow("another mode, drawn ahead in thin bands") << "mode in bands" << 1.0;
         QTest::newRow("another mode, drawn ahead in thin bands at two pixels per point") << "mode in bands" << 2.0;
+        // A change of mode that swaps in the layer drawn ahead while nothing happened.
+        QTest::newRow("another mode drawn ahead") << "ahead" << 1.0;
+        QTest::newRow("another mode drawn ahead, at two pixels per point") << "ahead" << 2.0;
+        QTest::newRow("another mode drawn ahead, a key under the pointer") << "ahead hover" << 1.0;
+        QTest::newRow("back to a mode drawn ahead whose bindings changed since") << "ahead back" << 1.0;
+        QTest::newRow("a mode drawn ahead, then another finish") << "ahead finish" << 1.0;
     }
 
     void layerShowsWhatDrawingAfreshShows()
@@ -539,10 +545,53 @@ private Q_SLOTS:
         KeyboardKeyView& key = b.keyWithCode(keyS);
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QEvent leave(QEvent::Leave);
-        if (change == QLatin1String("bind")) {
+        const auto bindAnotherKey = [&] {
             KeymapModel::Page page = b.model->windowsByKeyCode();
             page.insert(keyS, page.begin().value());
             b.model->setWindowPages({page});
+        };
+        // As the panel changes mode with a fade.
+        const auto fadeTo = [&](KeymapMode mode) {
+            b.board->beginCrossFade(mode);
+            b.model->selectMode(mode);
+            b.board->startCrossFade();
+        };
+        bool hovered = change.startsWith(QLatin1String("hover"));
+        bool glass = change == QLatin1String("finish");
+        if (change == QLatin1String("bind")) {
+            bindAnotherKey();
+        } else if (change.startsWith(QLatin1String("ahead"))) {
+            if (change.endsWith(QLatin1String("hover"))) {
+                QCoreApplication::sendEvent(&key, &enter);
+                hovered = true;
+            }
+            b.f.scheduler.advance(1);
+            QVERIFY(b.board->isDrawnAhead(KeymapMode::apps));
+            fadeTo(KeymapMode::apps);
+            QVERIFY(!b.board->crossFadeRegion().isEmpty());
+            if (change == QLatin1String("ahead")) {
+                // Nothing left to draw: the first frame of the fade only copies.
+                QVERIFY(b.board->layerToRedraw().isEmpty());
+            }
+            b.f.scheduler.advance(1);
+            b.board->endCrossFade();
+            if (change.endsWith(QLatin1String("back"))) {
+                // The windows' layer kept from before, with a key it shows otherwise now.
+                b.f.scheduler.advance(1);
+                bindAnotherKey();
+                fadeTo(KeymapMode::windows);
+                QVERIFY(!b.board->layerToRedraw().isEmpty());
+                b.board->endCrossFade();
+            } else if (change.endsWith(QLatin1String("finish"))) {
+                b.f.scheduler.advance(1);
+                b.board->setKeyboardFinish(KeyboardFinish::glass);
+                glass = true;
+                b.f.scheduler.advance(1);
+                QVERIFY(b.board->isDrawnAhead(KeymapMode::windows));
+                fadeTo(KeymapMode::windows);
+                QVERIFY(b.board->layerToRedraw().isEmpty());
+                b.board->endCrossFade();
+            }
         } else if (change.startsWith(QLatin1String("hover"))) {
             QCoreApplication::sendEvent(&key, &enter);
             b.f.scheduler.advance(1);
@@ -580,11 +629,11 @@ private Q_SLOTS:
                                  *b.f.platform().hardwareInfo, *b.f.platform().eventTaps, b.f.scheduler, b.f.scheduler},
                                 &b.panel);
         fresh.setGeometry(b.board->geometry());
-        fresh.setKeyboardFinish(change == QLatin1String("finish") ? KeyboardFinish::glass : KeyboardFinish::automatic);
+        fresh.setKeyboardFinish(glass ? KeyboardFinish::glass : KeyboardFinish::automatic);
         fresh.setBoardGeometry(b.board->boardGeometry());
         fresh.setOverlaySize(b.panel.size());
         fresh.show();
-        if (change.startsWith(QLatin1String("hover")) && !change.endsWith(QLatin1String("leave"))) {
+        if (hovered && !change.endsWith(QLatin1String("leave"))) {
             QCoreApplication::sendEvent(fresh.keyView(key.inputs().spec.id), &enter);
             b.f.scheduler.advance(1);
         }
