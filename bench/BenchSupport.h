@@ -133,36 +133,4 @@ inline std::vector<double> sortedTimes(int warmUp, int rounds, const std::functi
     return times;
 }
 
-/// Milliseconds since it started, on the wall or, with `processor`, of the process's processor
-/// time, so that a machine busy with other work does not inflate the figures.
-class Stopwatch {
-public:
-    explicit Stopwatch(bool processor = false)
-        : m_processor(processor)
-    {
-        restart();
-    }
-    void restart()
-    {
-        m_wall.start();
-        m_processorStart = processorNanoseconds();
-    }
-    double milliseconds() const
-    {
-        return double(m_processor ? processorNanoseconds() - m_processorStart : m_wall.nsecsElapsed()) / 1e6;
-    }
-
-private:
-    static qint64 processorNanoseconds()
-    {
-        timespec now{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-    }
-
-    QElapsedTimer m_wall;
-    bool m_processor = false;
-    qint64 m_processorStart = 0;
-};
-
 } // namespace quillora::bench

@@ -25,7 +25,8 @@ using namespace quillora;
 
 namespace {
 
-bool processorTime = false;
+// The benchmarks' shared switch, set by --cpu.
+bool& processorTime = bench::processorTime;
 
 void measure(const QString& label, const std::function<void()>& paint)
 {
@@ -34,7 +35,7 @@ void measure(const QString& label, const std::function<void()>& paint)
     constexpr int rounds = 60;
     std::vector<double> times;
     for (int i = 0; i < rounds; ++i) {
-        const bench::Stopwatch timer(processorTime);
+        const bench::Stopwatch timer;
         paint();
         times.push_back(timer.milliseconds());
     }

@@ -33,7 +33,8 @@ using namespace quillora;
 
 namespace {
 
-bool processorTime = false;
+// The benchmarks' shared switch, set by --cpu.
+bool& processorTime = bench::processorTime;
 
 void report(const char* label, std::vector<double> times)
 {
@@ -108,7 +109,7 @@ int runAt(const char* ratioText, int argc, char** argv)
     for (int round = 0; round < 24; ++round) {
         settle();
         const bool warm = round >= 4; // glyphs, shadows and icon artwork drawn once
-        bench::Stopwatch timer(processorTime);
+        bench::Stopwatch timer;
         toggle(); // what the key press does
         QCoreApplication::processEvents(); // the panel repaints what changed
         // On to the first frame that shows the fade under way.
@@ -147,7 +148,7 @@ int runAt(const char* ratioText, int argc, char** argv)
     frame.setDevicePixelRatio(ratio);
     std::vector<double> whole;
     for (int i = 0; i < 40; ++i) {
-        const bench::Stopwatch timer(processorTime);
+        const bench::Stopwatch timer;
         frame.fill(Qt::transparent);
         root.render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
         whole.push_back(timer.milliseconds());
