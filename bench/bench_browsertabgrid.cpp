@@ -3,8 +3,10 @@
 // card with a window capture, the backdrop, search bar and header included. Each frame moves the
 // grid 9 points, as a trackpad's scrolling does at 60 frames a second; whatever the view does to
 // have a row's cards ready when they enter happens inside the timed frames. The first frame is
-// timed twice: when the view is first shown, and when it is shown again after being hidden (as
-// each later use of the tab switcher does).
+// timed three times: when the view is first shown with nothing made ready ("cold"), when it is
+// first shown after it made its memory ready at idle (as the tab switcher has it done a while
+// after the program starts; the longest of those idle steps is printed too), and when it is shown
+// again after being hidden (as each later use of the tab switcher does).
 //
 // Usage: bench_browsertabgrid [--cpu]
 // With --cpu the figures are the process's processor time instead of the time on the wall, so that
@@ -48,7 +50,9 @@ QImage capture(int seed)
 }
 
 struct Scene {
-    Scene()
+    /// With a `preparedRatio`, the view makes its memory ready for that density before it shows,
+    /// one idle step at a time; each step's time goes to `steps`.
+    explicit Scene(double preparedRatio = 0)
     {
         localization.setLanguage(AppLanguage::EnglishUS);
         AppLocalization::setShared(&localization);
@@ -80,6 +84,14 @@ struct Scene {
         view = std::make_unique<BrowserTabGridView>(*store, localization, QString(), BrowserTabGridView::Callbacks{},
                                                     scheduler, scheduler);
         view->resize(2560, 1600);
+        if (preparedRatio > 0) {
+            view->prepareMemory(QSizeF(view->size()), preparedRatio);
+            while (view->isPreparingMemory()) {
+                const Stopwatch step;
+                scheduler.advance(BrowserTabGridView::MemoryStepInterval);
+                steps.push_back(step.milliseconds());
+            }
+        }
         view->show();
         settle();
     }
@@ -102,14 +114,28 @@ struct Scene {
     AppStore appStore{defaults, desktop.platform(), catalogQueue};
     std::unique_ptr<BrowserTabStore> store;
     std::unique_ptr<BrowserTabGridView> view;
+    std::vector<double> steps;
 };
+
+/// The first frame of a panel shown with nothing made ready.
+double coldFirstFrame(qreal ratio)
+{
+    Scene scene;
+    QImage frame((QSizeF(scene.view->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(ratio);
+    frame.fill(Qt::transparent);
+    const Stopwatch first;
+    scene.view->render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
+    return first.milliseconds();
+}
 
 /// With `onlyViewport`, each frame clears and repaints only the scrolled area, which is what a
 /// scroll marks for repainting on screen (the backing store clearing it first); without, the
 /// whole panel over the last frame.
 void measure(const char* label, qreal ratio, bool onlyViewport = false)
 {
-    Scene scene;
+    const double cold = coldFirstFrame(ratio);
+    Scene scene(ratio);
     QImage frame((QSizeF(scene.view->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     frame.setDevicePixelRatio(ratio);
     frame.fill(Qt::transparent);
@@ -172,9 +198,12 @@ void measure(const char* label, qreal ratio, bool onlyViewport = false)
         return v.empty() ? 0.0 : v[size_t(q * (v.size() - 1))];
     };
     std::printf("%-34s %zu frames: median %5.2f ms, 90%% %5.2f, worst %5.2f; frames where a row enters: median "
-                "%5.2f, worst %5.2f; first frame %6.2f ms, shown again %6.2f ms; the backdrop alone %5.2f ms\n",
+                "%5.2f, worst %5.2f; first frame %6.2f ms (cold %6.2f; %zu idle steps before, the longest %5.2f ms), "
+                "shown again %6.2f ms; the backdrop alone %5.2f ms\n",
                 label, times.size(), at(times, 0.5), at(times, 0.9), times.back(), at(entering, 0.5),
-                entering.empty() ? 0.0 : entering.back(), firstFrame, againFrame, at(backdrops, 0.5));
+                entering.empty() ? 0.0 : entering.back(), firstFrame, cold, scene.steps.size(),
+                scene.steps.empty() ? 0.0 : *std::max_element(scene.steps.begin(), scene.steps.end()), againFrame,
+                at(backdrops, 0.5));
 }
 
 } // namespace

@@ -96,6 +96,42 @@ const QImage& pictureMask(double width, double pixelRatio)
     return masks.back().image;
 }
 
+/// The picture's border alone, inside its edge, on a clear image of the picture's size at
+/// `pixelRatio`: the same for every card of a width and look, so stroked once and kept. A rounded
+/// outline stroked afresh for each card would cost more than the rest of its picture.
+const QImage& pictureBorder(double width, const QColor& color, double borderWidth, double pixelRatio)
+{
+    struct Kept {
+        double width;
+        QRgb color;
+        double borderWidth;
+        double pixelRatio;
+        QImage image;
+    };
+    static std::vector<Kept> borders;
+    const QRgb rgba = color.rgba();
+    for (const Kept& kept : borders)
+        if (kept.width == width && kept.color == rgba && kept.borderWidth == borderWidth
+            && kept.pixelRatio == pixelRatio)
+            return kept.image;
+    if (borders.size() >= 8) // three looks, a density or two
+        borders.erase(borders.begin());
+    const QRectF frame = BrowserTabCard::pictureRect(width);
+    QImage image((frame.size() * pixelRatio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(color, borderWidth));
+        p.setBrush(Qt::NoBrush);
+        const QRectF inset = frame.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
+        p.drawPath(roundedRectPath(inset, BrowserTabCard::CornerRadius - borderWidth / 2));
+    }
+    borders.push_back({width, rgba, borderWidth, pixelRatio, std::move(image)});
+    return borders.back().image;
+}
+
 /// Draws `shadow` but for the middle of `cover`, which the opaque picture hides: four bands around
 /// it, copied onto whole pixels where the painter draws at the shadow's own density.
 void drawShadowAround(QPainter& p, const DropShadow::Image& shadow, const QRectF& cover, double cornerRadius)
@@ -479,13 +515,23 @@ bool BrowserTabCard::renderPicture(double pixelRatio)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     drawPicture(p);
     // Everything in the area, texts included, is multiplied by the shade: an unselected picture
-    // shows at 55 %. The area is opaque here, so one multiply does it.
-    p.setCompositionMode(QPainter::CompositionMode_Multiply);
-    p.fillRect(frame, shadeColor(c.isSelected));
+    // shows at 55 %. On whole pixels the area is opaque here, where darkening it by a black veil
+    // of the rest does the same at a third of the cost; white changes nothing.
+    const QColor shade = shadeColor(c.isSelected);
+    if (whole) {
+        if (shade != Qt::white)
+            p.fillRect(frame, QColor::fromRgbF(0, 0, 0, 1.0f - shade.redF()));
+    } else {
+        p.setCompositionMode(QPainter::CompositionMode_Multiply);
+        p.fillRect(frame, shade);
+    }
     // Cut to the rounded corners through a whole-area mask: a path drawn in this mode would
     // leave the pixels outside it untouched.
     p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     const QImage& mask = pictureMask(c.width, pixelRatio);
+    // The border lies inside the edge (see `pictureBorder`).
+    const QImage& border = pictureBorder(c.width, borderColor(c.isSelected, m_isHovered), borderWidth(c.isSelected),
+                                         pixelRatio);
     if (whole) {
         const int corner = std::min({int(std::ceil(CornerRadius * pixelRatio)) + 1, pixels.width(), pixels.height()});
         const int right = pixels.width() - corner;
@@ -494,17 +540,22 @@ bool BrowserTabCard::renderPicture(double pixelRatio)
             const QRect square(at, QSize(corner, corner));
             p.drawImage(QRectF(QPointF(at) / pixelRatio, QSizeF(square.size()) / pixelRatio), mask, QRectF(square));
         }
+        // The border lies within the corners' squares and the bands between them.
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        const int w = pixels.width();
+        const int h = pixels.height();
+        const int band = std::min(corner, h / 2);
+        for (const QRect& piece : {QRect(0, 0, w, band), QRect(0, h - band, w, band), QRect(0, band, band, h - 2 * band),
+                                   QRect(w - band, band, band, h - 2 * band)}) {
+            if (!piece.isEmpty())
+                p.drawImage(QRectF(QPointF(piece.topLeft()) / pixelRatio, QSizeF(piece.size()) / pixelRatio), border,
+                            QRectF(piece));
+        }
     } else {
         p.drawImage(QPointF(0, 0), mask);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.drawImage(QPointF(0, 0), border);
     }
-    // The border lies inside the edge: the stroke is inset by half its width. Stroking a rounded
-    // outline costs more than all the rest of a card's frame, so it is drawn here, once.
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    const double border = borderWidth(c.isSelected);
-    p.setPen(QPen(borderColor(c.isSelected, m_isHovered), border));
-    p.setBrush(Qt::NoBrush);
-    const QRectF inset = frame.adjusted(border / 2, border / 2, -border / 2, -border / 2);
-    p.drawPath(roundedRectPath(inset, CornerRadius - border / 2));
     p.end();
     m_pictureKey = key;
     return true;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -41,6 +43,17 @@ QImage panelImage(int width, int height)
     return QImage(width, height, QImage::Format_ARGB32_Premultiplied);
 }
 
+/// The image size in pixels of a panel of `panel` points at `ratio`; empty when there can be
+/// none.
+QSize panelPixels(const QSizeF& panel, double ratio)
+{
+    const double width = std::ceil(panel.width() * ratio);
+    const double height = std::ceil(panel.height() * ratio);
+    if (!(ratio > 0 && width >= 1 && height >= 1 && width <= MaximumSide && height <= MaximumSide))
+        return {};
+    return QSize(int(width), int(height));
+}
+
 } // namespace
 
 bool BrowserTabGridLayer::fits(const QSizeF& panel, double ratio, const QRectF& band) const
@@ -53,14 +66,19 @@ void BrowserTabGridLayer::reset(const QSizeF& panel, double ratio, const QRectF&
     m_panel = panel;
     m_ratio = ratio;
     m_band = band;
-    const double width = std::ceil(panel.width() * ratio);
-    const double height = std::ceil(panel.height() * ratio);
-    if (!(ratio > 0 && width >= 1 && height >= 1 && width <= MaximumSide && height <= MaximumSide)) {
+    const QSize size = panelPixels(panel, ratio);
+    if (size.isEmpty()) {
         release();
         return;
     }
-    if (m_image.width() != int(width) || m_image.height() != int(height))
-        m_image = panelImage(int(width), int(height));
+    if (m_image.size() != size) {
+        if (m_prepared.size() == size) {
+            m_image = std::exchange(m_prepared, QImage());
+            m_preparedRows = 0;
+        } else {
+            m_image = panelImage(size.width(), size.height());
+        }
+    }
     m_image.setDevicePixelRatio(ratio);
     const QRect inside = QRect(0, 0, m_image.width(), m_image.height());
     const int top = std::clamp(toPixel(band.top(), ratio), 0, inside.height());
@@ -68,6 +86,27 @@ void BrowserTabGridLayer::reset(const QSizeF& panel, double ratio, const QRectF&
     m_bandTop = top;
     m_bandHeight = bottom - top;
     invalidateAll();
+}
+
+bool BrowserTabGridLayer::prepare(const QSizeF& panel, double ratio, qsizetype bytes)
+{
+    const QSize size = panelPixels(panel, ratio);
+    if (size.isEmpty() || m_image.size() == size)
+        return false;
+    if (m_prepared.size() != size) {
+        m_prepared = panelImage(size.width(), size.height());
+        m_preparedRows = 0;
+        if (m_prepared.isNull())
+            return false;
+    }
+    const int left = size.height() - m_preparedRows;
+    if (left <= 0)
+        return false;
+    const qsizetype line = m_prepared.bytesPerLine();
+    const int rows = int(std::clamp<qsizetype>(bytes / line, 1, left));
+    std::memset(m_prepared.scanLine(m_preparedRows), 0, size_t(line) * size_t(rows));
+    m_preparedRows += rows;
+    return m_preparedRows < size.height();
 }
 
 void BrowserTabGridLayer::release()

@@ -35,6 +35,11 @@ public:
     void reset(const QSizeF& panel, double ratio, const QRectF& band);
     /// Lets go of the pixels (the panel went off screen); the next use starts over.
     void release();
+    /// Gets the memory of a panel of `panel` points at `ratio` ready ahead of the `reset` that
+    /// takes it, writing at most `bytes` of it per call: the first write to memory the program
+    /// has not used yet costs more than painting into it, so it is done while nothing shows.
+    /// True while some is left to write.
+    bool prepare(const QSizeF& panel, double ratio, qsizetype bytes);
     bool isNull() const { return m_image.isNull(); }
     double pixelRatio() const { return m_ratio; }
 
@@ -74,6 +79,9 @@ private:
     QRect bandPixels() const;
 
     QImage m_image;
+    /// Memory made ready for a `reset` to come, and how many of its rows are written.
+    QImage m_prepared;
+    int m_preparedRows = 0;
     QSizeF m_panel;
     double m_ratio = 0;
     QRectF m_band;

@@ -56,8 +56,8 @@ constexpr double HeadingCornerRadius = 6;
 constexpr int CardMargin = 32;
 /// Points scrolled per notch of a wheel that reports no pixels.
 constexpr double WheelStep = 60;
-/// Cards kept for reuse after their rows scrolled out: a few rows' worth.
-constexpr size_t MaximumSpareCards = 24;
+/// Cards kept for reuse after their rows scrolled out: at least a few rows' worth.
+constexpr size_t MinimumSpareCards = 24;
 
 using KeymapPopoverStyle::systemFont;
 
@@ -664,6 +664,64 @@ void BrowserTabGridView::scrollTo(double offset)
     m_scroll.jump(std::clamp(offset, 0.0, maximumOffset()));
 }
 
+// Memory
+
+size_t BrowserTabGridView::cardsPerScreen(const QSizeF& panel)
+{
+    const double width = panel.width();
+    if (!(width > 0 && panel.height() > 0))
+        return 0;
+    const double cardWidth = BrowserTabGridLayout::cardWidth(width);
+    const double rowHeight = G::rowHeight(cardWidth);
+    if (!(rowHeight > 0))
+        return 0;
+    // The view builds the rows within a point of the viewport and one more each way.
+    const double inView = std::ceil((G::viewportRect(panel).height() + 2) / rowHeight) + 1;
+    const int columns = BrowserTabGridLayout::columns(width, 1 << 20);
+    return size_t(std::clamp(inView + 2, 1.0, 64.0)) * size_t(std::max(columns, 1));
+}
+
+size_t BrowserTabGridView::spareCardLimit() const
+{
+    return std::max({MinimumSpareCards, cardsPerScreen(m_layout.panel), cardsPerScreen(m_memoryPanel)});
+}
+
+void BrowserTabGridView::prepareMemory(const QSizeF& panel, double pixelRatio)
+{
+    if (!(pixelRatio > 0) || panel.isEmpty())
+        return;
+    m_memoryPanel = panel;
+    m_memoryRatio = pixelRatio;
+    if (!m_memoryStep.isValid())
+        prepareMemoryStep();
+}
+
+void BrowserTabGridView::prepareMemoryStep()
+{
+    m_memoryStep = {};
+    bool more = m_layer.prepare(m_memoryPanel, m_memoryRatio, MemoryStepBytes);
+    if (!more) {
+        // A card whose picture is drawn once, so that its memory is written; a card made for a
+        // tab later takes it over as it takes over a card of a row that scrolled out.
+        const size_t wanted = cardsPerScreen(m_memoryPanel);
+        if (m_cards.size() + m_spareCards.size() < wanted) {
+            BrowserTabCard::Content blank;
+            blank.width = BrowserTabGridLayout::cardWidth(m_memoryPanel.width());
+            auto card = std::make_unique<BrowserTabCard>(std::move(blank), m_scheduler, m_clock);
+            card->prepare(m_memoryRatio);
+            m_spareCards.push_back(std::move(card));
+            more = m_cards.size() + m_spareCards.size() < wanted;
+        }
+    }
+    if (!more)
+        return;
+    QPointer<BrowserTabGridView> self(this);
+    m_memoryStep = m_scheduler.postAfter(MemoryStepInterval, [self] {
+        if (self)
+            self->prepareMemoryStep();
+    });
+}
+
 // Cards
 
 void BrowserTabGridView::syncCards(bool refreshContents)
@@ -671,7 +729,7 @@ void BrowserTabGridView::syncCards(bool refreshContents)
     if (!isVisible() || m_layout.status) {
         // Kept for the next presentation with their memory, as is the panel's own.
         for (auto& [id, left] : m_cards) {
-            if (m_spareCards.size() < MaximumSpareCards)
+            if (m_spareCards.size() < spareCardLimit())
                 m_spareCards.push_back(std::move(left));
         }
         m_cards.clear();
@@ -701,7 +759,7 @@ void BrowserTabGridView::syncCards(bool refreshContents)
     }
     // The cards that left give their memory to those that came.
     for (auto& [id, left] : m_cards) {
-        if (left && m_spareCards.size() < MaximumSpareCards)
+        if (left && m_spareCards.size() < spareCardLimit())
             m_spareCards.push_back(std::move(left));
     }
     m_cards = std::move(kept);

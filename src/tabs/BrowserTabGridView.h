@@ -231,6 +231,17 @@ public:
     /// Scrolls to `offset` (clamped) at once, as the user's scrolling does.
     void scrollTo(double offset);
 
+    /// Gets ready, a step at a time while the program has nothing else to do, the memory that a
+    /// first frame on a panel of `panel` points at `pixelRatio` pixels per point paints into:
+    /// the kept panel and the pictures of a screenful of cards. Writing memory the program has
+    /// never used costs more than painting into it, and the first frame would pay it all at once.
+    void prepareMemory(const QSizeF& panel, double pixelRatio);
+    /// Steps of `prepareMemory` are still to come.
+    bool isPreparingMemory() const { return m_memoryStep.isValid(); }
+    /// Seconds between two steps of `prepareMemory`, and the most memory one writes.
+    static constexpr double MemoryStepInterval = 0.02;
+    static constexpr qsizetype MemoryStepBytes = qsizetype(4) << 20;
+
     // --- What assistive technology meets.
 
     /// Every element in reading order, each before its parts.
@@ -310,6 +321,12 @@ private:
     void scrollToTopIfStill(const ScrollState& state);
     double maximumOffset() const;
     double gridTop() const;
+    /// The most cards the view builds at once on a panel of `panel` points: the rows that can
+    /// show together, a partly shown one, and the row next to the view each way.
+    static size_t cardsPerScreen(const QSizeF& panel);
+    /// How many cards of rows that scrolled out are kept for the rows that scroll in.
+    size_t spareCardLimit() const;
+    void prepareMemoryStep();
     /// Makes the cards of the rows in view and drops the others; with `refreshContents` the
     /// kept ones take the store's state afresh.
     void syncCards(bool refreshContents);
@@ -362,6 +379,10 @@ private:
     std::map<QString, std::unique_ptr<BrowserTabCard>> m_cards;
     /// Cards of rows that scrolled out, kept with their memory for the rows that scroll in.
     std::vector<std::unique_ptr<BrowserTabCard>> m_spareCards;
+    /// What `prepareMemory` works towards, and its next step.
+    QSizeF m_memoryPanel;
+    double m_memoryRatio = 0;
+    ScheduledHandle m_memoryStep;
     /// The panel as last painted at the screen's density (when it paints whole pixels), and the
     /// backdrop's opacity it was painted with.
     BrowserTabGridLayer m_layer;

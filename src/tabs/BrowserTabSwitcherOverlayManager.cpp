@@ -3,6 +3,7 @@
 #include "base/NotificationCenter.h"
 #include "common/Notifications.h"
 #include "input/SettingsStore.h"
+#include "platform/Displays.h"
 #include "platform/Platform.h"
 #include "platform/UrlOpener.h"
 #include "switcher/WindowSwitcherWindowController.h"
@@ -12,6 +13,14 @@
 #include <QUrl>
 
 namespace quillora {
+
+namespace {
+
+/// Seconds after the start before the panel is built ahead of its first showing: late enough to
+/// stay out of the program's own start.
+constexpr double PreparationDelay = 5;
+
+} // namespace
 
 BrowserTabSwitcherOverlayManager::BrowserTabSwitcherOverlayManager(SettingsStore& settings, AppStore& appStore,
                                                                    const Services& services, QObject* parent)
@@ -37,6 +46,12 @@ BrowserTabSwitcherOverlayManager::BrowserTabSwitcherOverlayManager(SettingsStore
         if (self)
             self->automationGranted();
     };
+    // The first showing would otherwise write the grid's memory for the first time on the key
+    // press, which on a large Retina screen costs more than painting the frame.
+    m_services.scheduler.postAfter(PreparationDelay, [self] {
+        if (self)
+            self->prepareAhead();
+    });
 }
 
 BrowserTabSwitcherOverlayManager::~BrowserTabSwitcherOverlayManager()
@@ -67,6 +82,16 @@ void BrowserTabSwitcherOverlayManager::present()
     m_store->prepare();
     setIsVisible(true);
     windowController().show(std::nullopt);
+}
+
+void BrowserTabSwitcherOverlayManager::prepareAhead()
+{
+    if (m_windowController)
+        return; // shown already: the grid keeps its memory from then on
+    windowController();
+    const QList<platform::Screen> screens = m_services.platform.displays->screens();
+    if (!screens.isEmpty() && m_gridView)
+        m_gridView->prepareMemory(screens.first().frame.size(), m_gridView->devicePixelRatioF());
 }
 
 void BrowserTabSwitcherOverlayManager::cancel()

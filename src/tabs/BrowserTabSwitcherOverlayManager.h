@@ -99,6 +99,8 @@ private:
     void automationPromptWillAppear();
     void automationGranted();
     void present();
+    /// Builds the panel, hidden, and has its grid make its memory ready while the program idles.
+    void prepareAhead();
     void setIsVisible(bool visible);
     WindowSwitcherWindowController& windowController();
 

@@ -164,6 +164,12 @@ private Q_SLOTS:
         QVERIFY(panel.layer.isCurrent());
         QVERIFY(panel.layer.fits(Panel::size, 1, Panel::band));
         QVERIFY(!panel.layer.fits(Panel::size, 2, Panel::band));
+        // Memory made ready ahead, a row per step here, is what the next start paints into.
+        int steps = 1;
+        while (panel.layer.prepare(Panel::size, 2, 1))
+            ++steps;
+        QCOMPARE(steps, int(Panel::size.height()) * 2);
+        QVERIFY(!panel.layer.prepare(Panel::size, 1, 1 << 20)); // the size it has
         panel.layer.reset(Panel::size, 2, Panel::band);
         QVERIFY(!panel.layer.isCurrent());
         panel.ratio = 2;
@@ -186,6 +192,7 @@ private Q_SLOTS:
         QFETCH(QSizeF, size);
         QFETCH(double, ratio);
         BrowserTabGridLayer layer;
+        QVERIFY(!layer.prepare(size, ratio, 1 << 20));
         layer.reset(size, ratio, QRectF(0, 10, 40, 18));
         QVERIFY(layer.isNull());
         layer.scrollTo(40);

@@ -103,15 +103,16 @@ struct Scene : test::BrowserScriptingFixture {
         while (queue.runAll() + scheduler.runPending() > 0) { }
     }
 
-    /// Presents the browsers and shows the view over a panel of `size`.
-    void present(QSize size = QSize(1440, 900))
+    /// Presents the browsers and shows the view over a panel of `size`; with a `preparedRatio`,
+    /// the view first makes its memory ready for that density, as it does at idle.
+    void present(QSize size = QSize(1440, 900), double preparedRatio = 0)
     {
         store->prepare();
         settle();
-        show(size);
+        show(size, true, preparedRatio);
     }
     /// Shows the view; without `answer`, the browsers are never asked (the store stays loading).
-    void show(QSize size, bool answer = true)
+    void show(QSize size, bool answer = true, double preparedRatio = 0)
     {
         BrowserTabGridView::Callbacks callbacks;
         callbacks.onChoose = [this](const QString& id) { log.append("choose " + titleOf(id)); };
@@ -121,6 +122,11 @@ struct Scene : test::BrowserScriptingFixture {
         callbacks.onColumnsChange = [this](int columns) { reportedColumns.append(columns); };
         view = std::make_unique<BrowserTabGridView>(*store, localization, QString(), callbacks, scheduler, scheduler);
         view->resize(size);
+        if (preparedRatio > 0) {
+            view->prepareMemory(QSizeF(size), preparedRatio);
+            while (view->isPreparingMemory())
+                scheduler.advance(BrowserTabGridView::MemoryStepInterval);
+        }
         view->show();
         if (answer)
             settle();
@@ -954,27 +960,35 @@ private Q_SLOTS:
     void scrolledFramesMatchAFreshPaint_data()
     {
         QTest::addColumn<double>("ratio");
-        QTest::newRow("1 pixel per point") << 1.0;
-        QTest::newRow("2 pixels per point") << 2.0;
+        QTest::addColumn<double>("preparedRatio");
+        QTest::newRow("1 pixel per point") << 1.0 << 0.0;
+        QTest::newRow("2 pixels per point") << 2.0 << 0.0;
+        // Painted into memory made ready at idle, at the density it shows at and at another.
+        QTest::newRow("2 pixels per point, memory ready") << 2.0 << 2.0;
+        QTest::newRow("1 pixel per point, memory ready for 2") << 1.0 << 2.0;
     }
 
     void scrolledFramesMatchAFreshPaint()
     {
         // Two alike scenes: one scrolls there frame by frame, the other is painted there at once.
         QFETCH(double, ratio);
+        QFETCH(double, preparedRatio);
         Scene moving;
         Scene still;
         for (Scene* s : {&moving, &still}) {
             s->safari({window(numbered(70))});
-            s->present(QSize(1200, 800));
+            s->present(QSize(1200, 800), s == &moving ? preparedRatio : 0);
             s->giveCaptures();
         }
-        test::rendered(*moving.view, ratio);
         const auto compareAt = [&](double offset) {
             still.view->scrollTo(offset);
             const QImage expected = test::rendered(*still.view, ratio);
             QCOMPARE(test::rendered(*moving.view, ratio), expected);
         };
+        // The first frame, and a scroll right after it.
+        compareAt(moving.view->scrollOffset());
+        moving.view->scrollTo(moving.view->scrollOffset() + 37);
+        compareAt(moving.view->scrollOffset());
         for (double offset = 0; offset < 900; offset += 9.3) {
             moving.view->scrollTo(offset);
             test::rendered(*moving.view, ratio);

@@ -49,6 +49,21 @@ struct Switcher : test::BrowserTabSwitcherFixture {
 class TestBrowserTabSwitcherManager : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A while after the start the panel is built, hidden, and its grid gets its memory ready;
+    // nothing shows until the shortcut.
+    void panelIsBuiltAheadAndStaysHidden()
+    {
+        Switcher s;
+        s.wait(10);
+        QVERIFY(s.manager->existingWindowController());
+        QVERIFY(!s.manager->gridView()->isPreparingMemory());
+        QVERIFY(!s.panelShows());
+        QVERIFY(s.log.isEmpty());
+        s.show();
+        QVERIFY(s.panelShows());
+        QCOMPARE(s.log, QStringList{"shown"});
+    }
+
     // Each show is a presentation of its own: the browsers are read afresh, the search starts
     // empty and a tab is selected; each hide ends it.
     void showAndCancelFramePresentations()
