@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cxxabi.h>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -105,6 +106,52 @@ private:
     QString m_currentName;
 };
 
+/// The main queue, with each task naming the function that queued it (its lambda's type), so a
+/// long queued call shows where it came from.
+class NamingScheduler final : public Scheduler {
+public:
+    NamingScheduler(Scheduler& inner, TimedApplication& app)
+        : m_inner(inner),
+          m_app(app)
+    { }
+
+    void post(Task task) override { m_inner.post(named(std::move(task))); }
+    ScheduledHandle postAfter(double seconds, Task task) override
+    {
+        return m_inner.postAfter(seconds, named(std::move(task)));
+    }
+    ScheduledHandle repeating(double interval, Task task) override
+    {
+        return m_inner.repeating(interval, named(std::move(task)));
+    }
+    bool isMainThread() const override { return m_inner.isMainThread(); }
+
+private:
+    // "quillora::AppState::start()::{lambda()#1}" becomes "AppState::start() lambda 1".
+    static QString nameOf(const Task& task)
+    {
+        int status = 0;
+        char* plain = abi::__cxa_demangle(task.target_type().name(), nullptr, nullptr, &status);
+        QString name = status == 0 && plain ? QString::fromLatin1(plain) : QString::fromLatin1(task.target_type().name());
+        std::free(plain);
+        name.remove(QStringLiteral("quillora::"));
+        name.replace(QStringLiteral("::{lambda()#"), QStringLiteral(" lambda "));
+        name.remove(QLatin1Char('}'));
+        return name;
+    }
+
+    Task named(Task task)
+    {
+        return [this, name = nameOf(task), task = std::move(task)] {
+            m_app.nameCurrent(QStringLiteral("queued call from %1").arg(name));
+            task();
+        };
+    }
+
+    Scheduler& m_inner;
+    TimedApplication& m_app;
+};
+
 // Settings, caches, logs and the socket of the run go to a folder of its own.
 void useFolder(const QTemporaryDir& folder)
 {
@@ -133,9 +180,10 @@ int runOnce(int argc, char** argv, bool later, int top)
 
     app.startClock();
     const qint64 builtAt = app.nanoseconds();
-    QtScheduler scheduler;
+    QtScheduler qtScheduler;
+    NamingScheduler scheduler(qtScheduler, app);
     native::NativeVideoPlayback videoPlayback;
-    Program program(scheduler, scheduler,
+    Program program(scheduler, qtScheduler,
                     {QStringLiteral(QUILLORA_SOURCE_DIR "/resources/demo/scenario.json"), defaultsPath, {},
                      &videoPlayback, false});
     app.recordOutside(builtAt, app.nanoseconds(), QStringLiteral("building the program's entry objects"));
