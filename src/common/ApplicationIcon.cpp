@@ -24,14 +24,17 @@ QImage packagedArtwork()
     return artwork;
 }
 
+QImage iconFor(const QImage& source)
+{
+    const QImage image = source.isNull() ? packagedArtwork() : source;
+    return image.isNull() ? QImage() : squircled(image, QSize(edge, edge));
+}
+
 void apply(platform::Application& application)
 {
-    QImage source = application.applicationIconImage().value_or(QImage());
-    if (source.isNull())
-        source = packagedArtwork();
-    if (source.isNull())
-        return;
-    application.setApplicationIconImage(squircled(source, QSize(edge, edge)));
+    const QImage icon = iconFor(application.applicationIconImage().value_or(QImage()));
+    if (!icon.isNull())
+        application.setApplicationIconImage(icon);
 }
 
 } // namespace quillora::ApplicationIcon

@@ -15,9 +15,13 @@ namespace ApplicationIcon {
 /// The edge of the applied icon, in pixels.
 inline constexpr int edge = 1024;
 
-/// The packaged "AppIcon" artwork at 1024 by 1024, drawn once (main thread); null when the
+/// The packaged "AppIcon" artwork at 1024 by 1024, drawn once (on whichever thread asks first); null when the
 /// artwork is missing.
 QImage packagedArtwork();
+
+/// The icon `apply` gives for the desktop's image `source`: `source`, else the packaged artwork,
+/// clipped by `squircled`; null with neither. Pure drawing, so it may run off the main thread.
+QImage iconFor(const QImage& source);
 
 /// Applies the icon to `application`: the image the desktop returns for the program, else the
 /// packaged artwork, clipped by `squircled`. With neither, the icon is left as it is.

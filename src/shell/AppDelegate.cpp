@@ -18,9 +18,12 @@ AppDelegate::AppDelegate(platform::Application& application, QObject* parent)
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    ApplicationIcon::apply(m_application);
-    if (appState)
-        appState->start();
+    if (!appState) {
+        ApplicationIcon::apply(m_application);
+        return;
+    }
+    appState->applyApplicationIcon();
+    appState->start();
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)

@@ -626,9 +626,26 @@ void AppState::showSettings()
     m_browserTabSwitcherOverlayManager->cancel();
     m_showingSettings = true;
     updateActivationPolicy();
-    ApplicationIcon::apply(*m_environment.platform.application);
+    applyApplicationIcon();
     settingsWindowController().showWindow();
     m_environment.platform.application->activate(true);
+}
+
+void AppState::applyApplicationIcon()
+{
+    // The desktop is asked here, on the main thread; only the drawing leaves it.
+    const QImage source = m_environment.platform.application->applicationIconImage().value_or(QImage());
+    QPointer<AppState> self(this);
+    Scheduler& scheduler = m_environment.scheduler;
+    m_catalogQueue.async([self, source, &scheduler] {
+        const QImage icon = ApplicationIcon::iconFor(source);
+        if (icon.isNull())
+            return;
+        scheduler.post([self, icon] {
+            if (self)
+                self->m_environment.platform.application->setApplicationIconImage(icon);
+        });
+    });
 }
 
 void AppState::showOnboarding()

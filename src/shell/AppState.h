@@ -96,6 +96,8 @@ public:
     }
     /// "Quillora.BrowserTabs.Scripting": the tab switcher's Apple events.
     WorkQueue& browserTabScriptingQueue() { return m_browserTabScriptingQueue; }
+    /// The catalog's scans and the drawing of the program's icon run here.
+    WorkQueue& catalogQueue() { return m_catalogQueue; }
     /// The launcher's pinch on the window system's gesture events, for when the trackpad's raw
     /// contacts cannot be read.
     GestureManager& gestureManager() const { return *m_gestureManager; }
@@ -157,6 +159,9 @@ public:
 
     /// Opens the settings window and makes the program a regular application while it shows.
     void showSettings();
+    /// Gives the program its icon: drawn on a worker (a large vector drawing and clip would hold
+    /// the main thread for a long while at start), set on the main thread when ready.
+    void applyApplicationIcon();
     /// Opens the tour; global input stays off while it shows.
     void showOnboarding();
     /// Offers the settings window once per stretch of missing permissions (after start, and

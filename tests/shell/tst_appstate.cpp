@@ -830,9 +830,13 @@ private Q_SLOTS:
         AppState& state = f.startedState();
         f.desktop.recorder().clear();
         state.showSettings();
+        // The icon is drawn off the main thread and set on a later turn of the main queue.
         QCOMPARE(withoutWindowObservers(f.desktop.recorder().actions()),
-                 (QStringList{"activation-policy regular", "application-icon 1024x1024",
-                              "activate-app ignoring-other-apps"}));
+                 (QStringList{"activation-policy regular", "activate-app ignoring-other-apps"}));
+        while (state.catalogQueue().runAll() + f.scheduler.runPending() > 0) { }
+        QCOMPARE(withoutWindowObservers(f.desktop.recorder().actions()),
+                 (QStringList{"activation-policy regular", "activate-app ignoring-other-apps",
+                              "application-icon 1024x1024"}));
         QVERIFY(state.showingSettings());
         QVERIFY(settingsShows(state));
         QVERIFY(f.desktop.application().isActive());
@@ -879,6 +883,7 @@ private Q_SLOTS:
         bundleIcon.fill(Qt::red);
         f.desktop.application().setBundleIconImage(bundleIcon);
         state.showSettings();
+        while (state.catalogQueue().runAll() + f.scheduler.runPending() > 0) { }
         const QImage shown = f.desktop.application().shownIconImage();
         QCOMPARE(shown.size(), QSize(1024, 1024));
         QCOMPARE(QColor(shown.pixel(512, 512)), QColor(Qt::red));

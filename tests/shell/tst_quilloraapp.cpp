@@ -96,6 +96,9 @@ private Q_SLOTS:
         }
         QVERIFY(app.appState().showingSettings());
         QCOMPARE(f.count(QStringLiteral("activate-app")), 1);
+        // The icon is drawn off the main thread, then set.
+        QCOMPARE(f.count(QStringLiteral("application-icon 1024x1024")), 0);
+        while (app.appState().catalogQueue().runAll() + f.scheduler.runPending() > 0) { }
         // Once at launch, once more when the settings window opens.
         QCOMPARE(f.count(QStringLiteral("application-icon 1024x1024")), 2);
     }
