@@ -135,6 +135,13 @@ private:
         QString name = status == 0 && plain ? QString::fromLatin1(plain) : QString::fromLatin1(task.target_type().name());
         std::free(plain);
         name.remove(QStringLiteral("quillora::"));
+        // Parameter lists only lengthen the name: "f(int, std::function<void (A&)>)" becomes "f()".
+        for (qsizetype open = name.indexOf(QLatin1Char('(')); open >= 0; open = name.indexOf(QLatin1Char('('), open + 1)) {
+            qsizetype close = open + 1;
+            for (int depth = 1; close < name.size() && depth > 0; ++close)
+                depth += name[close] == QLatin1Char('(') ? 1 : name[close] == QLatin1Char(')') ? -1 : 0;
+            name.remove(open + 1, close - open - 2);
+        }
         name.replace(QStringLiteral("::{lambda()#"), QStringLiteral(" lambda "));
         name.remove(QLatin1Char('}'));
         return name;
