@@ -240,7 +240,7 @@ public:
     bool isPreparingMemory() const { return m_memoryStep.isValid(); }
     /// Seconds between two steps of `prepareMemory`, and the most memory one writes.
     static constexpr double MemoryStepInterval = 0.02;
-    static constexpr qsizetype MemoryStepBytes = qsizetype(4) << 20;
+    static constexpr qsizetype MemoryStepBytes = qsizetype(2) << 20;
 
     // --- What assistive technology meets.
 
