@@ -302,6 +302,9 @@ void KeyboardBoardView::updateThumbnailLayer()
     if (wanted == (m_thumbnails != nullptr))
         return;
     if (!wanted) {
+        // Qt repaints the place a child leaves as it is deleted, hidden or not; the layer spans
+        // the panel, so it leaves none.
+        m_thumbnails->setGeometry(QRect());
         delete m_thumbnails;
         m_thumbnails = nullptr;
         return;

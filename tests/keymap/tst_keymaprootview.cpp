@@ -16,6 +16,7 @@
 #include "support/Rendering.h"
 #include "support/ShippedInterface.h"
 
+#include <QPaintEvent>
 #include <QTest>
 
 #include <algorithm>
@@ -469,6 +470,49 @@ private Q_SLOTS:
             QVERIFY(mid != from && mid != to);
         }
         QVERIFY(between > 0);
+    }
+
+    void leavingWindowsModeRepaintsOnlyWhatChanged_data()
+    {
+        QTest::addColumn<bool>("allows");
+        QTest::newRow("with the fade") << true;
+        QTest::newRow("without it") << false;
+    }
+
+    void leavingWindowsModeRepaintsOnlyWhatChanged()
+    {
+        QFETCH(bool, allows);
+        Root r(QSize(1920, 1080));
+        r.model().setAllowsModeAnimation(allows);
+        r.settings.setShowKeymapWindowPreviews(false);
+        QCoreApplication::processEvents();
+        QVERIFY(r.board().thumbnailLayer());
+        // What the panel repaints, in the panel's coordinates.
+        struct Painted : QObject {
+            QRegion region;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    region += static_cast<QPaintEvent*>(event)->region();
+                return false;
+            }
+        } painted;
+        r.view->installEventFilter(&painted);
+        r.model().selectMode(KeymapMode::apps);
+        QCoreApplication::processEvents();
+        r.x.f.scheduler.advance(0.2);
+        QCoreApplication::processEvents();
+        QCOMPARE(r.board().thumbnailLayer(), nullptr);
+        QVERIFY(!painted.region.isEmpty());
+        // The backdrop around the keyboard and the header stays as it was.
+        const QRect column = r.view->currentLayout().board.toAlignedRect().united(
+            r.view->currentLayout().header.toAlignedRect());
+        QVERIFY2(column.marginsAdded(QMargins(40, 40, 40, 40)).contains(painted.region.boundingRect()),
+                 qPrintable(QStringLiteral("repainted %1,%2 %3x%4")
+                                .arg(painted.region.boundingRect().x())
+                                .arg(painted.region.boundingRect().y())
+                                .arg(painted.region.boundingRect().width())
+                                .arg(painted.region.boundingRect().height())));
     }
 
     void modeChangeMidFadeStartsFromTheRealViews()
