@@ -558,17 +558,27 @@ void KeyboardBoardView::drawLayer(QPainter& p, const QRegion& region)
     };
     const QRegion area = region & m_layerRect;
     const QRegion opaque = area & m_opaque;
+    // Where the case is opaque, so are both layers: a frame of the fade is written in one pass
+    // where the painter allows it, instead of a copy and a blend.
+    QRegion faded;
+    if (m_fade == Fade::running) {
+        for (const QRect& r : opaque & m_fadeRegion) {
+            if (!drawCrossFadePixels(p, r.topLeft(), m_layer, m_fadeFrom, pixels(r), m_fadeOpacity))
+                break;
+            faded += r;
+        }
+    }
     p.save();
     // Where the case is opaque, the layer is too: its pixels are copied, not blended.
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& r : opaque)
+    for (const QRect& r : opaque - faded)
         drawImagePixels(p, r.topLeft(), m_layer, pixels(r));
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     for (const QRect& r : area - opaque)
         drawImagePixels(p, r.topLeft(), m_layer, pixels(r));
     if (m_fade == Fade::running) {
         p.setOpacity(m_fadeOpacity);
-        for (const QRect& r : area & m_fadeRegion)
+        for (const QRect& r : (area & m_fadeRegion) - faded)
             drawImagePixels(p, r.topLeft(), m_fadeFrom, pixels(r));
     }
     p.restore();
