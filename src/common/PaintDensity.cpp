@@ -239,7 +239,8 @@ bool drawCrossFadePixels(QPainter& painter, const QPointF& at, const QImage& und
     // The painter's opacity as the raster engine turns it into a weight (cut, not rounded).
     const quint32 weight = (quint32(std::clamp(opacity, 0.0, 1.0) * 256) * 255) >> 8;
     const QPoint shift = source.topLeft() - origin;
-    uchar* const out = target->bits();
+    // The very memory the engine draws into: bits() could copy it away first.
+    auto* const out = const_cast<uchar*>(target->constBits());
     const qsizetype outLine = target->bytesPerLine();
     std::vector<Rows> rows;
     for (const QRect& r : area)
