@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace quillora {
 
@@ -122,31 +124,84 @@ QRegion KeyboardChassisView::opaqueRegion(const Appearance& a) const
 
 void KeyboardChassisView::paintCase(QPainter& p, const Appearance& a)
 {
-    const QRectF r = outlineRect();
-    if (r.isEmpty())
+    if (outlineRect().isEmpty())
         return;
     const double ratio = DropShadow::pixelRatio(p);
-    if (!m_rendering || m_rendering->appearance != a || m_rendering->size != size()
-        || m_rendering->cornerRadius != m_cornerRadius || m_rendering->pixelRatio != ratio) {
-        QImage image((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        QPainter ip(&image);
-        ip.setRenderHint(QPainter::Antialiasing);
-        if (a.shadow) {
-            if (!m_shadow || !m_shadow->isFor(*a.shadow, m_cornerRadius, ratio))
-                m_shadow.emplace(*a.shadow, m_cornerRadius, ratio);
-            m_shadow->paint(ip, r);
-        }
-        const QPainterPath path = outline();
-        ip.fillPath(path, a.fill);
-        QPen edge(a.stroke, a.strokeWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-        edge.setMiterLimit(10);
-        ip.strokePath(path, edge);
-        ip.end();
-        m_rendering = Rendering{image, a, size(), m_cornerRadius, ratio};
+    if (!m_rendering || !isFor(*m_rendering, a, ratio)) {
+        if (!m_pending || !isFor(*m_pending, a, ratio))
+            startPending(a, ratio);
+        clearPending(-1);
+        finishPending();
     }
     drawImagePixels(p, QPointF(0, 0), m_rendering->image, m_rendering->image.rect());
+}
+
+bool KeyboardChassisView::preparePiece(const Appearance& a, double pixelRatio)
+{
+    if (outlineRect().isEmpty() || (m_rendering && isFor(*m_rendering, a, pixelRatio)))
+        return false;
+    if (!shadowReady(a, pixelRatio)) {
+        m_shadow.emplace(*a.shadow, m_cornerRadius, pixelRatio);
+        return true;
+    }
+    if (!m_pending || !isFor(*m_pending, a, pixelRatio))
+        startPending(a, pixelRatio);
+    if (!clearPending(PieceBytes))
+        finishPending();
+    return true;
+}
+
+bool KeyboardChassisView::shadowReady(const Appearance& a, double pixelRatio) const
+{
+    return !a.shadow || (m_shadow && m_shadow->isFor(*a.shadow, m_cornerRadius, pixelRatio));
+}
+
+bool KeyboardChassisView::isFor(const Rendering& rendering, const Appearance& a, double pixelRatio) const
+{
+    return rendering.appearance == a && rendering.size == size() && rendering.cornerRadius == m_cornerRadius
+        && rendering.pixelRatio == pixelRatio;
+}
+
+void KeyboardChassisView::startPending(const Appearance& a, double ratio)
+{
+    QImage image((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    m_pending = Rendering{image, a, size(), m_cornerRadius, ratio};
+    m_clearedRows = 0;
+}
+
+bool KeyboardChassisView::clearPending(qsizetype bytes)
+{
+    QImage& image = m_pending->image;
+    if (m_clearedRows >= image.height())
+        return false;
+    const qsizetype line = image.bytesPerLine();
+    const int rows = bytes < 0 ? image.height() : int(std::max<qsizetype>(1, bytes / line));
+    const int end = std::min(image.height(), m_clearedRows + rows);
+    // Transparent is all zeros; the lines of an image follow one another.
+    std::memset(image.scanLine(m_clearedRows), 0, size_t(line) * size_t(end - m_clearedRows));
+    m_clearedRows = end;
+    return true;
+}
+
+void KeyboardChassisView::finishPending()
+{
+    Rendering rendering = *std::exchange(m_pending, std::nullopt);
+    const Appearance& a = rendering.appearance;
+    QPainter ip(&rendering.image);
+    ip.setRenderHint(QPainter::Antialiasing);
+    if (a.shadow) {
+        if (!shadowReady(a, rendering.pixelRatio))
+            m_shadow.emplace(*a.shadow, m_cornerRadius, rendering.pixelRatio);
+        m_shadow->paint(ip, outlineRect());
+    }
+    const QPainterPath path = outline();
+    ip.fillPath(path, a.fill);
+    QPen edge(a.stroke, a.strokeWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    edge.setMiterLimit(10);
+    ip.strokePath(path, edge);
+    ip.end();
+    m_rendering = std::move(rendering);
 }
 
 void KeyboardChassisView::swallowOnCase(QMouseEvent* event)
