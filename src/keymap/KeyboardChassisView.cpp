@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 namespace quillora {
@@ -172,15 +171,9 @@ void KeyboardChassisView::startPending(const Appearance& a, double ratio)
 
 bool KeyboardChassisView::clearPending(qsizetype bytes)
 {
-    QImage& image = m_pending->image;
-    if (m_clearedRows >= image.height())
+    if (m_clearedRows >= m_pending->image.height())
         return false;
-    const qsizetype line = image.bytesPerLine();
-    const int rows = bytes < 0 ? image.height() : int(std::max<qsizetype>(1, bytes / line));
-    const int end = std::min(image.height(), m_clearedRows + rows);
-    // Transparent is all zeros; the lines of an image follow one another.
-    std::memset(image.scanLine(m_clearedRows), 0, size_t(line) * size_t(end - m_clearedRows));
-    m_clearedRows = end;
+    m_clearedRows = clearImageRows(m_pending->image, m_clearedRows, bytes);
     return true;
 }
 
