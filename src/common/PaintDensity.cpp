@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -276,6 +277,18 @@ QRect visiblePixels(const QImage& image)
     if (top < 0)
         return {};
     return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+int clearImageRows(QImage& image, int from, qsizetype bytes)
+{
+    if (from >= image.height())
+        return image.height();
+    const qsizetype line = image.bytesPerLine();
+    const int rows = bytes < 0 ? image.height() : int(std::max<qsizetype>(1, bytes / line));
+    const int end = std::min(image.height(), from + rows);
+    // Transparent is all zeros; the lines of an image follow one another.
+    std::memset(image.scanLine(from), 0, size_t(line) * size_t(end - from));
+    return end;
 }
 
 } // namespace quillora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 class QImage;
 class QPainter;
 class QPointF;
@@ -40,5 +42,10 @@ bool drawCrossFadePixels(QPainter& painter, const QPointF& at, const QImage& und
 /// empty when there is none. A picture kept for the screen is copied only there: the rest would
 /// leave what is under it as it is, at the cost of blending every pixel.
 QRect visiblePixels(const QImage& image);
+
+/// Clears `image` to transparent from row `from` on, at most `bytes` of it (at least one row; all
+/// that is left when negative); the row it stopped before. A large picture made ahead is cleared
+/// over several turns this way: writing fresh memory the first time is what takes long.
+int clearImageRows(QImage& image, int from, qsizetype bytes);
 
 } // namespace quillora

@@ -474,6 +474,10 @@ void KeyboardBoardView::invalidateWholeLayer()
 
 bool KeyboardBoardView::prepareLayerBand(double pixelRatio, int bandHeight)
 {
+    // The renderings the bands copy from are made first, one to a step: made within the first
+    // band they would make it several times as long as the others.
+    if (prepareLayerPiece(pixelRatio))
+        return false;
     // At a density that is not a whole number a band's edge would cut device pixels in two: the
     // layer is then drawn whole.
     const QRect dirty = m_layerDirty.boundingRect();
@@ -482,6 +486,29 @@ bool KeyboardBoardView::prepareLayerBand(double pixelRatio, int bandHeight)
     if (!prepareLayer(pixelRatio, whole ? QRect() : band))
         return true;
     return m_layerDirty.isEmpty();
+}
+
+bool KeyboardBoardView::prepareLayerPiece(double pixelRatio)
+{
+    if (m_layerRect.isEmpty())
+        return false;
+    const QSize pixels(int(std::ceil(m_layerRect.width() * pixelRatio)),
+                       int(std::ceil(m_layerRect.height() * pixelRatio)));
+    std::optional<KeyboardChassisView::Appearance> caseNow;
+    if (m_chassis)
+        caseNow = m_chassis->currentAppearance();
+    // A layer that is complete needs nothing made.
+    const QRegion toDraw = m_layer.size() != pixels || m_layerRatio != pixelRatio || caseNow != m_layerCase
+        ? QRegion(m_layerRect)
+        : m_layerDirty;
+    if (toDraw.isEmpty())
+        return false;
+    if (m_chassis && m_chassis->preparePiece(*caseNow, pixelRatio))
+        return true;
+    for (KeyboardKeyView* key : std::as_const(m_order))
+        if (m_inLayer.contains(key) && toDraw.intersects(paintBounds(*key)) && key->prepareCap(pixelRatio))
+            return true;
+    return false;
 }
 
 bool KeyboardBoardView::prepareLayer(double pixelRatio, const QRect& part)

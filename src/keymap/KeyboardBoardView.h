@@ -182,6 +182,9 @@ private:
     /// A layer for `pixelRatio`, up to date within `part` (all of it when null); false when
     /// there is nothing to draw.
     bool prepareLayer(double pixelRatio, const QRect& part = QRect());
+    /// Ahead of drawing the layer at `pixelRatio`, makes one of the renderings it is drawn from
+    /// (the case's, then one cap look after another); false once none is missing.
+    bool prepareLayerPiece(double pixelRatio);
     void drawLayer(QPainter& p, const QRegion& region);
     /// Draws `region` of a layer image afresh: the case as `caseLook` gives it, then every key
     /// that `paintKey` draws (it draws nothing of a key that the image leaves out).

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quillora {
 
@@ -122,31 +123,78 @@ QRegion KeyboardChassisView::opaqueRegion(const Appearance& a) const
 
 void KeyboardChassisView::paintCase(QPainter& p, const Appearance& a)
 {
-    const QRectF r = outlineRect();
-    if (r.isEmpty())
+    if (outlineRect().isEmpty())
         return;
     const double ratio = DropShadow::pixelRatio(p);
-    if (!m_rendering || m_rendering->appearance != a || m_rendering->size != size()
-        || m_rendering->cornerRadius != m_cornerRadius || m_rendering->pixelRatio != ratio) {
-        QImage image((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        QPainter ip(&image);
-        ip.setRenderHint(QPainter::Antialiasing);
-        if (a.shadow) {
-            if (!m_shadow || !m_shadow->isFor(*a.shadow, m_cornerRadius, ratio))
-                m_shadow.emplace(*a.shadow, m_cornerRadius, ratio);
-            m_shadow->paint(ip, r);
-        }
-        const QPainterPath path = outline();
-        ip.fillPath(path, a.fill);
-        QPen edge(a.stroke, a.strokeWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-        edge.setMiterLimit(10);
-        ip.strokePath(path, edge);
-        ip.end();
-        m_rendering = Rendering{image, a, size(), m_cornerRadius, ratio};
+    if (!m_rendering || !isFor(*m_rendering, a, ratio)) {
+        if (!m_pending || !isFor(*m_pending, a, ratio))
+            startPending(a, ratio);
+        clearPending(-1);
+        finishPending();
     }
     drawImagePixels(p, QPointF(0, 0), m_rendering->image, m_rendering->image.rect());
+}
+
+bool KeyboardChassisView::preparePiece(const Appearance& a, double pixelRatio)
+{
+    if (outlineRect().isEmpty() || (m_rendering && isFor(*m_rendering, a, pixelRatio)))
+        return false;
+    if (!shadowReady(a, pixelRatio)) {
+        m_shadow.emplace(*a.shadow, m_cornerRadius, pixelRatio);
+        return true;
+    }
+    if (!m_pending || !isFor(*m_pending, a, pixelRatio))
+        startPending(a, pixelRatio);
+    if (!clearPending(PieceBytes))
+        finishPending();
+    return true;
+}
+
+bool KeyboardChassisView::shadowReady(const Appearance& a, double pixelRatio) const
+{
+    return !a.shadow || (m_shadow && m_shadow->isFor(*a.shadow, m_cornerRadius, pixelRatio));
+}
+
+bool KeyboardChassisView::isFor(const Rendering& rendering, const Appearance& a, double pixelRatio) const
+{
+    return rendering.appearance == a && rendering.size == size() && rendering.cornerRadius == m_cornerRadius
+        && rendering.pixelRatio == pixelRatio;
+}
+
+void KeyboardChassisView::startPending(const Appearance& a, double ratio)
+{
+    QImage image((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    m_pending = Rendering{image, a, size(), m_cornerRadius, ratio};
+    m_clearedRows = 0;
+}
+
+bool KeyboardChassisView::clearPending(qsizetype bytes)
+{
+    if (m_clearedRows >= m_pending->image.height())
+        return false;
+    m_clearedRows = clearImageRows(m_pending->image, m_clearedRows, bytes);
+    return true;
+}
+
+void KeyboardChassisView::finishPending()
+{
+    Rendering rendering = *std::exchange(m_pending, std::nullopt);
+    const Appearance& a = rendering.appearance;
+    QPainter ip(&rendering.image);
+    ip.setRenderHint(QPainter::Antialiasing);
+    if (a.shadow) {
+        if (!shadowReady(a, rendering.pixelRatio))
+            m_shadow.emplace(*a.shadow, m_cornerRadius, rendering.pixelRatio);
+        m_shadow->paint(ip, outlineRect());
+    }
+    const QPainterPath path = outline();
+    ip.fillPath(path, a.fill);
+    QPen edge(a.stroke, a.strokeWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    edge.setMiterLimit(10);
+    ip.strokePath(path, edge);
+    ip.end();
+    m_rendering = std::move(rendering);
 }
 
 void KeyboardChassisView::swallowOnCase(QMouseEvent* event)

@@ -72,6 +72,12 @@ public:
     /// Paints the case as `appearance` gives it, the view's top-left corner at the painter's
     /// origin; drawn once per size, corner radius, appearance and density, then copied.
     void paintCase(QPainter& p, const Appearance& appearance);
+    /// Ahead of a `paintCase` at `pixelRatio`, does one piece of the drawing it copies (the
+    /// shadow's corners; clearing a slice of the picture, whose fresh memory is slow to write;
+    /// the case itself), so that no single turn does all of it; false once all is ready.
+    bool preparePiece(const Appearance& appearance, double pixelRatio);
+    /// The most fresh memory a piece clears.
+    static constexpr qsizetype PieceBytes = qsizetype(1) << 20;
     /// The part of the view that the case covers with opaque colour, in the view's coordinates:
     /// the case less its rounded corners; nothing when `appearance` is translucent.
     QRegion opaqueRegion(const Appearance& appearance) const;
@@ -103,6 +109,20 @@ private:
         double pixelRatio = 0;
     };
     std::optional<Rendering> m_rendering;
+    // The next rendering while it is made ahead, piece by piece: its rows above `m_clearedRows`
+    // are clear.
+    std::optional<Rendering> m_pending;
+    int m_clearedRows = 0;
+
+    bool shadowReady(const Appearance& appearance, double pixelRatio) const;
+    bool isFor(const Rendering& rendering, const Appearance& appearance, double pixelRatio) const;
+    /// A picture for the case as `appearance` gives it at `pixelRatio`, not cleared yet.
+    void startPending(const Appearance& appearance, double pixelRatio);
+    /// Clears up to `bytes` more of the picture being made (all of it when negative); false
+    /// when it was clear already.
+    bool clearPending(qsizetype bytes);
+    /// Draws the case into the cleared picture and keeps it.
+    void finishPending();
 };
 
 } // namespace quillora

@@ -144,4 +144,17 @@ void KeyboardKeyBase::paint(QPainter& p, const QRectF& rect, KeyboardKeyShadowCa
     p.restore();
 }
 
+bool KeyboardKeyBase::prepare(QSizeF size, double pixelRatio, KeyboardKeyShadowCache& shadows) const
+{
+    if (shadows.contains(*this, size, pixelRatio))
+        return false;
+    // Painted onto a single pixel at that density: the painter asks the cache for the rendering
+    // exactly as a paint of the board would.
+    QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+    scratch.setDevicePixelRatio(pixelRatio);
+    QPainter p(&scratch);
+    paint(p, QRectF(QPointF(0, 0), size), &shadows);
+    return true;
+}
+
 } // namespace quillora

@@ -71,6 +71,9 @@ struct KeyboardKeyBase {
     /// casts less. Pass the board's `shadows` so that keys alike share one rendered shadow;
     /// without it each call renders its own.
     void paint(QPainter& p, const QRectF& rect, KeyboardKeyShadowCache* shadows = nullptr) const;
+    /// Makes this key's rendering at `size` and `pixelRatio` in `shadows` ahead of its first
+    /// paint; false when it was there already.
+    bool prepare(QSizeF size, double pixelRatio, KeyboardKeyShadowCache& shadows) const;
 
     bool operator==(const KeyboardKeyBase&) const = default;
 };

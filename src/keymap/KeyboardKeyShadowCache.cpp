@@ -19,23 +19,34 @@ KeyboardKeyShadowCache::KeyboardKeyShadowCache(qint64 byteLimit)
     : m_shadows(1024, byteLimit)
 { }
 
+KeyboardKeyShadowCache::Key KeyboardKeyShadowCache::keyOf(const KeyboardKeyBase& key, QSizeF size,
+                                                           double pixelRatio)
+{
+    // Every finish but glass draws the same key.
+    return Key{key.isISOReversedReturn,
+               key.isHovered,
+               key.hasAssignment,
+               key.isPressed,
+               key.finish == KeyboardFinish::glass,
+               sixtyFourths(size.width()),
+               sixtyFourths(size.height()),
+               sixtyFourths(pixelRatio)};
+}
+
 DropShadow::Image KeyboardKeyShadowCache::rendering(const KeyboardKeyBase& key, QSizeF size, double pixelRatio,
                                                     const std::function<DropShadow::Image()>& render)
 {
-    // Every finish but glass draws the same key.
-    const Key k{key.isISOReversedReturn,
-                key.isHovered,
-                key.hasAssignment,
-                key.isPressed,
-                key.finish == KeyboardFinish::glass,
-                sixtyFourths(size.width()),
-                sixtyFourths(size.height()),
-                sixtyFourths(pixelRatio)};
+    const Key k = keyOf(key, size, pixelRatio);
     if (auto kept = m_shadows.value(k))
         return *kept;
     DropShadow::Image image = render();
     m_shadows.insert(k, image, std::max<qint64>(1, image.image.sizeInBytes()));
     return image;
+}
+
+bool KeyboardKeyShadowCache::contains(const KeyboardKeyBase& key, QSizeF size, double pixelRatio) const
+{
+    return m_shadows.contains(keyOf(key, size, pixelRatio));
 }
 
 } // namespace quillora

@@ -27,6 +27,9 @@ public:
     DropShadow::Image rendering(const KeyboardKeyBase& key, QSizeF size, double pixelRatio,
                                 const std::function<DropShadow::Image()>& render);
 
+    /// Whether `key` at that size and resolution is kept.
+    bool contains(const KeyboardKeyBase& key, QSizeF size, double pixelRatio) const;
+
     qsizetype count() const { return m_shadows.count(); }
 
 private:
@@ -48,6 +51,8 @@ private:
                               k.width, k.height, k.pixelRatio);
         }
     };
+
+    static Key keyOf(const KeyboardKeyBase& key, QSizeF size, double pixelRatio);
 
     LruCache<Key, DropShadow::Image> m_shadows;
 };

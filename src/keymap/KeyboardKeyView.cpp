@@ -354,6 +354,32 @@ void KeyboardKeyView::paintFace(QPainter& p, const QPointF& origin)
     paintFace(p, origin, size(), m_inputs, m_scale, m_isHovering, isPressed(), m_shadows, m_assigned);
 }
 
+namespace {
+
+KeyboardKeyBase capOf(const KeyboardKeyView::Inputs& inputs, bool hovering, bool pressed, bool assigned)
+{
+    KeyboardKeyBase base;
+    base.isISOReversedReturn = KeyboardKeyView::isTallReturn(inputs.spec);
+    base.isHovered = hovering;
+    base.hasAssignment = assigned;
+    base.isPressed = pressed;
+    base.finish = inputs.keyboardFinish;
+    return base;
+}
+
+} // namespace
+
+bool KeyboardKeyView::prepareCap(double pixelRatio)
+{
+    const bool assigned = assignment(m_inputs).has_value();
+    if (!m_shadows || (m_inputs.transparentKeyboardFrame && !assigned) || size().isEmpty())
+        return false;
+    // Drawn at the lift's scale the cap is another rendering: only the key at full size is made.
+    if (m_scale != 1.0)
+        return false;
+    return capOf(m_inputs, m_isHovering, isPressed(), assigned).prepare(QSizeF(size()), pixelRatio, *m_shadows);
+}
+
 void KeyboardKeyView::paintFace(QPainter& p, const QPointF& origin, const QSize& size, const Inputs& inputs,
                                 double scale, bool hovering, bool pressed, KeyboardKeyShadowCache* shadows,
                                 KeyboardKeyAssignedContent* content)
@@ -371,12 +397,7 @@ void KeyboardKeyView::paintFace(QPainter& p, const QPointF& origin, const QSize&
     p.scale(scale, scale);
     p.translate(-face.center());
 
-    KeyboardKeyBase base;
-    base.isISOReversedReturn = isTallReturn(inputs.spec);
-    base.isHovered = hovering;
-    base.hasAssignment = assigned.has_value();
-    base.isPressed = pressed;
-    base.finish = inputs.keyboardFinish;
+    const KeyboardKeyBase base = capOf(inputs, hovering, pressed, assigned.has_value());
     base.paint(p, face, shadows);
 
     if (!assigned) {

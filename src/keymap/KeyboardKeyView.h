@@ -115,6 +115,9 @@ public:
     /// Paints the key as it looks now, its face's top-left corner at `origin`; it reaches
     /// `paintMargins` beyond the face.
     void paintFace(QPainter& p, const QPointF& origin);
+    /// Makes the rendering of the key's cap as it looks now in the shared shadows at
+    /// `pixelRatio`, ahead of its first paint; false when there was nothing to make.
+    bool prepareCap(double pixelRatio);
     /// Paints a key with `inputs` and a face of `size`, its top-left corner at `origin`, drawn at
     /// `scale` (the lift); `content` draws what is bound to it (none draws no binding). What the
     /// key view paints, for a key that is no view (one of another mode, drawn ahead).

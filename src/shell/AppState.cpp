@@ -492,7 +492,7 @@ void AppState::start()
 
     if (showTour || offerSettings) {
         // The tour takes precedence: with both, only the tour opens.
-        postToMainQueue([showTour](AppState& state) { showTour ? state.showOnboarding() : state.showSettings(); });
+        postToMainQueue([showTour](AppState& state) { showTour ? state.showOnboardingInSteps() : state.showSettings(); });
     }
 
     // The Keymap is warmed again a little later, and once more when the catalog first
@@ -657,6 +657,26 @@ void AppState::showOnboarding()
     updateGlobalInputMonitoring();
     updateActivationPolicy();
     onboardingWindowController().show();
+}
+
+void AppState::showOnboardingInSteps()
+{
+    if (!m_showingOnboarding)
+        return;
+    if (m_onboardingWindowController) {
+        if (!m_onboardingWindowController->window().isVisible())
+            showOnboarding();
+        return;
+    }
+    // Before the program's icon is applied the welcome page draws the packaged artwork: a
+    // large picture whose fresh memory is slow to write, made a slice per turn.
+    const bool hasIcon = !m_environment.platform.application->applicationIconImage().value_or(QImage()).isNull();
+    if (!hasIcon && ApplicationIcon::prepareArtworkPiece()) {
+        postToMainQueue(&AppState::showOnboardingInSteps);
+        return;
+    }
+    onboardingWindowController();
+    postToMainQueue(&AppState::showOnboardingInSteps);
 }
 
 void AppState::presentSettingsForMissingPermissionsIfNeeded(const SetupPermissionSnapshot& snapshot)

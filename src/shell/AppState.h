@@ -192,6 +192,11 @@ private:
     void didBecomeActive();
     /// Runs `action` on a later main-queue turn unless this object is gone by then.
     void postToMainQueue(std::function<void(AppState&)> action);
+    /// The tour as the launch opens it: its window is built over several main-queue turns (the
+    /// icon's artwork a slice at a time, then the window and its first page) and shown once
+    /// complete, so that no turn holds the main thread long. Stops when the tour was closed in
+    /// the meantime; a show asked for meanwhile builds what is left at once.
+    void showOnboardingInSteps();
 
     ShellEnvironment m_environment;
     AppLocalization& m_localization;

@@ -1,8 +1,11 @@
+#include "common/ApplicationIcon.h"
 #include "common/MenuBarIcon.h"
 #include "common/Squircle.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPalette>
+#include <QSvgRenderer>
 #include <QTest>
 
 using namespace quillora;
@@ -51,6 +54,27 @@ private Q_SLOTS:
         QCOMPARE(out.pixelColor(50, 50), QColor(Qt::red));
         for (int x = 0; x < 100; ++x)
             QVERIFY(out.pixelColor(x, 50) != QColor(Qt::blue));
+    }
+
+    void packagedArtworkMadeInPiecesIsTheArtworkDrawnAtOnce()
+    {
+        // Its picture is cleared a slice per piece, then drawn.
+        const qsizetype bytes = qsizetype(ApplicationIcon::edge) * ApplicationIcon::edge * 4;
+        int pieces = 0;
+        while (ApplicationIcon::prepareArtworkPiece())
+            QVERIFY(++pieces < 1000);
+        QCOMPARE(pieces, bytes / ApplicationIcon::artworkPieceBytes + 1);
+        QVERIFY(!ApplicationIcon::prepareArtworkPiece());
+
+        QImage atOnce(ApplicationIcon::edge, ApplicationIcon::edge, QImage::Format_ARGB32_Premultiplied);
+        atOnce.fill(Qt::transparent);
+        QPainter p(&atOnce);
+        p.setRenderHint(QPainter::Antialiasing);
+        QSvgRenderer(QStringLiteral(":/icons/AppIcon.svg")).render(&p, QRectF(atOnce.rect()));
+        p.end();
+        const QImage artwork = ApplicationIcon::packagedArtwork();
+        QVERIFY(!artwork.isNull());
+        QCOMPARE(artwork, atOnce);
     }
 
     void menuBarIconIsOneSharedMaskImage()

@@ -142,6 +142,61 @@ private Q_SLOTS:
         QCOMPARE(qAlpha(glass.pixel(middle.x(), int(outline.bottom()) + 12)), 0);
     }
 
+    void caseMadeAheadInPiecesIsTheCaseDrawnAtOnce_data()
+    {
+        QTest::addColumn<QString>("midway");
+        QTest::newRow("nothing changes") << QString();
+        QTest::newRow("the case grows") << QStringLiteral("grow");
+        QTest::newRow("the finish changes") << QStringLiteral("finish");
+        QTest::newRow("the density changes") << QStringLiteral("density");
+    }
+
+    void caseMadeAheadInPiecesIsTheCaseDrawnAtOnce()
+    {
+        QFETCH(QString, midway);
+        constexpr double ratio = 2;
+        sim::SimHardwareInfo hardware;
+        hardware.setModelIdentifier(QStringLiteral("iMac24,1"));
+        const auto place = [](KeyboardChassisView& view, int width) {
+            view.setCornerRadius(KeyboardChassisView::cornerRadius(width));
+            view.setOutlineGeometry(QRect(0, 0, width, 420));
+        };
+        const auto paintedAt = [](KeyboardChassisView& view, double density) {
+            QImage image((QSizeF(view.size()) * density).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(density);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            view.paintCase(p, view.currentAppearance());
+            return image;
+        };
+
+        KeyboardChassisView ahead(hardware);
+        place(ahead, 1100);
+        // Half-way through, what the case looks like changes: the pieces made so far are of no use.
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(ahead.preparePiece(ahead.currentAppearance(), ratio));
+        double density = ratio;
+        if (midway == QLatin1String("grow"))
+            place(ahead, 1200);
+        else if (midway == QLatin1String("finish"))
+            ahead.setFinish(KeyboardFinish::spaceGray);
+        else if (midway == QLatin1String("density"))
+            density = 1;
+        // A picture this large is cleared over several turns, each within its share of memory.
+        const qsizetype bytes = qsizetype(std::ceil(ahead.width() * density)) * 4 * qsizetype(ahead.height() * density);
+        // The pieces made before count only when nothing changed.
+        int pieces = midway.isEmpty() ? 4 : 0;
+        while (ahead.preparePiece(ahead.currentAppearance(), density))
+            QVERIFY(++pieces < 100);
+        QVERIFY(pieces >= bytes / KeyboardChassisView::PieceBytes);
+        QVERIFY(!ahead.preparePiece(ahead.currentAppearance(), density));
+
+        KeyboardChassisView fresh(hardware);
+        place(fresh, ahead.outlineRect().toRect().width());
+        fresh.setFinish(ahead.finish());
+        QCOMPARE(paintedAt(ahead, density), paintedAt(fresh, density));
+    }
+
     void clicksOnTheCaseAreSwallowed()
     {
         sim::SimHardwareInfo hardware;

@@ -283,6 +283,22 @@ private Q_SLOTS:
         QCOMPARE(state.permissionPresentationState().presentedCurrentIncompleteEpisode, permissionMissing);
     }
 
+    void aTourClosedBeforeTheLaunchShowedItStaysClosed()
+    {
+        ShellFixture f;
+        AppState& state = f.makeState();
+        state.start();
+        QVERIFY(f.scheduler.runNext());
+        // Opened from the menu while the launch still prepares it, and closed again.
+        state.showOnboarding();
+        QVERIFY(tourShows(state));
+        state.onboardingWindowController().close();
+        f.scheduler.runPending();
+        QVERIFY(!tourShows(state));
+        QVERIFY(!state.showingOnboarding());
+        QVERIFY(state.isGlobalInputRunning());
+    }
+
     void globalInputStaysOffUntilTheTourCloses()
     {
         ShellFixture f;
