@@ -27,6 +27,16 @@ QImage picture(QSize points, qreal ratio, bool opaque, quint32 seed)
     return image;
 }
 
+// The one pass needs AVX2; without it the board copies and blends with the raster engine.
+bool writesInOnePass()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
 } // namespace
 
 class TestCrossFadePixels : public QObject {
@@ -68,6 +78,8 @@ private Q_SLOTS:
         QFETCH(QPointF, at);
         QFETCH(QRegion, clip);
         QFETCH(double, opacity);
+        if (!writesInOnePass())
+            QSKIP("This processor lacks AVX2: frames are drawn by the raster engine.");
         const QImage under = picture(points, ratio, true, 1);
         const QImage over = picture(points, ratio, false, 2);
         // A source rectangle inside the pictures, not at their corner.
