@@ -215,37 +215,52 @@ void shareOut(const std::vector<Rows>& rows)
 
 } // namespace
 
-bool drawCrossFadePixels(QPainter& painter, const QPointF& at, const QImage& under, const QImage& over,
-                         const QRect& source, double opacity)
+bool drawCrossFadePixels(QPainter& painter, const QRegion& area, const QPointF& at, const QImage& under,
+                         const QImage& over, double opacity)
 {
-    if (source.isEmpty())
+    if (area.isEmpty())
         return true;
+    const double ratio = under.devicePixelRatio();
     if (painter.opacity() != 1 || under.format() != QImage::Format_ARGB32_Premultiplied
-        || over.format() != under.format() || over.size() != under.size()
-        || over.devicePixelRatio() != under.devicePixelRatio() || !under.rect().contains(source))
+        || over.format() != under.format() || over.size() != under.size() || over.devicePixelRatio() != ratio)
         return false;
     QImage* target = rasterImage(painter);
     const CrossFadeRow row = fastestCrossFadeRow();
     const QTransform device = painter.deviceTransform();
     if (!target || !row || device.type() > QTransform::TxScale || device.m11() != device.m22()
-        || std::abs(device.m11() - under.devicePixelRatio()) >= 1e-9)
+        || std::abs(device.m11() - ratio) >= 1e-9)
         return false;
-    const QPointF pixel = device.map(at);
-    const QPoint origin(int(std::lround(pixel.x())), int(std::lround(pixel.y())));
-    QRegion area = QRect(origin, source.size()) & target->rect();
+    // Each rectangle's pixels of the pictures, and where they land, rounded as drawImagePixels
+    // rounds them.
+    struct Piece {
+        QRect source;
+        QPoint origin;
+    };
+    std::vector<Piece> pieces;
+    for (const QRect& r : area) {
+        const QRect source(((QPointF(r.topLeft()) - at) * ratio).toPoint(), (QSizeF(r.size()) * ratio).toSize());
+        if (!under.rect().contains(source))
+            return false;
+        const QPointF pixel = device.map(QPointF(r.topLeft()));
+        pieces.push_back({source, QPoint(int(std::lround(pixel.x())), int(std::lround(pixel.y())))});
+    }
+    QRegion allowed(target->rect());
     if (painter.hasClipping())
-        area &= device.map(painter.clipRegion());
+        allowed &= device.map(painter.clipRegion());
     if (const QRegion system = painter.paintEngine()->systemClip(); !system.isEmpty())
-        area &= system;
+        allowed &= system;
     // The painter's opacity as the raster engine turns it into a weight (cut, not rounded).
     const quint32 weight = (quint32(std::clamp(opacity, 0.0, 1.0) * 256) * 255) >> 8;
-    const QPoint shift = source.topLeft() - origin;
     // The very memory the engine draws into: bits() could copy it away first.
     auto* const out = const_cast<uchar*>(target->constBits());
     const qsizetype outLine = target->bytesPerLine();
     std::vector<Rows> rows;
-    for (const QRect& r : area)
-        rows.push_back({r, out, outLine, under.constBits(), over.constBits(), under.bytesPerLine(), shift, weight, row});
+    for (const Piece& piece : pieces) {
+        const QPoint shift = piece.source.topLeft() - piece.origin;
+        for (const QRect& r : allowed & QRect(piece.origin, piece.source.size()))
+            rows.push_back(
+                {r, out, outLine, under.constBits(), over.constBits(), under.bytesPerLine(), shift, weight, row});
+    }
     shareOut(rows);
     return true;
 }

@@ -6,6 +6,7 @@ class QImage;
 class QPainter;
 class QPointF;
 class QRect;
+class QRegion;
 
 namespace quillora {
 
@@ -28,15 +29,17 @@ bool paintsWholePixels(const QPainter& painter);
 /// Otherwise they are drawn scaled, smoothly.
 void drawImagePixels(QPainter& painter, const QPointF& at, const QImage& image, const QRect& source);
 
-/// Draws the pixels `source` of `over` at `opacity` (0 to 1) on the same pixels of `under`, a
-/// picture opaque there and of the same size and density, with their top-left corner at `at`:
-/// pixel for pixel what copying `under` and drawing `over` on it with that opacity gives, but
-/// written in one pass straight into the image the painter draws on, within its clip. A frame of a
-/// cross-fade costs about half as much this way. Returns false, having drawn nothing, where the
+/// Draws `over` at `opacity` (0 to 1) on `under`, two pictures of the same size and density placed
+/// with their top-left corner at `at`, within `area` (whole points, in the painter's coordinates),
+/// where `under` is opaque: pixel for pixel what copying `under` there and drawing `over` on it
+/// with that opacity gives (each rectangle's pixels rounded as `drawImagePixels` rounds them), but
+/// written in one pass straight into the image the painter draws on, within its clip. A frame of
+/// a cross-fade costs about half as much this way. Returns false, having drawn nothing, where the
 /// painter does not draw into image memory pixel for pixel at the pictures' density (a printer, a
-/// scaled or rotated painter, an opacity of its own): the caller then draws the two itself.
-bool drawCrossFadePixels(QPainter& painter, const QPointF& at, const QImage& under, const QImage& over,
-                         const QRect& source, double opacity);
+/// scaled or rotated painter, an opacity of its own) or `area` reaches beyond the pictures: the
+/// caller then draws the two itself.
+bool drawCrossFadePixels(QPainter& painter, const QRegion& area, const QPointF& at, const QImage& under,
+                         const QImage& over, double opacity);
 
 /// The smallest rectangle of `image`'s pixels that holds every pixel not wholly transparent;
 /// empty when there is none. A picture kept for the screen is copied only there: the rest would

@@ -589,11 +589,9 @@ void KeyboardBoardView::drawLayer(QPainter& p, const QRegion& region)
     // where the painter allows it, instead of a copy and a blend.
     QRegion faded;
     if (m_fade == Fade::running) {
-        for (const QRect& r : opaque & m_fadeRegion) {
-            if (!drawCrossFadePixels(p, r.topLeft(), m_layer, m_fadeFrom, pixels(r), m_fadeOpacity))
-                break;
-            faded += r;
-        }
+        const QRegion both = opaque & m_fadeRegion;
+        if (drawCrossFadePixels(p, both, m_layerRect.topLeft(), m_layer, m_fadeFrom, m_fadeOpacity))
+            faded = both;
     }
     p.save();
     // Where the case is opaque, the layer is too: its pixels are copied, not blended.

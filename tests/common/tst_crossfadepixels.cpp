@@ -103,7 +103,10 @@ private Q_SLOTS:
             QPainter p(&screen);
             if (!clip.isEmpty())
                 p.setClipRegion(clip);
-            QVERIFY(drawCrossFadePixels(p, at, under, over, source, opacity));
+            // The pictures placed so that their pixels `source` land at `at`.
+            const QPointF placed = at - QPointF(source.topLeft()) / ratio;
+            const QRegion area(QRect(at.toPoint(), (QSizeF(source.size()) / ratio).toSize()));
+            QVERIFY(drawCrossFadePixels(p, area, placed, under, over, opacity));
         }
         QCOMPARE(screen, expected);
     }
@@ -117,14 +120,14 @@ private Q_SLOTS:
         QTest::newRow("scaled otherwise than the pictures") << "scaled";
         QTest::newRow("an opacity of its own") << "opacity";
         QTest::newRow("pictures of another density") << "density";
-        QTest::newRow("a source outside the pictures") << "outside";
+        QTest::newRow("an area beyond the pictures") << "outside";
     }
     void refusesWhatItCannotWriteDirectly()
     {
         QFETCH(QString, painter);
         const QImage under = picture(QSize(20, 20), 1, true, 1);
         QImage over = picture(QSize(20, 20), 1, false, 2);
-        QRect source = under.rect();
+        QRect area = under.rect();
         QImage screen(40, 40, QImage::Format_ARGB32_Premultiplied);
         screen.fill(Qt::darkCyan);
         const QImage before = screen;
@@ -138,8 +141,8 @@ private Q_SLOTS:
         else if (painter == QLatin1String("density"))
             over.setDevicePixelRatio(2);
         else
-            source.translate(5, 0);
-        QVERIFY(!drawCrossFadePixels(p, QPointF(0, 0), under, over, source, 0.5));
+            area.translate(5, 0);
+        QVERIFY(!drawCrossFadePixels(p, QRegion(area), QPointF(0, 0), under, over, 0.5));
         p.end();
         QCOMPARE(screen, before);
     }
