@@ -1,5 +1,6 @@
 // Development aid: renders each panel the program has on the simulated desktop to PNG files.
 // Usage: quillora-snapshot [output folder]. Files named @2x are drawn at two pixels per point.
+// quillora-snapshot --tour-clips FOLDER writes only the pictures of the tour's clips.
 // quillora-snapshot --help-diagrams FOLDER writes the settings form's help diagrams as WebP files.
 #include "app/SimWebTransport.h"
 #include "base/ManualScheduler.h"
@@ -77,8 +78,10 @@
 #include "tabs/BrowserTabWebPreviewFetcher.h"
 #include "windows/KeymapWindowProvider.h"
 
+#include "DemoScenes.h"
 #include "HelpDiagrams.h"
 #include "SettingsPanels.h"
+#include "TourClips.h"
 
 #include <QApplication>
 #include <QDir>
@@ -136,11 +139,7 @@ QImage overWallpaper(QWidget& widget, qreal ratio)
     QImage image((QSizeF(widget.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     QPainter p(&image);
-    QLinearGradient wallpaper(0, 0, widget.width(), widget.height());
-    wallpaper.setColorAt(0, QColor(38, 84, 124));
-    wallpaper.setColorAt(0.6, QColor(160, 92, 120));
-    wallpaper.setColorAt(1, QColor(232, 168, 96));
-    p.fillRect(QRect(QPoint(), widget.size()), wallpaper);
+    demoscenes::paintWallpaper(p, QRectF(QPointF(), QSizeF(widget.size())));
     p.end();
     widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
@@ -243,58 +242,18 @@ QImage updateButtonPanel(bool dark)
     return out;
 }
 
-/// The demo desktop of `make run` with its applications scanned into a catalog.
-struct DemoDesktop {
-    DemoDesktop()
-    {
-        desktop.loadScenario(QStringLiteral(QUILLORA_SOURCE_DIR "/resources/demo/scenario.json"));
-        store.refresh();
-        queue.runAll();
-        scheduler.runPending();
-    }
-
-    quillora::ManualScheduler scheduler;
-    quillora::NotificationCenter notifications{scheduler};
-    quillora::sim::SimDesktop desktop;
-    quillora::UserDefaults defaults;
-    quillora::SettingsStore settings{defaults};
-    quillora::WorkQueue queue{QStringLiteral("Quillora.Snapshot"), 1, scheduler, quillora::WorkQueue::Mode::Manual};
-    quillora::AppStore store{defaults, desktop.platform(), queue};
-    quillora::AppIconCache icons{*desktop.platform().workspace, scheduler, quillora::WorkQueue::Mode::Manual};
-
-    /// Runs the icon loads asked for so far and hands their icons to the views.
-    void loadIcons()
-    {
-        icons.queue().runAll();
-        scheduler.runPending();
-    }
-
-    /// The demo application named `name`; the first one when there is none.
-    quillora::ApplicationItem app(const QString& name) const
-    {
-        for (const quillora::ApplicationItem& item : store.apps())
-            if (item.name == name)
-                return item;
-        return store.apps().value(0);
-    }
-};
+using demoscenes::DemoDesktop;
 
 /// A Keymap model on the demo desktop, with the services it needs.
 struct DemoKeymap {
     explicit DemoKeymap(DemoDesktop& demo)
-        : writer(std::nullopt, demo.scheduler, quillora::WorkQueue::Mode::Manual),
-          profile(demo.scheduler, demo.scheduler, writer, quillora::PerformanceProfile::BuildInfo{}),
-          activation(*demo.desktop.platform().workspace, demo.scheduler, demo.scheduler),
-          provider(demo.desktop.platform(), demo.scheduler, demo.scheduler, profile, activation),
+        : services(demo),
           model(demo.store, demo.defaults, [] { return false; }, {},
-                {demo.desktop.platform(), provider, activation, profile, demo.notifications, demo.scheduler,
-                 demo.scheduler, quillora::WorkQueue::Mode::Manual})
+                {demo.desktop.platform(), services.provider, services.activation, services.profile, demo.notifications,
+                 demo.scheduler, demo.scheduler, quillora::WorkQueue::Mode::Manual})
     { }
 
-    quillora::PerformanceLogWriter writer;
-    quillora::PerformanceProfile profile;
-    quillora::ApplicationActivation activation;
-    quillora::KeymapWindowProvider provider;
+    demoscenes::DemoWindowServices services;
     quillora::KeymapModel model;
 };
 
@@ -360,20 +319,9 @@ QImage appIconCellsPanel()
 /// filtered by `search`.
 QImage launcherPanel(int page, const QString& search = {}, qreal ratio = 1)
 {
-    using namespace quillora;
-    DemoDesktop demo;
-    OverlayRootView root(demo.settings, demo.store, {},
-                         {demo.desktop.platform(), demo.scheduler, demo.scheduler, demo.notifications, demo.icons});
-    root.resize(1728, 1117);
-    root.show();
-    demo.scheduler.advance(0.05);
-    root.setSearchFocused(false);
-    root.setSearchText(search);
-    root.pageState().setPageIndex(page);
-    demo.loadIcons();
-    demo.scheduler.advance(2); // the strip comes to rest
-
-    return overWallpaper(root, ratio);
+    demoscenes::LauncherScene scene;
+    scene.show(page, search);
+    return overWallpaper(scene.root(), ratio);
 }
 
 /// The search bar, empty with its placeholder and with a search typed.
@@ -1281,25 +1229,7 @@ QImage tabGridPanel(const QString& scene, bool arabic = false, qreal ratio = 1)
     return image;
 }
 
-/// Runs the tab store's work on the demo desktop (scripting, captures, web pictures, the disk
-/// cache) and moves time on by `seconds`, step by step, so that a sweep proceeds as it would.
-void settleTabPreviews(DemoDesktop& demo, quillora::WorkQueue& scripting, quillora::BrowserTabStore& store,
-                       double seconds)
-{
-    const auto settle = [&] {
-        while (scripting.runAll() + store.captureQueue().runAll() + store.webFetcher().workQueue().runAll()
-                   + store.previewCache().diskQueue().runAll() + demo.scheduler.runPending()
-               > 0) { }
-    };
-    settle();
-    const double end = demo.scheduler.uptime() + seconds;
-    while (demo.scheduler.uptime() < end) {
-        const double next = demo.scheduler.nextDueIn();
-        demo.scheduler.advance(next >= 0 && next < end - demo.scheduler.uptime() ? next
-                                                                                 : end - demo.scheduler.uptime());
-        settle();
-    }
-}
+using demoscenes::settleTabPreviews;
 
 /// The tab switcher over the demo desktop's browsers, every preview setting on and Mail in front,
 /// its pictures from the desktop's own windows and web: `sweeping` stops while the capture sweep
@@ -1314,17 +1244,14 @@ QImage tabGridDemoPanel(bool sweeping)
     }
     AppLocalization localization(demo.defaults);
     AppLocalization::setShared(&localization);
-    PerformanceLogWriter writer(std::nullopt, demo.scheduler, WorkQueue::Mode::Manual);
-    PerformanceProfile profile(demo.scheduler, demo.scheduler, writer, PerformanceProfile::BuildInfo{});
-    ApplicationActivation activation(*demo.desktop.platform().workspace, demo.scheduler, demo.scheduler);
-    KeymapWindowProvider provider(demo.desktop.platform(), demo.scheduler, demo.scheduler, profile, activation);
+    demoscenes::DemoWindowServices services(demo);
     WorkQueue scripting(QString::fromLatin1(BrowserTabScripting::queueLabel), 1, demo.scheduler,
                         WorkQueue::Mode::Manual);
     SimWebTransport web(demo.desktop.webServer(), demo.scheduler);
     BrowserTabStore store(
         demo.store, [] { return false; }, [] { return true; }, [] { return true; },
         BrowserTabStore::Services{demo.desktop.platform(), demo.scheduler, demo.scheduler, scripting,
-                                  WorkQueue::Mode::Manual, &provider, &activation, QString(), &web});
+                                  WorkQueue::Mode::Manual, &services.provider, &services.activation, QString(), &web});
     store.prepare();
     // The sweep waits between its steps: stop a few steps in, or once it is done.
     settleTabPreviews(demo, scripting, store, sweeping ? 1.2 : 30);
@@ -1600,114 +1527,29 @@ QImage switcherRailPanel(quillora::WindowSwitcherRailState state, int count,
 /// "permission" without Accessibility.
 QImage switcherManagerPanel(const QString& mode)
 {
-    using namespace quillora;
-    DemoDesktop demo;
-    AppLocalization localization(demo.defaults);
-    localization.setLanguage(AppLanguage::EnglishUS);
-    AppLocalization::setShared(&localization);
-    demo.desktop.permissions().setAccessibility(mode != QLatin1String("permission"));
-    PerformanceLogWriter writer(std::nullopt, demo.scheduler, WorkQueue::Mode::Manual);
-    PerformanceProfile profile(demo.scheduler, demo.scheduler, writer);
-    ApplicationActivation activation(*demo.desktop.platform().workspace, demo.scheduler, demo.scheduler);
-    KeymapWindowProvider provider(demo.desktop.platform(), demo.scheduler, demo.scheduler, profile, activation);
-    QImage image;
-    {
-        WindowSwitcherOverlayManager manager(demo.settings, demo.store,
-                                             OverlayManager::Services{demo.desktop.platform(), demo.scheduler,
-                                                                      demo.scheduler, demo.notifications, demo.icons},
-                                             WorkQueue::Mode::Manual, provider);
-        manager.show(WindowSwitcherDirection::forward);
-        if (mode == QLatin1String("ready")) {
-            for (;;) {
-                int ran = demo.scheduler.runPending();
-                ran += manager.store().discoveryQueue().runAll();
-                ran += manager.store().previewQueue().runAll();
-                ran += demo.icons.queue().runAll();
-                if (ran == 0)
-                    break;
-            }
-            // The pictures came while the panel shows: they fade in.
-            demo.scheduler.advance(WindowSwitcherCard::pictureFadeDuration);
-        }
-        QWidget& root = *manager.rootView();
-        root.resize(1728, 1117);
-        QCoreApplication::processEvents();
-        image = overWallpaper(root, 1);
-    }
-    AppLocalization::setShared(nullptr);
-    return image;
+    demoscenes::SwitcherScene scene(mode != QLatin1String("permission"));
+    scene.manager().show(quillora::WindowSwitcherDirection::forward);
+    if (mode == QLatin1String("ready"))
+        scene.settle();
+    scene.root().resize(1728, 1117);
+    QCoreApplication::processEvents();
+    return overWallpaper(scene.root(), 1);
 }
 
 /// The tab switcher as its manager shows it on the demo desktop, with the pictures of its tabs
 /// (captures, the sweep's and the web's) once they have arrived.
 QImage tabSwitcherManagerPanel()
 {
-    using namespace quillora;
-    DemoDesktop demo;
-    AppLocalization localization(demo.defaults);
-    localization.setLanguage(AppLanguage::EnglishUS);
-    AppLocalization::setShared(&localization);
-    demo.settings.setBrowserTabBackgroundCapture(true);
-    demo.settings.setBrowserTabWebPreviews(true);
-    PerformanceLogWriter writer(std::nullopt, demo.scheduler, WorkQueue::Mode::Manual);
-    PerformanceProfile profile(demo.scheduler, demo.scheduler, writer);
-    ApplicationActivation activation(*demo.desktop.platform().workspace, demo.scheduler, demo.scheduler);
-    KeymapWindowProvider provider(demo.desktop.platform(), demo.scheduler, demo.scheduler, profile, activation);
-    WorkQueue scripting(QString::fromLatin1(BrowserTabScripting::queueLabel), 1, demo.scheduler,
-                        WorkQueue::Mode::Manual);
-    SimWebTransport web(demo.desktop.webServer(), demo.scheduler);
-    QImage image;
-    {
-        BrowserTabSwitcherOverlayManager manager(demo.settings, demo.store,
-                                                 {demo.desktop.platform(), demo.scheduler, demo.scheduler,
-                                                  demo.notifications, localization, scripting, WorkQueue::Mode::Manual,
-                                                  &provider, &activation, QString(), &web});
-        manager.show();
-        QCoreApplication::processEvents();
-        settleTabPreviews(demo, scripting, manager.store(), 30);
-        QWidget& grid = *manager.gridView();
-        image = overWallpaper(grid, 1);
-    }
-    AppLocalization::setShared(nullptr);
-    return image;
+    demoscenes::TabSwitcherScene scene;
+    return overWallpaper(scene.grid(), 1);
 }
 
 /// The Keymap's panel as its manager shows it from the menu on the demo desktop (its front
 /// application and its dozen windows, their thumbnails captured), over a desktop picture.
 QImage keymapManagerPanel()
 {
-    using namespace quillora;
-    DemoDesktop demo;
-    AppLocalization localization(demo.defaults);
-    localization.setLanguage(AppLanguage::EnglishUS);
-    AppLocalization::setShared(&localization);
-    PerformanceLogWriter writer(std::nullopt, demo.scheduler, WorkQueue::Mode::Manual);
-    PerformanceProfile profile(demo.scheduler, demo.scheduler, writer);
-    ApplicationActivation activation(*demo.desktop.platform().workspace, demo.scheduler, demo.scheduler);
-    KeymapWindowProvider provider(demo.desktop.platform(), demo.scheduler, demo.scheduler, profile, activation);
-    UpdateController updates(demo.desktop.updater(), false, {});
-    QImage image;
-    {
-        KeymapOverlayManager manager(
-            demo.settings, demo.store, updates, localization,
-            KeymapOverlayManager::Services{demo.desktop.platform(), demo.scheduler, demo.scheduler, demo.notifications,
-                                           demo.icons, provider, activation, profile, WorkQueue::Mode::Manual});
-        manager.warm();
-        manager.show(std::nullopt, std::nullopt, std::nullopt);
-        KeymapModel& model = manager.model();
-        for (int round = 0; round < 20; ++round) {
-            demo.scheduler.advance(0.3);
-            if (demo.scheduler.runPending() + model.windowPreviews().layoutQueue().runAll()
-                    + model.windowPreviews().captureQueue().runAll() + demo.icons.queue().runAll()
-                == 0)
-                break;
-        }
-        QCoreApplication::processEvents();
-        image = overWallpaper(manager.windowController().window(), 1);
-        manager.hide();
-    }
-    AppLocalization::setShared(nullptr);
-    return image;
+    demoscenes::KeymapScene scene;
+    return overWallpaper(scene.window(), 1);
 }
 
 int main(int argc, char** argv)
@@ -1715,12 +1557,19 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc > 2 && QByteArrayView(argv[1]) == "--help-diagrams")
         return helpdiagrams::writeAll(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("snapshots");
+    const bool clipsOnly = argc > 2 && QByteArrayView(argv[1]) == "--tour-clips";
+    const QString out = clipsOnly ? QString::fromLocal8Bit(argv[2])
+        : argc > 1                ? QString::fromLocal8Bit(argv[1])
+                                  : QStringLiteral("snapshots");
     QDir dir;
     dir.mkpath(out);
     dir.setPath(out);
 
     bool ok = true;
+    for (const auto& [name, image] : tourclips::render())
+        ok &= save(image, dir, name);
+    if (clipsOnly)
+        return ok ? 0 : 1;
     QPalette lightTray = app.palette();
     lightTray.setColor(QPalette::Window, QColor(236, 236, 236));
     lightTray.setColor(QPalette::WindowText, QColor(20, 20, 22));
