@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 GENERATOR_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all bootstrap configure build run test sanitize-test snapshot bench clean
+.PHONY: all bootstrap configure build run test sanitize-test snapshot tour-clips bench clean
 
 all: build
 
@@ -37,6 +37,11 @@ sanitize-test: bootstrap
 
 snapshot: build
 	QT_QPA_PLATFORM=offscreen $(BUILD)/tools/snapshot/quillora-snapshot snapshots
+
+# Remakes the tour's clips from the demo desktop (needs ffmpeg) and builds them into the program.
+tour-clips: configure
+	JOBS=$(JOBS) bash scripts/make-tour-clips $(BUILD)
+	cmake --build $(BUILD) -j $(JOBS)
 
 # Every benchmark program (the build folder also holds their *_autogen folders); fails when one does.
 bench: build
