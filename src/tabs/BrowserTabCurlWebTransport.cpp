@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -298,19 +299,26 @@ private:
         return size_t(bytes);
     }
 
-    bool mayConnect(const sockaddr* address) const
+    bool mayConnect(const sockaddr_storage& target) const
     {
+        const auto* address = reinterpret_cast<const sockaddr*>(&target);
         if (m_options.mayConnect)
             return m_options.mayConnect(QHostAddress(address), portOf(address));
-        return !BrowserTabWebPreviewPolicy::isPrivateAddress(address);
+        return !BrowserTabWebPreviewPolicy::isPrivateAddress(address, sizeof target);
     }
 
     /// Called for every address curl is about to connect to, after resolving, before connecting.
     static curl_socket_t openSocket(void* context, curlsocktype purpose, curl_sockaddr* address)
     {
         const auto& engine = *static_cast<const Engine*>(context);
-        if (purpose != CURLSOCKTYPE_IPCXN || !engine.mayConnect(&address->addr)) {
-            qCDebug(lcWebTransport) << "Refused a connection to" << QHostAddress(&address->addr).toString();
+        // The address is read within the length curl gives, never by the size of its family's
+        // record: that much need not be there.
+        const std::optional<sockaddr_storage> target =
+            BrowserTabWebPreviewPolicy::socketAddress(&address->addr, socklen_t(address->addrlen));
+        if (purpose != CURLSOCKTYPE_IPCXN || !target || !engine.mayConnect(*target)) {
+            qCDebug(lcWebTransport) << "Refused a connection to"
+                                    << (target ? QHostAddress(reinterpret_cast<const sockaddr*>(&*target)).toString()
+                                               : QStringLiteral("a malformed address"));
             return CURL_SOCKET_BAD;
         }
         return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);

@@ -1,5 +1,6 @@
 #include "base/QtScheduler.h"
 #include "tabs/BrowserTabCurlWebTransport.h"
+#include "tabs/BrowserTabWebPreviewPolicy.h"
 
 #include <QHostAddress>
 #include <QLocale>
@@ -8,7 +9,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
 
 using namespace quillora;
 using Transport = BrowserTabCurlWebTransport;
@@ -287,6 +292,9 @@ private Q_SLOTS:
         QTest::newRow("loopback literal") << "http://127.0.0.1:%1/plain";
         QTest::newRow("single-label name") << "http://printer:%1/plain";
         QTest::newRow("ftp") << "ftp://site.example:%1/plain";
+        // An address to a browser, a single-label name to libcurl, which asks the resolver for it.
+        QTest::newRow("number with a trailing dot") << "http://16777217.:%1/plain";
+        QTest::newRow("number with an ideographic stop") << "http://16777217。:%1/plain";
     }
 
     void refusedURLsAreNeverAsked()
@@ -295,7 +303,9 @@ private Q_SLOTS:
         LocalServer server;
         Transport::Options options;
         options.mayConnect = [](const QHostAddress&, quint16) { return true; };
-        options.fixedAddresses = {QStringLiteral("printer:%1:127.0.0.1").arg(server.port())};
+        // Fixed answers stand for the user's own resolver answering local names.
+        options.fixedAddresses = {QStringLiteral("printer:%1:127.0.0.1").arg(server.port()),
+                                  QStringLiteral("16777217.:%1:127.0.0.1").arg(server.port())};
         Transport transport(scheduler, options);
         const auto response = run(transport, request(url.arg(server.port())));
         QVERIFY(response);
@@ -375,6 +385,60 @@ private Q_SLOTS:
         QVERIFY(response);
         QVERIFY(!response->completed);
         QVERIFY(!response->body.isEmpty());
+    }
+
+    // The policy takes a host for an address exactly when libcurl does, and for the same
+    // address: what it judges is what the transport connects to or asks the resolver for.
+    void hostsReadAsLibcurlReadsThem_data()
+    {
+        QTest::addColumn<QString>("url");
+        const char* const urls[] = {"http://1.0.0.1/",
+                                    "http://1.0.0.1./",
+                                    "http://16777217/",
+                                    "http://16777217./",
+                                    "http://16777217。/",
+                                    "http://16777217｡/",
+                                    "http://１６７７７２１７．/",
+                                    "http://0x1000001/",
+                                    "http://0x1000001./",
+                                    "http://0X7F.1/",
+                                    "http://1.1/",
+                                    "http://1.1./",
+                                    "http://01.0.0.01/",
+                                    "http://1.2.3/",
+                                    "http://4294967295/",
+                                    "http://4294967296/",
+                                    "http://1.16777216/",
+                                    "http://256.1.1.1/",
+                                    "http://08.1.1.1/",
+                                    "http://0x/",
+                                    "http://1.2.3.4.5/",
+                                    "http://example.com./"};
+        for (const char* url : urls)
+            QTest::newRow(url) << QString::fromUtf8(url);
+    }
+
+    void hostsReadAsLibcurlReadsThem()
+    {
+        QFETCH(QString, url);
+        const QUrl parsed(url, QUrl::StrictMode);
+        QVERIFY(parsed.isValid());
+        const std::unique_ptr<CURLU, void (*)(CURLU*)> parts(curl_url(), curl_url_cleanup);
+        QCOMPARE(curl_url_set(parts.get(), CURLUPART_URL, parsed.toEncoded().constData(), 0), CURLUE_OK);
+        char* host = nullptr;
+        QCOMPARE(curl_url_get(parts.get(), CURLUPART_HOST, &host, 0), CURLUE_OK);
+        const QString curlHost = QString::fromLatin1(host);
+        curl_free(host);
+
+        const std::optional<QString> normal = BrowserTabWebPreviewPolicy::normalHost(parsed.host(QUrl::FullyEncoded));
+        QVERIFY(normal);
+        const auto isAddress = [](const QString& text) {
+            in_addr address{};
+            return inet_pton(AF_INET, text.toLatin1().constData(), &address) == 1;
+        };
+        QCOMPARE(isAddress(*normal), isAddress(curlHost));
+        if (isAddress(curlHost))
+            QCOMPARE(*normal, curlHost);
     }
 
     void noAnswerAfterTheTransportIsGone()
