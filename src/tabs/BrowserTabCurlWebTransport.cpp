@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -40,6 +40,16 @@ bool isRedirectStatus(long status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+/// Appends `line` to `list`; false, with the list as it was, when curl cannot.
+bool append(curl_slist*& list, const char* line)
+{
+    curl_slist* longer = curl_slist_append(list, line);
+    if (!longer)
+        return false;
+    list = longer;
+    return true;
+}
+
 quint16 portOf(const sockaddr* address)
 {
     if (address->sa_family == AF_INET) {
@@ -64,25 +74,36 @@ class BrowserTabCurlWebTransport::Engine {
 public:
     Engine(Scheduler& scheduler, Options options)
         : m_scheduler(scheduler),
-          m_options(std::move(options))
+          m_options(std::move(options)),
+          m_setOption(m_options.setOption ? m_options.setOption : SetOption(&BrowserTabCurlWebTransport::setOption))
     {
         initialiseCurlOnce();
         m_multi = curl_multi_init();
-        curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, long(std::max(1, m_options.limits.requestsPerHost)));
+        // Without the bound on connections per host, or the fixed answers, nothing is fetched.
+        m_working = m_multi
+            && curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS,
+                                 long(std::max(1, m_options.limits.requestsPerHost)))
+                == CURLM_OK;
         for (const QString& entry : std::as_const(m_options.fixedAddresses))
-            m_fixedAddresses = curl_slist_append(m_fixedAddresses, entry.toUtf8().constData());
+            m_working = m_working && append(m_fixedAddresses, entry.toUtf8().constData());
+        if (!m_working) {
+            qCWarning(lcWebTransport) << "libcurl refused the transport's settings; no web preview is fetched";
+            return;
+        }
         m_acceptLanguage = QByteArrayLiteral("Accept-Language: ") + acceptLanguage(QLocale::system().uiLanguages());
         m_thread = std::thread([this] { run(); });
     }
 
     ~Engine()
     {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stopping = true;
+        if (m_thread.joinable()) {
+            {
+                const std::lock_guard lock(m_mutex);
+                m_stopping = true;
+            }
+            curl_multi_wakeup(m_multi);
+            m_thread.join();
         }
-        curl_multi_wakeup(m_multi);
-        m_thread.join();
         // Unanswered requests end here, on the main thread, with their completions.
         for (auto& [easy, transfer] : m_running)
             release(*transfer);
@@ -93,6 +114,10 @@ public:
 
     void submit(const Request& request, std::function<void(const Response&)> done)
     {
+        if (!m_working) {
+            deliver(std::move(done), Response());
+            return;
+        }
         auto transfer = std::make_unique<Transfer>();
         transfer->request = request;
         transfer->url = request.url;
@@ -124,6 +149,13 @@ private:
         SteadyClock::time_point deadline;
         QByteArray body;
         bool pastLimit = false;
+        /// Whether curl has begun to connect for the hop, or has a connection for it: until then
+        /// the hop waits for its turn, not for the server, and the idle clock does not run.
+        bool underway = false;
+        /// What the server had sent of the hop when last looked at, and when that last grew.
+        curl_off_t received = 0;
+        SteadyClock::time_point lastArrival;
+        const Engine* engine = nullptr;
         CURL* easy = nullptr;
         curl_slist* headers = nullptr;
     };
@@ -152,11 +184,56 @@ private:
                 if (message->msg == CURLMSG_DONE)
                     finished(message->easy_handle, message->data.result);
             }
-            curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
+            const std::chrono::milliseconds wait = endIdleTransfers();
+            curl_multi_poll(m_multi, nullptr, 0, int(wait.count()), nullptr);
         }
     }
 
-    /// Starts the request for the transfer's current URL; false when curl cannot take it.
+    /// Ends the hops through which nothing came for the idle limit, however much came before
+    /// (curl's own low-speed check averages over several seconds, so a stall after a burst would
+    /// run on long past the limit). Answers how long the loop may wait before another hop could
+    /// pass the limit.
+    std::chrono::milliseconds endIdleTransfers()
+    {
+        const auto now = SteadyClock::now();
+        const auto limit = std::chrono::milliseconds(std::max(1, m_options.limits.idleMilliseconds));
+        auto wait = std::chrono::milliseconds(1000);
+        std::vector<CURL*> idle;
+        for (auto& [easy, transfer] : m_running) {
+            const curl_off_t received = receivedBytes(easy);
+            transfer->underway = transfer->underway || received > 0;
+            if (received != transfer->received || !transfer->underway) {
+                transfer->received = received;
+                transfer->lastArrival = now;
+            }
+            const auto left = transfer->lastArrival + limit - now;
+            if (left <= SteadyClock::duration::zero())
+                idle.push_back(easy);
+            else
+                wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(left));
+        }
+        for (CURL* easy : idle) {
+            qCDebug(lcWebTransport) << "Ended a request after" << limit.count() << "ms without a byte";
+            finished(easy, CURLE_OPERATION_TIMEDOUT);
+        }
+        return wait;
+    }
+
+    /// All the server sent of the hop so far, head and body, with one for the connection being
+    /// made: until then the connect time-out bounds the wait as well.
+    static curl_off_t receivedBytes(CURL* easy)
+    {
+        curl_off_t body = 0;
+        long head = 0;
+        curl_off_t connected = 0;
+        curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &body);
+        curl_easy_getinfo(easy, CURLINFO_HEADER_SIZE, &head);
+        curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &connected);
+        return body + head + (connected > 0 ? 1 : 0);
+    }
+
+    /// Starts the request for the transfer's current URL; false when curl cannot take it, or
+    /// refuses one of its settings: then nothing is sent.
     bool startHop(Transfer& transfer)
     {
         CURL* easy = curl_easy_init();
@@ -165,48 +242,59 @@ private:
         transfer.easy = easy;
         transfer.body.clear();
         transfer.pastLimit = false;
-
-        // A user part would be sent as credentials.
-        const QByteArray url = transfer.url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
-        curl_easy_setopt(easy, CURLOPT_URL, url.constData());
-        curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-        // No proxy, whatever the environment says: the connection goes to the checked address.
-        curl_easy_setopt(easy, CURLOPT_PROXY, "");
-        curl_easy_setopt(easy, CURLOPT_NETRC, long(CURL_NETRC_IGNORED));
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        // Every encoding curl reads; the body limits count the decoded bytes.
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent);
+        transfer.underway = false;
+        transfer.received = 0;
+        transfer.lastArrival = SteadyClock::now();
+        transfer.engine = this;
 
         curl_slist_free_all(transfer.headers);
         transfer.headers = nullptr;
         // "Name;" sends the header with an empty value.
-        transfer.headers = curl_slist_append(
-            transfer.headers, m_acceptLanguage.endsWith(' ') ? "Accept-Language;" : m_acceptLanguage.constData());
+        bool configured = append(transfer.headers,
+                                 m_acceptLanguage.endsWith(' ') ? "Accept-Language;" : m_acceptLanguage.constData());
         if (!transfer.request.accept.isEmpty())
-            transfer.headers =
-                curl_slist_append(transfer.headers, QByteArray("Accept: " + transfer.request.accept).constData());
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
+            configured =
+                configured && append(transfer.headers, QByteArray("Accept: " + transfer.request.accept).constData());
 
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Engine::write);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Engine::openSocket);
-        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
+        const auto set = [&](CURLoption option, const OptionValue& value) {
+            if (!configured)
+                return;
+            const CURLcode code = m_setOption(easy, option, value);
+            if (code == CURLE_OK)
+                return;
+            const curl_easyoption* known = curl_easy_option_by_id(option);
+            qCWarning(lcWebTransport) << "libcurl refused the setting" << (known ? known->name : "?") << "("
+                                      << curl_easy_strerror(code) << "); the request is not sent";
+            configured = false;
+        };
+        // A user part would be sent as credentials.
+        const QByteArray url = transfer.url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+        set(CURLOPT_URL, url.constData());
+        set(CURLOPT_PROTOCOLS_STR, "http,https");
+        set(CURLOPT_FOLLOWLOCATION, 0L);
+        // No proxy, whatever the environment says: the connection goes to the checked address.
+        set(CURLOPT_PROXY, "");
+        set(CURLOPT_NETRC, long(CURL_NETRC_IGNORED));
+        set(CURLOPT_NOSIGNAL, 1L);
+        // Every encoding curl reads; the body limits count the decoded bytes.
+        set(CURLOPT_ACCEPT_ENCODING, "");
+        set(CURLOPT_USERAGENT, userAgent);
+        set(CURLOPT_HTTPHEADER, transfer.headers);
+
+        set(CURLOPT_WRITEFUNCTION, &Engine::write);
+        set(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
+        set(CURLOPT_OPENSOCKETFUNCTION, &Engine::openSocket);
+        set(CURLOPT_OPENSOCKETDATA, static_cast<void*>(&transfer));
         if (m_fixedAddresses)
-            curl_easy_setopt(easy, CURLOPT_RESOLVE, m_fixedAddresses);
+            set(CURLOPT_RESOLVE, m_fixedAddresses);
 
-        const Limits& limits = m_options.limits;
+        // The idle limit is kept by the loop, from what has arrived.
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(transfer.deadline - SteadyClock::now()).count();
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(std::max<qint64>(1, left)));
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(std::max(1, limits.idleMilliseconds)));
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
-                         long(std::max(1, int(std::ceil(limits.idleMilliseconds / 1000.0)))));
+        set(CURLOPT_TIMEOUT_MS, long(std::max<qint64>(1, left)));
+        set(CURLOPT_CONNECTTIMEOUT_MS, long(std::max(1, m_options.limits.idleMilliseconds)));
 
-        if (curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
+        if (!configured || curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
             release(transfer);
             return false;
         }
@@ -298,19 +386,31 @@ private:
         return size_t(bytes);
     }
 
-    bool mayConnect(const sockaddr* address) const
+    bool mayConnect(const sockaddr_storage& target) const
     {
+        const auto* address = reinterpret_cast<const sockaddr*>(&target);
         if (m_options.mayConnect)
             return m_options.mayConnect(QHostAddress(address), portOf(address));
-        return !BrowserTabWebPreviewPolicy::isPrivateAddress(address);
+        return !BrowserTabWebPreviewPolicy::isPrivateAddress(address, sizeof target);
     }
 
     /// Called for every address curl is about to connect to, after resolving, before connecting.
     static curl_socket_t openSocket(void* context, curlsocktype purpose, curl_sockaddr* address)
     {
-        const auto& engine = *static_cast<const Engine*>(context);
-        if (purpose != CURLSOCKTYPE_IPCXN || !engine.mayConnect(&address->addr)) {
-            qCDebug(lcWebTransport) << "Refused a connection to" << QHostAddress(&address->addr).toString();
+        auto& transfer = *static_cast<Transfer*>(context);
+        const Engine& engine = *transfer.engine;
+        if (!transfer.underway) {
+            transfer.underway = true;
+            transfer.lastArrival = SteadyClock::now();
+        }
+        // The address is read within the length curl gives, never by the size of its family's
+        // record: that much need not be there.
+        const std::optional<sockaddr_storage> target =
+            BrowserTabWebPreviewPolicy::socketAddress(&address->addr, socklen_t(address->addrlen));
+        if (purpose != CURLSOCKTYPE_IPCXN || !target || !engine.mayConnect(*target)) {
+            qCDebug(lcWebTransport) << "Refused a connection to"
+                                    << (target ? QHostAddress(reinterpret_cast<const sockaddr*>(&*target)).toString()
+                                               : QStringLiteral("a malformed address"));
             return CURL_SOCKET_BAD;
         }
         return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
@@ -318,6 +418,9 @@ private:
 
     Scheduler& m_scheduler;
     const Options m_options;
+    const SetOption m_setOption;
+    /// False when curl could not be set up as the rules need: every request then fails.
+    bool m_working = false;
     QByteArray m_acceptLanguage;
     /// Answers posted to the main thread run only while this lives.
     const std::shared_ptr<int> m_alive = std::make_shared<int>(0);
@@ -332,6 +435,11 @@ private:
     /// The transfers under way, by their handle; the transport's thread alone touches them.
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> m_running;
 };
+
+CURLcode BrowserTabCurlWebTransport::setOption(CURL* easy, CURLoption option, const OptionValue& value)
+{
+    return std::visit([easy, option](auto typed) { return curl_easy_setopt(easy, option, typed); }, value);
+}
 
 QByteArray BrowserTabCurlWebTransport::acceptLanguage(const QStringList& languages)
 {

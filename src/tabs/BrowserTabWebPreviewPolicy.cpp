@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 
@@ -67,6 +68,26 @@ bool hasSensitivePathWord(const QUrl& url)
         }
     }
     return false;
+}
+
+/// The IPv4 address the host text (in lower case) spells, read as libcurl and the C library's
+/// resolver read one: a dotted quad or a classic shorthand form (127.1, one decimal, octal or
+/// hexadecimal number). With a trailing dot it is no address to either of them, whatever it would
+/// be without.
+std::optional<in_addr> ipv4Address(const QString& host)
+{
+    // inet_aton stops at white space and ignores what follows; an address holds none.
+    const bool numeric = !host.isEmpty() && std::all_of(host.cbegin(), host.cend(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+            || c == QLatin1Char('x') || c == QLatin1Char('.');
+    });
+    if (!numeric || host.endsWith(QLatin1Char('.')))
+        return std::nullopt;
+    const QByteArray bytes = host.toLatin1();
+    in_addr address{};
+    if (inet_pton(AF_INET, bytes.constData(), &address) == 1 || inet_aton(bytes.constData(), &address) != 0)
+        return address;
+    return std::nullopt;
 }
 
 } // namespace
@@ -198,29 +219,30 @@ std::optional<QString> normalHost(const QString& host)
         return QString::fromLatin1(text);
     }
 
-    // QUrl maps the host as IDNA does (case, full-width forms, the ideographic full stop) and
-    // refuses empty labels and characters no host may hold.
+    // QUrl maps the host as IDNA does (case, full-width forms, the ideographic, full-width and
+    // half-width full stops) and refuses empty labels and characters no host may hold. The
+    // transport is handed the host in just this form.
     QUrl mapped;
     mapped.setHost(bare);
     QString name = mapped.host(QUrl::FullyEncoded).toLower();
     if (!mapped.isValid() || name.isEmpty())
         return std::nullopt;
-    // "localhost." and "16777217." name the same machines as without the dot; QUrl reads an
-    // address only without it.
+
+    if (const std::optional<in_addr> address = ipv4Address(name)) {
+        char text[INET_ADDRSTRLEN] = {};
+        if (!inet_ntop(AF_INET, &*address, text, sizeof text))
+            return std::nullopt;
+        return QString::fromLatin1(text);
+    }
+    // "localhost." and "example.com." name the same machines as without the dot.
     if (name.endsWith(QLatin1Char('.')))
         name.chop(1);
     if (name.isEmpty() || name.endsWith(QLatin1Char('.')))
         return std::nullopt;
-
-    const QByteArray bytes = name.toLatin1();
-    in_addr address{};
-    // inet_aton also reads the shorthand forms (127.1, one decimal, octal or hex number).
-    if (inet_pton(AF_INET, bytes.constData(), &address) == 1 || inet_aton(bytes.constData(), &address) != 0) {
-        char text[INET_ADDRSTRLEN] = {};
-        if (!inet_ntop(AF_INET, &address, text, sizeof text))
-            return std::nullopt;
-        return QString::fromLatin1(text);
-    }
+    // A number with a trailing dot is an address to a browser, but libcurl and the resolver ask
+    // for it as a name: it keeps the dot that makes it one.
+    if (ipv4Address(name))
+        return name + QLatin1Char('.');
     return name;
 }
 
@@ -230,6 +252,11 @@ bool isPrivateHost(const QString& host)
     if (!normal)
         return true;
     const QString& name = *normal;
+
+    // A number asked for as a name: no public name ends in a number, so only the user's own
+    // resolver could answer it.
+    if (name.endsWith(QLatin1Char('.')))
+        return true;
 
     if (name == QLatin1String("localhost"))
         return true;
@@ -342,24 +369,34 @@ bool isPrivateIPv6(const in6_addr& address)
                        [bytes](const Block6& block) { return isInside(bytes, block); });
 }
 
-bool isPrivateAddress(const sockaddr* address)
+std::optional<sockaddr_storage> socketAddress(const sockaddr* address, socklen_t length)
 {
-    if (!address)
+    constexpr std::size_t familyEnd = offsetof(sockaddr, sa_family) + sizeof(sa_family_t);
+    if (!address || std::size_t(length) < familyEnd)
+        return std::nullopt;
+    sa_family_t family{};
+    std::memcpy(&family, reinterpret_cast<const char*>(address) + offsetof(sockaddr, sa_family), sizeof family);
+    const std::size_t size = family == AF_INET ? sizeof(sockaddr_in) : family == AF_INET6 ? sizeof(sockaddr_in6) : 0;
+    if (size == 0 || std::size_t(length) < size)
+        return std::nullopt;
+    sockaddr_storage copy{};
+    std::memcpy(&copy, address, size);
+    return copy;
+}
+
+bool isPrivateAddress(const sockaddr* address, socklen_t length)
+{
+    const std::optional<sockaddr_storage> copy = socketAddress(address, length);
+    if (!copy)
         return true;
-    switch (address->sa_family) {
-    case AF_INET: {
+    if (copy->ss_family == AF_INET) {
         sockaddr_in inet{};
-        std::memcpy(&inet, address, sizeof inet);
+        std::memcpy(&inet, &*copy, sizeof inet);
         return isPrivateIPv4(inet.sin_addr);
     }
-    case AF_INET6: {
-        sockaddr_in6 inet6{};
-        std::memcpy(&inet6, address, sizeof inet6);
-        return isPrivateIPv6(inet6.sin6_addr);
-    }
-    default:
-        return true;
-    }
+    sockaddr_in6 inet6{};
+    std::memcpy(&inet6, &*copy, sizeof inet6);
+    return isPrivateIPv6(inet6.sin6_addr);
 }
 
 } // namespace quillora::BrowserTabWebPreviewPolicy

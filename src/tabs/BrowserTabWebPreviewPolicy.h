@@ -64,17 +64,22 @@ Plan plan(const std::optional<QString>& text);
 /// the path "/" for a `page` plan, nothing for `none`.
 std::optional<QUrl> iconOrigin(const std::optional<QString>& text);
 
-/// The one form a host is judged in, so that every spelling of a host gets one verdict: mapped
-/// as IDNA maps it (full-width letters and digits, ideographic full stops) and lower-cased, one
-/// trailing "." removed, an IPv4 address in any of its numeric spellings (shorthand, one
-/// number, octal or hexadecimal parts) written as a dotted quad, an IPv6 literal (with or without
-/// brackets) in its canonical text. None when the host is not well formed: empty, an empty label,
-/// a NUL, or a colon that does not make an IPv6 literal (a zone included).
+/// The one form a host is judged in, so that every spelling of a host gets one verdict, read as
+/// the transport reads it: mapped as IDNA maps it (full-width letters and digits, the ideographic,
+/// full-width and half-width full stops) and lower-cased; an IPv4 address in any of its numeric
+/// spellings (shorthand, one number, octal or hexadecimal parts) written as a dotted quad; an
+/// IPv6 literal (with or without brackets) in its canonical text; a name without its one trailing
+/// "." (it names the same host), except a name that would be an IPv4 address without that dot:
+/// the transport asks the resolver for it as a name, not for the address, so it keeps its dot
+/// ("16777217." is not 1.0.0.1). None when the host is not well formed: empty, an empty label, a
+/// NUL, or a colon that does not make an IPv6 literal (a zone included).
 std::optional<QString> normalHost(const QString& host);
 
 /// Whether the host must not be contacted, judged in its normal form: local and private names
-/// (localhost, .local, .lan, .internal, .home.arpa, single-label names), addresses that are not
-/// globally reachable (below), and hosts without a normal form.
+/// (localhost, .local, .lan, .internal, .home.arpa, single-label names), a number the transport
+/// reads as a name by its trailing dot (no public name ends in a number, only the user's own
+/// resolver could answer it), addresses that are not globally reachable (below), and hosts
+/// without a normal form.
 bool isPrivateHost(const QString& host);
 
 /// Whether the program may send a request to the URL: http or https, with a host that is not
@@ -95,9 +100,13 @@ bool isPrivateIPv4(in_addr address);
 /// by the IPv4 rule on the address they carry, since that is where a packet to them ends up.
 bool isPrivateIPv6(const in6_addr& address);
 
-/// An address the transport is about to connect to, by the rules above; any family other than
-/// IPv4 and IPv6 is private.
-bool isPrivateAddress(const sockaddr* address);
+/// The IPv4 or IPv6 socket address held in the `length` bytes at `address`, copied out; nothing
+/// past `length` is read. None when those bytes do not hold a whole one, or hold another family.
+std::optional<sockaddr_storage> socketAddress(const sockaddr* address, socklen_t length);
+
+/// An address of `length` bytes the transport is about to connect to, by the rules above; a
+/// record too short for its family, and any family other than IPv4 and IPv6, is private.
+bool isPrivateAddress(const sockaddr* address, socklen_t length);
 
 } // namespace BrowserTabWebPreviewPolicy
 

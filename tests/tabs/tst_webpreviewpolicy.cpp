@@ -2,6 +2,10 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
 using namespace quillora;
 using Plan = BrowserTabWebPreviewPolicy::Plan;
 using Kind = Plan::Kind;
@@ -273,7 +277,54 @@ private Q_SLOTS:
             inet->sin_family = AF_INET;
             inet->sin_addr = parsed;
         }
-        QCOMPARE(Policy::isPrivateAddress(reinterpret_cast<const sockaddr*>(&socket)), isPrivate);
+        const socklen_t length = address.contains(':') ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+        QCOMPARE(Policy::isPrivateAddress(reinterpret_cast<const sockaddr*>(&socket), length), isPrivate);
+    }
+
+    // The transport hands over an address with its length. Nothing past the length is read (the
+    // bytes below are allocated to just that length), and a record too short for its family is
+    // refused, whatever the bytes after it would have said.
+    void addressWithinItsLength_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("length"); // 0 and more: bytes; -1: the family's whole record
+        QTest::addColumn<bool>("isPrivate");
+        QTest::newRow("public IPv4, whole") << "8.8.8.8" << -1 << false;
+        QTest::newRow("public IPv6, whole") << "2606:4700:4700::1111" << -1 << false;
+        QTest::newRow("public IPv6 cut to an IPv4 record")
+            << "2606:4700:4700::1111" << int(sizeof(sockaddr_in)) << true;
+        QTest::newRow("public IPv4 a byte short") << "8.8.8.8" << int(sizeof(sockaddr_in)) - 1 << true;
+        QTest::newRow("the family alone") << "8.8.8.8" << int(sizeof(sa_family_t)) << true;
+        QTest::newRow("nothing") << "8.8.8.8" << 0 << true;
+        QTest::newRow("longer than its record") << "8.8.8.8" << int(sizeof(sockaddr_storage)) << false;
+    }
+
+    void addressWithinItsLength()
+    {
+        QFETCH(QString, address);
+        QFETCH(int, length);
+        QFETCH(bool, isPrivate);
+        namespace Policy = BrowserTabWebPreviewPolicy;
+        sockaddr_storage whole{};
+        const QByteArray text = address.toLatin1();
+        std::size_t size = 0;
+        if (address.contains(':')) {
+            auto* inet6 = reinterpret_cast<sockaddr_in6*>(&whole);
+            inet6->sin6_family = AF_INET6;
+            QCOMPARE(inet_pton(AF_INET6, text.constData(), &inet6->sin6_addr), 1);
+            size = sizeof(sockaddr_in6);
+        } else {
+            auto* inet = reinterpret_cast<sockaddr_in*>(&whole);
+            inet->sin_family = AF_INET;
+            QCOMPARE(inet_pton(AF_INET, text.constData(), &inet->sin_addr), 1);
+            size = sizeof(sockaddr_in);
+        }
+        const std::size_t given = length < 0 ? size : std::size_t(length);
+        const auto bytes = std::make_unique<unsigned char[]>(std::max<std::size_t>(1, given));
+        std::memcpy(bytes.get(), &whole, std::min(given, sizeof whole));
+        const auto* record = reinterpret_cast<const sockaddr*>(bytes.get());
+        QCOMPARE(Policy::isPrivateAddress(record, socklen_t(given)), isPrivate);
+        QCOMPARE(Policy::socketAddress(record, socklen_t(given)).has_value(), given >= size);
     }
 
     // Every spelling of one host gets the verdict of that host: its trailing dot, full-width
@@ -287,10 +338,16 @@ private Q_SLOTS:
                 QTest::newRow(qPrintable(QString("%1: %2").arg(host, url))) << url << kind;
         };
         spell("1.0.0.1",
-              {"http://1.0.0.1/", "http://1.0.0.1./", "http://16777217/", "http://16777217./",
-               "http://16777217。/a.png", "http://0x1000001./", "http://1.1/", "http://1.1。/", "http://01.0.0.01/",
-               "http://１.０.０.１/", "http://16777217．/"},
+              {"http://1.0.0.1/", "http://16777217/", "http://0x1000001/", "http://1.1/", "http://01.0.0.01/",
+               "http://１.０.０.１/", "http://1。0．0｡1/"},
               Kind::page);
+        // With a trailing dot, in any of the stops that map to one, a number is a name to libcurl
+        // and the resolver: no public host is named so, whatever address it spells without.
+        spell("a number asked for as a name",
+              {"http://1.0.0.1./", "http://16777217./", "http://16777217。/a.png", "http://16777217．/",
+               "http://16777217｡/", "http://１６７７７２１７。/", "http://0x1000001./", "http://1.1。/",
+               "http://8.8.8.8./"},
+              Kind::none);
         spell("127.0.0.1",
               {"http://127.0.0.1/", "http://127.0.0.1./", "http://2130706433/", "http://2130706433./",
                "http://2130706433。/", "http://0x7f.1./", "http://127.1。/", "http://0177.0.0.1./",
@@ -312,6 +369,35 @@ private Q_SLOTS:
         const QUrl parsed(url);
         QCOMPARE(BrowserTabWebPreviewPolicy::allowsRequest(parsed), kind != Kind::none);
         QCOMPARE(BrowserTabWebPreviewPolicy::isPrivateHost(parsed.host()), kind == Kind::none);
+    }
+
+    // The form a host is judged in: a name loses its trailing dot unless the dot is what keeps a
+    // number from being read as an address.
+    void normalHost_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("normal"); // empty: none
+        const auto row = [](const char* name, const QString& host, const QString& normal) {
+            QTest::newRow(name) << host << normal;
+        };
+        row("name", "Example.COM", "example.com");
+        row("name with its dot", "example.com.", "example.com");
+        row("ideographic stops", "example。com。", "example.com");
+        row("one number", "16777217", "1.0.0.1");
+        row("one number with a dot", "16777217.", "16777217.");
+        row("full-width number with an ideographic stop", "１６７７７２１７。", "16777217.");
+        row("dotted quad with a dot", "1.0.0.1.", "1.0.0.1.");
+        row("hex parts", "0x7f.1", "127.0.0.1");
+        row("hex parts with a dot", "0x7f.1.", "0x7f.1.");
+        row("past 32 bits: a name", "4294967296", "4294967296");
+        row("two dots", "16777217..", "");
+    }
+
+    void normalHost()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, normal);
+        QCOMPARE(BrowserTabWebPreviewPolicy::normalHost(host).value_or(QString()), normal);
     }
 
     void allowsRequest_data()

@@ -1,6 +1,8 @@
 #include "base/QtScheduler.h"
 #include "tabs/BrowserTabCurlWebTransport.h"
+#include "tabs/BrowserTabWebPreviewPolicy.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QLocale>
 #include <QTcpServer>
@@ -8,7 +10,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
 
 using namespace quillora;
 using Transport = BrowserTabCurlWebTransport;
@@ -68,6 +74,20 @@ struct LocalServer {
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: 100000\r\n\r\n"
                           + QByteArray(1000, 'x'));
             socket->disconnectFromHost();
+        } else if (path == "/stall") {
+            // A burst, then nothing more on a connection that stays open.
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\n\r\n"
+                          + QByteArray(10000, 'x'));
+        } else if (path == "/trickle") {
+            // One byte at a time, each well inside the idle limit, the whole well past it.
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 20\r\n\r\n");
+            auto* timer = new QTimer(socket);
+            QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent = 0]() mutable {
+                socket->write("x");
+                if (++sent == 20)
+                    timer->stop();
+            });
+            timer->start(50);
         } else if (path == "/big")
             send("200 OK", "Content-Type: image/png\r\n", QByteArray(100000, 'x'));
         else if (path == "/packed")
@@ -287,6 +307,9 @@ private Q_SLOTS:
         QTest::newRow("loopback literal") << "http://127.0.0.1:%1/plain";
         QTest::newRow("single-label name") << "http://printer:%1/plain";
         QTest::newRow("ftp") << "ftp://site.example:%1/plain";
+        // An address to a browser, a single-label name to libcurl, which asks the resolver for it.
+        QTest::newRow("number with a trailing dot") << "http://16777217.:%1/plain";
+        QTest::newRow("number with an ideographic stop") << "http://16777217。:%1/plain";
     }
 
     void refusedURLsAreNeverAsked()
@@ -295,7 +318,9 @@ private Q_SLOTS:
         LocalServer server;
         Transport::Options options;
         options.mayConnect = [](const QHostAddress&, quint16) { return true; };
-        options.fixedAddresses = {QStringLiteral("printer:%1:127.0.0.1").arg(server.port())};
+        // Fixed answers stand for the user's own resolver answering local names.
+        options.fixedAddresses = {QStringLiteral("printer:%1:127.0.0.1").arg(server.port()),
+                                  QStringLiteral("16777217.:%1:127.0.0.1").arg(server.port())};
         Transport transport(scheduler, options);
         const auto response = run(transport, request(url.arg(server.port())));
         QVERIFY(response);
@@ -375,6 +400,167 @@ private Q_SLOTS:
         QVERIFY(response);
         QVERIFY(!response->completed);
         QVERIFY(!response->body.isEmpty());
+    }
+
+    // No byte for the idle limit ends a request however much came before; a body whose bytes
+    // keep coming is never idle, however long it takes. The limit is kept to the moment, not
+    // averaged over seconds as curl's own speed check does.
+    void idleLimit_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("completed");
+        QTest::newRow("stalls after a burst") << "/stall" << false;
+        QTest::newRow("stalls before its head") << "/hold" << false;
+        QTest::newRow("slow but never idle") << "/trickle" << true;
+    }
+
+    void idleLimit()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, completed);
+        LocalServer server;
+        Transport::Options options = siteOptions(server);
+        options.limits.idleMilliseconds = 500;
+        options.limits.totalMilliseconds = 20000;
+        Transport transport(scheduler, options);
+        QElapsedTimer clock;
+        clock.start();
+        const auto response = run(transport, request(siteURL(server, path)));
+        QVERIFY(response);
+        QCOMPARE(response->completed, completed);
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(elapsed >= 500, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
+    }
+
+    // A request waiting for a connection to its host is not waiting for the server: it is not
+    // idle, however long the two ahead of it take.
+    void waitingForItsTurnIsNotIdle()
+    {
+        LocalServer server;
+        Transport::Options options = siteOptions(server);
+        options.limits.idleMilliseconds = 500;
+        Transport transport(scheduler, options);
+        QList<std::pair<QString, bool>> answered;
+        for (const char* path : {"/trickle", "/trickle", "/plain"}) {
+            transport.get(request(siteURL(server, path)), [&answered, path](const auto& response) {
+                answered.append({path, response.completed});
+            });
+        }
+        QVERIFY(QTest::qWaitFor([&] { return answered.size() == 3; }, 10000));
+        QVERIFY(answered.contains(std::pair(QStringLiteral("/plain"), true)));
+    }
+
+    // A setting libcurl refuses fails the request before anything is sent, on the first hop or
+    // a redirect's: a request never goes out without its protocol, proxy, redirect, limit or
+    // callback settings. Refusing a setting the transport does not use changes nothing.
+    void refusedSettingFailsTheRequest_data()
+    {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<QString>("refusedOn"); // the path of the hop refused; empty: every hop
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("completed");
+        QTest::addColumn<int>("connections");
+        const auto refused = [](const char* name, CURLoption option) {
+            QTest::newRow(name) << int(option) << QString() << "/plain" << false << 0;
+        };
+        refused("address", CURLOPT_URL);
+        refused("protocols", CURLOPT_PROTOCOLS_STR);
+        refused("redirects by hand", CURLOPT_FOLLOWLOCATION);
+        refused("no proxy", CURLOPT_PROXY);
+        refused("no .netrc", CURLOPT_NETRC);
+        refused("body callback", CURLOPT_WRITEFUNCTION);
+        refused("body callback's transfer", CURLOPT_WRITEDATA);
+        refused("connection check", CURLOPT_OPENSOCKETFUNCTION);
+        refused("connection check's transfer", CURLOPT_OPENSOCKETDATA);
+        refused("fixed answers", CURLOPT_RESOLVE);
+        refused("total limit", CURLOPT_TIMEOUT_MS);
+        refused("connect limit", CURLOPT_CONNECTTIMEOUT_MS);
+        QTest::newRow("no proxy, on the redirect's hop") << int(CURLOPT_PROXY) << "/plain"
+                                                         << "/go?/plain" << false << 1;
+        QTest::newRow("a setting not used, for comparison")
+            << int(CURLOPT_COOKIE) << QString() << "/plain" << true << 1;
+    }
+
+    void refusedSettingFailsTheRequest()
+    {
+        QFETCH(int, option);
+        QFETCH(QString, refusedOn);
+        QFETCH(QString, path);
+        QFETCH(bool, completed);
+        QFETCH(int, connections);
+        LocalServer server;
+        Transport::Options options = siteOptions(server);
+        // Runs on the transport's thread alone; the URL is always set first.
+        options.setOption = [option, refusedOn, path = QString()](CURL* easy, CURLoption setting,
+                                                                  const Transport::OptionValue& value) mutable {
+            if (setting == CURLOPT_URL)
+                path = QUrl(QString::fromUtf8(std::get<const char*>(value))).path();
+            if (setting == CURLoption(option) && (refusedOn.isEmpty() || path == refusedOn))
+                return CURLE_UNKNOWN_OPTION;
+            return Transport::setOption(easy, setting, value);
+        };
+        Transport transport(scheduler, options);
+        const auto response = run(transport, request(siteURL(server, path)));
+        QVERIFY(response);
+        QCOMPARE(response->completed, completed);
+        QCOMPARE(response->status, completed ? 200 : 0);
+        QCOMPARE(server.connections, connections);
+        QCOMPARE(server.sawPath("/plain"), completed);
+    }
+
+    // The policy takes a host for an address exactly when libcurl does, and for the same
+    // address: what it judges is what the transport connects to or asks the resolver for.
+    void hostsReadAsLibcurlReadsThem_data()
+    {
+        QTest::addColumn<QString>("url");
+        const char* const urls[] = {"http://1.0.0.1/",
+                                    "http://1.0.0.1./",
+                                    "http://16777217/",
+                                    "http://16777217./",
+                                    "http://16777217。/",
+                                    "http://16777217｡/",
+                                    "http://１６７７７２１７．/",
+                                    "http://0x1000001/",
+                                    "http://0x1000001./",
+                                    "http://0X7F.1/",
+                                    "http://1.1/",
+                                    "http://1.1./",
+                                    "http://01.0.0.01/",
+                                    "http://1.2.3/",
+                                    "http://4294967295/",
+                                    "http://4294967296/",
+                                    "http://1.16777216/",
+                                    "http://256.1.1.1/",
+                                    "http://08.1.1.1/",
+                                    "http://0x/",
+                                    "http://1.2.3.4.5/",
+                                    "http://example.com./"};
+        for (const char* url : urls)
+            QTest::newRow(url) << QString::fromUtf8(url);
+    }
+
+    void hostsReadAsLibcurlReadsThem()
+    {
+        QFETCH(QString, url);
+        const QUrl parsed(url, QUrl::StrictMode);
+        QVERIFY(parsed.isValid());
+        const std::unique_ptr<CURLU, void (*)(CURLU*)> parts(curl_url(), curl_url_cleanup);
+        QCOMPARE(curl_url_set(parts.get(), CURLUPART_URL, parsed.toEncoded().constData(), 0), CURLUE_OK);
+        char* host = nullptr;
+        QCOMPARE(curl_url_get(parts.get(), CURLUPART_HOST, &host, 0), CURLUE_OK);
+        const QString curlHost = QString::fromLatin1(host);
+        curl_free(host);
+
+        const std::optional<QString> normal = BrowserTabWebPreviewPolicy::normalHost(parsed.host(QUrl::FullyEncoded));
+        QVERIFY(normal);
+        const auto isAddress = [](const QString& text) {
+            in_addr address{};
+            return inet_pton(AF_INET, text.toLatin1().constData(), &address) == 1;
+        };
+        QCOMPARE(isAddress(*normal), isAddress(curlHost));
+        if (isAddress(curlHost))
+            QCOMPARE(*normal, curlHost);
     }
 
     void noAnswerAfterTheTransportIsGone()
