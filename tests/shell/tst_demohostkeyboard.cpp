@@ -7,9 +7,9 @@
 #include "keymap/KeymapOverlayManager.h"
 #include "platform/sim/SimHostKeyboard.h"
 #include "support/DemoFixture.h"
+#include "support/VirtualDisplay.h"
 
 #include <QApplication>
-#include <QProcess>
 #include <QTest>
 
 #ifdef QUILLORA_HOST_X11
@@ -22,55 +22,7 @@ using namespace quillora;
 
 namespace {
 
-// A virtual X display of this test's own. Xvfb picks a display number nobody uses and writes it
-// out once it takes clients.
-class VirtualDisplay {
-public:
-    VirtualDisplay()
-    {
-#ifdef QUILLORA_HOST_X11
-        m_server.start(QStringLiteral("Xvfb"),
-                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                        QStringLiteral("1280x800x24")});
-        if (!m_server.waitForStarted(10000)) {
-            problem =
-                QStringLiteral("Xvfb cannot start (%1); scripts/bootstrap installs it").arg(m_server.errorString());
-            return;
-        }
-        QByteArray number;
-        while (!number.contains('\n') && m_server.waitForReadyRead(20000))
-            number += m_server.readAllStandardOutput();
-        if (!number.contains('\n')) {
-            problem = QStringLiteral("Xvfb did not start: %1")
-                          .arg(QString::fromLocal8Bit(m_server.readAllStandardError()).trimmed());
-            return;
-        }
-        name = u':' + QString::fromLatin1(number.trimmed());
-#else
-        problem = QStringLiteral("built without X11 (scripts/bootstrap installs libx11-dev, libxi-dev, libxtst-dev)");
-#endif
-    }
-
-    ~VirtualDisplay()
-    {
-        if (m_server.state() == QProcess::NotRunning)
-            return;
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000))
-            m_server.kill();
-    }
-
-    /// ":3"; empty when it did not start.
-    QString name;
-    /// Why it did not start.
-    QString problem;
-
-private:
-    QProcess m_server;
-};
-
-VirtualDisplay* g_display = nullptr;
+test::VirtualDisplay* g_display = nullptr;
 
 #ifdef QUILLORA_HOST_X11
 // Another client of the display that types as the user would.
@@ -269,12 +221,14 @@ private Q_SLOTS:
 int main(int argc, char** argv)
 {
     // The display starts before the application connects to it.
-    VirtualDisplay display;
+#ifdef QUILLORA_HOST_X11
+    test::VirtualDisplay display;
+#else
+    test::VirtualDisplay display(
+        QStringLiteral("built without X11 (scripts/bootstrap installs libx11-dev, libxi-dev, libxtst-dev)"));
+#endif
     g_display = &display;
-    if (!display.name.isEmpty()) {
-        qputenv("DISPLAY", display.name.toLatin1());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
+    display.useForApplication();
     QApplication app(argc, argv);
     TestDemoHostKeyboard test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -1,8 +1,8 @@
 #include "platform/sim/SimStatusItem.h"
 
 #include "platform/sim/SimRecorder.h"
+#include "platform/sim/StatusMenuPopup.h"
 
-#include <QCursor>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -63,8 +63,10 @@ void SimStatusItem::removeByUser()
 void SimStatusItem::setMirrorsToHost(bool mirrors)
 {
     m_mirrorsToHost = mirrors;
-    if (!mirrors)
+    if (!mirrors) {
+        m_hostMenuPopup.reset();
         m_hostTray.reset();
+    }
     updateHostTray();
 }
 
@@ -74,12 +76,17 @@ void SimStatusItem::updateHostTray()
         return;
     if (!m_hostTray) {
         m_hostTray = std::make_unique<QSystemTrayIcon>();
-        // Trays open the context menu on a right click only; the status item opens it on any.
+        m_hostMenuPopup = std::make_unique<StatusMenuPopup>([tray = m_hostTray.get()] { return tray->geometry(); });
+        // Trays open the context menu on a right click only, and at the pointer; the status item
+        // opens it on any click, under the icon.
         connect(m_hostTray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger && m_menu)
-                m_menu->popup(QCursor::pos());
+            if (reason == QSystemTrayIcon::Trigger)
+                m_hostMenuPopup->toggle();
+            else if (reason == QSystemTrayIcon::Context)
+                m_hostMenuPopup->placeUnderIcon();
         });
     }
+    m_hostMenuPopup->setMenu(m_menu);
     m_hostTray->setIcon(m_icon);
     m_hostTray->setToolTip(m_label);
     m_hostTray->setContextMenu(m_menu);

@@ -11,12 +11,14 @@ class QSystemTrayIcon;
 namespace quillora::sim {
 
 class SimRecorder;
+class StatusMenuPopup;
 
 /// The program's status item on the simulated desktop. Records "status-item inserted" and
 /// "status-item removed" when that changes. Tests open the menu it holds and choose entries.
 ///
-/// For the demo it can mirror itself as a tray icon of the host desktop (a click opens the
-/// menu); it is then available only where the host has a tray.
+/// For the demo it can mirror itself as a tray icon of the host desktop: a click opens the menu
+/// under the icon and a second click closes it. It is then available only where the host has a
+/// tray.
 class SimStatusItem final : public platform::StatusItem {
     Q_OBJECT
 public:
@@ -54,6 +56,7 @@ private:
     QPointer<QMenu> m_menu;
     bool m_mirrorsToHost = false;
     std::unique_ptr<QSystemTrayIcon> m_hostTray;
+    std::unique_ptr<StatusMenuPopup> m_hostMenuPopup;
 };
 
 } // namespace quillora::sim
