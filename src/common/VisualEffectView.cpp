@@ -34,7 +34,7 @@ void VisualEffectView::setBlendingMode(BlendingMode mode)
     update();
 }
 
-QColor VisualEffectView::fillColor(Material material)
+QColor VisualEffectView::fillColor(Material material, Appearance appearance)
 {
     switch (material) {
     case Material::HudWindow:
@@ -50,8 +50,11 @@ QColor VisualEffectView::fillColor(Material material)
     case Material::Sidebar:
         return QColor(226, 226, 230, 225);
     case Material::UltraThin:
-        // The lightest veil: it lifts a control off a dark backdrop without hiding what is behind.
-        return QColor(150, 150, 160, 64);
+        // The thinnest veil, hiding little of what is behind. The light one lifts a control off a
+        // dark backdrop. The dark one, of the dark overlays, covers a little under half: it
+        // deepens light content and lifts black a little, so that on a dimmed backdrop white
+        // text, and the secondary white of 55 %, read at 4.5 to 1 or better whatever is behind.
+        return appearance == Appearance::Dark ? QColor(48, 48, 52, 115) : QColor(150, 150, 160, 64);
     }
     return QColor(28, 28, 32, 215);
 }

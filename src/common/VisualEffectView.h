@@ -13,6 +13,8 @@ class VisualEffectView : public QWidget {
 public:
     enum class Material { HudWindow, Popover, Menu, FullScreenUI, UnderWindowBackground, Sidebar, UltraThin };
     enum class BlendingMode { BehindWindow, WithinWindow };
+    /// The appearance a material is drawn in.
+    enum class Appearance { Light, Dark };
 
     explicit VisualEffectView(Material material = Material::HudWindow,
                               BlendingMode blendingMode = BlendingMode::BehindWindow, QWidget* parent = nullptr);
@@ -22,8 +24,9 @@ public:
     void setMaterial(Material material);
     void setBlendingMode(BlendingMode mode);
 
-    /// The fill a material stands for.
-    static QColor fillColor(Material material);
+    /// The fill a material stands for in `appearance`. The ultra-thin veil has a form for each;
+    /// the other materials have the one form the program draws them in, whatever is asked.
+    static QColor fillColor(Material material, Appearance appearance = Appearance::Light);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -386,7 +386,8 @@ void WindowSwitcherCard::paintBase(QPainter& p) const
     const QRectF panel = Layout::panelRect(m_width, m_previewHeight);
     p.save();
     p.setClipPath(panelShape());
-    p.fillRect(panel, VisualEffectView::fillColor(VisualEffectView::Material::HudWindow));
+    p.fillRect(panel,
+               VisualEffectView::fillColor(VisualEffectView::Material::UltraThin, VisualEffectView::Appearance::Dark));
 
     const QRectF preview = Layout::previewRect(m_width, m_previewHeight);
     p.fillRect(preview, QColor(0, 0, 0, qRound(255 * previewBackdropOpacity)));

@@ -583,7 +583,8 @@ void WindowSwitcherRailView::paintEvent(QPaintEvent*)
 
 void WindowSwitcherRailView::paintContainer(QPainter& p, const QRectF& container)
 {
-    const QColor material = VisualEffectView::fillColor(VisualEffectView::Material::HudWindow);
+    const QColor material =
+        VisualEffectView::fillColor(VisualEffectView::Material::UltraThin, VisualEffectView::Appearance::Dark);
     if (!paintsWholePixels(p)) {
         // A density the layer would not copy pixel for pixel to: drawn straight.
         p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -655,7 +656,8 @@ void WindowSwitcherRailView::paintStatus(QPainter& p, const QRectF& area, const 
     const QFont detailFont = textStyleFont(TextStyle::callout);
     const QFontMetricsF titleMetrics(titleFont);
     const QFontMetricsF detailMetrics(detailFont);
-    const double width = std::max(area.width() - 2 * Card::railPadding, 0.0);
+    // The texts take the whole width of the container; only the rail of cards has a margin.
+    const double width = area.width();
     const QRectF detailBounds = detail
         ? detailMetrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::AlignHCenter | Qt::TextWordWrap, *detail)
         : QRectF();

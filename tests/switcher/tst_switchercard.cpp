@@ -7,6 +7,7 @@
 #include "support/Rendering.h"
 
 #include <QAccessible>
+#include <QPainter>
 #include <QTest>
 
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -30,6 +31,16 @@ struct CardFixture : test::KeymapIconFixture {
         card.setWindow(WindowSwitcherCardData{7, QStringLiteral("Inbox"), mail, QRectF(0, 0, 1600, 1000), true});
     }
     QImage render() { return test::rendered(card); }
+    /// The card as it shows on the rail over the darkest desktop: its thin panel lets that show.
+    QImage renderOverBlack()
+    {
+        QImage image = render();
+        QImage black(image.size(), QImage::Format_ARGB32_Premultiplied);
+        black.fill(Qt::black);
+        QPainter p(&black);
+        p.drawImage(0, 0, image);
+        return black;
+    }
 
     ApplicationItem mail;
     WindowSwitcherCard card{icons, f.scheduler, f.scheduler};
@@ -80,7 +91,8 @@ private Q_SLOTS:
         const double mid = image.height() / 2.0;
 
         // The picture: full red when selected, at 0.65 over the dark preview otherwise.
-        const QColor picture = image.pixelColor(centreOf(Layout::previewRect(previewWidth, previewHeight)));
+        const QColor picture =
+            t.renderOverBlack().pixelColor(centreOf(Layout::previewRect(previewWidth, previewHeight)));
         if (selected)
             QCOMPARE(picture.red(), 255);
         else
@@ -154,7 +166,7 @@ private Q_SLOTS:
         if (shown)
             t.card.show();
         const QPoint centre = centreOf(Layout::previewRect(previewWidth, previewHeight));
-        const auto red = [&t, centre] { return t.render().pixelColor(centre).red(); };
+        const auto red = [&t, centre] { return t.renderOverBlack().pixelColor(centre).red(); };
         QVERIFY(red() < 20);
         t.card.setImage(filled(Qt::red));
         WindowSwitcherAppIcon* previewIcon = t.card.findChildren<WindowSwitcherAppIcon*>().first();
@@ -196,7 +208,7 @@ private Q_SLOTS:
         // The application's icon at 0.72 in the middle of the black area.
         const QColor icon = image.pixelColor(centreOf(Layout::previewIconRect(previewWidth, previewHeight)));
         QVERIFY(icon.green() > 150 && icon.green() < 215);
-        QCOMPARE(icon.red(), icon.blue());
+        QVERIFY(icon.red() < 20 && icon.blue() < 20);
         // The note sits at the bottom centre, 12 points above the edge; nothing below it.
         const QRectF noteBand(preview.left() + 20, preview.bottom() - 12 - 14, preview.width() - 40, 14);
         const QRectF belowNote(preview.left(), preview.bottom() - 11, preview.width(), 10);

@@ -1,6 +1,8 @@
 #include "catalog/AppIconCache.h"
+#include "common/TextStyle.h"
 #include "common/VisualEffectView.h"
 #include "switcher/WindowSwitcherCard.h"
+#include "switcher/WindowSwitcherCardLayout.h"
 #include "switcher/WindowSwitcherRailLayout.h"
 #include "switcher/WindowSwitcherRailView.h"
 
@@ -108,6 +110,58 @@ double contrast(const QColor& a, const QColor& b)
     const double la = luminance(a);
     const double lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor ultraThinDark()
+{
+    return VisualEffectView::fillColor(VisualEffectView::Material::UltraThin, VisualEffectView::Appearance::Dark);
+}
+
+/// `image` laid over a desktop of one `colour`, as the window server shows the panel.
+QImage overDesktop(const QImage& image, const QColor& colour)
+{
+    QImage desktop(image.size(), QImage::Format_ARGB32_Premultiplied);
+    desktop.setDevicePixelRatio(image.devicePixelRatio());
+    desktop.fill(colour);
+    QPainter p(&desktop);
+    p.drawImage(QPointF(0, 0), image);
+    return desktop;
+}
+
+/// `colour` under `veils` laid on one after the other.
+QColor veiled(const QColor& colour, const QList<QColor>& veils)
+{
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    pixel.fill(colour);
+    QPainter p(&pixel);
+    for (const QColor& veil : veils)
+        p.fillRect(pixel.rect(), veil);
+    return pixel.pixelColor(0, 0);
+}
+
+bool nearlyEqual(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
+        && std::abs(a.blue() - b.blue()) <= 2 && a.alpha() == b.alpha();
+}
+
+/// The widest run, from its first bright pixel to its last, of any row of `rect`.
+int widestBrightRow(const QImage& image, const QRect& rect)
+{
+    const QRect r = rect.intersected(image.rect());
+    int widest = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        int first = -1;
+        int last = -1;
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(image.pixel(x, y)) > 128) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        if (first >= 0)
+            widest = std::max(widest, last - first + 1);
+    }
+    return widest;
 }
 
 /// The image's pixels outside `rect`, for comparing two images everywhere but there.
@@ -229,6 +283,82 @@ private Q_SLOTS:
         QVERIFY(!t.rail.settingsButton()->isVisibleTo(&t.rail));
     }
 
+    // The status message's texts take the container's whole width: a title or detail a little
+    // narrower than it shows whole on one line.
+    void statusTextsTakeTheWholeWidth_data()
+    {
+        QTest::addColumn<bool>("longDetail");
+        QTest::newRow("title") << false;
+        QTest::newRow("detail") << true;
+    }
+    void statusTextsTakeTheWholeWidth()
+    {
+        QFETCH(bool, longDetail);
+        RailFixture t(0, WindowSwitcherRailState::empty);
+        t.rail.resize(600, 500);
+        const double width = t.rail.containerRect().width();
+        QCOMPARE(width, 440.0);
+        const QFontMetricsF metrics(textStyleFont(longDetail ? TextStyle::callout : TextStyle::headline));
+        QString text = QStringLiteral("ab");
+        while (metrics.horizontalAdvance(text + QStringLiteral(" ab")) < width - 8)
+            text += QStringLiteral(" ab");
+        QVERIFY(metrics.horizontalAdvance(text) > width - 30);
+        t.rail.setEmptyStatus({QStringLiteral("macwindow"), longDetail ? QStringLiteral("No open windows") : text,
+                               longDetail ? std::optional<QString>(text) : std::nullopt});
+        const QImage image = test::rendered(t.rail);
+        const QRectF container = t.rail.containerRect();
+        const int drawn = widestBrightRow(image, container.toAlignedRect());
+        QVERIFY2(drawn > width - 30, qPrintable(QString::number(drawn)));
+        QCOMPARE(brightBands(image, container), longDetail ? 3 : 2);
+    }
+
+    // The container and the cards' panels are the thin dark veil over the dimmed desktop, and
+    // the cards' secondary texts still read on it over the lightest desktop and the darkest.
+    void containerAndCardsAreTheUltraThinVeil_data()
+    {
+        QTest::addColumn<QColor>("desktop");
+        QTest::newRow("over white") << QColor(Qt::white);
+        QTest::newRow("over black") << QColor(Qt::black);
+        QTest::newRow("over a mid blue") << QColor(40, 90, 160);
+    }
+    void containerAndCardsAreTheUltraThinVeil()
+    {
+        QFETCH(QColor, desktop);
+        RailFixture t(3);
+        const QImage image = overDesktop(test::rendered(t.rail, 2), desktop);
+        const QColor dimmed(0, 0, 0, qRound(255 * 0.72));
+        const QRectF container = t.rail.containerRect();
+        const QColor containerPixel =
+            image.pixelColor((QPointF(container.center().x(), container.top() + 10) * 2).toPoint());
+        QVERIFY2(nearlyEqual(containerPixel, veiled(desktop, {dimmed, ultraThinDark()})),
+                 qPrintable(containerPixel.name()));
+        // The end of a card's info row, past its short texts.
+        WindowSwitcherCard* card = t.rail.card(1);
+        const QRectF row = WindowSwitcherCardLayout::infoRowRect(card->width() - 16, t.rail.previewHeight())
+                               .translated(card->mapTo(&t.rail, QPoint(0, 0)));
+        const QColor panel = image.pixelColor((QPointF(row.right() - 4, row.center().y()) * 2).toPoint());
+        QVERIFY2(nearlyEqual(panel, veiled(desktop, {dimmed, ultraThinDark(), ultraThinDark()})),
+                 qPrintable(panel.name()));
+        // See-through: the desktop still shows in it.
+        const QColor overBlack = veiled(Qt::black, {dimmed, ultraThinDark(), ultraThinDark()});
+        const QColor overWhite = veiled(Qt::white, {dimmed, ultraThinDark(), ultraThinDark()});
+        QVERIFY(qGray(overWhite.rgb()) - qGray(overBlack.rgb()) >= 20);
+
+        // The application's name, in the secondary white, against the panel: the text area's
+        // bottom third holds its letters and none of the title's.
+        const QRectF text = WindowSwitcherCardLayout::infoTextRect(card->width() - 16, t.rail.previewHeight(), false)
+                                .translated(card->mapTo(&t.rail, QPoint(0, 0)));
+        const QRect name = QRectF(QPointF(text.left(), text.bottom() - text.height() / 3) * 2,
+                                  QSizeF(text.width(), text.height() / 3) * 2)
+                               .toAlignedRect();
+        QColor brightest = panel;
+        for (int y = name.top(); y <= name.bottom(); ++y)
+            for (int x = name.left(); x <= name.right(); ++x)
+                if (qGray(image.pixel(x, y)) > qGray(brightest.rgb()))
+                    brightest = image.pixelColor(x, y);
+        QVERIFY2(contrast(brightest, panel) >= 4.5, qPrintable(QString::number(contrast(brightest, panel))));
+    }
+
     void backdropAndContainerReadAsBlendedInFull_data()
     {
         QTest::addColumn<qreal>("ratio");
@@ -257,7 +387,7 @@ private Q_SLOTS:
         p.fillRect(t.rail.rect(), QColor(0, 0, 0, qRound(255 * 0.72)));
         QPainterPath shape;
         shape.addRoundedRect(t.rail.containerRect(), Rail::containerCornerRadius, Rail::containerCornerRadius);
-        p.fillPath(shape, VisualEffectView::fillColor(VisualEffectView::Material::HudWindow));
+        p.fillPath(shape, ultraThinDark());
         p.end();
         // The symbol is the one thing drawn on top: its square is left out of the comparison.
         const QRectF container = t.rail.containerRect();

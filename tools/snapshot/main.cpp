@@ -96,6 +96,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -132,16 +133,26 @@ QImage rendered(QWidget& widget, qreal ratio)
     return image;
 }
 
-/// `widget` drawn at `ratio` device pixels per point over a desktop picture, as the overlays
-/// are seen.
-QImage overWallpaper(QWidget& widget, qreal ratio)
+/// `widget` drawn at `ratio` device pixels per point over a desktop picture (or a desktop of one
+/// `plain` colour), as the overlays are seen.
+QImage overWallpaper(QWidget& widget, qreal ratio, std::optional<QColor> plain = std::nullopt)
 {
-    QImage image((QSizeF(widget.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    // A panel may write its bottom layer rather than blend it, as a window's pixels are before
+    // the window server lays them over the desktop: it is drawn apart and then laid over.
+    QImage panel((QSizeF(widget.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    panel.setDevicePixelRatio(ratio);
+    panel.fill(Qt::transparent);
+    widget.render(&panel, QPoint(), QRegion(), QWidget::DrawChildren);
+    QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     QPainter p(&image);
-    demoscenes::paintWallpaper(p, QRectF(QPointF(), QSizeF(widget.size())));
+    const QRectF area(QPointF(), QSizeF(widget.size()));
+    if (plain)
+        p.fillRect(area, *plain);
+    else
+        demoscenes::paintWallpaper(p, area);
+    p.drawImage(QPointF(0, 0), panel);
     p.end();
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
 }
 
@@ -1468,12 +1479,13 @@ QImage tourWindowPanel(quillora::OnboardingStep step, quillora::AppLanguage lang
     return image;
 }
 
-/// The window switcher's rail over the desktop picture on a 1728 by 1117 panel, in `state`,
-/// with `count` windows of the demo applications (every fourth without a picture, every fifth
-/// minimized), the third selected, and a swipe from card 2 when `progress` is given.
+/// The window switcher's rail over the desktop picture (or a `plain` desktop) on a 1728 by 1117
+/// panel, in `state`, with `count` windows of the demo applications (every fourth without a
+/// picture, every fifth minimized), the third selected, and a swipe from card 2 when `progress`
+/// is given.
 QImage switcherRailPanel(quillora::WindowSwitcherRailState state, int count,
                          std::optional<quillora::WindowSwitcherGestureProgress> progress = std::nullopt,
-                         bool arabic = false, qreal ratio = 1)
+                         bool arabic = false, qreal ratio = 1, std::optional<QColor> plain = std::nullopt)
 {
     using namespace quillora;
     DemoDesktop demo;
@@ -1517,7 +1529,7 @@ QImage switcherRailPanel(quillora::WindowSwitcherRailState state, int count,
     rail.show();
     demo.loadIcons();
     rail.setItems(windows);
-    const QImage image = overWallpaper(rail, ratio);
+    const QImage image = overWallpaper(rail, ratio, plain);
     AppLocalization::setShared(nullptr);
     return image;
 }
@@ -1766,6 +1778,14 @@ int main(int argc, char** argv)
         using quillora::WindowSwitcherDirection;
         using quillora::WindowSwitcherRailState;
         ok &= save(switcherRailPanel(WindowSwitcherRailState::ready, 3), dir, QStringLiteral("switcher-rail-3.png"));
+        ok &= save(switcherRailPanel(WindowSwitcherRailState::ready, 3, std::nullopt, false, 2), dir,
+                   QStringLiteral("switcher-rail-3@2x.png"));
+        // The material lets what is behind show: its texts must read over a light desktop and a
+        // black one alike.
+        ok &= save(switcherRailPanel(WindowSwitcherRailState::ready, 5, std::nullopt, false, 1, QColor(Qt::white)),
+                   dir, QStringLiteral("switcher-rail-over-white.png"));
+        ok &= save(switcherRailPanel(WindowSwitcherRailState::ready, 5, std::nullopt, false, 1, QColor(Qt::black)),
+                   dir, QStringLiteral("switcher-rail-over-black.png"));
         ok &= save(switcherRailPanel(WindowSwitcherRailState::ready, 12), dir, QStringLiteral("switcher-rail-12.png"));
         ok &= save(switcherRailPanel(WindowSwitcherRailState::ready, 5,
                                      quillora::WindowSwitcherGestureProgress{2, 0.5, WindowSwitcherDirection::forward},
