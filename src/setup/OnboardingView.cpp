@@ -787,6 +787,8 @@ void OnboardingView::layOutNow()
 
 void OnboardingView::sizeBlank()
 {
+    if (!m_blank)
+        return;
     const bool blank = !secondaryTitle(m_shown);
     m_blank->changeSize(0, blank ? fontMetrics().height() : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
     layout()->invalidate();
