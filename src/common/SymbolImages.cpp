@@ -112,6 +112,8 @@ LruCache<Key, QImage>& cache()
 qreal strokeScale(Weight weight)
 {
     switch (weight) {
+    case Weight::Light:
+        return 0.8;
     case Weight::Regular:
         return 1.0;
     case Weight::Medium:

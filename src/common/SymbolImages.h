@@ -15,17 +15,18 @@ namespace quillora {
 ///
 /// A drawing is a one-colour mask: only where it covers counts, and it is drawn in the colour
 /// asked for (the foreground colour of whatever shows it). Stroke-drawn drawings give their line
-/// widths as `stroke-width` attributes, drawn at the regular weight; a heavier weight widens every
-/// line by the same factor (`strokeScale`). Filled shapes keep their size at every weight.
+/// widths as `stroke-width` attributes, drawn at the regular weight; another weight widens or
+/// narrows every line by the same factor (`strokeScale`). Filled shapes keep their size at every
+/// weight.
 ///
 /// Drawn images are kept in one small shared cache, so that drawing the same symbol again in the
 /// same size, weight, colour and density costs a look-up. Safe from any thread.
 namespace SymbolImages {
 
-enum class Weight { Regular, Medium, Semibold, Bold };
+enum class Weight { Light, Regular, Medium, Semibold, Bold };
 
-/// How much wider the lines are than at the regular weight: 1, 1.15, 1.3 and 1.45, about the
-/// stems of the system font at those weights.
+/// How much wider the lines are than at the regular weight: 0.8, 1, 1.15, 1.3 and 1.45, about
+/// the stems of the system font at those weights.
 qreal strokeScale(Weight weight);
 
 /// Whether a drawing of that name exists.

@@ -184,6 +184,13 @@ QRectF HotKeySettingsRow::cardRect() const
     return QRectF(rect()).adjusted(0, outerPadding, 0, -outerPadding);
 }
 
+QPainterPath HotKeySettingsRow::focusRingShape() const
+{
+    QPainterPath outline;
+    outline.addRoundedRect(cardRect(), cornerRadius, cornerRadius);
+    return outline;
+}
+
 QColor HotKeySettingsRow::borderColor() const
 {
     return SetupStyle::primary(palette(), m_model.isRecording() ? recordingBorderOpacity : idleBorderOpacity);

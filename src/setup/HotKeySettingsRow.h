@@ -1,5 +1,6 @@
 #pragma once
 
+#include "setup/FocusRingShape.h"
 #include "setup/HotKeySettingsRowModel.h"
 
 #include <QAbstractButton>
@@ -23,7 +24,7 @@ class Scheduler;
 ///
 /// Recording ends without saving when the row is disabled, hidden (its window closing) or
 /// destroyed. The owner calls `refresh` when the saved shortcut changes elsewhere. Main thread.
-class HotKeySettingsRow : public QAbstractButton {
+class HotKeySettingsRow : public QAbstractButton, public FocusRingShape {
     Q_OBJECT
 public:
     static constexpr int padding = 12;
@@ -67,6 +68,8 @@ public:
     QColor headerSymbolColor() const;
     /// The rounded card the row draws, inside the outer padding.
     QRectF cardRect() const;
+    /// The focus ring hugs the card.
+    QPainterPath focusRingShape() const override;
     QColor borderColor() const;
 
     /// What assistive technology reads: the saved shortcut spoken, or "None"; the hint of the

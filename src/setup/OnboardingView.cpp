@@ -28,6 +28,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -64,14 +65,29 @@ private:
     QImage m_image;
 };
 
-/// The ready page's check mark; decoration only.
-class Checkmark final : public QWidget {
+/// The ready page's column, with the check mark over its items. The column paints the mark in
+/// the room it keeps for it: the mark is decoration, and assistive technology reads every widget,
+/// so it is none.
+class CheckmarkColumn final : public QWidget {
 public:
-    explicit Checkmark(QWidget* parent)
-        : QWidget(parent)
+    CheckmarkColumn()
     {
+        m_items = new QVBoxLayout(this);
+        m_items->setContentsMargins(0, 0, 0, 0);
+        m_items->setSpacing(OnboardingView::narrowPageSpacing);
         const int side = int(OnboardingView::checkmarkSize);
-        setFixedSize(side, side);
+        m_mark = new QSpacerItem(side, side, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        m_items->addSpacerItem(m_mark);
+    }
+
+    QVBoxLayout* items() const { return m_items; }
+
+    /// Where the mark is drawn: centred across the top of the column.
+    QRectF markRect() const
+    {
+        const qreal side = OnboardingView::checkmarkSize;
+        const QRectF room = m_mark->geometry();
+        return QRectF(room.center().x() - side / 2, room.top(), side, side);
     }
 
 protected:
@@ -79,9 +95,13 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        SymbolImages::paint(p, QStringLiteral("checkmark.circle.fill"), QRectF(rect()), SymbolImages::Weight::Regular,
+        SymbolImages::paint(p, QStringLiteral("checkmark.circle.fill"), markRect(), SymbolImages::Weight::Light,
                             SetupStyle::green(palette()));
     }
+
+private:
+    QVBoxLayout* m_items = nullptr;
+    QSpacerItem* m_mark = nullptr;
 };
 
 /// Where two pictures of one size and format differ, as rectangles in device pixels: bands of
@@ -213,7 +233,8 @@ OnboardingView::OnboardingView(SettingsStore& settings, SetupPermissionMonitor& 
       m_transition(scheduler, clock)
 {
     resize(contentSize);
-    setFocusPolicy(Qt::StrongFocus);
+    // Tab goes from control to control; the page as a whole is no stop of its own.
+    setFocusPolicy(Qt::ClickFocus);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -261,8 +282,10 @@ OnboardingView::OnboardingView(SettingsStore& settings, SetupPermissionMonitor& 
             finish();
     });
     root->addWidget(m_secondary, 0, Qt::AlignHCenter);
-    m_blank = new QLabel(QStringLiteral(" "), this);
-    root->addWidget(m_blank, 0, Qt::AlignHCenter);
+    // Where a page has no secondary button, a line of blank text stands in its place. It is room
+    // rather than a label, which assistive technology would read.
+    m_blank = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    root->addSpacerItem(m_blank);
 
     // The bar: Back in its box, the dots centred, a box as wide as Back's to balance it.
     auto* bar = new QWidget(this);
@@ -412,6 +435,14 @@ QList<OnboardingShortcutRow*> OnboardingView::shortcutRows() const
     return rows;
 }
 
+std::optional<QRectF> OnboardingView::checkmarkRect() const
+{
+    if (!m_checkmarkColumn)
+        return std::nullopt;
+    const QRectF mark = static_cast<const CheckmarkColumn*>(m_checkmarkColumn.data())->markRect();
+    return mark.translated(m_checkmarkColumn->mapTo(this, QPoint(0, 0)));
+}
+
 QList<SetupPermissionRow*> OnboardingView::permissionRows() const
 {
     QList<SetupPermissionRow*> rows;
@@ -542,7 +573,27 @@ void OnboardingView::buildPage(OnboardingStep step)
     m_back->setEnabled(index > 0);
     retranslate();
     refreshPrimary();
+    orderTabStops();
     update();
+}
+
+void OnboardingView::orderTabStops()
+{
+    // Top to bottom as the page reads: the page's controls (made after the buttons below them),
+    // then the actions, then Back.
+    QWidget* previous = nullptr;
+    const QList<QWidget*> stops = m_stage->findChildren<QWidget*>();
+    for (QWidget* stop : stops) {
+        if (!(stop->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (previous)
+            setTabOrder(previous, stop);
+        previous = stop;
+    }
+    if (previous)
+        setTabOrder(previous, m_primary);
+    setTabOrder(m_primary, m_secondary);
+    setTabOrder(m_secondary, m_back);
 }
 
 QWidget* OnboardingView::shortcutCard(bool outlined, bool withLauncher)
@@ -647,11 +698,9 @@ QWidget* OnboardingView::buildPermissions()
 
 QWidget* OnboardingView::buildReady()
 {
-    auto* column = new QWidget;
-    auto* items = new QVBoxLayout(column);
-    items->setContentsMargins(0, 0, 0, 0);
-    items->setSpacing(narrowPageSpacing);
-    items->addWidget(new Checkmark(column), 0, Qt::AlignHCenter);
+    auto* column = new CheckmarkColumn;
+    QVBoxLayout* items = column->items();
+    m_checkmarkColumn = column;
     items->addWidget(shortcutCard(false, false));
     m_startAtLogin = new ToggleSwitch(column);
     m_startAtLogin->setScheduler(&m_scheduler);
@@ -681,14 +730,11 @@ void OnboardingView::retranslate()
         m_detail->parentWidget()->hide();
     }
     m_primary->setText(localized(primaryTitle(m_shown)));
-    if (const std::optional<SetupCopy> text = secondaryTitle(m_shown)) {
-        m_secondary->setText(localized(*text));
-        m_secondary->show();
-        m_blank->hide();
-    } else {
-        m_secondary->hide();
-        m_blank->show();
-    }
+    const std::optional<SetupCopy> secondary = secondaryTitle(m_shown);
+    if (secondary)
+        m_secondary->setText(localized(*secondary));
+    m_secondary->setVisible(secondary.has_value());
+    sizeBlank();
     m_back->setText(localized(SetupCopy::back));
     const qsizetype total = allOnboardingSteps().size();
     m_dots->setAccessibleName(
@@ -705,6 +751,52 @@ void OnboardingView::retranslate()
         m_permissionsDetail->setText(localized(SetupCopy::permissionsDetail));
     for (OnboardingShortcutRow* row : shortcutRows())
         row->refresh();
+    layOutNow();
+}
+
+void OnboardingView::layOutNow()
+{
+    // Left to itself a change climbs one box per turn of the event loop, and a box sized before
+    // its content was measured again keeps the last page's height for a while: a detail text
+    // that now wraps into two lines shows one. So every size is asked again from the inside out,
+    // then every box laid out from the outside in, before the page is drawn (or pictured for
+    // its fade).
+    const auto inside = [](const QWidget& widget) {
+        QList<QWidget*> children;
+        for (QObject* child : widget.children())
+            if (auto* inner = qobject_cast<QWidget*>(child); inner && !inner->isWindow() && !inner->isHidden())
+                children.append(inner);
+        return children;
+    };
+    const std::function<void(QWidget&)> measureAgain = [&](QWidget& widget) {
+        for (QWidget* child : inside(widget))
+            measureAgain(*child);
+        if (QLayout* box = widget.layout())
+            box->invalidate();
+        widget.updateGeometry();
+    };
+    const std::function<void(QWidget&)> layOut = [&](QWidget& widget) {
+        if (QLayout* box = widget.layout())
+            box->activate();
+        for (QWidget* child : inside(widget))
+            layOut(*child);
+    };
+    measureAgain(*this);
+    layOut(*this);
+}
+
+void OnboardingView::sizeBlank()
+{
+    if (!m_blank)
+        return;
+    const bool blank = !secondaryTitle(m_shown);
+    m_blank->changeSize(0, blank ? fontMetrics().height() : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    layout()->invalidate();
+}
+
+int OnboardingView::blankHeight() const
+{
+    return m_blank->sizeHint().height();
 }
 
 void OnboardingView::refreshPrimary()
@@ -729,6 +821,7 @@ void OnboardingView::reduceMotionDidChange()
 void OnboardingView::applyStyle()
 {
     m_title->setFont(SetupStyle::sized(font(), titleSize, QFont::Bold));
+    sizeBlank();
     m_detail->setFont(SetupStyle::sized(font(), SetupStyle::bodySize, QFont::Normal));
     const QPalette secondary = SetupStyle::secondary(palette());
     m_detail->setPalette(secondary);
@@ -742,7 +835,7 @@ void OnboardingView::applyStyle()
     QColor faded = accent;
     faded.setAlphaF(0.4f);
     m_primary->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px; outline: none;"
                        " padding: 7px 18px; min-width: %2px; }"
                        " QPushButton:pressed { background: %3; }"
                        " QPushButton:disabled { background: %4; color: rgba(255,255,255,180); }")

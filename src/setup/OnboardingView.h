@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+class QSpacerItem;
 class QVBoxLayout;
 
 namespace quillora {
@@ -82,7 +83,11 @@ public:
     QPushButton* primaryButton() const { return m_primary; }
     /// "Skip tour" or "Set up later"; hidden on the pages that have a blank instead.
     QPushButton* secondaryButton() const { return m_secondary; }
-    QLabel* blankLabel() const { return m_blank; }
+    /// The blank in the secondary button's place: a line of text high on the pages without the
+    /// button, else none.
+    int blankHeight() const;
+    /// Where the ready page's check mark is drawn, in the view's coordinates; none off that page.
+    std::optional<QRectF> checkmarkRect() const;
     QPushButton* backButton() const { return m_back; }
     OnboardingStepDots* stepDots() const { return m_dots; }
     OnboardingVideoView* videoView() const { return m_video; }
@@ -126,6 +131,7 @@ private:
     void finish();
     void stepDidChange(OnboardingStep step);
     void buildPage(OnboardingStep step);
+    void orderTabStops();
     QWidget* buildWelcome();
     QWidget* buildVideoPage(OnboardingStep step);
     QWidget* buildPermissions();
@@ -136,6 +142,8 @@ private:
     void permissionsDidChange();
     void reduceMotionDidChange();
     void applyStyle();
+    void sizeBlank();
+    void layOutNow();
     void transitionFrame(double progress);
 
     SettingsStore& m_settings;
@@ -153,7 +161,7 @@ private:
     QLabel* m_detail = nullptr;
     QPushButton* m_primary = nullptr;
     QPushButton* m_secondary = nullptr;
-    QLabel* m_blank = nullptr;
+    QSpacerItem* m_blank = nullptr;
     QPushButton* m_back = nullptr;
     OnboardingStepDots* m_dots = nullptr;
 
@@ -166,6 +174,7 @@ private:
     QPointer<ToggleSwitch> m_fiveFinger;
     QPointer<QPushButton> m_trackpadSettings;
     QPointer<ToggleSwitch> m_startAtLogin;
+    QPointer<QWidget> m_checkmarkColumn;
     QPointer<QLabel> m_permissionsDetail;
 
     ValueAnimator m_transition;

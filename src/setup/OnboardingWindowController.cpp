@@ -6,73 +6,14 @@
 #include "common/SetupCopy.h"
 #include "input/SettingsStore.h"
 #include "platform/Application.h"
-#include "setup/OnboardingTitleBar.h"
 #include "setup/OnboardingView.h"
+#include "setup/TitledWindow.h"
 
-#include <QCloseEvent>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
-#include <QWindow>
 
 namespace quillora {
-
-namespace {
-
-/// The tour's window: frameless, with its own title bar over the page (the window system's title
-/// bar would not let the page run up under it); hides instead of closing, reports each close, and
-/// moves when its background is dragged (the title bar is part of the page, so the whole page is a
-/// handle). The move is the window system's own where it offers one, else the window follows the
-/// pointer itself.
-class OnboardingWindow final : public QWidget {
-public:
-    explicit OnboardingWindow(std::function<void()> onClose)
-        : QWidget(nullptr, Qt::Window),
-          m_onClose(std::move(onClose))
-    {
-        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-        setAttribute(Qt::WA_DeleteOnClose, false);
-        setFixedSize(OnboardingWindowController::windowSize());
-    }
-
-protected:
-    void closeEvent(QCloseEvent* event) override
-    {
-        event->accept();
-        if (m_onClose)
-            m_onClose();
-    }
-
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton) {
-            m_dragging = !(windowHandle() && windowHandle()->startSystemMove());
-            m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
-        }
-        QWidget::mousePressEvent(event);
-    }
-
-    void mouseMoveEvent(QMouseEvent* event) override
-    {
-        if (m_dragging && (event->buttons() & Qt::LeftButton))
-            move(event->globalPosition().toPoint() - m_dragOffset);
-        QWidget::mouseMoveEvent(event);
-    }
-
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        m_dragging = false;
-        QWidget::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> m_onClose;
-    QPoint m_dragOffset;
-    bool m_dragging = false;
-};
-
-} // namespace
 
 OnboardingWindowController::OnboardingWindowController(SettingsStore& settings,
                                                        SetupPermissionMonitor& setupPermissions,
@@ -84,16 +25,16 @@ OnboardingWindowController::OnboardingWindowController(SettingsStore& settings,
       m_application(application),
       m_onClose(std::move(onClose))
 {
-    m_window = std::make_unique<OnboardingWindow>([this] {
-        if (m_onClose)
-            m_onClose();
-    });
-    m_titleBar = new OnboardingTitleBar([this] { close(); }, m_window.get());
-    m_titleBar->setGeometry(0, 0, windowSize().width(), OnboardingTitleBar::height);
+    // The page runs up under a transparent title bar, and the whole page is a handle to move it.
+    m_window = std::make_unique<TitledWindow>(
+        TitledWindow::Options{contentSize(), WindowTitleBar::Background::transparent, true}, [this] {
+            if (m_onClose)
+                m_onClose();
+        });
     // Finishing the tour closes the window the way its close button does.
     m_view = new OnboardingView(
         settings, setupPermissions, m_progress, scheduler, clock, [this] { close(); }, m_window.get());
-    m_view->setGeometry(QRect(QPoint(0, OnboardingTitleBar::height), contentSize()));
+    m_window->setContent(m_view);
     retitle();
     centre();
 
@@ -112,7 +53,7 @@ OnboardingWindowController::OnboardingWindowController(SettingsStore& settings,
 
 OnboardingWindowController::~OnboardingWindowController() = default;
 
-QWidget& OnboardingWindowController::window() const
+TitledWindow& OnboardingWindowController::window() const
 {
     return *m_window;
 }
@@ -135,15 +76,12 @@ void OnboardingWindowController::close()
 
 void OnboardingWindowController::retitle()
 {
-    m_window->setWindowTitle(localized(SetupCopy::welcomeTitle));
-    // The bar reads in the page's direction: its buttons at the leading end.
-    m_titleBar->setLayoutDirection(m_view->layoutDirection());
-    m_titleBar->retranslate();
+    m_window->retitle(localized(SetupCopy::welcomeTitle));
 }
 
 QSize OnboardingWindowController::windowSize()
 {
-    return contentSize() + QSize(0, OnboardingTitleBar::height);
+    return TitledWindow::windowSize(contentSize());
 }
 
 void OnboardingWindowController::centre()

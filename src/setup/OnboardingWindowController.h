@@ -1,5 +1,7 @@
 #pragma once
 
+#include "setup/TitledWindow.h"
+
 #include <QObject>
 #include <QPoint>
 #include <QSize>
@@ -7,13 +9,10 @@
 #include <functional>
 #include <memory>
 
-class QWidget;
-
 namespace quillora {
 
 class Clock;
 class OnboardingProgress;
-class OnboardingTitleBar;
 class OnboardingView;
 class Scheduler;
 class SettingsStore;
@@ -43,11 +42,11 @@ public:
     /// Closes the window as its close button would.
     void close();
 
-    QWidget& window() const;
+    TitledWindow& window() const;
     /// The tour's pages, the window's content.
     OnboardingView& view() const { return *m_view; }
     /// The window's own title bar, over the top of the page.
-    OnboardingTitleBar& titleBar() const { return *m_titleBar; }
+    WindowTitleBar& titleBar() const { return m_window->titleBar(); }
     OnboardingProgress& progress() const { return m_progress; }
 
     /// The pages' size; the window is the title bar's height taller.
@@ -61,9 +60,8 @@ private:
     OnboardingProgress& m_progress;
     platform::Application& m_application;
     std::function<void()> m_onClose;
-    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<TitledWindow> m_window;
     OnboardingView* m_view = nullptr;
-    OnboardingTitleBar* m_titleBar = nullptr;
 };
 
 } // namespace quillora

@@ -61,6 +61,13 @@ void SettingsDiagramThumbnail::hideEvent(QHideEvent* event)
     m_preview.close();
 }
 
+QPainterPath SettingsDiagramThumbnail::focusRingShape() const
+{
+    QPainterPath outline;
+    outline.addRoundedRect(imageRect(), cornerRadius, cornerRadius);
+    return outline;
+}
+
 void SettingsDiagramThumbnail::paintEvent(QPaintEvent*)
 {
     if (m_image.isNull())

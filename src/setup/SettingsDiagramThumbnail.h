@@ -1,6 +1,7 @@
 #pragma once
 
 #include "setup/DiagramPreviewController.h"
+#include "setup/FocusRingShape.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -16,7 +17,7 @@ class Displays;
 /// picture is the WebP file "HelpDiagrams/<name>.webp" of the resource bundle, read once when
 /// the thumbnail is made; without it the thumbnail stays hidden and takes no space. Going away
 /// (hidden or destroyed) closes its preview. Main thread.
-class SettingsDiagramThumbnail : public QAbstractButton {
+class SettingsDiagramThumbnail : public QAbstractButton, public FocusRingShape {
     Q_OBJECT
 public:
     static constexpr QSize size() { return {220, 110}; }
@@ -39,6 +40,8 @@ public:
 
     QSize sizeHint() const override { return size(); }
     QSize minimumSizeHint() const override { return size(); }
+    /// The focus ring hugs the picture.
+    QPainterPath focusRingShape() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -700,6 +700,8 @@ SettingsView::SettingsView(SettingsStore& settings, UpdateController& updateCont
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
     setFixedWidth(formWidth);
+    // Tab goes from control to control; the form as a whole is no stop of its own.
+    setFocusPolicy(Qt::ClickFocus);
 
     // The form is at least this tall; a shorter window scrolls it.
     m_form = new QWidget;

@@ -3,39 +3,11 @@
 #include "base/Scheduler.h"
 #include "common/AppLocalization.h"
 
-#include <QCloseEvent>
 #include <QPointer>
 #include <QScreen>
-#include <QVBoxLayout>
 #include <QWidget>
 
 namespace quillora {
-
-namespace {
-
-/// Hides instead of closing and reports each close.
-class SettingsWindow final : public QWidget {
-public:
-    explicit SettingsWindow(std::function<void()> onClose)
-        : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-          m_onClose(std::move(onClose))
-    {
-        setAttribute(Qt::WA_DeleteOnClose, false);
-    }
-
-protected:
-    void closeEvent(QCloseEvent* event) override
-    {
-        event->accept();
-        if (m_onClose)
-            m_onClose();
-    }
-
-private:
-    std::function<void()> m_onClose;
-};
-
-} // namespace
 
 SettingsWindowController::SettingsWindowController(QWidget* rootView, std::function<void()> onClose,
                                                    Scheduler& scheduler, QObject* parent)
@@ -43,20 +15,17 @@ SettingsWindowController::SettingsWindowController(QWidget* rootView, std::funct
       m_onClose(std::move(onClose)),
       m_rootView(rootView)
 {
-    m_window = std::make_unique<SettingsWindow>([this] {
-        if (m_onClose)
-            m_onClose();
-    });
-    auto* layout = new QVBoxLayout(m_window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
+    // Its own opaque title bar, the same on every desktop, with or without a window manager.
+    m_window = std::make_unique<TitledWindow>(
+        TitledWindow::Options{contentSize(), WindowTitleBar::Background::opaque, false}, [this] {
+            if (m_onClose)
+                m_onClose();
+        });
     // The window's own size holds, not the root view's: the form scrolls within it.
-    layout->setSizeConstraint(QLayout::SetNoConstraint);
-    layout->addWidget(rootView, 0, Qt::AlignHCenter);
+    m_window->setContent(rootView);
     retitle();
-    // Titled and closable only: no resize control, so the window keeps the size it opens at.
-    m_window->setFixedSize(contentSize());
     if (const QScreen* screen = m_window->screen()) {
-        QRect frame(QPoint(), contentSize());
+        QRect frame = m_window->geometry();
         frame.moveCenter(screen->availableGeometry().center());
         m_window->move(frame.topLeft());
     }
@@ -76,7 +45,7 @@ SettingsWindowController::SettingsWindowController(QWidget* rootView, std::funct
 
 SettingsWindowController::~SettingsWindowController() = default;
 
-QWidget& SettingsWindowController::window() const
+TitledWindow& SettingsWindowController::window() const
 {
     return *m_window;
 }
@@ -95,7 +64,7 @@ QString SettingsWindowController::title()
 
 void SettingsWindowController::retitle()
 {
-    m_window->setWindowTitle(title());
+    m_window->retitle(title());
 }
 
 } // namespace quillora

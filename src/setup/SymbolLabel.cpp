@@ -45,6 +45,8 @@ SymbolImages::Weight SymbolLabel::symbolWeight() const
         return SymbolImages::Weight::Semibold;
     if (weight >= QFont::Medium)
         return SymbolImages::Weight::Medium;
+    if (weight <= QFont::Light)
+        return SymbolImages::Weight::Light;
     return SymbolImages::Weight::Regular;
 }
 

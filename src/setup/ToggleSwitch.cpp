@@ -4,7 +4,6 @@
 #include "setup/SetupStyle.h"
 
 #include <QEvent>
-#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
@@ -23,8 +22,7 @@ constexpr qreal kKnobInset = 1.5;
 
 ToggleSwitch::ToggleSwitch(QWidget* parent)
     : ToggleSwitch(QString(), parent)
-{
-}
+{ }
 
 ToggleSwitch::ToggleSwitch(const QString& text, QWidget* parent)
     : QAbstractButton(parent)
@@ -57,7 +55,7 @@ QSizeF ToggleSwitch::trackSize() const
 QSize ToggleSwitch::sizeHint() const
 {
     const QSizeF track = trackSize();
-    // A pixel around the track for the focus ring.
+    // A pixel of room around the track.
     int width = qCeil(track.width()) + 2;
     int height = qCeil(track.height()) + 2;
     if (!text().isEmpty()) {
@@ -131,12 +129,12 @@ void ToggleSwitch::frame()
         update();
 }
 
-void ToggleSwitch::focusInEvent(QFocusEvent* event)
+QPainterPath ToggleSwitch::focusRingShape() const
 {
-    // The ring shows where the keyboard brought the focus, not under a click.
-    m_focusRing = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
-        || event->reason() == Qt::ShortcutFocusReason;
-    QAbstractButton::focusInEvent(event);
+    const QRectF track = trackRect();
+    QPainterPath outline;
+    outline.addRoundedRect(track, track.height() / 2, track.height() / 2);
+    return outline;
 }
 
 bool ToggleSwitch::hitButton(const QPoint& pos) const
@@ -164,8 +162,9 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
         p.setPen(colours.color(QPalette::WindowText));
         p.setFont(font());
         const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
-        const QRectF textRect = rightToLeft ? QRectF(track.right() + textSpacing, 0, width() - track.right() - textSpacing, height())
-                                            : QRectF(0, 0, track.left() - textSpacing, height());
+        const QRectF textRect = rightToLeft
+            ? QRectF(track.right() + textSpacing, 0, width() - track.right() - textSpacing, height())
+            : QRectF(0, 0, track.left() - textSpacing, height());
         p.drawText(textRect, Qt::AlignVCenter | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft), text());
     }
 
@@ -191,14 +190,6 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     p.drawEllipse(knob.translated(0, 0.5).adjusted(-0.5, -0.5, 0.5, 0.5));
     p.setBrush(dark && m_position < 0.5 ? QColor(222, 222, 226) : QColor(Qt::white));
     p.drawEllipse(knob);
-
-    if (hasFocus() && m_focusRing) {
-        QColor ring = on;
-        ring.setAlphaF(0.5f);
-        p.setPen(QPen(ring, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(track.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
-    }
 }
 
 } // namespace quillora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Scheduler.h"
+#include "setup/FocusRingShape.h"
 
 #include <QAbstractButton>
 
@@ -11,8 +12,9 @@ namespace quillora {
 /// (with no scheduler, or when the state is set rather than pressed, the knob moves at once).
 /// In every other way it is a check box: a click anywhere on it (its text included) or Space
 /// toggles it, and assistive technology reads it as a check box named by its text (or its
-/// accessible name). Its text, when it has one, stands before the track. Main thread.
-class ToggleSwitch : public QAbstractButton {
+/// accessible name). Its text, when it has one, stands before the track; the focus ring hugs the
+/// track. Main thread.
+class ToggleSwitch : public QAbstractButton, public FocusRingShape {
     Q_OBJECT
 public:
     enum class ControlSize { regular, small };
@@ -42,11 +44,11 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    QPainterPath focusRingShape() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
     void checkStateSet() override;
     void nextCheckState() override;
     bool hitButton(const QPoint& pos) const override;
@@ -61,7 +63,6 @@ private:
     double m_position = 0;
     /// Pressed: the state changes by a press, and the knob slides rather than jumps.
     bool m_pressed = false;
-    bool m_focusRing = false;
     double m_slideFrom = 0;
     double m_slideElapsed = 0;
     ScheduledHandle m_frames;

@@ -142,9 +142,9 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(bool, stroked);
         qint64 previous = 0;
-        for (Weight weight : {Weight::Regular, Weight::Medium, Weight::Semibold, Weight::Bold}) {
+        for (Weight weight : {Weight::Light, Weight::Regular, Weight::Medium, Weight::Semibold, Weight::Bold}) {
             const qint64 covered = ink(SymbolImages::image(name, 40, weight, Qt::black, 1));
-            if (weight != Weight::Regular) {
+            if (weight != Weight::Light) {
                 if (stroked)
                     QVERIFY2(covered > previous * 1.05, qPrintable(QStringLiteral("weight %1").arg(int(weight))));
                 else

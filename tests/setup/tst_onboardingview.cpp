@@ -2,6 +2,7 @@
 #include "common/OnboardingProgress.h"
 #include "common/SetupCopy.h"
 #include "common/SetupPermissionMonitor.h"
+#include "common/SymbolImages.h"
 #include "input/KeyEventCodes.h"
 #include "input/SettingsStore.h"
 #include "setup/OnboardingShortcutRow.h"
@@ -9,18 +10,22 @@
 #include "setup/OnboardingVideoView.h"
 #include "setup/OnboardingView.h"
 #include "setup/OnboardingWindowController.h"
+#include "setup/SetupStyle.h"
 #include "support/NoPermissionGuide.h"
 #include "support/SimFixture.h"
 
 #include <QAccessible>
+#include <QAccessibleInterface>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using namespace quillora;
@@ -110,6 +115,27 @@ struct Tour {
     int closes = 0;
 };
 
+/// The elements under `root` that assistive technology is offered but that have nothing to say
+/// (no name, value or children): decoration that should not be there. The clip's player is a
+/// matter of its own and left out.
+QStringList silentElements(QWidget* root)
+{
+    QStringList silent;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* element) {
+        if (element->state().invisible || qobject_cast<OnboardingVideoView*>(element->object()))
+            return;
+        const int children = element->childCount();
+        if (children == 0 && element->text(QAccessible::Name).trimmed().isEmpty()
+            && element->text(QAccessible::Value).trimmed().isEmpty())
+            silent << QString::fromLatin1(element->object()->metaObject()->className());
+        for (int i = 0; i < children; ++i)
+            if (QAccessibleInterface* child = element->child(i))
+                walk(child);
+    };
+    walk(QAccessible::queryAccessibleInterface(root));
+    return silent;
+}
+
 HotKeyShortcut controlCommand()
 {
     HotKeyShortcut shortcut;
@@ -132,7 +158,7 @@ private Q_SLOTS:
         QCOMPARE(tour.view().titleLabel()->text(), QStringLiteral("Welcome to Quillora"));
         QCOMPARE(tour.view().primaryButton()->text(), rawValue(SetupCopy::getStarted));
         QCOMPARE(tour.view().secondaryButton()->text(), QStringLiteral("Skip tour"));
-        QVERIFY(tour.view().blankLabel()->isHidden());
+        QCOMPARE(tour.view().blankHeight(), 0);
         const QList<OnboardingShortcutRow*> rows = tour.view().shortcutRows();
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows.at(2)->symbolName(), QStringLiteral("square.grid.3x3"));
@@ -448,6 +474,104 @@ private Q_SLOTS:
                  formatted(SetupCopy::stepOfTotal, {qlonglong(5), qlonglong(6)}));
         QCOMPARE(tour.controller->window().windowTitle(), localized(SetupCopy::welcomeTitle));
         QVERIFY(tour.controller->window().windowTitle() != rawValue(SetupCopy::welcomeTitle));
+    }
+
+    void decorationIsHiddenFromAssistiveTechnology_data()
+    {
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<bool>("blank");
+        QTest::newRow("the Keymap page's blank") << QStringList{"return"} << true;
+        QTest::newRow("the ready page's check mark and blank") << QStringList{"secondary", "grant", "return"} << true;
+        QTest::newRow("the permission page's secondary button") << QStringList{"secondary"} << false;
+    }
+
+    void decorationIsHiddenFromAssistiveTechnology()
+    {
+        QFETCH(QStringList, actions);
+        QFETCH(bool, blank);
+        Tour tour;
+        for (const QString& action : actions)
+            tour.act(action);
+        const QStringList silent = silentElements(&tour.view());
+        QVERIFY2(silent.isEmpty(), qPrintable(silent.join(u' ')));
+        // The blank keeps a line of text's room in the secondary button's place.
+        QCOMPARE(tour.view().blankHeight(), blank ? tour.view().fontMetrics().height() : 0);
+        QCOMPARE(tour.view().secondaryButton()->isVisible(), !blank);
+    }
+
+    void readyPageDrawsItsCheckMarkLight()
+    {
+        Tour tour;
+        for (const QString& action : QStringList{"secondary", "grant", "return"})
+            tour.act(action);
+        QCOMPARE(tour.page(), QStringLiteral("ready"));
+        QVERIFY(QTest::qWaitForWindowExposed(&tour.controller->window()));
+        const std::optional<QRectF> mark = tour.view().checkmarkRect();
+        QVERIFY(mark);
+        QCOMPARE(mark->size(), QSizeF(OnboardingView::checkmarkSize, OnboardingView::checkmarkSize));
+        QVERIFY(qAbs(mark->center().x() - tour.view().width() / 2.0) <= 1);
+
+        // The light drawing, pixel for pixel: its check, cut out of the disk, is thinner than the
+        // regular weight's.
+        const QColor green = SetupStyle::green(tour.view().palette());
+        const QColor background = tour.view().palette().color(QPalette::Window);
+        const QPoint origin(qRound(mark->left()), qRound(mark->top()));
+        const QImage drawn =
+            tour.view().grab(QRect(origin, mark->size().toSize())).toImage().convertToFormat(QImage::Format_ARGB32);
+        const auto differenceFrom = [&](SymbolImages::Weight weight) {
+            QImage expected(drawn.size(), QImage::Format_ARGB32);
+            expected.fill(background);
+            QPainter p(&expected);
+            p.drawImage(0, 0,
+                        SymbolImages::image(QStringLiteral("checkmark.circle.fill"), OnboardingView::checkmarkSize,
+                                            weight, green, 1));
+            p.end();
+            qint64 difference = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QColor a = drawn.pixelColor(x, y);
+                    const QColor b = expected.pixelColor(x, y);
+                    difference +=
+                        std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+                }
+            return difference;
+        };
+        const qint64 light = differenceFrom(SymbolImages::Weight::Light);
+        const qint64 regular = differenceFrom(SymbolImages::Weight::Regular);
+        QVERIFY2(light * 4 < regular,
+                 qPrintable(QStringLiteral("%1 from light, %2 from regular").arg(light).arg(regular)));
+    }
+
+    void detailIsLaidOutAtItsWidthBeforeThePageShows_data()
+    {
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("Keymap, from welcome") << QStringList{"return"} << "keymap";
+        QTest::newRow("the window switcher") << QStringList{"return", "return"} << "windows";
+        QTest::newRow("launcher, back from the permission page") << QStringList{"secondary", "back"} << "launcher";
+        QTest::newRow("ready, after the page without a detail")
+            << QStringList{"secondary", "grant", "return"} << "ready";
+    }
+
+    void detailIsLaidOutAtItsWidthBeforeThePageShows()
+    {
+        QFETCH(QStringList, actions);
+        QFETCH(QString, page);
+        Tour tour(true, true);
+        QVERIFY(QTest::qWaitForWindowExposed(&tour.controller->window()));
+        // No turn of the event loop between the change and the check: what the page shows (and
+        // what its fade-in pictures) is what the layout holds at once.
+        for (const QString& action : actions)
+            tour.act(action);
+        QCOMPARE(tour.page(), page);
+        QLabel* detail = tour.view().detailLabel();
+        QVERIFY(detail->isVisible());
+        QVERIFY(detail->width() <= OnboardingView::detailMaxWidth);
+        QVERIFY(detail->width() >= OnboardingView::detailMaxWidth - 1); // the long texts take all of it
+        QCOMPARE(detail->height(), detail->heightForWidth(detail->width()));
+        const QRect before = detail->geometry();
+        QCoreApplication::processEvents();
+        QCOMPARE(detail->geometry(), before);
     }
 
     void stepDotsGeometry_data()

@@ -4,14 +4,17 @@
 #include "common/SetupPermissionGuiding.h"
 #include "common/SetupPermissionMonitor.h"
 #include "input/SettingsStore.h"
-#include "setup/OnboardingTitleBar.h"
+#include "setup/FocusRing.h"
 #include "setup/OnboardingView.h"
 #include "setup/OnboardingWindowController.h"
+#include "setup/ToggleSwitch.h"
+#include "setup/WindowTitleBar.h"
 #include "support/SimFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -121,10 +124,10 @@ private Q_SLOTS:
         // No frame of the window system: the window draws its own title bar, and the pages
         // (720 by 700) run up under it.
         QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
-        QCOMPARE(window.size(), QSize(720, 700 + OnboardingTitleBar::height));
+        QCOMPARE(window.size(), QSize(720, 700 + WindowTitleBar::height));
         QCOMPARE(window.minimumSize(), window.maximumSize());
-        QCOMPARE(tour.controller->view().geometry(), QRect(0, OnboardingTitleBar::height, 720, 700));
-        QCOMPARE(tour.controller->titleBar().geometry(), QRect(0, 0, 720, OnboardingTitleBar::height));
+        QCOMPARE(tour.controller->view().geometry(), QRect(0, WindowTitleBar::height, 720, 700));
+        QCOMPARE(tour.controller->titleBar().geometry(), QRect(0, 0, 720, WindowTitleBar::height));
         QCOMPARE(tour.controller->titleBar().title(), QStringLiteral("Welcome to Quillora"));
         QVERIFY(!(window.windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -156,7 +159,7 @@ private Q_SLOTS:
         tour.controller->show();
         QWidget& window = tour.window();
         QWidget* grip = where == QLatin1String("bar") ? static_cast<QWidget*>(&tour.controller->titleBar())
-                                                       : static_cast<QWidget*>(&tour.controller->view());
+                                                      : static_cast<QWidget*>(&tour.controller->view());
         const QPoint start = where == QLatin1String("bar") ? QPoint(360, 14) : QPoint(20, 300);
         const QPoint before = window.pos();
         // Where the window system offers no move of its own (as here), the window follows.
@@ -173,6 +176,59 @@ private Q_SLOTS:
         close->click();
         QVERIFY(!window.isVisible());
         QCOMPARE(tour.closes, 1);
+    }
+
+    void commandWClosesTheTour()
+    {
+        TourFixture tour;
+        tour.controller->show();
+        QWidget& window = tour.window();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(window.windowHandle(), Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(window.isVisible());
+        QTest::keyClick(window.windowHandle(), Qt::Key_W, Qt::MetaModifier);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(tour.closes, 1);
+        QVERIFY(tour.controller->progress().isInProgress()); // as the close button leaves it
+    }
+
+    void tabWalksThePageInReadingOrderWithItsRing()
+    {
+        TourFixture tour(QVariant("launcher"));
+        tour.controller->show();
+        TitledWindow& window = tour.controller->window();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        OnboardingView& view = tour.controller->view();
+        // Top to bottom; the hidden secondary button and the window's buttons are no stops.
+        const QList<QWidget*> stops{view.fourFingerSwitch(), view.fiveFingerSwitch(), view.trackpadSettingsButton(),
+                                    view.primaryButton(), view.backButton()};
+        QCOMPARE(QApplication::focusWidget(), stops.first());
+        // The window took the focus by itself: no ring yet.
+        QVERIFY(!window.focusRing().control());
+        const QImage before = window.grab().toImage();
+
+        for (int i = 1; i <= stops.size(); ++i) {
+            QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+            QWidget* control = stops.at(i % stops.size());
+            QCOMPARE(QApplication::focusWidget(), control);
+            QCOMPARE(window.focusRing().control(), control);
+        }
+        QTest::keyClick(window.windowHandle(), Qt::Key_Backtab);
+        QCOMPARE(window.focusRing().control(), stops.last());
+
+        // The ring is drawn just outside the control, in the accent colour over the background.
+        QWidget* back = view.backButton();
+        const QImage after = window.grab().toImage();
+        const QRect onWindow(back->mapTo(&window, QPoint(0, 0)), back->size());
+        const QPoint outside(onWindow.center().x(), onWindow.top() - 2);
+        const QColor accent = window.palette().color(QPalette::Highlight);
+        const auto distance = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        };
+        const QColor ring = after.pixelColor(outside * after.devicePixelRatio());
+        const QColor plain = before.pixelColor(outside * before.devicePixelRatio());
+        QVERIFY2(distance(ring, accent) < distance(plain, accent) - 60,
+                 qPrintable(QStringLiteral("%1 then %2").arg(plain.name(), ring.name())));
     }
 
     void closingKeepsTheTourAndReportsOnce()

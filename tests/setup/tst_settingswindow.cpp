@@ -1,17 +1,24 @@
 #include "base/ManualScheduler.h"
 #include "base/UserDefaults.h"
 #include "common/AppLocalization.h"
+#include "input/SettingsStore.h"
 #include "platform/sim/SimDisplays.h"
 #include "setup/DiagramPreviewController.h"
 #include "setup/DiagramPreviewPanel.h"
+#include "setup/FocusRing.h"
+#include "setup/HotKeySettingsRow.h"
 #include "setup/SettingsDiagramThumbnail.h"
 #include "setup/SettingsWindowController.h"
+#include "setup/ToggleSwitch.h"
 #include "support/SimFixture.h"
 #include "support/TranslatedInterface.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -84,18 +91,137 @@ private Q_SLOTS:
     void windowShapeAndTitle()
     {
         WindowFixture f;
-        QWidget& window = f.controller->window();
-        QCOMPARE(window.size(), QSize(480, 660));
+        TitledWindow& window = f.controller->window();
+        // The form's 480 by 660 under the window's own title bar: no frame of the window system,
+        // which a desktop without a window manager would not draw (and one with would double).
+        const QSize size(480, 660 + WindowTitleBar::height);
+        QCOMPARE(window.size(), size);
+        QCOMPARE(f.controller->rootView().geometry(), QRect(0, WindowTitleBar::height, 480, 660));
+        QCOMPARE(window.titleBar().geometry(), QRect(0, 0, 480, WindowTitleBar::height));
+        QCOMPARE(window.titleBar().background(), WindowTitleBar::Background::opaque);
         // Without a resize control the window keeps its size: the form scrolls within it.
-        QCOMPARE(window.minimumSize(), QSize(480, 660));
-        QCOMPARE(window.maximumSize(), QSize(480, 660));
+        QCOMPARE(window.minimumSize(), size);
+        QCOMPARE(window.maximumSize(), size);
         const Qt::WindowFlags flags = window.windowFlags();
+        QVERIFY(flags & Qt::FramelessWindowHint);
         QVERIFY(flags & Qt::WindowTitleHint);
         QVERIFY(flags & Qt::WindowCloseButtonHint);
         QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
         QCOMPARE(window.windowTitle(), QStringLiteral("Settings"));
+        QCOMPARE(window.titleBar().title(), QStringLiteral("Settings"));
         QVERIFY(!window.isVisible()); // made hidden; shown by its owner
+    }
+
+    void closesByItsButtonAndCommandW_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the title bar's close button") << "button";
+        QTest::newRow("Command-W") << "command-w";
+    }
+
+    void closesByItsButtonAndCommandW()
+    {
+        QFETCH(QString, how);
+        WindowFixture f;
+        TitledWindow& window = f.controller->window();
+        f.controller->showWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QAbstractButton* close = window.titleBar().closeButton();
+        QCOMPARE(close->accessibleName(), QStringLiteral("Close"));
+        QVERIFY(QRectF(close->geometry()).contains(window.titleBar().buttonRect(0).center()));
+        // Control-W and Escape are not the window's close command.
+        QTest::keyClick(window.windowHandle(), Qt::Key_W, Qt::ControlModifier);
+        QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+        QVERIFY(window.isVisible());
+        if (how == QLatin1String("button"))
+            QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+        else
+            QTest::keyClick(window.windowHandle(), Qt::Key_W, Qt::MetaModifier);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(f.closes, 1);
+    }
+
+    void aRecorderKeepsCommandWForItself()
+    {
+        UserDefaults defaults;
+        SettingsStore settings(defaults);
+        ManualScheduler scheduler;
+        auto* form = new QWidget;
+        auto* layout = new QVBoxLayout(form);
+        HotKeySettingsRow::Options options;
+        options.title = QStringLiteral("Keyboard Shortcut");
+        options.accessibilityName = QStringLiteral("Keymap keyboard shortcut");
+        options.shortcut = SettingBinding<HotKeySettingsRowModel::Shortcut>::of(
+            settings, &SettingsStore::keymapShortcut, &SettingsStore::setKeymapShortcut);
+        options.isRecordingFlag = SettingBinding<bool>::of(settings, &SettingsStore::isRecordingKeymapShortcut,
+                                                           &SettingsStore::setIsRecordingKeymapShortcut);
+        auto* row = new HotKeySettingsRow(scheduler, std::move(options), form);
+        layout->addWidget(row);
+        layout->addStretch();
+        int closes = 0;
+        SettingsWindowController controller(
+            form, [&closes] { ++closes; }, scheduler);
+        controller.showWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&controller.window()));
+
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+        scheduler.runPending();
+        QVERIFY(row->recorderView());
+        QTest::keyClick(controller.window().windowHandle(), Qt::Key_W, Qt::MetaModifier);
+        QVERIFY(controller.window().isVisible());
+        QCOMPARE(closes, 0);
+        QCOMPARE(row->model().displayedShortcut()->displayComponents().join(QString()), QStringLiteral("⌘W"));
+    }
+
+    void theFocusRingFollowsTheControlThroughTheScrollingForm()
+    {
+        ManualScheduler scheduler;
+        auto* area = new QScrollArea;
+        area->setFocusPolicy(Qt::ClickFocus);
+        auto* form = new QWidget;
+        auto* column = new QVBoxLayout(form);
+        QList<ToggleSwitch*> toggles;
+        for (int i = 0; i < 30; ++i) {
+            toggles << new ToggleSwitch(QStringLiteral("Option %1").arg(i), form);
+            column->addWidget(toggles.last());
+        }
+        area->setWidgetResizable(true);
+        area->setWidget(form);
+        SettingsWindowController controller(
+            area, [] {}, scheduler);
+        TitledWindow& window = controller.window();
+        controller.showWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(QApplication::focusWidget(), toggles.first());
+        QVERIFY(!window.focusRing().control());
+
+        for (int i = 0; i < 25; ++i)
+            QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        ToggleSwitch* focused = toggles.at(25);
+        QCOMPARE(window.focusRing().control(), focused);
+        QScrollBar* scroll = area->verticalScrollBar();
+        QVERIFY(scroll->value() > 0); // the form scrolled to the control
+
+        // In the viewport, clipped by it, hugging the switch's track rather than its text, and
+        // staying on the track as the form scrolls.
+        QWidget* band = window.focusRing().band();
+        QCOMPARE(band->parentWidget(), area->viewport());
+        const auto hugsTheTrack = [&] {
+            const QRectF track = focused->trackRect().translated(focused->mapTo(area->viewport(), QPoint(0, 0)));
+            const QRectF ring = track.adjusted(-FocusRing::ringWidth, -FocusRing::ringWidth, FocusRing::ringWidth,
+                                               FocusRing::ringWidth);
+            return QRectF(band->geometry()).contains(ring) && band->width() < ring.width() + 4 && band->isVisible();
+        };
+        QVERIFY(hugsTheTrack());
+        scroll->setValue(scroll->value() - 40);
+        QVERIFY(hugsTheTrack());
+
+        // Another window in front: no ring in this one.
+        QWidget other;
+        other.show();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(!window.focusRing().control());
     }
 
     void languageChangeRetitles_data()

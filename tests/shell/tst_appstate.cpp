@@ -315,6 +315,34 @@ private Q_SLOTS:
         QVERIFY(state.globalInputSafety().isEnabled());
     }
 
+    void commandWClosesTheFrontWindowOnly()
+    {
+        ShellFixture f;
+        AppState& state = f.makeState();
+        state.start();
+        f.scheduler.runPending();
+        QVERIFY(tourShows(state));
+        state.showSettings();
+        QWidget& settings = state.settingsWindowController().window();
+        QWidget& tour = state.onboardingWindowController().window();
+        QVERIFY(QTest::qWaitForWindowActive(&settings));
+
+        // The settings window is in front: it closes, the tour stays.
+        QTest::keyClick(settings.windowHandle(), Qt::Key_W, Qt::MetaModifier);
+        QVERIFY(!settingsShows(state));
+        QVERIFY(!state.showingSettings());
+        QVERIFY(tourShows(state));
+
+        tour.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&tour));
+        QTest::keyClick(tour.windowHandle(), Qt::Key_W, Qt::MetaModifier);
+        QVERIFY(!tourShows(state));
+        QVERIFY(!state.showingOnboarding());
+        // As the close buttons would: input runs again and the program is back in the menu bar.
+        QVERIFY(state.isGlobalInputRunning());
+        QCOMPARE(lastPolicy(f), QStringLiteral("accessory"));
+    }
+
     void startRunsOnce()
     {
         ShellFixture f;

@@ -1,4 +1,4 @@
-#include "setup/OnboardingTitleBar.h"
+#include "setup/WindowTitleBar.h"
 
 #include "common/AppLocalization.h"
 #include "setup/SetupStyle.h"
@@ -60,8 +60,9 @@ protected:
 
 } // namespace
 
-OnboardingTitleBar::OnboardingTitleBar(std::function<void()> onClose, QWidget* parent)
-    : QWidget(parent)
+WindowTitleBar::WindowTitleBar(Background background, std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent),
+      m_background(background)
 {
     setFixedHeight(height);
     m_close = new CloseButton(this);
@@ -73,18 +74,21 @@ OnboardingTitleBar::OnboardingTitleBar(std::function<void()> onClose, QWidget* p
     retranslate();
 }
 
-void OnboardingTitleBar::retranslate()
+void WindowTitleBar::retranslate()
 {
+    // The buttons stand at the leading end of the interface language.
+    if (AppLocalization* localization = AppLocalization::shared())
+        setLayoutDirection(localization->layoutDirection());
     m_close->setAccessibleName(AppLocalization::localizedString(QStringLiteral("Close")));
     update();
 }
 
-QString OnboardingTitleBar::title() const
+QString WindowTitleBar::title() const
 {
     return window()->windowTitle();
 }
 
-QRectF OnboardingTitleBar::buttonRect(int index) const
+QRectF WindowTitleBar::buttonRect(int index) const
 {
     const qreal top = (height - buttonDiameter) / 2;
     const qreal left = buttonInset + index * buttonPitch;
@@ -94,12 +98,12 @@ QRectF OnboardingTitleBar::buttonRect(int index) const
     return disk;
 }
 
-void OnboardingTitleBar::placeClose()
+void WindowTitleBar::placeClose()
 {
     m_close->setGeometry(buttonRect(0).toAlignedRect());
 }
 
-bool OnboardingTitleBar::event(QEvent* event)
+bool WindowTitleBar::event(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::Resize:
@@ -117,11 +121,13 @@ bool OnboardingTitleBar::event(QEvent* event)
     return QWidget::event(event);
 }
 
-void OnboardingTitleBar::paintEvent(QPaintEvent*)
+void WindowTitleBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QPalette& colours = palette();
     p.fillRect(rect(), colours.color(QPalette::Window));
+    if (m_background == Background::opaque)
+        p.fillRect(QRectF(0, height - 1, width(), 1), SetupStyle::primary(colours, 0.12));
     p.setRenderHint(QPainter::Antialiasing);
     // Minimize and zoom do nothing here: always grey.
     for (int index = 1; index < 3; ++index)
