@@ -111,6 +111,9 @@ void Program::buildDesktop()
 void Program::buildServices()
 {
     m_desktop->setMirrorsToHost(m_options.mirrorsToHost);
+    // Nothing on this machine draws the desktop's windows, volume or brightness: the log tells
+    // what the program changed.
+    m_desktop->runAsDemo(m_scheduler);
     // The host keyboard presses the program's hot keys (Ctrl+Alt+Tab for Control-Option-Tab) and
     // reaches the desktop's event taps (Control-Command, Option-Tab, the keyboard controls).
     if (m_options.mirrorsToHost)

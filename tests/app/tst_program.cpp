@@ -97,6 +97,8 @@ private Q_SLOTS:
         QCOMPARE(run.steps, expected);
         QVERIFY(run.program->isBuilt());
         QVERIFY(run.program->app()->appState().didStart());
+        // Nothing draws the desktop's windows and levels: its changes are logged instead.
+        QVERIFY(run.program->desktop()->changeLog().isOn());
     }
 
     void handoversWaitForTheLaunchAndKeepTheirOrder_data()

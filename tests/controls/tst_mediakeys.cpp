@@ -4,11 +4,11 @@
 #include "controls/SystemMediaKey.h"
 #include "input/GlobalInputSafety.h"
 #include "input/SettingsStore.h"
+#include "support/CategoryLog.h"
 #include "support/InputTestSupport.h"
 #include "support/NoPermissionGuide.h"
 #include "support/SimFixture.h"
 
-#include <QMutex>
 #include <QTest>
 #include <QThread>
 
@@ -37,38 +37,19 @@ QStringList postedData1(const sim::SimMediaKeys& keys)
     return data1;
 }
 
-// Collects what the media router logs, so that a test can compare every line it wrote.
+// What the media router logged, "error: " before a critical line and "other: " before the rest.
 class RoutingLog {
 public:
-    RoutingLog()
-    {
-        const QMutexLocker locker(&s_mutex);
-        s_lines.clear();
-        s_previous = qInstallMessageHandler(&RoutingLog::handle);
-    }
-    ~RoutingLog() { qInstallMessageHandler(s_previous); }
-
     QStringList lines() const
     {
-        const QMutexLocker locker(&s_mutex);
-        return s_lines;
+        QStringList lines;
+        for (const auto& [type, text] : m_log.messages())
+            lines << (type == QtCriticalMsg ? QStringLiteral("error: ") : QStringLiteral("other: ")) + text;
+        return lines;
     }
 
 private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        if (qstrcmp(context.category, "Quillora.MediaRouting") == 0) {
-            const QMutexLocker locker(&s_mutex);
-            s_lines << (type == QtCriticalMsg ? QStringLiteral("error: ") : QStringLiteral("other: ")) + message;
-            return;
-        }
-        if (s_previous)
-            s_previous(type, context, message);
-    }
-
-    static inline QMutex s_mutex;
-    static inline QStringList s_lines;
-    static inline QtMessageHandler s_previous = nullptr;
+    CategoryLog m_log{"Quillora.MediaRouting"};
 };
 
 // The media router on the simulated desktop, its queue in manual or threads mode.

@@ -7,8 +7,12 @@
 #include "launcher/OverlayManager.h"
 #include "launcher/OverlayWindow.h"
 #include "platform/sim/SimMultitouch.h"
+#include "setup/OnboardingTitleBar.h"
+#include "setup/OnboardingView.h"
+#include "setup/OnboardingWindowController.h"
 #include "shell/AppState.h"
 #include "shell/QuilloraApp.h"
+#include "support/CategoryLog.h"
 #include "support/DemoFixture.h"
 #include "switcher/RecentWindowsStore.h"
 #include "switcher/WindowSwitcherHotkeyMonitor.h"
@@ -16,8 +20,11 @@
 #include "switcher/WindowSwitcherWindowController.h"
 #include "tabs/BrowserTabSwitcherOverlayManager.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace quillora;
@@ -32,6 +39,18 @@ QAction* trayEntry(test::ShellFixture& f, const QString& title)
         if (action->text().section(u'\t', 0, 0) == title)
             return action;
     return nullptr;
+}
+
+// Option-Tab typed and Option held until the switcher shows.
+void openSwitcher(DemoFixture& f)
+{
+    sim::SimEventTaps& keys = f.desktop.eventTaps();
+    keys.flagsChanged(ModifierFlag::option);
+    keys.keyDown(KeyCode::tab, ModifierFlag::option);
+    keys.keyUp(KeyCode::tab, ModifierFlag::option);
+    f.settle();
+    f.scheduler.advance(0.14);
+    f.settle();
 }
 
 } // namespace
@@ -105,11 +124,17 @@ private Q_SLOTS:
         const auto first = f.switcher().store().selectedWindow();
         QVERIFY(first);
 
-        QVERIFY(keys.keyDown(KeyCode::tab, option) != 0);
-        QVERIFY(keys.keyUp(KeyCode::tab, option) != 0);
-        f.settle();
-        const auto chosen = f.switcher().store().selectedWindow();
-        QVERIFY(chosen && chosen->id != first->id);
+        // The front application's windows come first; Tab moves on to another application's.
+        std::optional<RecentWindow> chosen = first;
+        for (qsizetype taps = 0;
+             taps < f.switcher().store().windows().size() && chosen->runningApplication.processID == front; ++taps) {
+            QVERIFY(keys.keyDown(KeyCode::tab, option) != 0);
+            QVERIFY(keys.keyUp(KeyCode::tab, option) != 0);
+            f.settle();
+            chosen = f.switcher().store().selectedWindow();
+            QVERIFY(chosen);
+        }
+        QVERIFY(chosen->id != first->id);
 
         QCOMPARE(keys.flagsChanged(0), platform::EventTaps::TapRef(0)); // the released Option reaches the application
         f.settle();
@@ -320,6 +345,90 @@ private Q_SLOTS:
         QVERIFY(monitor.hasEventTap());
         f.desktop.eventTaps().flagsChanged(ModifierFlag::option);
         QVERIFY(f.desktop.eventTaps().keyDown(KeyCode::tab, ModifierFlag::option) != 0);
+    }
+
+    // The tour of a first start makes the program a regular application in front; closed, any
+    // of its ways, it turns back into an accessory and the desktop gives the front back to the
+    // application that had it (Preview in the demo), whose windows stand above the others: the
+    // switcher starts at them.
+    void theSwitcherStartsAtTheFrontApplicationOnceTheTourIsClosed_data()
+    {
+        QTest::addColumn<QStringList>("clicks");
+        QTest::newRow("close button") << QStringList{"close"};
+        QTest::newRow("skip tour, set up later") << QStringList{"secondary", "secondary"};
+        QTest::newRow("done") << QStringList{"secondary", "primary", "primary"};
+    }
+
+    void theSwitcherStartsAtTheFrontApplicationOnceTheTourIsClosed()
+    {
+        QFETCH(QStringList, clicks);
+        DemoFixture f(HotKeyShortcut{KeyCode::space, ModifierFlag::command, QStringLiteral("Space")},
+                      [](UserDefaults& defaults) { defaults.remove(QStringLiteral("didPresentInitialOnboarding")); });
+        sim::SimWorkspace& workspace = f.desktop.workspace();
+        platform::ProcessID preview = 0;
+        for (const platform::RunningApplication& running : workspace.runningApplications())
+            if (running.localizedName == QLatin1String("Preview"))
+                preview = running.processID;
+        AppState& state = f.app->appState();
+        for (int turn = 0;
+             turn < 100 && !(state.showingOnboarding() && state.onboardingWindowController().window().isVisible());
+             ++turn)
+            f.scheduler.advance(0.05);
+        QVERIFY(state.onboardingWindowController().window().isVisible());
+        QCOMPARE(workspace.frontmostApplication()->processID, workspace.currentApplication().processID);
+
+        QSignalSpy activations(&workspace, &platform::Workspace::didActivateApplication);
+        OnboardingWindowController& tour = state.onboardingWindowController();
+        for (const QString& click : std::as_const(clicks)) {
+            if (click == QLatin1String("close"))
+                tour.titleBar().closeButton()->click();
+            else
+                (click == QLatin1String("primary") ? tour.view().primaryButton() : tour.view().secondaryButton())
+                    ->click();
+            f.scheduler.advance(1);
+        }
+        QVERIFY(!state.showingOnboarding());
+        QCOMPARE(workspace.frontmostApplication()->processID, preview);
+        QCOMPARE(activations.size(), 1);
+        QCOMPARE(activations.first().first().value<platform::RunningApplication>().processID, preview);
+
+        f.settle();
+        openSwitcher(f);
+        QVERIFY(f.switcher().isVisible());
+        const QList<RecentWindow> cards = f.switcher().store().windows();
+        QVERIFY(cards.size() > 2);
+        QCOMPARE(cards[0].runningApplication.processID, preview);
+        QCOMPARE(cards[1].runningApplication.processID, preview);
+        QCOMPARE(f.switcher().store().selectedWindow()->id, cards[1].id);
+        f.desktop.eventTaps().flagsChanged(0);
+    }
+
+    // The demo draws none of the desktop's windows or levels: the log tells what the keyboard
+    // controls changed, one line per key.
+    void keyboardControlsTypedOnTheDesktopPrintTheirChange()
+    {
+        DemoFixture f(HotKeyShortcut{KeyCode::space, ModifierFlag::command, QStringLiteral("Space")},
+                      [](UserDefaults& defaults) {
+                          defaults.setBool(QStringLiteral("windowManagementEnabled"), true);
+                          defaults.setBool(QStringLiteral("volumeBrightnessEnabled"), true);
+                      });
+        f.desktop.runAsDemo(f.scheduler);
+        f.settle();
+        test::CategoryLog changes("Quillora.Demo.Desktop");
+        sim::SimEventTaps& keys = f.desktop.eventTaps();
+        const auto type = [&](quint16 key, quint64 modifiers) {
+            keys.flagsChanged(modifiers);
+            keys.keyDown(key, modifiers);
+            keys.keyUp(key, modifiers);
+            keys.flagsChanged(0);
+            f.scheduler.advance(1); // the window's move is animated, and its line waits for it to end
+        };
+        type(37, ModifierFlag::control); // L
+        QCOMPARE(changes.lines(), QStringList{QStringLiteral("Volume up: 56%")});
+        changes.clear();
+        type(38, ModifierFlag::option | ModifierFlag::command); // J: one cell to the left
+        QCOMPARE(changes.lines(),
+                 QStringList{QStringLiteral("Moved Preview “Annual Report 2026.pdf” to (0, 60) 920×640")});
     }
 
     void noShortcutWhileTheTourShows()

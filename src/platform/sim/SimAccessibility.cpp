@@ -1,5 +1,6 @@
 #include "platform/sim/SimAccessibility.h"
 
+#include "platform/sim/SimChangeLog.h"
 #include "platform/sim/SimPermissions.h"
 #include "platform/sim/SimRecorder.h"
 #include "platform/sim/SimWindowServer.h"
@@ -69,9 +70,10 @@ QString roleOf(const QVariantMap& attributes)
 
 } // namespace
 
-SimAccessibility::SimAccessibility(SimRecorder& recorder, const SimPermissions& permissions,
+SimAccessibility::SimAccessibility(SimRecorder& recorder, SimChangeLog& changeLog, const SimPermissions& permissions,
                                    const SimWorkspace& workspace, SimWindowServer& windowServer)
     : m_recorder(recorder),
+      m_changeLog(changeLog),
       m_permissions(permissions),
       m_workspace(workspace),
       m_windowServer(windowServer)
@@ -201,11 +203,15 @@ void SimAccessibility::bringToThisSpaceLocked(Node& window)
 
 void SimAccessibility::raiseLocked(App& app, Node& window)
 {
+    const bool wasAway = window.onAnotherSpace;
     bringToThisSpaceLocked(window);
+    bool changed = wasAway || app.windows.value(0) != window.id;
     app.windows.removeAll(window.id);
     app.windows.prepend(window.id);
     if (window.windowNumber != 0)
-        m_windowServer.bringToFront(window.windowNumber);
+        changed = m_windowServer.bringToFront(window.windowNumber) || changed;
+    if (changed)
+        m_changeLog.note(QStringLiteral("Raised ") + logNameLocked(window));
 }
 
 void SimAccessibility::minimizeLocked(App& app, Node& window, bool minimized)
@@ -304,6 +310,19 @@ std::optional<QVariant> SimAccessibility::computedLocked(const Node& node, const
     default:
         return std::nullopt;
     }
+}
+
+QString SimAccessibility::logNameLocked(const Node& window) const
+{
+    const auto running = m_workspace.runningApplication(window.pid);
+    return SimChangeLog::windowName(running ? running->localizedName : QString::number(window.pid),
+                                    window.attributes.value(QStringLiteral("AXTitle")).toString());
+}
+
+QRectF SimAccessibility::frameLocked(const Node& window) const
+{
+    return QRectF(window.attributes.value(QStringLiteral("AXPosition")).toPointF(),
+                  window.attributes.value(QStringLiteral("AXSize")).toSizeF());
 }
 
 QString SimAccessibility::describeLocked(const Node& node) const
@@ -422,6 +441,7 @@ AccessibilityError SimAccessibility::setAttributeValue(const AccessibilityElemen
             return AccessibilityError::IllegalArgument;
         if (!(position ? node->movable : node->resizable))
             return AccessibilityError::AttributeUnsupported;
+        const QRectF before = frameLocked(*node);
         if (position) {
             const QPointF origin = value.toPointF();
             if (!qIsFinite(origin.x()) || !qIsFinite(origin.y()))
@@ -434,11 +454,10 @@ AccessibilityError SimAccessibility::setAttributeValue(const AccessibilityElemen
             // A window never becomes smaller than it allows.
             node->attributes.insert(attribute, size.expandedTo(node->minimumSize));
         }
-        if (node->windowNumber != 0) {
-            const QPointF origin = node->attributes.value(QStringLiteral("AXPosition")).toPointF();
-            const QSizeF size = node->attributes.value(QStringLiteral("AXSize")).toSizeF();
-            m_windowServer.setBounds(node->windowNumber, QRectF(origin, size));
-        }
+        const QRectF after = frameLocked(*node);
+        if (node->windowNumber != 0)
+            m_windowServer.setBounds(node->windowNumber, after);
+        m_changeLog.noteFrame(node->id, logNameLocked(*node), before, after);
         return AccessibilityError::Success;
     }
     return AccessibilityError::AttributeUnsupported;

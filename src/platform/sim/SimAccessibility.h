@@ -15,6 +15,7 @@
 
 namespace quillora::sim {
 
+class SimChangeLog;
 class SimPermissions;
 class SimRecorder;
 class SimWindowServer;
@@ -29,8 +30,8 @@ class SimWorkspace;
 ///
 /// Records what the program did, one line per write or action: "ax-set window 101 AXMain true",
 /// "ax-action window 101 AXRaise", "ax-action menu-item \"Inbox\" AXPress" (a window is named
-/// by its window-server number, or by its title when it has none). Reads are not recorded.
-/// Thread-safe.
+/// by its window-server number, or by its title when it has none). Reads are not recorded. A
+/// window raised, moved or resized is written to the change log. Thread-safe.
 class SimAccessibility final : public platform::Accessibility {
 public:
     using NodeID = quint64;
@@ -66,8 +67,8 @@ public:
         quint32 number = 0; ///< 0 when the window server does not list it
     };
 
-    SimAccessibility(SimRecorder& recorder, const SimPermissions& permissions, const SimWorkspace& workspace,
-                     SimWindowServer& windowServer);
+    SimAccessibility(SimRecorder& recorder, SimChangeLog& changeLog, const SimPermissions& permissions,
+                     const SimWorkspace& workspace, SimWindowServer& windowServer);
     ~SimAccessibility() override;
 
     platform::AccessibilityElement createApplication(platform::ProcessID pid) override;
@@ -250,9 +251,13 @@ private:
     void forgetWindowLocked(App& app, NodeID window);
     std::optional<QVariant> computedLocked(const Node& node, const QString& attribute);
     QString describeLocked(const Node& node) const;
+    /// The window as the change log names it: its application and title.
+    QString logNameLocked(const Node& window) const;
+    QRectF frameLocked(const Node& window) const;
     NodeID addNodeLocked(platform::ProcessID pid, Kind kind, NodeID parent);
 
     SimRecorder& m_recorder;
+    SimChangeLog& m_changeLog;
     const SimPermissions& m_permissions;
     const SimWorkspace& m_workspace;
     SimWindowServer& m_windowServer;

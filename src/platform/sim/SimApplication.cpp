@@ -21,10 +21,16 @@ SimApplication::SimApplication(SimRecorder& recorder, SimWorkspace& workspace, Q
 bool SimApplication::setActivationPolicy(platform::ActivationPolicy policy)
 {
     m_recorder.record(QStringLiteral("activation-policy ") + platform::toString(policy));
+    const bool leavesTheDock =
+        m_policy == platform::ActivationPolicy::Regular && policy != platform::ActivationPolicy::Regular;
     m_policy = policy;
     platform::RunningApplication current = m_workspace.currentApplication();
     current.activationPolicy = policy;
     m_workspace.setCurrentApplication(current);
+    // The program leaves the Dock once its last window has closed: the desktop gives the front
+    // back to the application that had it before.
+    if (leavesTheDock)
+        m_workspace.passFrontOn(current.processID);
     return true;
 }
 
@@ -36,7 +42,7 @@ void SimApplication::activate(bool ignoringOtherApps)
     const auto front = m_workspace.frontmostApplication();
     const auto self = m_workspace.currentApplication().processID;
     if (ignoringOtherApps || !front || front->processID == self)
-        m_workspace.setFrontmost(self);
+        m_workspace.bringForward(self);
 }
 
 void SimApplication::setApplicationIconImage(const QImage& image)

@@ -14,8 +14,9 @@ class SimWorkspace;
 
 /// This program as an application of the simulated desktop. It is active exactly while the
 /// workspace has this program's process in front, so activating it through the workspace and
-/// through `activate` agree. Records "activation-policy <policy>" (every call, changed or not),
-/// "activate-app" or "activate-app ignoring-other-apps", and "application-icon <w>x<h>".
+/// through `activate` agree. Turning from a regular application into an accessory while in
+/// front hands the front back to the application that had it before. Records "activation-policy <policy>" (every call,
+/// changed or not), "activate-app" or "activate-app ignoring-other-apps", and "application-icon <w>x<h>".
 ///
 /// For the demo it can mirror the icon onto the host desktop's windows.
 class SimApplication final : public platform::Application {

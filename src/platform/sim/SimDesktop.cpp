@@ -17,14 +17,14 @@
 namespace quillora::sim {
 
 SimDesktop::SimDesktop()
-    : m_workspace(m_recorder),
-      m_urlOpener(m_recorder),
+    : m_workspace(m_recorder, m_changeLog),
+      m_urlOpener(m_recorder, m_workspace, m_changeLog),
       m_loginItems(m_recorder),
       m_processes(m_recorder, m_permissions),
       m_hotKeys(m_recorder),
       m_fileManager(m_recorder),
       m_windowServer(m_recorder, m_permissions),
-      m_accessibility(m_recorder, m_permissions, m_workspace, m_windowServer),
+      m_accessibility(m_recorder, m_changeLog, m_permissions, m_workspace, m_windowServer),
       m_updater(m_recorder),
       m_application(m_recorder, m_workspace),
       m_statusItem(m_recorder),
@@ -33,7 +33,7 @@ SimDesktop::SimDesktop()
       m_globalEventMonitors(m_recorder),
       m_appleEvents(m_recorder, m_workspace),
       m_haptics(m_recorder),
-      m_mediaKeys(m_recorder),
+      m_mediaKeys(m_recorder, m_changeLog),
       m_systemSettings(m_workspace, m_windowServer, m_displays)
 {
     m_urlOpener.setOpenHandler([this](const QUrl& url) { m_systemSettings.open(url); });
@@ -74,6 +74,36 @@ void SimDesktop::setMirrorsToHost(bool mirrors)
 }
 
 SimDesktop::~SimDesktop() = default;
+
+void SimDesktop::runAsDemo(Scheduler& scheduler)
+{
+    m_changeLog.start(scheduler);
+    // A quit is asked for on the program's side and happens a moment later, as on the desktop,
+    // unless the desktop has gone meanwhile.
+    std::weak_ptr<bool> alive = m_alive;
+    m_workspace.setTerminateRequestHandler([this, alive, &scheduler](platform::ProcessID pid) {
+        scheduler.post([this, alive, pid] {
+            if (alive.lock())
+                quitApplication(pid);
+        });
+    });
+}
+
+void SimDesktop::quitApplication(platform::ProcessID pid)
+{
+    {
+        // A browser's windows no longer follow its scripting; those of a web app go with the app.
+        QMutexLocker lock(&m_shownMutex);
+        const QList<SimAccessibility::NodeID> own = m_accessibility.windows(pid);
+        m_shownBrowserWindows.removeIf([&](const ShownBrowserWindow& shown) {
+            return shown.browser->processID() == pid || own.contains(shown.window.element);
+        });
+    }
+    for (const SimAccessibility::NodeID window : m_accessibility.windows(pid))
+        m_accessibility.closeWindow(window);
+    m_windowServer.removeWindows(pid);
+    m_workspace.quit(pid);
+}
 
 platform::ProcessID SimDesktop::launchRegularApplication(const QString& bundleIdentifier, const QString& name,
                                                          const QString& bundlePath)
@@ -116,7 +146,7 @@ SimSpotify& SimDesktop::launchSpotify()
     helper.activationPolicy = platform::ActivationPolicy::Prohibited;
     const auto helperPid = m_workspace.launch(helper);
 
-    auto player = std::make_shared<SimSpotify>(pid, helperPid, m_audioProcesses);
+    auto player = std::make_shared<SimSpotify>(pid, helperPid, m_audioProcesses, m_changeLog);
     m_appleEvents.addTarget(pid, player);
     return *player;
 }
@@ -534,8 +564,10 @@ bool SimDesktop::loadScenario(const QString& path, QString* error)
             m_accessibility.openWindow(pid, spec);
         }
     }
-    if (front != 0)
+    if (front != 0) {
+        m_windowServer.bringApplicationToFront(front);
         m_workspace.setFrontmost(front);
+    }
 
     const QJsonObject perms = root.value(QLatin1String("permissions")).toObject();
     m_permissions.setAccessibility(perms.value(QLatin1String("accessibility")).toBool(true));

@@ -6,6 +6,7 @@
 #include "platform/sim/SimApplication.h"
 #include "platform/sim/SimAudioProcesses.h"
 #include "platform/sim/SimBrowser.h"
+#include "platform/sim/SimChangeLog.h"
 #include "platform/sim/SimDisplays.h"
 #include "platform/sim/SimDistributedNotifications.h"
 #include "platform/sim/SimEventTaps.h"
@@ -38,6 +39,8 @@
 #include <QList>
 #include <QMutex>
 #include <QString>
+
+#include <memory>
 
 namespace quillora::sim {
 
@@ -74,6 +77,11 @@ public:
 
     /// Shows the program's status item and icon on the host desktop as well (the demo).
     void setMirrorsToHost(bool mirrors);
+    /// The desktop of the demo, from now on: every change the program makes is written to the
+    /// log (`changeLog`), and an application the program asks to quit quits on the next turn of
+    /// `scheduler`, its windows with it. `scheduler` outlives the desktop.
+    void runAsDemo(Scheduler& scheduler);
+    SimChangeLog& changeLog() { return m_changeLog; }
     SimEventTaps& eventTaps() { return m_eventTaps; }
     SimSystemSound& systemSound() { return m_systemSound; }
     SimInputSources& inputSources() { return m_inputSources; }
@@ -134,7 +142,8 @@ public:
     static void addStandardScreen(SimDisplays& displays);
 
     /// Loads a scenario from a JSON file (see resources/demo/scenario.json). Relative paths in the
-    /// file are taken from the file's folder. A running application may list its "windows"
+    /// file are taken from the file's folder. The "frontmost" application comes to the front with
+    /// its windows above all others. A running application may list its "windows"
     /// ("title", "frame" as [x, y, width, height], "subrole", "document", "identifier",
     /// "minimized", "onAnotherSpace"). A running browser ("browser": "safari" or "chromium") is
     /// scriptable instead: each of its windows has "frame", "tabs" ("title", "url", "color",
@@ -166,10 +175,14 @@ private:
     /// Brings the desktop's windows of `browser` in line with its scripted windows. Any thread.
     void followBrowser(const SimBrowser& browser);
 
+    /// The application quits with every window it showed.
+    void quitApplication(platform::ProcessID pid);
+
     platform::ProcessID launchRegularApplication(const QString& bundleIdentifier, const QString& name,
                                                  const QString& bundlePath = {});
 
     SimRecorder m_recorder;
+    SimChangeLog m_changeLog;
     SimWorkspace m_workspace;
     SimDisplays m_displays;
     SimPermissions m_permissions;
@@ -204,6 +217,8 @@ private:
     QMutex m_shownMutex;
     QList<ShownBrowserWindow> m_shownBrowserWindows;
     platform::Platform m_platform;
+    /// Expires with the desktop, for the work it left on the scheduler.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace quillora::sim

@@ -1,10 +1,39 @@
 #include "platform/sim/SimMediaKeys.h"
 
+#include "platform/sim/SimChangeLog.h"
 #include "platform/sim/SimRecorder.h"
 
 #include <QThread>
 
+#include <algorithm>
+#include <cmath>
+
 namespace quillora::sim {
+
+namespace {
+
+constexpr int steps = 16;
+// The auxiliary control buttons' key types, and the key state of a press, in data1.
+constexpr qint64 soundUp = 0;
+constexpr qint64 soundDown = 1;
+constexpr qint64 brightnessUp = 2;
+constexpr qint64 brightnessDown = 3;
+constexpr qint64 play = 16;
+constexpr qint64 next = 17;
+constexpr qint64 previous = 18;
+constexpr qint64 keyDown = 0x0A;
+
+QString percent(int sixteenths)
+{
+    return QStringLiteral("%1%").arg(std::lround(sixteenths * 100.0 / steps));
+}
+
+int sixteenthsOf(double level)
+{
+    return int(std::lround(std::clamp(std::isfinite(level) ? level : 0.0, 0.0, 1.0) * steps));
+}
+
+} // namespace
 
 std::optional<platform::MediaKeys::SystemDefinedEvent>
 SimMediaKeys::makeEvent(const SystemDefinedEvent& description) const
@@ -17,11 +46,69 @@ SimMediaKeys::makeEvent(const SystemDefinedEvent& description) const
 
 void SimMediaKeys::postToHIDTap(const SystemDefinedEvent& event)
 {
+    QString change;
     {
         const QMutexLocker locker(&m_mutex);
         m_posted.append({event, QThread::currentThread()});
+        change = actOnLocked(event);
     }
     m_recorder.record(describe(event));
+    if (!change.isEmpty())
+        m_changeLog.note(change);
+}
+
+QString SimMediaKeys::actOnLocked(const SystemDefinedEvent& event)
+{
+    if (event.type != systemDefinedType || event.subtype != auxiliaryControlButtons
+        || ((event.data1 >> 8) & 0xFF) != keyDown)
+        return {};
+    const auto step = [](int& level, int by) { level = std::clamp(level + by, 0, steps); };
+    switch ((event.data1 >> 16) & 0xFFFF) {
+    case soundUp:
+        step(m_volume, 1);
+        return QStringLiteral("Volume up: ") + percent(m_volume);
+    case soundDown:
+        step(m_volume, -1);
+        return QStringLiteral("Volume down: ") + percent(m_volume);
+    case brightnessUp:
+        step(m_brightness, 1);
+        return QStringLiteral("Brightness up: ") + percent(m_brightness);
+    case brightnessDown:
+        step(m_brightness, -1);
+        return QStringLiteral("Brightness down: ") + percent(m_brightness);
+    case play:
+        return QStringLiteral("Media key: play/pause");
+    case next:
+        return QStringLiteral("Media key: next track");
+    case previous:
+        return QStringLiteral("Media key: previous track");
+    default:
+        return {};
+    }
+}
+
+double SimMediaKeys::volume() const
+{
+    const QMutexLocker locker(&m_mutex);
+    return double(m_volume) / steps;
+}
+
+double SimMediaKeys::brightness() const
+{
+    const QMutexLocker locker(&m_mutex);
+    return double(m_brightness) / steps;
+}
+
+void SimMediaKeys::setVolume(double volume)
+{
+    const QMutexLocker locker(&m_mutex);
+    m_volume = sixteenthsOf(volume);
+}
+
+void SimMediaKeys::setBrightness(double brightness)
+{
+    const QMutexLocker locker(&m_mutex);
+    m_brightness = sixteenthsOf(brightness);
 }
 
 QString SimMediaKeys::describe(const SystemDefinedEvent& event)

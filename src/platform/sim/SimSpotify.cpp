@@ -1,15 +1,18 @@
 #include "platform/sim/SimSpotify.h"
 
 #include "platform/sim/SimAudioProcesses.h"
+#include "platform/sim/SimChangeLog.h"
 
 namespace quillora::sim {
 
 using platform::fourCharCode;
 
-SimSpotify::SimSpotify(platform::ProcessID pid, platform::ProcessID helperPid, SimAudioProcesses& audio)
+SimSpotify::SimSpotify(platform::ProcessID pid, platform::ProcessID helperPid, SimAudioProcesses& audio,
+                       SimChangeLog& changeLog)
     : m_pid(pid),
       m_helperPid(helperPid),
-      m_audio(audio)
+      m_audio(audio),
+      m_changeLog(changeLog)
 { }
 
 platform::AppleEvents::Event SimSpotify::handle(const platform::AppleEvents::Event& event)
@@ -30,6 +33,11 @@ platform::AppleEvents::Event SimSpotify::handle(const platform::AppleEvents::Eve
         playing = m_playing;
     }
     m_audio.setPlaying(m_helperPid, playing);
+    const QString command = event.eventID == fourCharCode("PlPs") ? QStringLiteral("play/pause")
+        : event.eventID == fourCharCode("Next")                   ? QStringLiteral("next track")
+                                                                  : QStringLiteral("previous track");
+    m_changeLog.note(
+        QStringLiteral("Spotify %1: %2").arg(command, playing ? QStringLiteral("playing") : QStringLiteral("paused")));
     return reply();
 }
 

@@ -9,15 +9,18 @@
 namespace quillora::sim {
 
 class SimAudioProcesses;
+class SimChangeLog;
 
 /// A music player scriptable with the events of class "spfy": "PlPs" toggles playback, "Next"
 /// and "Prev" change the track. Its sound comes from a helper process inside its bundle, which
-/// plays while the player plays. Any other event is answered "errn" -1708.
+/// plays while the player plays. Any other event is answered "errn" -1708. Each command carried
+/// out is written to the change log.
 class SimSpotify final : public SimAppleEventTarget {
 public:
     static constexpr const char* bundleIdentifier = "com.spotify.client";
 
-    SimSpotify(platform::ProcessID pid, platform::ProcessID helperPid, SimAudioProcesses& audio);
+    SimSpotify(platform::ProcessID pid, platform::ProcessID helperPid, SimAudioProcesses& audio,
+               SimChangeLog& changeLog);
 
     platform::AppleEvents::Event handle(const platform::AppleEvents::Event& event) override;
 
@@ -31,6 +34,7 @@ private:
     const platform::ProcessID m_pid;
     const platform::ProcessID m_helperPid;
     SimAudioProcesses& m_audio;
+    SimChangeLog& m_changeLog;
     mutable QMutex m_mutex;
     bool m_playing = false;
     QStringList m_commands;

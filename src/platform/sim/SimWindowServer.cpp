@@ -250,12 +250,20 @@ bool SimWindowServer::updateWindow(quint32 number, const std::function<void(Wind
     return true;
 }
 
-void SimWindowServer::bringToFront(quint32 number)
+bool SimWindowServer::bringToFront(quint32 number)
 {
     QMutexLocker lock(&m_mutex);
     const int index = indexOf(number);
-    if (index > 0)
-        m_windows.move(index, 0);
+    if (index <= 0)
+        return false;
+    m_windows.move(index, 0);
+    return true;
+}
+
+void SimWindowServer::bringApplicationToFront(platform::ProcessID pid)
+{
+    QMutexLocker lock(&m_mutex);
+    std::stable_partition(m_windows.begin(), m_windows.end(), [pid](const Window& w) { return w.ownerPID == pid; });
 }
 
 void SimWindowServer::setOnscreen(quint32 number, bool onscreen)

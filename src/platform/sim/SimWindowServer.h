@@ -75,7 +75,11 @@ public:
     /// Front to back.
     QList<Window> windows() const;
     bool updateWindow(quint32 number, const std::function<void(Window&)>& change);
-    void bringToFront(quint32 number);
+    /// Returns whether the window moved (it was listed, behind another).
+    bool bringToFront(quint32 number);
+    /// Moves the windows of `pid` in front of all others, keeping their order among themselves,
+    /// as the desktop stacks the windows of the application in front.
+    void bringApplicationToFront(platform::ProcessID pid);
     void setOnscreen(quint32 number, bool onscreen);
     void setBounds(quint32 number, const QRectF& bounds);
     void setImage(quint32 number, const QImage& image);

@@ -1,5 +1,6 @@
 #include "platform/sim/SimWorkspace.h"
 
+#include "platform/sim/SimChangeLog.h"
 #include "platform/sim/SimRecorder.h"
 
 #include "base/PropertyList.h"
@@ -17,9 +18,10 @@
 
 namespace quillora::sim {
 
-SimWorkspace::SimWorkspace(SimRecorder& recorder, QObject* parent)
+SimWorkspace::SimWorkspace(SimRecorder& recorder, SimChangeLog& changeLog, QObject* parent)
     : platform::Workspace(parent),
-      m_recorder(recorder)
+      m_recorder(recorder),
+      m_changeLog(changeLog)
 {
     m_current.processID = static_cast<platform::ProcessID>(QCoreApplication::applicationPid());
     m_current.bundleIdentifier = QStringLiteral("com.dravo.quillora");
@@ -113,12 +115,24 @@ void SimWorkspace::markTerminated(platform::ProcessID pid)
             app.isTerminated = true;
 }
 
+void SimWorkspace::setFrontmostLocked(platform::ProcessID pid)
+{
+    if (m_frontmost != 0 && m_frontmost != pid) {
+        m_earlierFront.removeAll(m_frontmost);
+        m_earlierFront.prepend(m_frontmost);
+        // Far enough back for any desktop's switching; the rest is forgotten.
+        if (m_earlierFront.size() > 64)
+            m_earlierFront.removeLast();
+    }
+    m_frontmost = pid;
+}
+
 void SimWorkspace::setFrontmost(platform::ProcessID pid)
 {
     std::optional<platform::RunningApplication> front;
     {
         QMutexLocker lock(&m_mutex);
-        m_frontmost = pid;
+        setFrontmostLocked(pid);
         front = frontmostLocked();
     }
     if (front)
@@ -129,9 +143,79 @@ void SimWorkspace::setFrontmostWithoutApplication(platform::ProcessID pid)
 {
     {
         QMutexLocker lock(&m_mutex);
-        m_frontmost = pid;
+        setFrontmostLocked(pid);
     }
     Q_EMIT didActivateApplication(platform::RunningApplication{});
+}
+
+void SimWorkspace::bringForward(platform::ProcessID pid)
+{
+    std::optional<platform::RunningApplication> application;
+    bool changed = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        changed = m_frontmost != pid;
+        application = runningLocked(pid);
+    }
+    setFrontmost(pid);
+    if (changed && application)
+        m_changeLog.note(QStringLiteral("Activated ") + application->localizedName);
+}
+
+std::optional<platform::ProcessID> SimWorkspace::previousFrontLocked(platform::ProcessID excluding) const
+{
+    for (const platform::ProcessID pid : m_earlierFront) {
+        if (pid == excluding)
+            continue;
+        const auto app = runningLocked(pid);
+        if (app && !app->isTerminated && !app->isHidden && app->activationPolicy == platform::ActivationPolicy::Regular)
+            return pid;
+    }
+    return std::nullopt;
+}
+
+void SimWorkspace::passFrontOn(platform::ProcessID pid)
+{
+    std::optional<platform::ProcessID> previous;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_frontmost != pid)
+            return;
+        previous = previousFrontLocked(pid);
+    }
+    if (previous)
+        bringForward(*previous);
+}
+
+void SimWorkspace::quit(platform::ProcessID pid)
+{
+    std::optional<platform::RunningApplication> app;
+    bool wasFront = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        // The program itself ends through its own process, not here.
+        if (pid != m_current.processID)
+            app = runningLocked(pid);
+        wasFront = m_frontmost == pid;
+    }
+    if (!app)
+        return;
+    terminate(pid);
+    m_changeLog.note(QStringLiteral("Quit ") + app->localizedName);
+    std::optional<platform::ProcessID> previous;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (wasFront && m_frontmost == 0)
+            previous = previousFrontLocked(pid);
+    }
+    if (previous)
+        bringForward(*previous);
+}
+
+void SimWorkspace::setTerminateRequestHandler(std::function<void(platform::ProcessID)> handler)
+{
+    QMutexLocker lock(&m_mutex);
+    m_terminateRequestHandler = std::move(handler);
 }
 
 void SimWorkspace::setCurrentApplication(const platform::RunningApplication& app)
@@ -244,7 +328,7 @@ QImage readIconFile(const QString& path)
 void SimWorkspace::activateCurrentApplication()
 {
     m_recorder.record(QStringLiteral("activate-self"));
-    setFrontmost(m_current.processID);
+    bringForward(currentApplication().processID);
 }
 
 void SimWorkspace::yieldActivation(platform::ProcessID target)
@@ -265,7 +349,7 @@ bool SimWorkspace::activateApplicationFrom(platform::ProcessID target, platform:
         if (!runningLocked(target))
             return false;
     }
-    setFrontmost(target);
+    bringForward(target);
     return true;
 }
 
@@ -277,7 +361,7 @@ bool SimWorkspace::activateApplication(platform::ProcessID target, platform::Act
         if (m_refusedActivation.contains(target) || !runningLocked(target))
             return false;
     }
-    setFrontmost(target);
+    bringForward(target);
     return true;
 }
 
@@ -301,18 +385,26 @@ void SimWorkspace::openApplication(const QString& bundlePath, const platform::Op
                                    OpenApplicationCompletion completion)
 {
     m_recorder.record(QStringLiteral("open-application ") + bundlePath + u' ' + platform::toString(configuration));
+    Opened opened = openBundle(bundlePath, configuration);
+    if (!completion)
+        return;
+    if (!m_completesOnWorker) {
+        completion(std::move(opened.application), std::move(opened.error));
+        return;
+    }
+    QMutexLocker lock(&m_workersMutex);
+    m_workers.emplace_back([completion = std::move(completion), opened = std::move(opened)] {
+        completion(opened.application, opened.error);
+    });
+}
+
+SimWorkspace::Opened SimWorkspace::openBundle(const QString& bundlePath,
+                                              const platform::OpenConfiguration& configuration)
+{
     const QString clean = cleanBundlePath(bundlePath);
-    auto finish = [&](std::optional<platform::RunningApplication> application,
-                      std::optional<platform::FileError> error) {
-        if (!completion)
-            return;
-        if (!m_completesOnWorker) {
-            completion(std::move(application), std::move(error));
-            return;
-        }
-        QMutexLocker lock(&m_workersMutex);
-        m_workers.emplace_back([completion = std::move(completion), application = std::move(application),
-                                error = std::move(error)] { completion(application, error); });
+    const auto fail = [&](const platform::FileError& error) {
+        m_changeLog.note(QStringLiteral("Could not open %1: %2").arg(clean, error.message));
+        return Opened{std::nullopt, error};
     };
     std::optional<platform::FileError> failure;
     std::optional<platform::RunningApplication> running;
@@ -320,8 +412,6 @@ void SimWorkspace::openApplication(const QString& bundlePath, const platform::Op
         QMutexLocker lock(&m_mutex);
         if (const auto it = m_openFailures.constFind(clean); it != m_openFailures.cend())
             failure = *it;
-        else
-            failure.reset();
         if (!configuration.createsNewApplicationInstance)
             for (const auto& app : std::as_const(m_apps))
                 if (!app.isTerminated && !app.bundlePath.isEmpty() && cleanBundlePath(app.bundlePath) == clean) {
@@ -330,38 +420,50 @@ void SimWorkspace::openApplication(const QString& bundlePath, const platform::Op
                 }
     }
     if (failure)
-        return finish(std::nullopt, *failure);
+        return fail(*failure);
     if (running) {
         if (configuration.activates)
-            setFrontmost(running->processID);
-        return finish(running, std::nullopt);
+            bringForward(running->processID);
+        return Opened{running, std::nullopt};
     }
     if (!QFileInfo(clean).isDir())
-        return finish(std::nullopt, platform::FileError{ENOENT, QString::fromLocal8Bit(std::strerror(ENOENT))});
+        return fail(platform::FileError{ENOENT, QString::fromLocal8Bit(std::strerror(ENOENT))});
+    // Without a readable Info.plist the desktop cannot tell what to launch.
+    const std::optional<QVariantMap> info = PropertyList::bundleInfo(clean);
+    if (!info)
+        return fail(
+            platform::FileError{ENOEXEC, QStringLiteral("The application is damaged: its Info.plist cannot be read")});
 
     platform::RunningApplication app;
-    const QVariantMap info = PropertyList::bundleInfo(clean).value_or(QVariantMap());
-    app.bundleIdentifier = info.value(QStringLiteral("CFBundleIdentifier")).toString();
-    app.localizedName = info.value(QStringLiteral("CFBundleDisplayName")).toString();
+    app.bundleIdentifier = info->value(QStringLiteral("CFBundleIdentifier")).toString();
+    app.localizedName = info->value(QStringLiteral("CFBundleDisplayName")).toString();
     if (app.localizedName.isEmpty())
-        app.localizedName = info.value(QStringLiteral("CFBundleName")).toString();
+        app.localizedName = info->value(QStringLiteral("CFBundleName")).toString();
     if (app.localizedName.isEmpty())
         app.localizedName = QFileInfo(clean).completeBaseName();
     app.bundlePath = clean;
     app.processID = launch(app);
+    m_changeLog.note(QStringLiteral("Launched ") + app.localizedName);
     if (configuration.activates)
-        setFrontmost(app.processID);
-    finish(app, std::nullopt);
+        bringForward(app.processID);
+    return Opened{app, std::nullopt};
 }
 
 bool SimWorkspace::terminateApplication(platform::ProcessID target)
 {
     m_recorder.record(QStringLiteral("terminate-request %1").arg(target));
-    QMutexLocker lock(&m_mutex);
-    for (const auto& app : std::as_const(m_apps))
-        if (app.processID == target)
-            return !app.isTerminated;
-    return false;
+    std::function<void(platform::ProcessID)> handler;
+    bool accepted = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (const auto& app : std::as_const(m_apps))
+            if (app.processID == target)
+                accepted = !app.isTerminated;
+        handler = m_terminateRequestHandler;
+    }
+    if (accepted && handler)
+        handler(target);
+    return accepted;
 }
 
 void SimWorkspace::activateFileViewerSelecting(const QStringList& paths)

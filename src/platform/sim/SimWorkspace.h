@@ -7,11 +7,13 @@
 #include <QSet>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
 namespace quillora::sim {
 
+class SimChangeLog;
 class SimRecorder;
 
 /// Running applications of the simulated desktop. Scenario calls change them and emit the
@@ -19,9 +21,11 @@ class SimRecorder;
 /// ("activate 512 all-windows", "activate-from 512 100 all-windows", "yield-activation 512",
 /// "activate-self", "open-application <path> <options>", "terminate-request 512",
 /// "reveal <path>", "icon <path>"). A terminate request only asks: the application quits when
-/// the scenario says so (`terminate`). An open launches or brings forward at once; its
+/// the scenario says so (`terminate`), or as the terminate-request handler has it (the demo's
+/// desktop quits it). An open launches or brings forward at once; its
 /// completion runs before `openApplication` returns, or on a worker thread of its own when the
-/// scenario asks for that (`setCompletesOnWorkerThread`).
+/// scenario asks for that (`setCompletesOnWorkerThread`). What the program's requests change
+/// (a launch, an activation, a quit) is written to the change log.
 ///
 /// The running applications are read from any thread (the window listing runs on the
 /// switchers' work queues, and the simulated Accessibility asks here on whichever thread calls
@@ -29,7 +33,7 @@ class SimRecorder;
 class SimWorkspace final : public platform::Workspace {
     Q_OBJECT
 public:
-    explicit SimWorkspace(SimRecorder& recorder, QObject* parent = nullptr);
+    SimWorkspace(SimRecorder& recorder, SimChangeLog& changeLog, QObject* parent = nullptr);
     /// Waits for completions still running on worker threads.
     ~SimWorkspace() override;
 
@@ -52,10 +56,37 @@ public:
     QImage genericApplicationIcon() const override;
     bool accessibilityDisplayShouldReduceMotion() const override { return m_reduceMotion.load(); }
 
+    /// The result of opening an application bundle: the application, or why it did not open.
+    struct Opened {
+        std::optional<platform::RunningApplication> application;
+        std::optional<platform::FileError> error;
+    };
+    /// What the desktop's open does with the application bundle at `bundlePath`, whether the
+    /// program asked through `openApplication` or opened the bundle's URL: a running copy comes
+    /// forward (unless a new instance is asked for); otherwise the bundle is launched from its
+    /// Info.plist and comes forward (when the configuration activates). A bundle that is not
+    /// there, or whose Info.plist cannot be read (a damaged one), fails, as does one the scenario
+    /// makes fail. Records nothing; the change log tells what happened.
+    Opened openBundle(const QString& bundlePath, const platform::OpenConfiguration& configuration);
+    /// The program's request brought `pid` to the front: as `setFrontmost`, and written to the
+    /// change log when the front changed.
+    void bringForward(platform::ProcessID pid);
+    /// `pid`, in front, no longer takes part in activation (an application that turned into an
+    /// accessory and shows no window): the desktop brings back the application that was in front
+    /// before it, announcing the activation. Nothing when `pid` is not in front or no earlier
+    /// application is left.
+    void passFrontOn(platform::ProcessID pid);
+
     // Scenario API.
     /// Adds a running application; a zero process id is replaced by a fresh one. Returns the pid.
     platform::ProcessID launch(platform::RunningApplication app);
     void terminate(platform::ProcessID pid);
+    /// The application quits at the program's request: it goes as with `terminate`, the change
+    /// log says so, and when it was in front the application in front before it comes back.
+    void quit(platform::ProcessID pid);
+    /// Runs for every terminate request the desktop accepts, on the requesting thread (the demo
+    /// quits the application then); without one a request only asks.
+    void setTerminateRequestHandler(std::function<void(platform::ProcessID)> handler);
     /// The application has quit but the desktop still lists it, flagged terminated (the moment
     /// between its end and the list's update). Nothing is announced; `terminate` removes it.
     void markTerminated(platform::ProcessID pid);
@@ -89,11 +120,20 @@ public:
 private:
     std::optional<platform::RunningApplication> frontmostLocked() const;
     std::optional<platform::RunningApplication> runningLocked(platform::ProcessID pid) const;
+    /// The most recent application in front before, other than `excluding`, that can be
+    /// activated still (running, regular, not hidden).
+    std::optional<platform::ProcessID> previousFrontLocked(platform::ProcessID excluding) const;
+    /// Makes `pid` the frontmost application and remembers the one it replaces.
+    void setFrontmostLocked(platform::ProcessID pid);
 
     SimRecorder& m_recorder;
+    SimChangeLog& m_changeLog;
     mutable QMutex m_mutex; // guards everything below but the two atomics
     QList<platform::RunningApplication> m_apps;
     platform::ProcessID m_frontmost = 0;
+    /// The applications in front before the current one, the latest first, each once.
+    QList<platform::ProcessID> m_earlierFront;
+    std::function<void(platform::ProcessID)> m_terminateRequestHandler;
     platform::ProcessID m_nextPid = 500;
     platform::RunningApplication m_current;
     std::atomic<bool> m_cooperative{true};

@@ -1,0 +1,225 @@
+#include "base/ManualScheduler.h"
+#include "controls/SystemMediaKey.h"
+#include "platform/sim/SimDesktop.h"
+#include "support/BundleFixture.h"
+#include "support/CategoryLog.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace quillora;
+using platform::AccessibilityError;
+using Action = SystemMediaKey::Action;
+
+namespace {
+
+// The demo's desktop with three regular applications, Notes in front after Mail, and the change
+// log collected.
+struct Demo {
+    Demo()
+    {
+        sim::SimDesktop::addStandardScreen(desktop.displays());
+        mail = launch(QStringLiteral("Mail"));
+        notes = launch(QStringLiteral("Notes"));
+        maps = launch(QStringLiteral("Maps"));
+        workspace().setFrontmost(mail);
+        workspace().setFrontmost(notes);
+        desktop.runAsDemo(scheduler);
+    }
+
+    platform::ProcessID launch(const QString& name)
+    {
+        platform::RunningApplication app;
+        app.localizedName = name;
+        app.bundleIdentifier = QStringLiteral("com.example.") + name.toLower();
+        app.activationPolicy = platform::ActivationPolicy::Regular;
+        return workspace().launch(app);
+    }
+    sim::SimWorkspace& workspace() { return desktop.workspace(); }
+    platform::ProcessID front()
+    {
+        return workspace().frontmostApplication().value_or(platform::RunningApplication{}).processID;
+    }
+
+    ManualScheduler scheduler;
+    sim::SimDesktop desktop;
+    test::CategoryLog log{"Quillora.Demo.Desktop"};
+    platform::ProcessID mail = 0;
+    platform::ProcessID notes = 0;
+    platform::ProcessID maps = 0;
+};
+
+} // namespace
+
+// What the program changes on the demo's desktop shows in the log, one line per change, and the
+// desktop answers as the real one does where the program relies on it.
+class TestSimDesktopChanges : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void applicationsLaunchedActivatedAndQuit()
+    {
+        Demo d;
+        test::BundleFixture bundles;
+        const QString timer = bundles.addApp(QStringLiteral("Zen Timer.app"), QStringLiteral("com.example.zentimer"),
+                                             QStringLiteral("Zen Timer"));
+        QVERIFY(d.workspace().activateApplication(d.maps, platform::ActivationOptions{}));
+        QVERIFY(d.workspace().activateApplication(d.maps, platform::ActivationOptions{})); // in front already
+        std::optional<platform::RunningApplication> launched;
+        d.workspace().openApplication(timer, platform::OpenConfiguration{},
+                                      [&](auto application, auto) { launched = application; });
+        QVERIFY(launched);
+        QCOMPARE(d.front(), launched->processID);
+
+        // A quit asked for happens on the next turn; the application in front before comes back.
+        d.desktop.accessibility().openWindow(launched->processID, {});
+        QSignalSpy terminations(&d.workspace(), &platform::Workspace::didTerminateApplication);
+        QVERIFY(d.workspace().terminateApplication(launched->processID));
+        QCOMPARE(terminations.size(), 0);
+        d.scheduler.runPending();
+        QCOMPARE(terminations.size(), 1);
+        QVERIFY(!d.workspace().runningApplication(launched->processID));
+        QVERIFY(d.desktop.windowServer().windows().isEmpty());
+        QCOMPARE(d.front(), d.maps);
+        QCOMPARE(d.log.lines(),
+                 (QStringList{"Activated Maps", "Launched Zen Timer", "Activated Zen Timer", "Quit Zen Timer",
+                              "Activated Maps"}));
+    }
+
+    void silentUntilTheDemoStartsIt()
+    {
+        sim::SimDesktop desktop;
+        test::CategoryLog log("Quillora.Demo.Desktop");
+        platform::RunningApplication app;
+        app.localizedName = QStringLiteral("Mail");
+        const auto mail = desktop.workspace().launch(app);
+        QVERIFY(desktop.workspace().activateApplication(mail, platform::ActivationOptions{}));
+        QVERIFY(desktop.workspace().terminateApplication(mail));
+        QVERIFY(desktop.workspace().runningApplication(mail)); // only asked
+        QCOMPARE(log.lines(), QStringList());
+    }
+
+    // The program leaving the Dock while in front (its last window closed) hands the front back
+    // to the application that had it before, skipping those that went meanwhile.
+    void turningIntoAnAccessoryHandsTheFrontBack_data()
+    {
+        QTest::addColumn<bool>("inFront");
+        QTest::addColumn<bool>("notesQuits");
+        QTest::addColumn<QString>("expected"); // the application in front afterwards
+        QTest::newRow("in front") << true << false << "Notes";
+        QTest::newRow("the one before has quit") << true << true << "Mail";
+        QTest::newRow("not in front") << false << false << "Maps";
+    }
+
+    void turningIntoAnAccessoryHandsTheFrontBack()
+    {
+        QFETCH(bool, inFront);
+        QFETCH(bool, notesQuits);
+        QFETCH(QString, expected);
+        Demo d;
+        platform::Application& program = *d.desktop.platform().application;
+        program.setActivationPolicy(platform::ActivationPolicy::Regular);
+        program.activate(true);
+        if (notesQuits)
+            d.workspace().terminate(d.notes);
+        if (!inFront)
+            d.workspace().setFrontmost(d.maps);
+        QSignalSpy activations(&d.workspace(), &platform::Workspace::didActivateApplication);
+        program.setActivationPolicy(platform::ActivationPolicy::Accessory);
+        QCOMPARE(d.workspace().frontmostApplication()->localizedName, expected);
+        QCOMPARE(activations.size(), inFront ? 1 : 0);
+        QVERIFY(!program.isActive());
+    }
+
+    void windowsRaisedMovedAndResized()
+    {
+        Demo d;
+        sim::SimAccessibility& ax = d.desktop.accessibility();
+        sim::SimAccessibility::WindowSpec spec;
+        spec.title = QStringLiteral("Inbox");
+        spec.frame = QRectF(100, 100, 800, 600);
+        const auto inbox = ax.element(ax.openWindow(d.mail, spec).element);
+        spec.title = QStringLiteral("Drafts");
+        const auto drafts = ax.element(ax.openWindow(d.mail, spec).element);
+        const auto set = [&](const platform::AccessibilityElement& window, const char* attribute, QVariant value) {
+            QCOMPARE(ax.setAttributeValue(window, QLatin1String(attribute), value), AccessibilityError::Success);
+        };
+
+        QCOMPARE(ax.performAction(drafts, QStringLiteral("AXRaise")), AccessibilityError::Success);
+        QCOMPARE(ax.performAction(drafts, QStringLiteral("AXRaise")), AccessibilityError::Success); // in front already
+        // An animated move, frame by frame, is one change once it settles.
+        for (int step = 1; step <= 10; ++step) {
+            set(inbox, "AXPosition", QPointF(100 - step * 10, 100));
+            d.scheduler.advance(0.016);
+        }
+        QCOMPARE(d.log.lines(), QStringList{QString::fromUtf8("Raised Mail “Drafts”")});
+        d.scheduler.advance(sim::SimChangeLog::settleSeconds);
+        // A move and resize, and one back where it started (nothing changed in the end).
+        set(drafts, "AXSize", QSizeF(400, 300));
+        set(drafts, "AXPosition", QPointF(0, 37));
+        set(inbox, "AXPosition", QPointF(50, 50));
+        set(inbox, "AXPosition", QPointF(0, 100));
+        d.scheduler.advance(sim::SimChangeLog::settleSeconds);
+        QCOMPARE(d.log.lines(),
+                 (QStringList{QString::fromUtf8("Raised Mail “Drafts”"),
+                              QString::fromUtf8("Moved Mail “Inbox” to (0, 100) 800×600"),
+                              QString::fromUtf8("Moved and resized Mail “Drafts” to (0, 37) 400×300")}));
+        // A line still settling goes out before a later one.
+        d.log.clear();
+        set(inbox, "AXSize", QSizeF(700, 500));
+        QCOMPARE(ax.performAction(inbox, QStringLiteral("AXRaise")), AccessibilityError::Success);
+        QCOMPARE(d.log.lines(),
+                 (QStringList{QString::fromUtf8("Resized Mail “Inbox” to (0, 100) 700×500"),
+                              QString::fromUtf8("Raised Mail “Inbox”")}));
+    }
+
+    void volumeBrightnessAndMediaKeys_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<double>("volume");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("louder") << int(Action::louder) << 0.5 << "Volume up: 56%";
+        QTest::newRow("louder at full volume") << int(Action::louder) << 1.0 << "Volume up: 100%";
+        QTest::newRow("quieter") << int(Action::quieter) << 0.5 << "Volume down: 44%";
+        QTest::newRow("quieter when silent") << int(Action::quieter) << 0.0 << "Volume down: 0%";
+        QTest::newRow("brighter") << int(Action::brighter) << 0.5 << "Brightness up: 81%";
+        QTest::newRow("dimmer") << int(Action::dimmer) << 0.5 << "Brightness down: 69%";
+        QTest::newRow("play or pause") << int(Action::playPause) << 0.5 << "Media key: play/pause";
+        QTest::newRow("next") << int(Action::next) << 0.5 << "Media key: next track";
+        QTest::newRow("previous") << int(Action::previous) << 0.5 << "Media key: previous track";
+    }
+
+    void volumeBrightnessAndMediaKeys()
+    {
+        QFETCH(int, action);
+        QFETCH(double, volume);
+        QFETCH(QString, line);
+        Demo d;
+        sim::SimMediaKeys& keys = d.desktop.mediaKeys();
+        keys.setVolume(volume);
+        // The press and the release, as the keyboard controls post them: the press acts.
+        const auto events = SystemMediaKey::events(Action(action), keys);
+        QCOMPARE(events.size(), std::size_t(2));
+        for (const auto& event : events)
+            keys.postToHIDTap(event);
+        QCOMPARE(d.log.lines(), QStringList{line});
+    }
+
+    void spotifyCommands()
+    {
+        Demo d;
+        sim::SimSpotify& spotify = d.desktop.launchSpotify();
+        platform::AppleEvents::Event event;
+        event.eventClass = platform::fourCharCode("spfy");
+        for (const quint32 id :
+             {platform::fourCharCode("PlPs"), platform::fourCharCode("Next"), platform::fourCharCode("PlPs")}) {
+            event.eventID = id;
+            spotify.handle(event);
+        }
+        QCOMPARE(
+            d.log.lines(),
+            (QStringList{"Spotify play/pause: playing", "Spotify next track: playing", "Spotify play/pause: paused"}));
+    }
+};
+
+QTEST_MAIN(TestSimDesktopChanges)
+#include "tst_simdesktopchanges.moc"
