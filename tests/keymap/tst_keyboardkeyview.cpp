@@ -7,9 +7,11 @@
 #include "platform/sim/SimInputSources.h"
 
 #include "support/KeymapIconFixture.h"
+#include "support/ShippedInterface.h"
 
 #include <QAccessible>
 #include <QPainter>
+#include <QPointer>
 #include <QTest>
 
 #include <cmath>
@@ -487,6 +489,37 @@ private Q_SLOTS:
         inputs.transparentKeyboardFrame = true;
         f.view.setInputs(inputs);
         QVERIFY(!f.view.popover());
+    }
+
+    void popoverTakesTheInterfaceLanguagesDirection()
+    {
+        test::ShippedInterface interface;
+        KeyboardKeyView::Inputs inputs = inputsFor(letterA(), KeymapMode::favorites);
+        Fixture f(inputs);
+        f.view.move(300, 200);
+        f.view.show();
+        QPointer<QWidget> content;
+        f.view.setPicker([&] {
+            content = new QWidget;
+            content->setMinimumSize(160, 90);
+            return content.data();
+        });
+        const auto present = [&](bool presented) {
+            inputs.isPickerPresented = presented;
+            f.view.setInputs(inputs);
+        };
+        present(true);
+        QCOMPARE(content->layoutDirection(), Qt::LeftToRight);
+        present(false);
+
+        // The popover is made once for the key; it opens in the language chosen since.
+        interface.localization().setLanguage(AppLanguage::Arabic);
+        present(true);
+        QVERIFY(f.view.popover());
+        QCOMPARE(content->layoutDirection(), Qt::RightToLeft);
+        // And turns with a change made while it shows.
+        interface.localization().setLanguage(AppLanguage::EnglishUS);
+        QCOMPARE(content->layoutDirection(), Qt::LeftToRight);
     }
 };
 
