@@ -1,6 +1,8 @@
 // Cost of painting the Keymap board in a 1920 by 1080 panel at one and two pixels per point:
 // every key bound to a window (its letter, icon and title drawn), icons loaded; the whole board,
-// as a mode change or a page turn repaints it, and one key, as a hover or a press repaints it.
+// as a mode change or a page turn repaints it, and one key, as a hover or a press repaints it;
+// then one key without a binding at rest and in each frame of its hover (its cap's two looks
+// mixed).
 //
 // Usage: bench_keyboardboard [--cpu]
 // With --cpu the figures are processor time instead of time on the wall.
@@ -13,6 +15,7 @@
 #include "support/KeymapModelFixture.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QImage>
 #include <QPainter>
 
@@ -28,6 +31,13 @@ namespace {
 // The benchmarks' shared switch, set by --cpu.
 bool& processorTime = bench::processorTime;
 
+void report(const QString& label, std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    std::printf("%-48s median %6.2f ms, best %6.2f, worst %6.2f\n", qPrintable(label), times[times.size() / 2],
+                times.front(), times.back());
+}
+
 void measure(const QString& label, const std::function<void()>& paint)
 {
     for (int i = 0; i < 5; ++i)
@@ -39,9 +49,7 @@ void measure(const QString& label, const std::function<void()>& paint)
         paint();
         times.push_back(timer.milliseconds());
     }
-    std::sort(times.begin(), times.end());
-    std::printf("%-48s median %6.2f ms, best %6.2f, worst %6.2f\n", qPrintable(label), times[rounds / 2],
-                times.front(), times.back());
+    report(label, std::move(times));
 }
 
 } // namespace
@@ -83,6 +91,13 @@ int main(int argc, char** argv)
         if (spec.keyCode == 0)
             key = board.keyView(spec.id);
     const QRect keyArea = key->geometry().adjusted(-4, -4, 4, 4);
+    // A key to leave without a binding.
+    KeyboardKeyView* unbound = nullptr;
+    for (const KeyboardKeySpec& spec : x.model->layout().keys)
+        if (spec.keyCode == 1)
+            unbound = board.keyView(spec.id);
+    const QRect unboundArea = unbound->geometry().adjusted(-4, -4, 4, 4);
+    const KeymapModel::Page everyKey = x.model->windowsByKeyCode();
 
     for (const double ratio : {1.0, 2.0}) {
         const QString at = QStringLiteral(", at %1x").arg(ratio);
@@ -112,6 +127,33 @@ int main(int argc, char** argv)
         board.setKeyboardFinish(KeyboardFinish::automatic);
         measure(QStringLiteral("one key (hover)") + at,
                 [&] { board.render(&frame, keyArea.topLeft(), QRegion(keyArea), QWidget::DrawChildren); });
+        KeymapModel::Page page = everyKey;
+        page.remove(1);
+        x.model->setWindowPages({page});
+        const auto unboundKey = [&] {
+            board.render(&frame, unboundArea.topLeft(), QRegion(unboundArea), QWidget::DrawChildren);
+        };
+        measure(QStringLiteral("one key without a binding, at rest") + at, unboundKey);
+        // Frames 1/120 s apart: the pointer comes onto the key and, when its 0.1 s are over,
+        // leaves it again; only the key's repaint is timed.
+        std::vector<double> hoverFrames;
+        for (int step = 0; step < 24 * 8; ++step) {
+            if (step % 12 == 0) {
+                QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+                QEvent leave(QEvent::Leave);
+                QCoreApplication::sendEvent(unbound, step % 24 == 0 ? static_cast<QEvent*>(&enter) : &leave);
+            }
+            x.f.scheduler.advance(1.0 / 120);
+            const bench::Stopwatch timer;
+            unboundKey();
+            if (step >= 24)
+                hoverFrames.push_back(timer.milliseconds());
+        }
+        report(QStringLiteral("the same, each frame of its hover") + at, std::move(hoverFrames));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(unbound, &leave);
+        x.f.scheduler.advance(1);
+        x.model->setWindowPages({everyKey});
     }
     return 0;
 }

@@ -1,7 +1,8 @@
 // Cost of the Keymap panel's mode cross-fade in a 1920 by 1080 panel, at one and at two pixels
 // per point: from the key press to the first frame that shows the fade under way, each further frame of
-// its 0.15 s as the panel repaints it, and one whole panel in the middle of the fade. Every key
-// is bound to a window with its icon, as on a busy desktop.
+// its 0.15 s as the panel repaints it, and one whole panel in the middle of the fade; then each
+// frame of a key's 0.1 s hover under the pointer, on a key with a binding and on one without.
+// Every key is bound to a window with its icon, as on a busy desktop.
 //
 // Without arguments it runs itself once per pixel ratio (the ratio of a panel's screen is set
 // when the program starts).
@@ -12,12 +13,15 @@
 #include "KeymapBenchSupport.h"
 #include "common/UpdateController.h"
 #include "input/SettingsStore.h"
+#include "keymap/KeyboardBoardView.h"
+#include "keymap/KeyboardKeyView.h"
 #include "keymap/KeymapRootView.h"
 #include "support/KeymapIconFixture.h"
 #include "support/KeymapModelFixture.h"
 #include "support/ShippedInterface.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QEvent>
 #include <QImage>
 #include <QPaintEvent>
@@ -154,6 +158,54 @@ int runAt(const char* ratioText, int argc, char** argv)
         whole.push_back(timer.milliseconds());
     }
     report("the whole panel in the middle of the fade", whole);
+
+    // The pointer on a key and off it again, each frame of the hover as the panel repaints it:
+    // in windows mode a key with a binding, in apps mode (a few running applications) one
+    // without.
+    auto* board = root.findChild<KeyboardBoardView*>();
+    board->installEventFilter(&counter);
+    const auto hover = [&](KeymapMode mode, bool bound, const char* label) {
+        x.model->setAllowsModeAnimation(false);
+        x.model->selectMode(mode);
+        settle();
+        KeyboardKeyView* key = nullptr;
+        for (const KeyboardKeySpec& spec : x.model->layout().keys) {
+            KeyboardKeyView* view = board->keyView(spec.id);
+            if (spec.kind.kindCase() == KeyboardKeySpec::Kind::Case::printable && view
+                && view->currentAssignment().has_value() == bound) {
+                key = view;
+                break;
+            }
+        }
+        if (!key) {
+            std::printf("%-50s no such key\n", label);
+            return;
+        }
+        std::vector<double> hoverFrames;
+        for (int round = 0; round < 24; ++round) {
+            const bool warm = round >= 4;
+            const bool entering = round % 2 == 0;
+            bench::Stopwatch timer;
+            if (entering) {
+                QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+                QCoreApplication::sendEvent(key, &enter);
+            } else {
+                QEvent leave(QEvent::Leave);
+                QCoreApplication::sendEvent(key, &leave);
+            }
+            for (double t = 0; t < 0.1 + 3 * frameInterval; t += frameInterval) {
+                x.f.scheduler.advance(frameInterval);
+                counter.area = 0;
+                timer.restart();
+                QCoreApplication::processEvents();
+                if (warm && counter.area > 0)
+                    hoverFrames.push_back(timer.milliseconds());
+            }
+        }
+        report(label, hoverFrames);
+    };
+    hover(KeymapMode::windows, true, "each frame of a hover, a key with a binding");
+    hover(KeymapMode::apps, false, "each frame of a hover, a key without a binding");
     return 0;
 }
 

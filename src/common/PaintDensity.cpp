@@ -21,6 +21,9 @@
 #include <immintrin.h>
 #define QUILLORA_PIXELS_X86 1
 #endif
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace quillora {
 
@@ -262,6 +265,58 @@ bool drawCrossFadePixels(QPainter& painter, const QRegion& area, const QPointF& 
                 {r, out, outLine, under.constBits(), over.constBits(), under.bytesPerLine(), shift, weight, row});
     }
     shareOut(rows);
+    return true;
+}
+
+namespace {
+
+// One row of `mixPixels`, for `count` pixels.
+void mixRow(quint32* out, const quint32* from, const quint32* to, int count, quint32 weight)
+{
+    const quint32 rest = 256 - weight;
+    int i = 0;
+#ifdef __SSE2__
+    // Four pixels at a time, each channel widened to 16 bits: 255 × 256 and the half for
+    // rounding still fit.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i toFactor = _mm_set1_epi16(short(weight));
+    const __m128i fromFactor = _mm_set1_epi16(short(rest));
+    const __m128i half = _mm_set1_epi16(0x80);
+    const auto mixed = [&](__m128i a, __m128i b) {
+        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, fromFactor), _mm_mullo_epi16(b, toFactor));
+        return _mm_srli_epi16(_mm_add_epi16(sum, half), 8);
+    };
+    for (; i + 4 <= count; i += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
+        const __m128i low = mixed(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+        const __m128i high = mixed(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < count; ++i) {
+        const quint32 a = from[i];
+        const quint32 b = to[i];
+        const quint32 redBlue =
+            (((a & 0x00ff00ff) * rest + (b & 0x00ff00ff) * weight + 0x00800080) >> 8) & 0x00ff00ff;
+        const quint32 alphaGreen =
+            (((a >> 8) & 0x00ff00ff) * rest + ((b >> 8) & 0x00ff00ff) * weight + 0x00800080) & 0xff00ff00;
+        out[i] = redBlue | alphaGreen;
+    }
+}
+
+} // namespace
+
+bool mixPixels(QImage& out, const QImage& from, const QImage& to, int weight)
+{
+    constexpr QImage::Format premultiplied = QImage::Format_ARGB32_Premultiplied;
+    if (from.format() != premultiplied || to.format() != premultiplied || out.format() != premultiplied
+        || from.size() != to.size() || out.size() != from.size())
+        return false;
+    const quint32 w = quint32(std::clamp(weight, 0, 256));
+    for (int y = 0; y < out.height(); ++y)
+        mixRow(reinterpret_cast<quint32*>(out.scanLine(y)), reinterpret_cast<const quint32*>(from.constScanLine(y)),
+               reinterpret_cast<const quint32*>(to.constScanLine(y)), out.width(), w);
     return true;
 }
 

@@ -41,6 +41,12 @@ void drawImagePixels(QPainter& painter, const QPointF& at, const QImage& image, 
 bool drawCrossFadePixels(QPainter& painter, const QRegion& area, const QPointF& at, const QImage& under,
                          const QImage& over, double opacity);
 
+/// Writes into `out` the pixels of `from` and `to` mixed channel by channel, `to` weighted by
+/// `weight` / 256 (0 to 256) and `from` by the rest: what copying `to` at that opacity onto
+/// `from` gives, a look part way between the two whatever it is later drawn over. The three are
+/// premultiplied pictures of one size; false, leaving `out` as it was, where they are not.
+bool mixPixels(QImage& out, const QImage& from, const QImage& to, int weight);
+
 /// The smallest rectangle of `image`'s pixels that holds every pixel not wholly transparent;
 /// empty when there is none. A picture kept for the screen is copied only there: the rest would
 /// leave what is under it as it is, at the cost of blending every pixel.

@@ -840,7 +840,7 @@ bool KeyboardBoardView::stepAhead(Ahead& ahead)
     const auto paintKey = [this, &ahead](QPainter& p, KeyboardKeyView* key) {
         Ahead::Key& entry = ahead.keys[key];
         const bool assigned = KeyboardKeyView::assignment(entry.inputs).has_value();
-        KeyboardKeyView::paintFace(p, QPointF(key->pos()), key->size(), entry.inputs, 1.0, false, false,
+        KeyboardKeyView::paintFace(p, QPointF(key->pos()), key->size(), entry.inputs, 1.0, 0.0, false,
                                    m_shadows.get(), assigned ? entry.content : nullptr);
     };
     if (!ahead.caseDrawn) {

@@ -71,9 +71,16 @@ struct KeyboardKeyBase {
     /// casts less. Pass the board's `shadows` so that keys alike share one rendered shadow;
     /// without it each call renders its own.
     void paint(QPainter& p, const QRectF& rect, KeyboardKeyShadowCache* shadows = nullptr) const;
+    /// Paints the key `progress` of the way (0 to 1) from its look without the pointer to its
+    /// look with it, as the hover animation passes through; `isHovered` is not read. In between,
+    /// the two looks' renderings are mixed, so that a board still makes each look only once.
+    void paintHovering(QPainter& p, const QRectF& rect, double progress, KeyboardKeyShadowCache* shadows = nullptr) const;
     /// Makes this key's rendering at `size` and `pixelRatio` in `shadows` ahead of its first
     /// paint; false when it was there already.
     bool prepare(QSizeF size, double pixelRatio, KeyboardKeyShadowCache& shadows) const;
+    /// The key with its shadow `size` points large at `pixelRatio`, placed for a frame whose
+    /// top-left corner is the origin (before the press moves it), as kept in `shadows`.
+    DropShadow::Image rendering(QSizeF size, double pixelRatio, KeyboardKeyShadowCache& shadows) const;
 
     bool operator==(const KeyboardKeyBase&) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include "keymap/KeyboardKeyBase.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillora {
@@ -47,6 +48,17 @@ DropShadow::Image KeyboardKeyShadowCache::rendering(const KeyboardKeyBase& key, 
 bool KeyboardKeyShadowCache::contains(const KeyboardKeyBase& key, QSizeF size, double pixelRatio) const
 {
     return m_shadows.contains(keyOf(key, size, pixelRatio));
+}
+
+QImage KeyboardKeyShadowCache::scratch(QSize pixels, double pixelRatio)
+{
+    if (m_scratch.width() < pixels.width() || m_scratch.height() < pixels.height())
+        m_scratch = QImage(pixels.expandedTo(m_scratch.size()), QImage::Format_ARGB32_Premultiplied);
+    // A view of the top-left part of the memory, written in place.
+    QImage part(m_scratch.bits(), std::max(0, pixels.width()), std::max(0, pixels.height()), m_scratch.bytesPerLine(),
+                QImage::Format_ARGB32_Premultiplied);
+    part.setDevicePixelRatio(pixelRatio);
+    return part;
 }
 
 } // namespace quillora

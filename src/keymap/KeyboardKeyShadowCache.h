@@ -32,6 +32,11 @@ public:
 
     qsizetype count() const { return m_shadows.count(); }
 
+    /// A picture `pixels` large at `pixelRatio` to mix renderings in, holding whatever was left
+    /// there, valid until the next call. The same memory serves every frame of an animation and
+    /// keys of every size (writing fresh memory costs several times more than the mixing).
+    QImage scratch(QSize pixels, double pixelRatio);
+
 private:
     // Sizes and resolutions in 1/64ths, so that a size computed again finds its shadow.
     struct Key {
@@ -55,6 +60,8 @@ private:
     static Key keyOf(const KeyboardKeyBase& key, QSizeF size, double pixelRatio);
 
     LruCache<Key, DropShadow::Image> m_shadows;
+    // Grows to the largest picture asked for.
+    QImage m_scratch;
 };
 
 } // namespace quillora

@@ -125,9 +125,8 @@ KeyboardKeyView::KeyboardKeyView(AppIconCache& icons, Scheduler& scheduler, cons
 {
     KeymapAccessibleButton::install();
     setAttribute(Qt::WA_Hover);
-    m_animation->jump(1.0);
     m_animation->setOnValue([this](double value) {
-        m_scale = value;
+        m_hover = value;
         lookMayHaveChanged();
     });
     m_cursor = new KeyPointerCursorInstaller(*this);
@@ -262,7 +261,7 @@ void KeyboardKeyView::refresh()
     }
     // A key that stops being clickable stops counting as hovered.
     setHovering(m_pointerInside && clickable);
-    updateScale();
+    updateHover();
     syncPopover();
     lookMayHaveChanged();
 }
@@ -270,7 +269,7 @@ void KeyboardKeyView::refresh()
 namespace {
 
 KeyboardKeyView::Look lookOf(const KeyboardKeyView::Inputs& inputs, const QSize& size,
-                             const KeyboardKeyAssignedContent* content, bool pressed, bool hovered, double scale)
+                             const KeyboardKeyAssignedContent* content, bool pressed, double hover, double scale)
 {
     KeyboardKeyView::Look look;
     look.spec = inputs.spec;
@@ -288,7 +287,7 @@ KeyboardKeyView::Look lookOf(const KeyboardKeyView::Inputs& inputs, const QSize&
     look.glass = inputs.keyboardFinish == KeyboardFinish::glass;
     look.capsLockOn = inputs.isCapsLockOn;
     look.pressed = pressed;
-    look.hovered = hovered;
+    look.hover = hover;
     look.scale = scale;
     return look;
 }
@@ -297,13 +296,13 @@ KeyboardKeyView::Look lookOf(const KeyboardKeyView::Inputs& inputs, const QSize&
 
 KeyboardKeyView::Look KeyboardKeyView::currentLook() const
 {
-    return lookOf(m_inputs, size(), m_assigned, isPressed(), m_isHovering, m_scale);
+    return lookOf(m_inputs, size(), m_assigned, isPressed(), m_hover, currentScale());
 }
 
 KeyboardKeyView::Look KeyboardKeyView::restingLook(const Inputs& inputs, const QSize& size,
                                                    const KeyboardKeyAssignedContent* content)
 {
-    return lookOf(inputs, size, content, false, false, 1.0);
+    return lookOf(inputs, size, content, false, 0.0, 1.0);
 }
 
 void KeyboardKeyView::lookMayHaveChanged()
@@ -320,7 +319,14 @@ void KeyboardKeyView::lookMayHaveChanged()
 
 bool KeyboardKeyView::isAtRest() const
 {
-    return !isPressed() && !m_isHovering && m_scale == 1.0 && !m_animation->isRunning();
+    return !isPressed() && !m_isHovering && m_hover == 0 && !m_animation->isRunning();
+}
+
+double KeyboardKeyView::currentScale() const
+{
+    // The lift the key has under the pointer, as far as the hover has come.
+    const double lifted = hoverScale(m_inputs.keyboardFinish == KeyboardFinish::glass, true, isClickable(), isPressed());
+    return 1 + (lifted - 1) * m_hover;
 }
 
 void KeyboardKeyView::setHovering(bool hovering)
@@ -328,19 +334,19 @@ void KeyboardKeyView::setHovering(bool hovering)
     m_isHovering = hovering;
 }
 
-void KeyboardKeyView::updateScale()
+void KeyboardKeyView::updateHover()
 {
-    const bool glass = m_inputs.keyboardFinish == KeyboardFinish::glass;
-    const double target = hoverScale(glass, m_isHovering, isClickable(), isPressed());
-    if (m_animation->target() == target)
+    const double target = m_isHovering ? 1.0 : 0.0;
+    // One animation moves the lift and the cap's tint together, except on glass, where the tint
+    // follows the pointer at once (and there is no lift). A press needs none: it takes the lift
+    // away, and its look wins over the pointer's.
+    if (m_inputs.keyboardFinish == KeyboardFinish::glass) {
+        if (m_hover != target || m_animation->isRunning())
+            m_animation->jump(target);
         return;
-    // Hover changes are animated except on glass; a press takes the lift away at once.
-    if (glass || isPressed()) {
-        m_animation->jump(target);
-        m_scale = target;
-    } else {
-        m_animation->animateEased(target, kHoverSeconds);
     }
+    if (m_animation->target() != target)
+        m_animation->animateEased(target, kHoverSeconds);
 }
 
 void KeyboardKeyView::paintEvent(QPaintEvent*)
@@ -351,16 +357,16 @@ void KeyboardKeyView::paintEvent(QPaintEvent*)
 
 void KeyboardKeyView::paintFace(QPainter& p, const QPointF& origin)
 {
-    paintFace(p, origin, size(), m_inputs, m_scale, m_isHovering, isPressed(), m_shadows, m_assigned);
+    paintFace(p, origin, size(), m_inputs, currentScale(), m_hover, isPressed(), m_shadows, m_assigned);
 }
 
 namespace {
 
-KeyboardKeyBase capOf(const KeyboardKeyView::Inputs& inputs, bool hovering, bool pressed, bool assigned)
+// The cap as it looks off the pointer; the hover is laid on when it is painted.
+KeyboardKeyBase capOf(const KeyboardKeyView::Inputs& inputs, bool pressed, bool assigned)
 {
     KeyboardKeyBase base;
     base.isISOReversedReturn = KeyboardKeyView::isTallReturn(inputs.spec);
-    base.isHovered = hovering;
     base.hasAssignment = assigned;
     base.isPressed = pressed;
     base.finish = inputs.keyboardFinish;
@@ -374,14 +380,15 @@ bool KeyboardKeyView::prepareCap(double pixelRatio)
     const bool assigned = assignment(m_inputs).has_value();
     if (!m_shadows || (m_inputs.transparentKeyboardFrame && !assigned) || size().isEmpty())
         return false;
-    // Drawn at the lift's scale the cap is another rendering: only the key at full size is made.
-    if (m_scale != 1.0)
+    // Lifted, or on the way to its look under the pointer, the cap is drawn from other
+    // renderings: only the key off the pointer is made.
+    if (currentScale() != 1.0 || m_hover != 0)
         return false;
-    return capOf(m_inputs, m_isHovering, isPressed(), assigned).prepare(QSizeF(size()), pixelRatio, *m_shadows);
+    return capOf(m_inputs, isPressed(), assigned).prepare(QSizeF(size()), pixelRatio, *m_shadows);
 }
 
 void KeyboardKeyView::paintFace(QPainter& p, const QPointF& origin, const QSize& size, const Inputs& inputs,
-                                double scale, bool hovering, bool pressed, KeyboardKeyShadowCache* shadows,
+                                double scale, double hover, bool pressed, KeyboardKeyShadowCache* shadows,
                                 KeyboardKeyAssignedContent* content)
 {
     const auto assigned = assignment(inputs);
@@ -397,8 +404,8 @@ void KeyboardKeyView::paintFace(QPainter& p, const QPointF& origin, const QSize&
     p.scale(scale, scale);
     p.translate(-face.center());
 
-    const KeyboardKeyBase base = capOf(inputs, hovering, pressed, assigned.has_value());
-    base.paint(p, face, shadows);
+    const KeyboardKeyBase base = capOf(inputs, pressed, assigned.has_value());
+    base.paintHovering(p, face, hover, shadows);
 
     if (!assigned) {
         const auto items = KeyboardKeyDefaultContent::layout(inputs.spec, face.size(),

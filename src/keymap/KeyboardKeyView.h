@@ -71,7 +71,8 @@ public:
         bool glass = false;
         bool capsLockOn = false;
         bool pressed = false;
-        bool hovered = false;
+        /// How far the pointer's look has come: 0 off the key, 1 on it.
+        double hover = 0;
         double scale = 1;
 
         bool operator==(const Look&) const = default;
@@ -119,10 +120,11 @@ public:
     /// `pixelRatio`, ahead of its first paint; false when there was nothing to make.
     bool prepareCap(double pixelRatio);
     /// Paints a key with `inputs` and a face of `size`, its top-left corner at `origin`, drawn at
-    /// `scale` (the lift); `content` draws what is bound to it (none draws no binding). What the
-    /// key view paints, for a key that is no view (one of another mode, drawn ahead).
+    /// `scale` (the lift) with the cap `hover` of the way (0 to 1) to its look under the
+    /// pointer; `content` draws what is bound to it (none draws no binding). What the key view
+    /// paints, for a key that is no view (one of another mode, drawn ahead).
     static void paintFace(QPainter& p, const QPointF& origin, const QSize& size, const Inputs& inputs, double scale,
-                          bool hovering, bool pressed, KeyboardKeyShadowCache* shadows,
+                          double hover, bool pressed, KeyboardKeyShadowCache* shadows,
                           KeyboardKeyAssignedContent* content);
     /// The look of a key with `inputs` and a face of `size` at rest, `content` holding its binding.
     static Look restingLook(const Inputs& inputs, const QSize& size, const KeyboardKeyAssignedContent* content);
@@ -152,8 +154,8 @@ public:
     bool isMousePressed() const { return m_isMousePressed; }
     /// Nothing drawn, no hit area and no accessibility element.
     bool isInvisible() const;
-    /// The scale the face is drawn at now (animated towards the hover target).
-    double currentScale() const { return m_scale; }
+    /// The scale the face is drawn at now (the lift, which comes and goes with the hover).
+    double currentScale() const;
 
     /// The accessibility element: a button while clickable, absent while invisible; its
     /// default action is a click.
@@ -177,7 +179,7 @@ protected:
 private:
     void refresh();
     void setHovering(bool hovering);
-    void updateScale();
+    void updateHover();
     void syncPopover();
     Look currentLook() const;
     /// Tells whoever draws the key when its look changed.
@@ -191,7 +193,9 @@ private:
     bool m_isHovering = false;
     bool m_isMousePressed = false;
     bool m_pointerInside = false;
-    double m_scale = 1.0;
+    // How far the key has come to its look under the pointer (0 to 1): one animation carries
+    // the lift and the cap's tint alike.
+    double m_hover = 0;
     std::unique_ptr<ValueAnimator> m_animation;
     KeyPointerCursorInstaller* m_cursor = nullptr;
     KeyRightClickMonitor* m_rightClick = nullptr;

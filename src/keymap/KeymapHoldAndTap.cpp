@@ -43,6 +43,11 @@ void KeymapHoldAndTap::endHold()
     hold.revealApps.clear();
     hold.previewRefreshTimer.cancel();
     hold.previewRefreshTimer = {};
+    // A capture still under way belongs to the refresh just ended: the next peek's refresh does
+    // not wait for it, and its image is not shown.
+    if (hold.previewRefreshCapture)
+        hold.previewRefreshCapture->cancel();
+    hold.previewRefreshCapture.reset();
     // Last: observers of the display see the hold already ended.
     m_state.previewState.setPreview(std::nullopt);
 }
@@ -285,16 +290,18 @@ void KeymapHoldAndTap::startPreviewRefresh(std::optional<quint32> windowID, quin
 void KeymapHoldAndTap::refreshPreviewImage(quint32 windowID, quint16 keyCode)
 {
     // As a timer delivers its fires one at a time, a fire while the last capture runs is skipped.
-    if (m_state.previewRefreshCaptureIsRunning)
+    KeymapModel::HoldTracking& hold = m_state.hold;
+    if (hold.previewRefreshCapture)
         return;
-    m_state.previewRefreshCaptureIsRunning = true;
+    const CancellationToken capture;
+    hold.previewRefreshCapture = capture;
     m_state.previewRefreshQueue.run<std::optional<QImage>>(
         [provider = &m_state.windowProvider, windowID] {
             return provider->previewImage(windowID, KeymapModel::heldPreviewMaximumSize);
         },
         &m_state.model,
         [this, windowID, keyCode](std::optional<QImage> image) {
-            m_state.previewRefreshCaptureIsRunning = false;
+            m_state.hold.previewRefreshCapture.reset();
             // A failed capture keeps the image shown; a preview changed or gone meanwhile is left.
             const std::optional<KeymapHeldPreview>& shown = m_state.previewState.preview();
             if (!image || !shown || shown->keyCode != keyCode || shown->windowID != windowID)
@@ -303,7 +310,8 @@ void KeymapHoldAndTap::refreshPreviewImage(quint32 windowID, quint16 keyCode)
             refreshed.image = std::move(image);
             m_state.previewState.setPreview(std::move(refreshed));
             m_state.performanceProfile.recordPreviewPublish();
-        });
+        },
+        capture);
 }
 
 bool KeymapHoldAndTap::resolveHoldOrTap(quint16 keyCode, const QList<ApplicationItem>& apps,

@@ -61,8 +61,13 @@ KeymapKeyPopover::KeymapKeyPopover(QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     // The Keymap is dark, and so are its popovers: the header's and the keys' alike.
     setPalette(KeymapPopoverStyle::darkPalette(palette()));
-    if (auto* localization = AppLocalization::shared())
+    // Made once for its key and kept while the key lives: it follows every change of language,
+    // also one made while it shows.
+    if (auto* localization = AppLocalization::shared()) {
         setLayoutDirection(localization->layoutDirection());
+        connect(localization, &AppLocalization::languageChanged, this,
+                [this, localization] { setLayoutDirection(localization->layoutDirection()); });
+    }
 }
 
 void KeymapKeyPopover::setContent(QWidget* content)

@@ -142,6 +142,9 @@ public:
         std::optional<quint16> revealedHoldKeyCode;
         /// The refresh of the held preview's image.
         ScheduledHandle previewRefreshTimer;
+        /// The refresh's capture under way, if any: fires meanwhile are skipped, so that captures
+        /// never pile up. It ends with the refresh, which drops its result.
+        std::optional<CancellationToken> previewRefreshCapture;
         /// A prefetch result counts only while this still has the value its prefetch began with.
         int directPreviewPrefetchGeneration = 0;
         bool directPreviewPrefetchIsRunning = false;

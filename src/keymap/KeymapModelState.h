@@ -95,8 +95,6 @@ struct KeymapModelState {
 
     // The hold under way.
     KeymapModel::HoldTracking hold;
-    /// A refresh capture runs; fires meanwhile are skipped, so that captures never pile up.
-    bool previewRefreshCaptureIsRunning = false;
     WorkQueue directPreviewPrefetchQueue;
     WorkQueue previewRefreshQueue;
 };

@@ -22,8 +22,13 @@ KeymapPresentation::KeymapPresentation(KeymapModelState& state, KeymapHoldAndTap
 
 void KeymapPresentation::noteActivation(const platform::RunningApplication& application)
 {
-    if (!m_state.isQuillora(application) && !application.isTerminated)
-        m_state.lastExternalApplication = application;
+    // An activation the desktop announces without its application names none: the application
+    // in front now is the one that came forward.
+    std::optional<platform::RunningApplication> activated = application;
+    if (application.processID == 0)
+        activated = m_state.workspace.frontmostApplication();
+    if (activated && !m_state.isQuillora(activated) && !activated->isTerminated)
+        m_state.lastExternalApplication = activated;
 }
 
 std::optional<platform::RunningApplication>

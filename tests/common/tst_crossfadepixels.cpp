@@ -5,6 +5,9 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
+
 using namespace quillora;
 
 namespace {
@@ -145,6 +148,50 @@ private Q_SLOTS:
         QVERIFY(!drawCrossFadePixels(p, QRegion(area), QPointF(0, 0), under, over, 0.5));
         p.end();
         QCOMPARE(screen, before);
+    }
+
+    // Two see-through pictures mixed are what copying the one at that opacity onto the other
+    // gives (the raster engine rounds its own 255ths, so within one level); a row's last few
+    // pixels, past the wide steps, alike.
+    void mixIsACopyAtAnOpacity_data()
+    {
+        QTest::addColumn<int>("weight");
+        QTest::newRow("the first picture") << 0;
+        QTest::newRow("a little of the second") << 9;
+        QTest::newRow("halfway") << 128;
+        QTest::newRow("mostly the second") << 201;
+        QTest::newRow("the second picture") << 256;
+    }
+    void mixIsACopyAtAnOpacity()
+    {
+        QFETCH(int, weight);
+        const QImage from = picture(QSize(37, 5), 1, false, 3);
+        const QImage to = picture(QSize(37, 5), 1, false, 4);
+        QImage mixed(from.size(), QImage::Format_ARGB32_Premultiplied);
+        QVERIFY(mixPixels(mixed, from, to, weight));
+        QImage expected = from;
+        QPainter p(&expected);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.setOpacity(weight / 256.0);
+        p.drawImage(0, 0, to);
+        p.end();
+        for (int y = 0; y < mixed.height(); ++y)
+            for (int x = 0; x < mixed.width(); ++x) {
+                const QRgb got = mixed.pixel(x, y);
+                const QRgb want = expected.pixel(x, y);
+                const int worst = std::max({std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
+                                            std::abs(qBlue(got) - qBlue(want)), std::abs(qAlpha(got) - qAlpha(want))});
+                QVERIFY2(worst <= 1, qPrintable(QStringLiteral("pixel %1,%2: %3 for %4")
+                                                    .arg(x)
+                                                    .arg(y)
+                                                    .arg(got, 8, 16)
+                                                    .arg(want, 8, 16)));
+            }
+        // Pictures that do not match are refused, and nothing is written.
+        const QImage before = mixed;
+        QVERIFY(!mixPixels(mixed, from, to.copy(0, 0, 36, 5), weight));
+        QVERIFY(!mixPixels(mixed, from, to.convertToFormat(QImage::Format_ARGB32), weight));
+        QCOMPARE(mixed, before);
     }
 };
 

@@ -2,14 +2,17 @@
 #include "keymap/KeyPointerCursorInstaller.h"
 #include "keymap/KeyPressState.h"
 #include "keymap/KeyRightClickMonitor.h"
+#include "keymap/KeyboardKeyShadowCache.h"
 #include "keymap/KeyboardKeyView.h"
 #include "keymap/KeymapKeyPopover.h"
 #include "platform/sim/SimInputSources.h"
 
 #include "support/KeymapIconFixture.h"
+#include "support/ShippedInterface.h"
 
 #include <QAccessible>
 #include <QPainter>
+#include <QPointer>
 #include <QTest>
 
 #include <cmath>
@@ -294,6 +297,73 @@ private Q_SLOTS:
         QCOMPARE(KeyboardKeyView::hoverScale(false, true, false, false), 1.0);
     }
 
+    void hoverTintChangesWithTheLift_data()
+    {
+        QTest::addColumn<bool>("glass");
+        QTest::addColumn<bool>("sharedShadows");
+        QTest::newRow("drawn on its own") << false << false;
+        QTest::newRow("drawn on the board, sharing renderings") << false << true;
+        QTest::newRow("glass: at once") << true << true;
+    }
+
+    void hoverTintChangesWithTheLift()
+    {
+        QFETCH(bool, glass);
+        QFETCH(bool, sharedShadows);
+        KeyboardKeyView::Inputs inputs = inputsFor(letterA());
+        if (glass)
+            inputs.keyboardFinish = KeyboardFinish::glass;
+        Fixture f(inputs);
+        KeyboardKeyShadowCache shadows;
+        if (sharedShadows)
+            f.view.setShadowCache(&shadows);
+        // The brightness of the face above the legend, over a case that lets the tint show.
+        const auto tint = [&] {
+            QImage image(120, 120, QImage::Format_ARGB32_Premultiplied);
+            image.fill(glass ? Qt::white : Qt::black);
+            QPainter p(&image);
+            f.view.paintFace(p, QPointF(16, 16));
+            p.end();
+            double sum = 0;
+            int count = 0;
+            for (int y = 16 + 5; y <= 16 + 8; ++y)
+                for (int x = 16 + 56; x <= 16 + 68; ++x, ++count)
+                    sum += image.pixelColor(x, y).redF();
+            return sum / count;
+        };
+        const double resting = tint();
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(&f.view, &enter);
+        // Half way through the 0.1 s ease, as far as the lift.
+        f.icons.f.scheduler.advance(0.05);
+        const double halfWay = tint();
+        const double scaleHalfWay = f.view.currentScale();
+        f.icons.f.scheduler.advance(0.06);
+        const double hovered = tint();
+        QVERIFY2(hovered > resting + 0.02, qPrintable(QStringLiteral("%1 to %2").arg(resting).arg(hovered)));
+        if (glass) {
+            QCOMPARE(halfWay, hovered);
+            QCOMPARE(scaleHalfWay, 1.0);
+            return;
+        }
+        // Both part way, and about as far (the tint spans only a dozen levels of grey).
+        const double tintFraction = (halfWay - resting) / (hovered - resting);
+        const double liftFraction = (scaleHalfWay - 1) / (f.view.currentScale() - 1);
+        QVERIFY2(tintFraction > 0.2 && tintFraction < 0.8 && std::abs(tintFraction - liftFraction) < 0.2,
+                 qPrintable(QStringLiteral("tint %1 of the way, lift %2").arg(tintFraction).arg(liftFraction)));
+        QVERIFY(liftFraction > 0.2 && liftFraction < 0.8);
+
+        // And back when the pointer leaves.
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&f.view, &leave);
+        f.icons.f.scheduler.advance(0.05);
+        const double leaving = tint();
+        QVERIFY2(leaving > resting + 0.2 * (hovered - resting) && leaving < hovered - 0.2 * (hovered - resting),
+                 qPrintable(QStringLiteral("%1 between %2 and %3").arg(leaving).arg(resting).arg(hovered)));
+        f.icons.f.scheduler.advance(0.06);
+        QCOMPARE(tint(), resting);
+    }
+
     void touchIDIsNeverHoveredOrAButton()
     {
         Fixture f(inputsFor(keyOf(KeyboardPhysicalLayout::ansi, QStringLiteral("touch-id"))));
@@ -487,6 +557,37 @@ private Q_SLOTS:
         inputs.transparentKeyboardFrame = true;
         f.view.setInputs(inputs);
         QVERIFY(!f.view.popover());
+    }
+
+    void popoverTakesTheInterfaceLanguagesDirection()
+    {
+        test::ShippedInterface interface;
+        KeyboardKeyView::Inputs inputs = inputsFor(letterA(), KeymapMode::favorites);
+        Fixture f(inputs);
+        f.view.move(300, 200);
+        f.view.show();
+        QPointer<QWidget> content;
+        f.view.setPicker([&] {
+            content = new QWidget;
+            content->setMinimumSize(160, 90);
+            return content.data();
+        });
+        const auto present = [&](bool presented) {
+            inputs.isPickerPresented = presented;
+            f.view.setInputs(inputs);
+        };
+        present(true);
+        QCOMPARE(content->layoutDirection(), Qt::LeftToRight);
+        present(false);
+
+        // The popover is made once for the key; it opens in the language chosen since.
+        interface.localization().setLanguage(AppLanguage::Arabic);
+        present(true);
+        QVERIFY(f.view.popover());
+        QCOMPARE(content->layoutDirection(), Qt::RightToLeft);
+        // And turns with a change made while it shows.
+        interface.localization().setLanguage(AppLanguage::EnglishUS);
+        QCOMPARE(content->layoutDirection(), Qt::LeftToRight);
     }
 };
 

@@ -404,6 +404,49 @@ private Q_SLOTS:
         QCOMPARE(x.jumps(), QStringList{QStringLiteral("ax-action window %1 AXRaise").arg(x.windowNumber("Mail 2"))});
     }
 
+    void nextPeekRefreshesWithoutWaitingForTheLastCapture_data()
+    {
+        QTest::addColumn<bool>("releasedFirst");
+        QTest::addColumn<QString>("nextWindow");
+        QTest::newRow("released, then another key held") << true << "Mail 1";
+        QTest::newRow("another key pressed while the first is held") << false << "Mail 1";
+        QTest::newRow("released, then the same key held again") << true << "Mail 2";
+    }
+
+    void nextPeekRefreshesWithoutWaitingForTheLastCapture()
+    {
+        QFETCH(bool, releasedFirst);
+        QFETCH(QString, nextWindow);
+        Hold x;
+        const quint16 first = x.keyOfWindow(QStringLiteral("Mail 2"));
+        const quint16 next = x.keyOfWindow(nextWindow);
+        const quint32 nextNumber = x.windowNumber(nextWindow);
+        QVERIFY(x.down(first));
+        x.finishPrefetch();
+        x.f.scheduler.advance(KeymapModel::holdThreshold + KeymapModel::previewRefreshDelay);
+        // The first peek's capture is still under way when its peek ends.
+        QCOMPARE(x.m().previewRefreshQueue().pendingCount(), 1);
+        if (releasedFirst)
+            QVERIFY(x.up(first));
+        QVERIFY(x.down(next));
+        x.finishPrefetch();
+        x.f.scheduler.advance(KeymapModel::holdThreshold);
+        QCOMPARE(x.shown()->keyCode, next);
+
+        // The new peek's first refresh comes at 0.16 s, whatever the old capture is doing.
+        x.f.scheduler.advance(KeymapModel::previewRefreshDelay);
+        QCOMPARE(x.m().previewRefreshQueue().pendingCount(), 2);
+        x.scenario.windowServer().setImage(nextNumber, filled(Qt::green));
+        QSignalSpy previews(&x.m().previewState(), &KeymapPreviewState::previewChanged);
+        x.finishRefresh();
+        // Only the new peek's capture shows; the old one's, even of the same window, is dropped.
+        QCOMPARE(previews.count(), 1);
+        QCOMPARE(x.shown()->image->pixelColor(0, 0), QColor(Qt::green));
+        // And its refresh goes on at the usual pace.
+        x.f.scheduler.advance(KeymapModel::previewRefreshInterval);
+        QCOMPARE(x.m().previewRefreshQueue().pendingCount(), 1);
+    }
+
     void releaseOfAnUntrackedKeyClearsOnlyItsOwnPreview()
     {
         Hold x;

@@ -120,6 +120,13 @@ private Q_SLOTS:
         QTest::newRow("frontmost quit but still listed: no target")
             << "" << QStringList{"Notes", "Mail"} << none << QStringList{"Mail"} << ""
             << "";
+        // "?" marks an activation the desktop announces without its application.
+        QTest::newRow("this program activated without an application: last external")
+            << "" << QStringList{"Mail", "?self"} << none << none << ""
+            << "Mail";
+        QTest::newRow("another application activated without one: the frontmost then")
+            << "" << QStringList{"Mail", "?Notes", self} << none << none << ""
+            << "Notes";
     }
 
     void targetRules()
@@ -138,7 +145,10 @@ private Q_SLOTS:
         apps.insert(QStringLiteral("Notes"), x.launchWithWindows(QStringLiteral("Notes"), 2));
         apps.insert(QString::fromLatin1(self), test::ScenarioApp{workspace.currentApplication(), {}});
         const auto activate = [&](const QString& name) {
-            workspace.setFrontmost(name.isEmpty() ? 0 : apps.value(name).pid());
+            if (name.startsWith(QLatin1Char('?')))
+                workspace.setFrontmostWithoutApplication(apps.value(name.mid(1)).pid());
+            else
+                workspace.setFrontmost(name.isEmpty() ? 0 : apps.value(name).pid());
         };
 
         activate(frontAtCreation);
