@@ -5,11 +5,13 @@
 #include "common/RoundedFace.h"
 #include "common/SymbolImages.h"
 #include "common/VisualEffectView.h"
+#include "controls/KeyboardControlsHintAccessible.h"
 #include "controls/KeyboardControlsKeyPictures.h"
 #include "controls/KeyboardNowPlaying.h"
 #include "input/SettingsStore.h"
 #include "keymap/KeyboardKeyBase.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
@@ -245,13 +247,16 @@ KeyboardControlsHintView::KeyboardControlsHintView(KeyboardControlsMode mode, co
         connect(localization, &AppLocalization::languageChanged, this, [this] {
             retranslate();
             relayout();
+            announceChange();
         });
     if (mode == KeyboardControlsMode::media)
         connect(&nowPlaying, &KeyboardNowPlaying::metadataChanged, this, [this] {
             m_badge = badge(m_mode, m_nowPlaying.metadata());
             relayout();
+            announceChange();
         });
     retranslate();
+    KeyboardControlsHintAccessible::install();
 }
 
 void KeyboardControlsHintView::retranslate()
@@ -263,11 +268,27 @@ void KeyboardControlsHintView::retranslate()
     for (const QString& label : labels(m_mode))
         m_labels.append(AppLocalization::localizedString(label));
     m_badge = badge(m_mode, m_nowPlaying.metadata());
-    QStringList description;
-    for (int index = 0; index < m_labels.size(); ++index)
-        description.append(letters().at(index) + QStringLiteral(", ") + m_labels.at(index));
-    setAccessibleName(m_badge ? m_badge->title : QString());
-    setAccessibleDescription(description.join(QStringLiteral("; ")));
+}
+
+QList<KeyboardControlsHintView::AccessibleElement> KeyboardControlsHintView::accessibleElements() const
+{
+    QList<AccessibleElement> out;
+    if (m_badge && m_badgeRect)
+        out.append({QStringLiteral("badge"), m_badge->title, *m_badgeRect});
+    for (const KeyPlacement& key : m_keys)
+        out.append(
+            {QStringLiteral("key|") + QString::number(key.keyCode),
+             AppLocalization::format(QStringLiteral("%@, %@"), {letters().value(key.index), m_labels.value(key.index)}),
+             key.frame});
+    return out;
+}
+
+void KeyboardControlsHintView::announceChange()
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent event(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&event);
 }
 
 QSizeF KeyboardControlsHintView::badgeNaturalSize() const

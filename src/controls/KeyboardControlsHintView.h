@@ -127,6 +127,20 @@ public:
     /// What the card paints (the keys with their shadows, the badge); the rest is left alone.
     QRegion cardRegion() const;
 
+    /// One thing on the card as assistive technology meets it: the badge, or a key, which says
+    /// its letter and its action as one ("J, Left"; the symbol repeats the action).
+    struct AccessibleElement {
+        /// "badge", or "key|" and the key code: the same element while the card lives.
+        QString key;
+        QString name;
+        /// In the view.
+        QRectF rect;
+
+        bool operator==(const AccessibleElement&) const = default;
+    };
+    /// The badge when it shows, then the keys in the layout's order.
+    QList<AccessibleElement> accessibleElements() const;
+
     /// Paints one key of height `frame.height()`: its cap, then the letter and symbol over the
     /// label, shrunk as far as 0.7 of their size to fit.
     void paintKey(QPainter& p, int index, const QRectF& frame) const;
@@ -138,6 +152,8 @@ protected:
 private:
     void relayout();
     void retranslate();
+    /// Tells assistive technology that what the card says changed.
+    void announceChange();
     QSizeF badgeNaturalSize() const;
 
     const KeyboardControlsMode m_mode;

@@ -1,9 +1,12 @@
 #include "tabs/BrowserTabGridAccessible.h"
 
+#include "common/AppLocalization.h"
 #include "tabs/BrowserTabGridView.h"
 
 #include <QPointer>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace quillora {
 
@@ -18,6 +21,7 @@ QAccessible::Role roleOf(Kind kind)
     case Kind::searchField:
         return QAccessible::EditableText;
     case Kind::card:
+    case Kind::clearButton:
     case Kind::closeButton:
     case Kind::automationButton:
         return QAccessible::Button;
@@ -39,12 +43,18 @@ QAccessible::Role roleOf(Kind kind)
 
 bool isPressable(Kind kind)
 {
-    return kind == Kind::card || kind == Kind::closeButton || kind == Kind::automationButton;
+    return kind == Kind::card || kind == Kind::clearButton || kind == Kind::closeButton
+        || kind == Kind::automationButton;
 }
 
 /// One element of the grid view, answering from what the view shows now: it holds no more than
 /// the view and its key, so it never says anything stale and is invalid once the element is gone.
-class ElementAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+/// The search field gives its text (the keys typed while the panel is up; nobody edits it
+/// through here), the sweep its progress as numbers.
+class ElementAccessible final : public QAccessibleInterface,
+                                public QAccessibleActionInterface,
+                                public QAccessibleTextInterface,
+                                public QAccessibleValueInterface {
 public:
     ElementAccessible(BrowserTabGridView* view, QString key)
         : m_view(view),
@@ -134,22 +144,28 @@ public:
         }
         state.offscreen = element->offscreen;
         state.busy = element->busy;
-        if (element->kind == Kind::card) {
-            state.selectable = true;
-            state.selected = element->selected;
-            // The panel keeps the keyboard; the arrows move the selection as they would the focus.
-            state.focused = element->selected;
-        }
-        if (element->kind != Kind::searchField)
+        state.selected = element->kind == Kind::card && element->selected;
+        if (element->kind == Kind::searchField) {
+            // The text comes from the keys the panel takes, not from edits.
+            state.readOnly = true;
+            state.searchEdit = true;
+        } else {
             state.readOnly = roleOf(element->kind) == QAccessible::StaticText;
+        }
         return state;
     }
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
         const Element* element = found();
-        if (type == QAccessible::ActionInterface && element && isPressable(element->kind))
+        if (!element)
+            return nullptr;
+        if (type == QAccessible::ActionInterface && isPressable(element->kind))
             return static_cast<QAccessibleActionInterface*>(this);
+        if (type == QAccessible::TextInterface && element->kind == Kind::searchField)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::ValueInterface && element->progress)
+            return static_cast<QAccessibleValueInterface*>(this);
         return nullptr;
     }
 
@@ -165,10 +181,58 @@ public:
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
+    // The search field's text: read only, the caret after its end.
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override { }
+    void removeSelection(int) override { }
+    void setSelection(int, int, int) override { }
+    int cursorPosition() const override { return characterCount(); }
+    void setCursorPosition(int) override { }
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString all = fieldText();
+        startOffset = std::clamp(startOffset, 0, int(all.size()));
+        endOffset = std::clamp(endOffset, startOffset, int(all.size()));
+        return all.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(fieldText().size()); }
+    // The text is drawn cut at its head to fit; where each character lies is not kept.
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override { }
+    // One run without attributes over the whole text.
+    QString attributes(int, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+    // The sweep: how many tabs of how many are captured.
+    QVariant currentValue() const override
+    {
+        const Element* element = found();
+        return element && element->progress ? std::min(element->progress->completed, element->progress->total) : 0;
+    }
+    void setCurrentValue(const QVariant&) override { }
+    QVariant maximumValue() const override
+    {
+        const Element* element = found();
+        return element && element->progress ? element->progress->total : 0;
+    }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 1; }
+
     const QString& key() const { return m_key; }
 
 private:
     const Element* found() const { return m_view ? m_view->accessibleElement(m_key) : nullptr; }
+    QString fieldText() const
+    {
+        const Element* element = found();
+        return element && element->kind == Kind::searchField ? element->value : QString();
+    }
     QStringList children() const { return m_view && found() ? m_view->accessibleChildren(m_key) : QStringList{}; }
     BrowserTabGridAccessible* gridInterface() const
     {
@@ -180,32 +244,17 @@ private:
     QString m_key;
 };
 
-QAccessibleInterface* factory(const QString&, QObject* object)
-{
-    if (auto* view = qobject_cast<BrowserTabGridView*>(object))
-        return new BrowserTabGridAccessible(view);
-    return nullptr;
-}
-
 } // namespace
 
 BrowserTabGridAccessible::BrowserTabGridAccessible(BrowserTabGridView* view)
     : QAccessibleWidget(view, QAccessible::Grouping)
 { }
 
-BrowserTabGridAccessible::~BrowserTabGridAccessible()
-{
-    for (const QAccessible::Id id : std::as_const(m_ids))
-        QAccessible::deleteAccessibleInterface(id);
-}
+BrowserTabGridAccessible::~BrowserTabGridAccessible() = default;
 
 void BrowserTabGridAccessible::install()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(factory);
-        return true;
-    }();
-    Q_UNUSED(installed)
+    AccessibleElementCache::installFactory<BrowserTabGridView, BrowserTabGridAccessible>();
 }
 
 BrowserTabGridView* BrowserTabGridAccessible::view() const
@@ -219,14 +268,7 @@ void BrowserTabGridAccessible::forgetGone() const
     if (generation == m_generation)
         return;
     m_generation = generation;
-    for (auto it = m_ids.begin(); it != m_ids.end();) {
-        if (view()->accessibleElement(it.key())) {
-            ++it;
-            continue;
-        }
-        QAccessible::deleteAccessibleInterface(it.value());
-        it = m_ids.erase(it);
-    }
+    m_elements.forget([this](const QString& key) { return view()->accessibleElement(key) != nullptr; });
 }
 
 QAccessibleInterface* BrowserTabGridAccessible::element(const QString& key) const
@@ -234,14 +276,7 @@ QAccessibleInterface* BrowserTabGridAccessible::element(const QString& key) cons
     forgetGone();
     if (!view()->accessibleElement(key))
         return nullptr;
-    const auto kept = m_ids.constFind(key);
-    if (kept != m_ids.constEnd()) {
-        if (QAccessibleInterface* known = QAccessible::accessibleInterface(*kept))
-            return known;
-    }
-    auto* made = new ElementAccessible(view(), key);
-    m_ids.insert(key, QAccessible::registerAccessibleInterface(made));
-    return made;
+    return m_elements.element(key, [this, &key] { return new ElementAccessible(view(), key); });
 }
 
 int BrowserTabGridAccessible::childCount() const
@@ -273,14 +308,11 @@ QAccessibleInterface* BrowserTabGridAccessible::childAt(int x, int y) const
     return nullptr;
 }
 
-QAccessibleInterface* BrowserTabGridAccessible::focusChild() const
+QString BrowserTabGridAccessible::text(QAccessible::Text t) const
 {
-    for (const QString& key : view()->accessibleChildren(QString())) {
-        const Element* found = view()->accessibleElement(key);
-        if (found && found->kind == Kind::card && found->selected)
-            return element(key);
-    }
-    return nullptr;
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+        return AppLocalization::localizedString(QStringLiteral("Browser Tabs"));
+    return QAccessibleWidget::text(t);
 }
 
 } // namespace quillora

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "common/AccessibleElementCache.h"
+
 #include <QAccessibleWidget>
-#include <QHash>
 #include <QString>
 
 namespace quillora {
@@ -11,8 +12,9 @@ class BrowserTabGridView;
 /// The tab switcher's panel as assistive technology meets it. The grid view paints its search
 /// bar, header, cards and status panels itself, so it has no widgets for them; this gives each
 /// element the view describes (`BrowserTabGridView::accessibleElements`) an accessible
-/// interface of its own under the view's: a card is a selectable button named after its tab,
-/// with its badges and its "Close Tab" button inside; the selected card is the focus. Elements
+/// interface of its own under the view's, a group named "Browser Tabs": a card is a button named
+/// after its tab, selected while it is the selected tab, with its badges and its "Close Tab"
+/// button inside. The panel never takes the focus; the arrows move the selection only. Elements
 /// keep their interfaces while the view shows them and are told apart by their keys, so a card
 /// stays the same element while the grid scrolls and filters. Main thread only.
 class BrowserTabGridAccessible : public QAccessibleWidget {
@@ -31,14 +33,14 @@ public:
     QAccessibleInterface* child(int index) const override;
     int indexOfChild(const QAccessibleInterface* child) const override;
     QAccessibleInterface* childAt(int x, int y) const override;
-    QAccessibleInterface* focusChild() const override;
+    QString text(QAccessible::Text t) const override;
 
 private:
     BrowserTabGridView* view() const;
     /// Lets go of the interfaces of elements the view no longer shows.
     void forgetGone() const;
 
-    mutable QHash<QString, QAccessible::Id> m_ids;
+    mutable AccessibleElementCache m_elements;
     mutable quint64 m_generation = 0;
 };
 

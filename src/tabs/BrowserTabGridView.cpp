@@ -903,18 +903,27 @@ const QList<BrowserTabGridView::AccessibleElement>& BrowserTabGridView::accessib
         AccessibleElement& search = add(Kind::searchField, QStringLiteral("search"), {},
                                         AppLocalization::localizedString(QStringLiteral("Search")), l.searchBar);
         search.value = m_store.searchText();
-        add(Kind::title, QStringLiteral("title"), {}, l.title, contentToPanel(l.header.title));
-        add(Kind::count, QStringLiteral("count"), {}, l.countText, contentToPanel(l.header.count));
+        if (l.searchBarParts.clearButton)
+            add(Kind::clearButton, QStringLiteral("clear"), {},
+                AppLocalization::localizedString(QStringLiteral("Clear Search")), *l.searchBarParts.clearButton);
+        // The parts of the scrolled content, out of view or not.
+        const auto scrolled = [&](Kind kind, const QString& key, const QString& parentKey, const QString& name,
+                                  const QRectF& rect) -> AccessibleElement& {
+            const QRectF shown = contentToPanel(rect);
+            AccessibleElement& e = add(kind, key, parentKey, name, shown);
+            e.offscreen = !shown.intersects(l.viewport);
+            return e;
+        };
+        scrolled(Kind::title, QStringLiteral("title"), {}, l.title, l.header.title);
+        scrolled(Kind::count, QStringLiteral("count"), {}, l.countText, l.header.count);
         if (l.deniedNotice && l.deniedNotice->items.size() == 3) {
             const QString notice = QStringLiteral("notice");
-            add(Kind::deniedNotice, notice, {}, l.deniedText, contentToPanel(l.deniedNotice->capsule));
-            add(Kind::automationButton, automation, notice, automationButtonTitle(),
-                contentToPanel(l.deniedNotice->items[2]));
+            scrolled(Kind::deniedNotice, notice, {}, l.deniedText, l.deniedNotice->capsule);
+            scrolled(Kind::automationButton, automation, notice, automationButtonTitle(), l.deniedNotice->items[2]);
         }
         if (l.content.noMatching)
-            add(Kind::noMatching, QStringLiteral("no matching"), {},
-                AppLocalization::localizedString(QStringLiteral("No matching tabs")),
-                contentToPanel(*l.content.noMatching));
+            scrolled(Kind::noMatching, QStringLiteral("no matching"), {},
+                     AppLocalization::localizedString(QStringLiteral("No matching tabs")), *l.content.noMatching);
         const QPointF origin = l.content.grid.topLeft();
         for (qsizetype r = 0; r < l.rows.size(); ++r) {
             for (qsizetype c = 0; c < l.rows[r].size(); ++c) {
@@ -959,9 +968,11 @@ const QList<BrowserTabGridView::AccessibleElement>& BrowserTabGridView::accessib
         }
     }
     if (l.sweep && l.sweepParts.items.size() == 3) {
-        add(Kind::sweep, QStringLiteral("sweep"), {},
-            AppLocalization::localizedString(QStringLiteral("Capturing previews")), l.sweepParts.capsule)
-            .value = sweepCountText(*l.sweep);
+        AccessibleElement& sweep =
+            add(Kind::sweep, QStringLiteral("sweep"), {},
+                AppLocalization::localizedString(QStringLiteral("Capturing previews")), l.sweepParts.capsule);
+        sweep.value = sweepCountText(*l.sweep);
+        sweep.progress = l.sweep;
     }
 
     m_accessibleIndex.clear();
@@ -1022,6 +1033,9 @@ bool BrowserTabGridView::pressAccessibleElement(const QString& key)
         if (m_callbacks.onOpenAutomationSettings)
             m_callbacks.onOpenAutomationSettings();
         return true;
+    case Kind::clearButton:
+        m_store.clearSearch();
+        return true;
     default:
         return false;
     }
@@ -1048,13 +1062,13 @@ QList<BrowserTabGridView::AccessibleNews> BrowserTabGridView::accessibleNews(con
         const QString card = QStringLiteral("card|");
         if (before.selectedTabID)
             news.append({card + *before.selectedTabID, QAccessible::StateChanged});
-        if (now.selectedTabID) {
+        if (now.selectedTabID)
             news.append({card + *now.selectedTabID, QAccessible::StateChanged});
-            news.append({card + *now.selectedTabID, QAccessible::Focus});
-        }
     }
-    if (before.searchText != now.searchText)
+    if (before.searchText != now.searchText) {
+        news.append({QStringLiteral("search"), QAccessible::TextUpdated});
         news.append({QStringLiteral("search"), QAccessible::ValueChanged});
+    }
     if (before.countText != now.countText)
         news.append({QStringLiteral("count"), QAccessible::NameChanged});
     if (before.status != now.status)
@@ -1084,6 +1098,9 @@ void BrowserTabGridView::announceChanges()
             QAccessible::State selected;
             selected.selected = true;
             QAccessibleStateChangeEvent event(element, selected);
+            QAccessible::updateAccessibility(&event);
+        } else if (item.event == QAccessible::TextUpdated) {
+            QAccessibleTextUpdateEvent event(element, 0, before->searchText, now.searchText);
             QAccessible::updateAccessibility(&event);
         } else if (item.event == QAccessible::ValueChanged) {
             QAccessibleValueChangeEvent event(element, now.searchText);

@@ -131,13 +131,14 @@ public:
     };
 
     /// One part of the panel as assistive technology meets it. The view paints its parts itself,
-    /// so these stand in for them: the search field, the header's title and count, the notice of
-    /// browsers that refused Automation and its button, "No matching tabs", each site heading and
-    /// each visible tab's card with its badges and close button, or the status panel and its
-    /// button, and the sweep capsule. The caret is not one of them.
+    /// so these stand in for them: the search field and its clear button, the header's title and
+    /// count, the notice of browsers that refused Automation and its button, "No matching tabs",
+    /// each site heading and each visible tab's card with its badges and close button, or the
+    /// status panel and its button, and the sweep capsule. The caret is not one of them.
     struct AccessibleElement {
         enum class Kind {
             searchField,
+            clearButton,
             title,
             count,
             deniedNotice,
@@ -161,12 +162,14 @@ public:
         QString description;
         /// The search field's text, the sweep's "3/12".
         QString value;
+        /// The sweep's progress, which it also gives as numbers.
+        std::optional<BrowserTabPreviewSweep::Progress> progress;
         /// The tooltip.
         QString help;
         /// Where it is in the panel (points), in view or not.
         QRectF rect;
         bool selected = false;
-        /// Scrolled out of view.
+        /// Scrolled out of view (the parts of the scrolled content only).
         bool offscreen = false;
         /// The status panel while its spinner turns.
         bool busy = false;
@@ -253,7 +256,8 @@ public:
     /// Counts up whenever the set of elements changes.
     quint64 accessibleGeneration() const;
     /// Does what a click on the element does: a card chooses its tab, a close button closes it, an
-    /// Automation button opens the settings. False for any other element and one that is gone.
+    /// Automation button opens the settings, the clear button empties the search. False for any
+    /// other element and one that is gone.
     bool pressAccessibleElement(const QString& key);
 
     /// What assistive technology hears about when it changes.
@@ -274,8 +278,8 @@ public:
     };
     /// What to tell assistive technology when the view went from `before` to `now`: the elements
     /// changed (reorder); the selection moved (the state of the card it left and of the one it
-    /// reached, and the focus to the latter, since the arrows move the selection as they would
-    /// the focus); the search text (the field's value), the count and the status (their names).
+    /// reached); the search text (the field's text and value), the count and the status (their
+    /// names).
     static QList<AccessibleNews> accessibleNews(const AccessibleSummary& before, const AccessibleSummary& now);
 
     static constexpr double BackdropDuration = 0.25;

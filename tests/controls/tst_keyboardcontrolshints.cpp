@@ -13,6 +13,7 @@
 #include "support/NoPermissionGuide.h"
 #include "support/SimFixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QImage>
@@ -80,6 +81,25 @@ void playTrack(SimFixture& f, const QString& name, const QString& artist)
     f.desktop.workspace().launch(app);
     f.desktop.distributedNotifications().post(musicNotification,
                                               {{"Player State", "Playing"}, {"Name", name}, {"Artist", artist}});
+}
+
+// The card and its elements as assistive technology reads them, one "role: name" line each.
+QStringList readOut(QAccessibleInterface* card)
+{
+    const auto line = [](QAccessibleInterface* element) {
+        const char* role = element->role() == QAccessible::Grouping ? "group"
+            : element->role() == QAccessible::StaticText            ? "text"
+                                                                    : "other";
+        return QStringLiteral("%1: %2").arg(QLatin1String(role), element->text(QAccessible::Name));
+    };
+    QStringList out{line(card)};
+    for (int i = 0; i < card->childCount(); ++i) {
+        out.append(line(card->child(i)));
+        // A key says its letter and action as one: nothing inside it to read on its own.
+        if (card->child(i)->childCount() != 0)
+            out.append(QStringLiteral("parts inside"));
+    }
+    return out;
 }
 
 struct HintsFixture {
@@ -424,6 +444,82 @@ private Q_SLOTS:
         QCOMPARE(rtl.title, QRectF(190, 108, 80, 16));
         // A title longer than the room is cut to it.
         QCOMPARE(View::badgeContent(badge, QSizeF(12, 10), 500, Qt::LeftToRight).title.right(), 288.0);
+    }
+
+    // What assistive technology reads
+
+    void eachKeyIsAnElementOfItsOwn_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<bool>("playing");
+        QTest::addColumn<QStringList>("elements");
+        // The badge, then the keys in the keyboard's order: the row above before the home row.
+        QTest::newRow("move") << Mode::move << false
+                              << QStringList{"group: Keyboard Controls", "text: Move", "text: I, Up", "text: J, Left",
+                                             "text: K, Down", "text: L, Right"};
+        QTest::newRow("resize") << Mode::resize << false
+                                << QStringList{"group: Keyboard Controls", "text: Resize", "text: I, Shorter",
+                                               "text: J, Narrower", "text: K, Taller", "text: L, Wider"};
+        QTest::newRow("media, a track playing")
+            << Mode::media << true
+            << QStringList{"group: Keyboard Controls", "text: Night Drive \u2014 The Band", "text: U, Previous",
+                           "text: I, Brighter", "text: O, Next", "text: P, Play/Pause", "text: J, Quieter",
+                           "text: K, Dimmer", "text: L, Louder"};
+        QTest::newRow("media, nothing playing")
+            << Mode::media << false
+            << QStringList{"group: Keyboard Controls", "text: U, Previous", "text: I, Brighter", "text: O, Next",
+                           "text: P, Play/Pause", "text: J, Quieter", "text: K, Dimmer", "text: L, Louder"};
+    }
+    void eachKeyIsAnElementOfItsOwn()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(bool, playing);
+        QFETCH(QStringList, elements);
+        HintsFixture x;
+        x.hints.nowPlaying().setEnabled(true);
+        if (playing)
+            playTrack(x.f, "Night Drive", "The Band");
+        x.hints.show(mode);
+        QAccessibleInterface* card = QAccessible::queryAccessibleInterface(x.hints.view());
+        QVERIFY(card);
+        QCOMPARE(readOut(card), elements);
+
+        // Each key is where it is drawn, and found there.
+        const View* view = x.hints.view();
+        for (const View::KeyPlacement& key : view->currentKeys()) {
+            const QRect frame = key.frame.toAlignedRect();
+            QAccessibleInterface* element = card->childAt(view->mapToGlobal(frame.center()).x(),
+                                                          view->mapToGlobal(frame.center()).y());
+            QVERIFY(element);
+            QCOMPARE(element->rect(), QRect(view->mapToGlobal(frame.topLeft()), frame.size()));
+            QCOMPARE(element->parent(), card);
+            QCOMPARE(card->child(card->indexOfChild(element)), element);
+            QVERIFY(element->text(QAccessible::Name).startsWith(View::letters().at(key.index) + ", "));
+        }
+    }
+
+    void elementsFollowTheTrackAndTheLanguage()
+    {
+        HintsFixture x;
+        x.hints.nowPlaying().setEnabled(true);
+        PackagedLanguage german(AppLanguage::German);
+        x.hints.show(Mode::media);
+        QAccessibleInterface* card = QAccessible::queryAccessibleInterface(x.hints.view());
+        QCOMPARE(card->text(QAccessible::Name), QStringLiteral("Tastatursteuerung"));
+        QAccessibleInterface* previous = card->child(0);
+        QCOMPARE(previous->text(QAccessible::Name), QStringLiteral("U, Zurück"));
+
+        // A track starts: its badge comes first; the keys stay the elements they were.
+        playTrack(x.f, "Night Drive", "The Band");
+        QCOMPARE(card->childCount(), 8);
+        QAccessibleInterface* badge = card->child(0);
+        QCOMPARE(badge->text(QAccessible::Name), QStringLiteral("Night Drive \u2014 The Band"));
+        QCOMPARE(badge->rect().size(), x.hints.view()->currentBadgeRect()->toAlignedRect().size());
+        QCOMPARE(card->child(1), previous);
+
+        german.localization.setLanguage(AppLanguage::EnglishUS);
+        QCOMPARE(previous->text(QAccessible::Name), QStringLiteral("U, Previous"));
+        QCOMPARE(card->text(QAccessible::Name), QStringLiteral("Keyboard Controls"));
     }
 
     void drawsOnlyTheCard()
