@@ -22,13 +22,10 @@ KeymapPresentation::KeymapPresentation(KeymapModelState& state, KeymapHoldAndTap
 
 void KeymapPresentation::noteActivation(const platform::RunningApplication& application)
 {
-    // An activation the desktop announces without its application names none: the application
-    // in front now is the one that came forward.
-    std::optional<platform::RunningApplication> activated = application;
-    if (application.processID == 0)
-        activated = m_state.workspace.frontmostApplication();
-    if (activated && !m_state.isQuillora(activated) && !activated->isTerminated)
-        m_state.lastExternalApplication = activated;
+    // An activation the desktop announces without its application (process id 0) names nobody to
+    // remember; the last application used stays what it was.
+    if (application.processID != 0 && !m_state.isQuillora(application) && !application.isTerminated)
+        m_state.lastExternalApplication = application;
 }
 
 std::optional<platform::RunningApplication>

@@ -19,8 +19,7 @@ public:
     void prepareForPresentation(KeyboardLegendStyle legendStyle,
                                 const std::optional<platform::RunningApplication>& targetApplication);
     /// Remembers `application` as the last external one unless it is this program or has quit.
-    /// An activation announced without its application (process id 0) is taken as the frontmost
-    /// application's.
+    /// An activation announced without its application (process id 0) changes nothing.
     void noteActivation(const platform::RunningApplication& application);
     /// Reads Accessibility trust again and asks the shell to guide the user to that permission.
     void requestAccessibilityAccess();

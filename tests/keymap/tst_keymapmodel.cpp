@@ -124,9 +124,9 @@ private Q_SLOTS:
         QTest::newRow("this program activated without an application: last external")
             << "" << QStringList{"Mail", "?self"} << none << none << ""
             << "Mail";
-        QTest::newRow("another application activated without one: the frontmost then")
+        QTest::newRow("another application activated without one: still the last named one")
             << "" << QStringList{"Mail", "?Notes", self} << none << none << ""
-            << "Notes";
+            << "Mail";
     }
 
     void targetRules()

@@ -7,7 +7,7 @@
 #include "launcher/OverlayManager.h"
 #include "launcher/OverlayWindow.h"
 #include "platform/sim/SimMultitouch.h"
-#include "setup/OnboardingTitleBar.h"
+#include "setup/WindowTitleBar.h"
 #include "setup/OnboardingView.h"
 #include "setup/OnboardingWindowController.h"
 #include "shell/AppState.h"
