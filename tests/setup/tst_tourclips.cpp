@@ -1,7 +1,19 @@
+#include "app/Program.h"
+#include "base/QtScheduler.h"
 #include "common/AppLocalization.h"
+#include "common/OnboardingProgress.h"
+#include "common/SetupPermissionMonitor.h"
+#include "input/SettingsStore.h"
 #include "platform/ClipSurface.h"
 #include "platform/native/NativeVideoPlayback.h"
+#include "platform/sim/SimDesktop.h"
 #include "setup/OnboardingVideoView.h"
+#include "setup/OnboardingView.h"
+#include "setup/OnboardingWindowController.h"
+#include "shell/AppState.h"
+#include "shell/QuilloraApp.h"
+#include "support/NoPermissionGuide.h"
+#include "support/SimFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +21,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
+
+#include <memory>
 
 using namespace quillora;
 
@@ -42,6 +57,73 @@ double difference(const QImage& a, const QImage& b)
     return sum / (3.0 * size.width() * size.height());
 }
 
+/// Whether the clips play here; where they cannot, the one warning that says so is expected.
+bool clipsPlayHere()
+{
+    const bool decodes = native::NativeVideoPlayback::decodesClips();
+    if (!decodes)
+        QTest::ignoreMessage(QtWarningMsg, kFailureMessage);
+    return decodes;
+}
+
+native::NativeVideoPlayer* clipPlayer(const OnboardingView& view)
+{
+    OnboardingVideoView* video = view.videoView();
+    return video ? static_cast<native::NativeVideoPlayer*>(&video->player()) : nullptr;
+}
+
+/// Waits until the clip of the page shown has shown `frames` more frames, or cannot play.
+bool clipAdvances(const OnboardingView& view, int frames)
+{
+    native::NativeVideoPlayer* player = clipPlayer(view);
+    if (!player)
+        return false;
+    const int until = player->framesShown() + frames;
+    return QTest::qWaitFor([&] { return player->framesShown() >= until || player->hasFailed(); }, kMediaTimeoutMs)
+           && player->framesShown() >= until;
+}
+
+/// The tour window on a simulated desktop, its clips played by the machine's own media framework.
+struct Tour {
+    Tour()
+    {
+        sim.platform().videoPlayback = &playback;
+        settings = std::make_unique<SettingsStore>(sim.defaults);
+        SetupPermissionMonitorOptions options;
+        options.probeQueueMode = WorkQueue::Mode::Manual;
+        options.performRequest = [](SetupPermissionKind) {};
+        monitor = std::make_unique<SetupPermissionMonitor>(sim.platform(), sim.scheduler, guide, options);
+        controller = std::make_unique<OnboardingWindowController>(*settings, *monitor, *sim.platform().application,
+                                                                  sim.scheduler, sim.scheduler, [] {});
+        controller->show();
+    }
+
+    OnboardingView& view() const { return controller->view(); }
+
+    /// The `change`th page change (from 0) of a walk forward from the welcome page through the
+    /// three clip pages and back, again and again, with Continue and Back as a user pages.
+    void page(int change) const
+    {
+        const bool forward = change % 6 < 3;
+        (forward ? view().primaryButton() : view().backButton())->click();
+    }
+    /// The page the walk is on after `changes` changes.
+    static OnboardingStep pageAfter(int changes)
+    {
+        static const OnboardingStep walk[] = {OnboardingStep::welcome,  OnboardingStep::keymap,
+                                              OnboardingStep::windows,  OnboardingStep::launcher,
+                                              OnboardingStep::windows,  OnboardingStep::keymap};
+        return walk[changes % 6];
+    }
+
+    native::NativeVideoPlayback playback;
+    test::SimFixture sim;
+    NoPermissionGuide guide;
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<SetupPermissionMonitor> monitor;
+    std::unique_ptr<OnboardingWindowController> controller;
+};
+
 } // namespace
 
 /// The tour's clips on the machine's own media framework. Where it decodes the clips, a clip plays
@@ -57,9 +139,7 @@ private Q_SLOTS:
     void clipPlaysWhileItsPageIsOnScreen()
     {
         native::NativeVideoPlayback playback;
-        const bool decodes = native::NativeVideoPlayback::decodesClips();
-        if (!decodes)
-            QTest::ignoreMessage(QtWarningMsg, kFailureMessage);
+        const bool decodes = clipsPlayHere();
         QWidget window;
         window.resize(OnboardingVideoView::frameSize);
         auto* view = new OnboardingVideoView(playback, QStringLiteral("OnboardingLauncher"), false, &window);
@@ -129,6 +209,102 @@ private Q_SLOTS:
             QVERIFY(!player.isPlaying());
         }
         QVERIFY(playback.hasReportedFailure());
+    }
+
+    /// Every page change lets go of the page's player while its pipeline may be anywhere:
+    /// loading, showing its first frame, playing. The back end ends the program when a player is
+    /// destroyed with its pipeline running, so a player is stopped first and destroyed later.
+    void pageChangesWhileClipsPlay_data()
+    {
+        QTest::addColumn<int>("changes");
+        QTest::addColumn<int>("interval"); // milliseconds between changes; 0: at the clip's moments
+        QTest::newRow("every 50 ms") << 500 << 50;
+        // In turn: at once (no turn of the event loop between two changes), at the clip's first
+        // frame, and with the clip well under way.
+        QTest::newRow("at the clip's moments") << 20 << 0;
+    }
+
+    void pageChangesWhileClipsPlay()
+    {
+        QFETCH(int, changes);
+        QFETCH(int, interval);
+        if (!native::NativeVideoPlayback::decodesClips())
+            QSKIP("no media back end decodes the clips here");
+        Tour tour;
+        if (interval > 0) {
+            int made = 0;
+            QTimer pace;
+            pace.setInterval(interval);
+            connect(&pace, &QTimer::timeout, &pace, [&] {
+                tour.page(made);
+                if (++made == changes)
+                    pace.stop();
+            });
+            pace.start();
+            // Each change builds a pipeline and lets one go on the main thread: a loaded machine
+            // falls behind the pace.
+            QTRY_VERIFY_WITH_TIMEOUT(!pace.isActive(), 4 * changes * interval + kMediaTimeoutMs);
+        } else {
+            for (int change = 0; change < changes; ++change) {
+                tour.page(change);
+                if (clipPlayer(tour.view()) && change % 3 > 0)
+                    clipAdvances(tour.view(), change % 3 == 1 ? 1 : 5);
+            }
+        }
+        QCOMPARE(toString(tour.view().step()), toString(Tour::pageAfter(changes)));
+        // The clip of the page arrived at plays, and every player let go of is gone.
+        QVERIFY(clipAdvances(tour.view(), 3));
+        QTRY_COMPARE_WITH_TIMEOUT(tour.playback.retiredPlayers(), 0, kMediaTimeoutMs);
+    }
+
+    void closingTheWindowHoldsItsClipAndDestroyingItLetsThePlayerGo()
+    {
+        const bool decodes = clipsPlayHere();
+        Tour tour;
+        tour.page(0);
+        native::NativeVideoPlayer* player = clipPlayer(tour.view());
+        QVERIFY(player);
+        QCOMPARE(clipAdvances(tour.view(), 3), decodes);
+
+        tour.controller->close();
+        QVERIFY(!player->isPlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(!player->isDecoding(), kMediaTimeoutMs);
+        tour.controller->show();
+        QCOMPARE(clipPlayer(tour.view()), player); // the same page, its clip going on
+        QCOMPARE(clipAdvances(tour.view(), 3), decodes);
+
+        // The window goes with its clip playing, as it does when the program quits.
+        tour.controller.reset();
+        QCOMPARE(tour.playback.retiredPlayers(), decodes ? 1 : 0);
+        QTRY_COMPARE_WITH_TIMEOUT(tour.playback.retiredPlayers(), 0, kMediaTimeoutMs);
+    }
+
+    /// Quitting ends the event loop; then the program goes, with the tour's window and its
+    /// playing clip, and after it the playback, before the application object: as the program's
+    /// entry has it.
+    void quittingWhileTheTourPlays()
+    {
+        const bool decodes = clipsPlayHere();
+        QTemporaryDir home;
+        QtScheduler scheduler;
+        native::NativeVideoPlayback playback;
+        auto program = std::make_unique<Program>(
+            scheduler, scheduler,
+            Program::Options{test::sourcePath(QStringLiteral("resources/demo/scenario.json")),
+                             QDir(home.path()).filePath(QStringLiteral("defaults.cbor")), {}, &playback, false});
+        program->start();
+        // A first start shows the tour.
+        QTRY_VERIFY_WITH_TIMEOUT(program->isBuilt() && program->app()->appState().showingOnboarding(), kMediaTimeoutMs);
+        OnboardingWindowController& tour = program->app()->appState().onboardingWindowController();
+        QTRY_VERIFY_WITH_TIMEOUT(tour.window().isVisible(), kMediaTimeoutMs);
+        tour.view().primaryButton()->click();
+        QCOMPARE(toString(tour.view().step()), toString(OnboardingStep::keymap));
+        QCOMPARE(clipAdvances(tour.view(), 3), decodes);
+
+        program->desktop()->processes().terminateCurrentApplication(); // the menu's Quit
+        QVERIFY(program->desktop()->processes().terminateRequested());
+        program.reset();
+        QCOMPARE(playback.retiredPlayers(), decodes ? 1 : 0);
     }
 
     void missingClipOpensNothing()

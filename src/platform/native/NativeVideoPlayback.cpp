@@ -13,6 +13,8 @@
 #include <QMediaFormat>
 #include <QMediaPlayer>
 #include <QPluginLoader>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -56,14 +58,6 @@ std::optional<QString> loadableBackEnd()
     return std::nullopt;
 }
 
-/// The media framework reads compiled-in resources through their own scheme.
-QUrl clipUrl(const QString& path)
-{
-    if (path.startsWith(QLatin1String(":/")))
-        return QUrl(QStringLiteral("qrc") + path);
-    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-}
-
 } // namespace
 
 NativeVideoPlayer::NativeVideoPlayer(NativeVideoPlayback& playback)
@@ -74,10 +68,11 @@ NativeVideoPlayer::NativeVideoPlayer(NativeVideoPlayback& playback)
 NativeVideoPlayer::~NativeVideoPlayer()
 {
     if (m_player) {
-        // Stopped before the sink goes, so no late frame reaches a surface that is gone.
+        // No late frame or error reaches this player or its surface; the playback stops the media
+        // player before it goes.
         m_player->disconnect(this);
         m_sink->disconnect(this);
-        m_player->stop();
+        m_playback.retire(m_player);
     }
     delete m_surface.data();
 }
@@ -95,7 +90,7 @@ bool NativeVideoPlayer::open(const QString& path)
     }
     if (!m_player) {
         m_player = new QMediaPlayer(this);
-        m_sink = new QVideoSink(this);
+        m_sink = new QVideoSink(m_player);
         m_player->setVideoSink(m_sink);
         // Without an audio output the player makes no sound: muted until asked otherwise.
         connect(m_sink, &QVideoSink::videoFrameChanged, this, &NativeVideoPlayer::showFrame);
@@ -110,7 +105,8 @@ bool NativeVideoPlayer::open(const QString& path)
         });
     }
     m_attempts = 1;
-    m_player->setSource(clipUrl(path));
+    m_source = m_playback.sourceFor(path);
+    m_player->setSource(m_source);
     return true;
 }
 
@@ -130,7 +126,7 @@ void NativeVideoPlayer::setMuted(bool muted)
         delete m_audio;
         m_audio = nullptr;
     } else if (!m_audio) {
-        m_audio = new QAudioOutput(this);
+        m_audio = new QAudioOutput(m_player);
         m_player->setAudioOutput(m_audio);
     }
 }
@@ -210,7 +206,7 @@ void NativeVideoPlayer::stumble(const QString& reason)
             ++m_attempts;
             m_player->stop();
             m_player->setSource(QUrl());
-            m_player->setSource(clipUrl(m_clip));
+            m_player->setSource(m_source);
             if (m_playing)
                 m_player->play();
         },
@@ -229,9 +225,87 @@ void NativeVideoPlayer::fail(const QString& reason)
     Q_EMIT failed();
 }
 
+NativeVideoPlayback::NativeVideoPlayback() = default;
+
+NativeVideoPlayback::~NativeVideoPlayback()
+{
+    // The players still held go now, while the application object exists; the ones still
+    // settling are stopped first, without waiting any longer.
+    for (QMediaPlayer* player : QSet<QMediaPlayer*>(m_settling))
+        letGo(player);
+    const QObjectList retired = m_retired.children();
+    qDeleteAll(retired);
+}
+
 std::unique_ptr<platform::VideoPlayer> NativeVideoPlayback::makePlayer()
 {
     return std::make_unique<NativeVideoPlayer>(*this);
+}
+
+QUrl NativeVideoPlayback::sourceFor(const QString& path)
+{
+    if (!path.startsWith(QLatin1String(":/")))
+        return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    if (const auto copied = m_copied.constFind(path); copied != m_copied.cend())
+        return QUrl::fromLocalFile(*copied);
+    if (!m_copies)
+        m_copies = std::make_unique<QTemporaryDir>();
+    // Numbered, as two folders of the resources may hold clips of one name.
+    const QString copy =
+        m_copies->filePath(QString::number(m_copied.size()) + QLatin1Char('-') + QFileInfo(path).fileName());
+    if (m_copies->isValid() && QFile::copy(path, copy)) {
+        m_copied.insert(path, copy);
+        return QUrl::fromLocalFile(copy);
+    }
+    // No room for a copy: the framework reads the resource itself, through its own scheme.
+    return QUrl(QStringLiteral("qrc") + path);
+}
+
+void NativeVideoPlayback::retire(QMediaPlayer* player)
+{
+    QVideoSink* sink = player->videoSink();
+    player->setParent(&m_retired);
+    m_settling.insert(player);
+    // Let go of on a later turn: the moment that tells may come while the output hands over a
+    // frame, which it waits for.
+    const auto settled = [this, player] {
+        QMetaObject::invokeMethod(player, [this, player] { letGo(player); }, Qt::QueuedConnection);
+    };
+    if (player->playbackState() == QMediaPlayer::StoppedState) {
+        settled();
+        return;
+    }
+    // Stopping a running pipeline waits, on this thread, until its video output took a paused
+    // frame, and the output hands its frames over on this very thread: the wait could only run
+    // out. So the pipeline is paused first, with the event loop free to take that frame.
+    player->pause();
+    QObject::connect(sink, &QVideoSink::videoFrameChanged, player, [settled](const QVideoFrame& frame) {
+        if (frame.isValid())
+            settled();
+    });
+    QObject::connect(player, &QMediaPlayer::errorOccurred, player, settled);
+    auto* bound = new QTimer(player);
+    bound->setSingleShot(true);
+    QObject::connect(bound, &QTimer::timeout, player, settled);
+    bound->start(kSettleBound);
+}
+
+void NativeVideoPlayback::letGo(QMediaPlayer* player)
+{
+    if (!m_settling.remove(player))
+        return;
+    // The moments it waited for have passed.
+    QObject::disconnect(player, nullptr, player, nullptr);
+    QObject::disconnect(player->videoSink(), nullptr, player, nullptr);
+    // A cleared source halts the pipeline and takes its decoder out while the player is whole:
+    // nothing of the clip is left to call back into the player as it is destroyed.
+    player->setSource(QUrl());
+    player->deleteLater();
+}
+
+int NativeVideoPlayback::retiredPlayers() const
+{
+    return int(m_retired.children().size());
 }
 
 bool NativeVideoPlayback::decodesClips()

@@ -2,15 +2,20 @@
 
 #include "platform/VideoPlayback.h"
 
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
+#include <QUrl>
 
+#include <memory>
 #include <optional>
 
 class QAudioOutput;
 class QMediaPlayer;
+class QTemporaryDir;
 class QVideoFrame;
 class QVideoSink;
 
@@ -27,7 +32,8 @@ class NativeVideoPlayback;
 /// until the first frame arrives. A clip that stops on an error is started again, up to
 /// `kAttempts` starts in all; when it still cannot play (no back end, no decoder for it, a broken
 /// file) the player stops for good and the surface keeps the last frame it had, else the still;
-/// the playback says so in the log once. Main thread.
+/// the playback says so in the log once. Destroying the player hands its media player to the
+/// playback, which stops it before letting it go (see `NativeVideoPlayback::retire`). Main thread.
 class NativeVideoPlayer final : public QObject, public platform::VideoPlayer {
     Q_OBJECT
 public:
@@ -69,11 +75,13 @@ private:
     void fail(const QString& reason);
 
     NativeVideoPlayback& m_playback;
+    /// Owns the sink and the audio output, so they go with it.
     QMediaPlayer* m_player = nullptr;
     QVideoSink* m_sink = nullptr;
     QAudioOutput* m_audio = nullptr;
     QPointer<platform::ClipSurface> m_surface;
     QString m_clip;
+    QUrl m_source;
     QImage m_still;
     bool m_playing = false;
     bool m_failed = false;
@@ -83,10 +91,35 @@ private:
 };
 
 /// Makes `NativeVideoPlayer`s. A clip that cannot play is logged once per playback, not once per
-/// player: the tour makes a player per page. Main thread.
+/// player: the tour makes a player per page. Outlives its players, and goes before the
+/// application object does: the media framework's players are destroyed on the main thread while
+/// the application still exists. Main thread.
 class NativeVideoPlayback final : public platform::VideoPlayback {
 public:
+    NativeVideoPlayback();
+    ~NativeVideoPlayback() override;
+
     std::unique_ptr<platform::VideoPlayer> makePlayer() override;
+
+    /// What the media framework is given to read the clip at `path`: always a file. A compiled-in
+    /// clip is copied once to a folder of the playback's own, because the framework reads a
+    /// compiled-in clip through the main thread, and a pipeline waiting for the main thread while
+    /// the main thread waits for the pipeline (to pause or stop it) stalls both.
+    QUrl sourceFor(const QString& path);
+
+    /// Lets go of a media player that is done with (its owner is going), so that it is never
+    /// destroyed with its pipeline running: the back end ends the program when that happens. A
+    /// playing or paused player is paused at once and given time to settle (until its paused
+    /// frame arrives, it fails, or `kSettleBound` passes); then it is stopped and its source
+    /// cleared, which halts its pipeline and takes its decoder out while the player is whole, and
+    /// it is destroyed on a later turn of the event loop. A player still held when the playback
+    /// goes is stopped and destroyed then. Takes ownership (with the sink and audio output it
+    /// owns); its owner disconnects from it first.
+    void retire(QMediaPlayer* player);
+    /// How long a retired player is given to settle before it is stopped anyway.
+    static constexpr int kSettleBound = 1000;
+    /// Media players let go of and not yet destroyed.
+    int retiredPlayers() const;
 
     /// The media framework's back end on this machine, looked for once: the plugin named in
     /// QT_MEDIA_BACKEND, else GStreamer's, else FFmpeg's, that loads; none without one (players
@@ -101,7 +134,16 @@ public:
     bool hasReportedFailure() const { return m_reported; }
 
 private:
+    /// Stops a retired player, clears its source and destroys it on a later turn.
+    void letGo(QMediaPlayer* player);
+
     bool m_reported = false;
+    std::unique_ptr<QTemporaryDir> m_copies;
+    QHash<QString, QString> m_copied;
+    /// Holds the retired players until they are destroyed.
+    QObject m_retired;
+    /// Retired players waiting for their pipeline to settle.
+    QSet<QMediaPlayer*> m_settling;
 };
 
 } // namespace quillora::native
