@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <QElapsedTimer>
 
@@ -131,6 +132,23 @@ inline std::vector<double> sortedTimes(int warmUp, int rounds, const std::functi
     }
     std::sort(times.begin(), times.end());
     return times;
+}
+
+/// Has the program about to start in this process keep its settings, caches, logs and socket in
+/// `folder`, and draw offscreen: a run of its own, which neither meets nor leaves anything of the
+/// user's.
+inline void useOwnFoldersOffscreen(const QTemporaryDir& folder)
+{
+    for (const char* name :
+         {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        QDir().mkpath(path);
+        qputenv(name, QFile::encodeName(path));
+    }
+    // Qt wants the runtime folder to be the user's alone.
+    QFile::setPermissions(folder.filePath(QStringLiteral("XDG_RUNTIME_DIR")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 } // namespace quillora::bench

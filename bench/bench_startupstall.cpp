@@ -4,6 +4,7 @@
 // the longest hold and the longest few with what they delivered, for a first start (the tour
 // opens) and a later one (run as a child process of its own, so that nothing is warm).
 // `--later` runs only the later start; `--top N` lists N holds.
+#include "BenchSupport.h"
 #include "app/Program.h"
 #include "base/QtScheduler.h"
 #include "base/UserDefaults.h"
@@ -159,22 +160,10 @@ private:
     TimedApplication& m_app;
 };
 
-// Settings, caches, logs and the socket of the run go to a folder of its own.
-void useFolder(const QTemporaryDir& folder)
-{
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME",
-                             "XDG_RUNTIME_DIR"}) {
-        const QString path = folder.filePath(QString::fromLatin1(name));
-        QDir().mkpath(path);
-        qputenv(name, QFile::encodeName(path));
-    }
-}
-
 int runOnce(int argc, char** argv, bool later, int top)
 {
     QTemporaryDir folder;
-    useFolder(folder);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOwnFoldersOffscreen(folder);
     TimedApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     const QString defaultsPath = folder.filePath(QStringLiteral("defaults.cbor"));

@@ -200,7 +200,13 @@ BrowserTabGridView::BrowserTabGridView(BrowserTabStore& store, AppLocalization& 
     refresh(false);
 }
 
-BrowserTabGridView::~BrowserTabGridView() = default;
+BrowserTabGridView::~BrowserTabGridView()
+{
+    // The view goes with its panel when nobody can open the switcher; nothing it scheduled
+    // outlives it.
+    m_memoryStep.cancel();
+    m_spinnerTimer.cancel();
+}
 
 // Derived texts
 

@@ -96,7 +96,7 @@ void BrowserTabSwitcherHotkeyMonitor::stop()
     unregisterHotKey();
     if (m_overlayManager) {
         m_overlayManager->cancel();
-        m_overlayManager->store().stopMonitoring();
+        m_overlayManager->stopMonitoring();
     }
 }
 
@@ -112,13 +112,14 @@ void BrowserTabSwitcherHotkeyMonitor::update(const std::optional<HotKeyShortcut>
         unregisterHotKey();
         if (m_overlayManager) {
             m_overlayManager->cancel();
-            m_overlayManager->store().stopMonitoring();
+            m_overlayManager->stopMonitoring();
         }
         return;
     }
-    // The tab recency order is kept while the shortcut could open the switcher, recording or not.
+    // The tab recency order, and the panel built ahead, are kept while the shortcut could open
+    // the switcher, recording or not.
     if (m_overlayManager)
-        m_overlayManager->store().startMonitoring();
+        m_overlayManager->startMonitoring();
     if (isRecording) {
         unregisterHotKey();
         return;

@@ -26,9 +26,10 @@ struct Platform;
 
 /// Turns the tab switcher's shortcut into showing and hiding the tab switcher: a system-wide hot
 /// key, registered while the shortcut is usable and no shortcut recorder runs, toggles the panel
-/// on each press. While the shortcut is usable the store follows the browsers in the background
-/// (the tab recency order); an unusable shortcut, or a closed input safety gate, unregisters the
-/// key, hides the panel and stops that.
+/// on each press. While the shortcut is usable the manager monitors: the store follows the
+/// browsers in the background (the tab recency order) and the panel is built ahead and kept; an
+/// unusable shortcut, or a closed input safety gate, unregisters the key, hides the panel and
+/// stops that, letting the panel go.
 ///
 /// The shortcut and the four recorder flags are followed together and applied on a later turn of
 /// the main queue; starting applies the current values. Main thread only.
@@ -48,7 +49,7 @@ public:
 
     /// Follows the settings, the current values first; a second call does nothing.
     void start();
-    /// Ends following the settings, unregisters the key, hides the panel and stops the store's
+    /// Ends following the settings, unregisters the key, hides the panel and stops the manager's
     /// monitoring.
     void stop();
 

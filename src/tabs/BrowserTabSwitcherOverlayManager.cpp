@@ -1,5 +1,6 @@
 #include "tabs/BrowserTabSwitcherOverlayManager.h"
 
+#include "base/FreedMemory.h"
 #include "base/NotificationCenter.h"
 #include "common/Notifications.h"
 #include "input/SettingsStore.h"
@@ -13,14 +14,6 @@
 #include <QUrl>
 
 namespace quillora {
-
-namespace {
-
-/// Seconds after the start before the panel is built ahead of its first showing: late enough to
-/// stay out of the program's own start.
-constexpr double PreparationDelay = 5;
-
-} // namespace
 
 BrowserTabSwitcherOverlayManager::BrowserTabSwitcherOverlayManager(SettingsStore& settings, AppStore& appStore,
                                                                    const Services& services, QObject* parent)
@@ -46,16 +39,11 @@ BrowserTabSwitcherOverlayManager::BrowserTabSwitcherOverlayManager(SettingsStore
         if (self)
             self->automationGranted();
     };
-    // The first showing would otherwise write the grid's memory for the first time on the key
-    // press, which on a large Retina screen costs more than painting the frame.
-    m_services.scheduler.postAfter(PreparationDelay, [self] {
-        if (self)
-            self->prepareAhead();
-    });
 }
 
 BrowserTabSwitcherOverlayManager::~BrowserTabSwitcherOverlayManager()
 {
+    m_preparation.cancel();
     m_store->stopMonitoring();
     // The panel goes before the store its grid reads.
     m_windowController.reset();
@@ -79,19 +67,69 @@ void BrowserTabSwitcherOverlayManager::show()
 
 void BrowserTabSwitcherOverlayManager::present()
 {
+    m_presenting = true;
     m_store->prepare();
     setIsVisible(true);
     windowController().show(std::nullopt);
 }
 
+void BrowserTabSwitcherOverlayManager::startMonitoring()
+{
+    m_store->startMonitoring();
+    if (m_monitoring)
+        return;
+    m_monitoring = true;
+    // The first showing would otherwise write the grid's memory for the first time on the key
+    // press, which on a large Retina screen costs more than painting the frame.
+    QPointer<BrowserTabSwitcherOverlayManager> self(this);
+    m_preparation = m_services.scheduler.postAfter(PreparationDelay, [self] {
+        if (self)
+            self->prepareAhead();
+    });
+}
+
+void BrowserTabSwitcherOverlayManager::stopMonitoring()
+{
+    m_store->stopMonitoring();
+    if (!m_monitoring)
+        return;
+    m_monitoring = false;
+    m_preparation.cancel();
+    m_preparation = {};
+    releasePanelWhenClosed();
+}
+
 void BrowserTabSwitcherOverlayManager::prepareAhead()
 {
-    if (m_windowController)
-        return; // shown already: the grid keeps its memory from then on
+    m_preparation = {};
+    if (!m_monitoring || m_windowController)
+        return; // made meanwhile by a showing: kept as it is while monitoring runs
     windowController();
     const QList<platform::Screen> screens = m_services.platform.displays->screens();
     if (!screens.isEmpty() && m_gridView)
         m_gridView->prepareMemory(screens.first().frame.size(), m_gridView->devicePixelRatioF());
+}
+
+void BrowserTabSwitcherOverlayManager::releasePanelWhenClosed()
+{
+    if (!m_windowController || m_monitoring || m_presenting)
+        return;
+    QPointer<BrowserTabSwitcherOverlayManager> self(this);
+    m_services.scheduler.post([self] {
+        // Monitoring or a presentation may have come back meanwhile.
+        if (self && !self->m_monitoring && !self->m_presenting)
+            self->releasePanel();
+    });
+}
+
+void BrowserTabSwitcherOverlayManager::releasePanel()
+{
+    // The grid goes with the panel that holds it; its timers and queued work hold it weakly.
+    m_gridView = nullptr;
+    m_windowController.reset();
+    m_gridColumns = 1;
+    // Tens of megabytes at a Retina density, which the allocator would otherwise keep.
+    FreedMemory::returnToSystem();
 }
 
 void BrowserTabSwitcherOverlayManager::cancel()
@@ -106,8 +144,11 @@ void BrowserTabSwitcherOverlayManager::hide(bool animated, std::function<void()>
     setIsVisible(false);
     QPointer<BrowserTabSwitcherOverlayManager> self(this);
     auto finish = [self, completion = std::move(completion)] {
-        if (self)
+        if (self) {
+            self->m_presenting = false;
             self->m_store->finishPresentation();
+            self->releasePanelWhenClosed();
+        }
         if (completion)
             completion();
     };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Scheduler.h"
 #include "base/WorkQueue.h"
 #include "tabs/BrowserTab.h"
 #include "tabs/BrowserTabStore.h"
@@ -35,6 +36,11 @@ struct Platform;
 /// once before a tab is switched to (so that nothing of it shows over the browser coming
 /// forward), and steps aside for the system's Automation consent prompt, coming back when access
 /// is granted.
+///
+/// The panel and the memory its first frame paints into are large, so they are kept only for
+/// someone who can open the switcher: while monitoring runs (its shortcut can open it) the panel
+/// is built a while ahead, hidden, and kept; otherwise it is made when shown and let go once it
+/// has closed.
 ///
 /// Main thread only. Every callback it hands out holds it weakly and does nothing once it is gone.
 class BrowserTabSwitcherOverlayManager : public QObject {
@@ -83,6 +89,21 @@ public:
     /// Fades the panel out and ends the presentation; drops a pending re-open either way.
     void cancel();
 
+    /// The shortcut can open the switcher now: the store follows the browsers in the background,
+    /// and `PreparationDelay` seconds later the panel is built, hidden, and its grid gets its
+    /// memory ready while the program idles, so that the first showing paints at once. The panel
+    /// is kept until monitoring stops. A second call changes nothing.
+    void startMonitoring();
+    /// The shortcut cannot open the switcher any more: the store stops following the browsers, a
+    /// preparation still to come is dropped and the panel is let go with its memory on a later
+    /// turn; a panel still showing or fading out goes once it has closed.
+    void stopMonitoring();
+    bool isMonitoring() const { return m_monitoring; }
+
+    /// Seconds from the start of monitoring to building the panel ahead: late enough to stay out
+    /// of the program's own start and of the tour's closing.
+    static constexpr double PreparationDelay = 5;
+
     /// The panel, when it has been built.
     WindowSwitcherWindowController* existingWindowController() const { return m_windowController.get(); }
     /// The grid, when the panel has been built.
@@ -101,6 +122,10 @@ private:
     void present();
     /// Builds the panel, hidden, and has its grid make its memory ready while the program idles.
     void prepareAhead();
+    /// Lets the panel go on a later turn when nobody keeps it: it is not shown or closing, and
+    /// monitoring is off. Never at once, since the panel's own handlers may be on the stack.
+    void releasePanelWhenClosed();
+    void releasePanel();
     void setIsVisible(bool visible);
     WindowSwitcherWindowController& windowController();
 
@@ -108,6 +133,10 @@ private:
     std::unique_ptr<BrowserTabStore> m_store;
     int m_gridColumns = 1;
     bool m_reopensAfterAutomationGrant = false;
+    bool m_monitoring = false;
+    /// A presentation is open: from the show until the hide has ended it (after the fade).
+    bool m_presenting = false;
+    ScheduledHandle m_preparation;
     Services m_services;
     BrowserTabGridView* m_gridView = nullptr;
     std::unique_ptr<WindowSwitcherWindowController> m_windowController;

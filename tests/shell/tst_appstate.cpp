@@ -1252,6 +1252,47 @@ private Q_SLOTS:
         QCOMPARE(state.creationLog().count(QStringLiteral("browserTabSwitcherHotkeyMonitor")), 1);
     }
 
+    // The tab panel and its memory are kept only for someone who can open the tab switcher: not
+    // while the tour keeps global input off or without a usable shortcut. It is built a while
+    // after its shortcut can open it, and let go when the shortcut is cleared or global input
+    // stops.
+    void theTabPanelIsBuiltAheadOnlyWhileItsShortcutCanOpenIt()
+    {
+        constexpr double delay = BrowserTabSwitcherOverlayManager::PreparationDelay;
+        ShellFixture f;
+        AppState& state = f.makeState();
+        state.start();
+        f.scheduler.runPending();
+        QVERIFY(tourShows(state));
+        BrowserTabSwitcherOverlayManager& tabSwitcher = state.browserTabSwitcherOverlayManager();
+        const auto built = [&] { return tabSwitcher.existingWindowController() != nullptr; };
+        f.scheduler.advance(3 * delay);
+        QVERIFY(!built());
+
+        state.onboardingWindowController().close();
+        f.scheduler.runPending();
+        QVERIFY(tabSwitcher.isMonitoring());
+        QVERIFY(!built());
+        f.scheduler.advance(delay);
+        QVERIFY(built());
+        QVERIFY(!tabSwitcher.isVisible());
+
+        const std::optional<HotKeyShortcut> shortcut = state.settings().browserTabSwitcherShortcut();
+        state.settings().setBrowserTabSwitcherShortcut(std::nullopt);
+        f.scheduler.runPending();
+        QVERIFY(!built());
+        f.scheduler.advance(3 * delay);
+        QVERIFY(!built());
+
+        state.settings().setBrowserTabSwitcherShortcut(shortcut);
+        f.scheduler.runPending();
+        f.scheduler.advance(delay);
+        QVERIFY(built());
+        f.bringToFront(QStringLiteral("com.apple.loginwindow"));
+        QVERIFY(!state.isGlobalInputRunning());
+        QVERIFY(!built());
+    }
+
     void theProgramsOwnWindowsCancelTheSwitchers_data()
     {
         QTest::addColumn<bool>("tour");

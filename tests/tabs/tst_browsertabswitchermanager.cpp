@@ -2,6 +2,7 @@
 #include "support/BrowserTabSwitcherFixture.h"
 #include "tabs/BrowserTabGridView.h"
 
+#include <QPointer>
 #include <QTest>
 
 using namespace quillora;
@@ -10,9 +11,10 @@ using sim::SimBrowser;
 
 namespace {
 
-/// Chrome with one window of tabs T1 to T20, Finder in front, and the switcher on top of it.
+/// Chrome with one window of tabs T1 to T20, Finder in front, and the switcher on top of it,
+/// monitoring (as it does while its shortcut can open it) unless told otherwise.
 struct Switcher : test::BrowserTabSwitcherFixture {
-    Switcher()
+    explicit Switcher(bool monitoring = true)
     {
         QStringList titles;
         QStringList ids;
@@ -21,6 +23,8 @@ struct Switcher : test::BrowserTabSwitcherFixture {
             ids.append(QString::number(10 + i));
         }
         browser = &chrome({window(titles, 1, ids)});
+        if (monitoring)
+            manager->startMonitoring();
     }
 
     void show()
@@ -41,6 +45,8 @@ struct Switcher : test::BrowserTabSwitcherFixture {
         settle();
     }
 
+    bool panelIsBuilt() const { return manager->existingWindowController() != nullptr; }
+
     SimBrowser* browser = nullptr;
 };
 
@@ -49,19 +55,124 @@ struct Switcher : test::BrowserTabSwitcherFixture {
 class TestBrowserTabSwitcherManager : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // A while after the start the panel is built, hidden, and its grid gets its memory ready;
-    // nothing shows until the shortcut.
-    void panelIsBuiltAheadAndStaysHidden()
+    // The panel and its memory are kept only while someone can open the switcher: built, hidden,
+    // a while after monitoring starts, and let go when it stops. Without monitoring the panel is
+    // made when it shows and let go once it has closed.
+    void panelIsBuiltAheadOnlyWhileMonitoring()
     {
-        Switcher s;
-        s.wait(10);
-        QVERIFY(s.manager->existingWindowController());
-        QVERIFY(!s.manager->gridView()->isPreparingMemory());
+        constexpr double delay = BrowserTabSwitcherOverlayManager::PreparationDelay;
+        Switcher s(false);
+        s.wait(10 * delay);
+        QVERIFY(!s.panelIsBuilt());
+
+        s.manager->startMonitoring();
+        QVERIFY(s.tabs().isMonitoring());
+        s.wait(delay - 1);
+        s.manager->startMonitoring(); // a second start neither builds at once nor puts it off
+        QVERIFY(!s.panelIsBuilt());
+        s.wait(1);
+        QVERIFY(s.panelIsBuilt());
+        QPointer<BrowserTabGridView> grid = s.manager->gridView();
+        QVERIFY(grid->isPreparingMemory());
+        s.wait(delay);
+        QVERIFY(!grid->isPreparingMemory());
         QVERIFY(!s.panelShows());
         QVERIFY(s.log.isEmpty());
+
+        // Stopped: the panel goes on the next turn, its grid with it.
+        s.manager->stopMonitoring();
+        QVERIFY(!s.tabs().isMonitoring());
+        QVERIFY(!s.manager->isMonitoring());
+        s.settle();
+        QVERIFY(!s.panelIsBuilt());
+        QVERIFY(!grid);
+        QCOMPARE(s.manager->gridView(), nullptr);
+
+        // Stopped before the delay: nothing is built.
+        s.manager->startMonitoring();
+        s.wait(delay / 2);
+        s.manager->stopMonitoring();
+        s.wait(10 * delay);
+        QVERIFY(!s.panelIsBuilt());
+
+        // First use without monitoring makes the panel; closing lets it go.
         s.show();
         QVERIFY(s.panelShows());
-        QCOMPARE(s.log, QStringList{"shown"});
+        QVERIFY(s.tabs().selectedTab());
+        s.manager->cancel();
+        s.wait(1);
+        QVERIFY(!s.panelIsBuilt());
+        QCOMPARE(s.log, (QStringList{"shown", "hidden"}));
+    }
+
+    void aPanelShownWhenMonitoringStopsGoesOnceClosed_data()
+    {
+        QTest::addColumn<QString>("close");
+        QTest::newRow("faded out after the stop") << "fade";
+        QTest::newRow("fading when it stops") << "fading";
+        QTest::newRow("a tab chosen with Return") << "Return";
+        QTest::newRow("a tab clicked") << "click";
+        QTest::newRow("shown again during the fade") << "show again";
+    }
+
+    // A panel on screen, or fading out, is never pulled from under its presentation: it goes
+    // on a later turn once it has closed and ended the presentation, and the next showing builds
+    // it afresh.
+    void aPanelShownWhenMonitoringStopsGoesOnceClosed()
+    {
+        QFETCH(QString, close);
+        Switcher s;
+        s.wait(BrowserTabSwitcherOverlayManager::PreparationDelay);
+        s.show();
+        QPointer<BrowserTabGridView> grid = s.manager->gridView();
+        QVERIFY(grid);
+
+        if (close == "fading") {
+            s.manager->cancel();
+            s.manager->stopMonitoring();
+        } else {
+            s.manager->stopMonitoring();
+            s.settle();
+            QVERIFY(s.panelShows());
+            s.press(Qt::Key_T, {}, "t"); // the panel still works
+            QCOMPARE(s.tabs().searchText(), QStringLiteral("t"));
+            if (close == "Return") {
+                s.tabs().select(s.tab("T4")->id);
+                QTest::simulateEvent(s.panel().windowHandle(), true, Qt::Key_Return, {}, "\r", false);
+            } else if (close == "click") {
+                QTest::mouseClick(grid, Qt::LeftButton, {}, s.cardCentre("T4"));
+            } else {
+                s.manager->cancel();
+            }
+        }
+        if (close == "show again") {
+            // The fade's end is dropped and the new presentation keeps the panel.
+            s.manager->show();
+            s.settlePanel();
+            QVERIFY(s.panelShows());
+            QVERIFY(grid);
+            s.manager->cancel();
+        }
+        // Never inside the close itself; and a fade runs to its end.
+        QVERIFY(grid);
+        if (close != "Return" && close != "click") {
+            s.scheduler.advance(WindowSwitcherWindowController::fadeDuration / 2);
+            QVERIFY(grid);
+            QVERIFY(s.panel().isVisible());
+        }
+        s.wait(1);
+        QVERIFY(!grid);
+        QVERIFY(!s.panelIsBuilt());
+        QCOMPARE(s.tabs().selectedTabID(), std::nullopt); // the presentation ended
+        if (close == "Return" || close == "click")
+            QCOMPARE(s.browser->windows().first().activeTab, 4);
+
+        // Shown again, the panel is made afresh and works as before.
+        s.show();
+        QVERIFY(s.panelShows());
+        s.click(s.cardCentre("T7"));
+        QVERIFY(!s.manager->isVisible());
+        QCOMPARE(s.browser->windows().first().activeTab, 7);
     }
 
     // Each show is a presentation of its own: the browsers are read afresh, the search starts

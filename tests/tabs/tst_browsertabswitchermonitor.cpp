@@ -75,8 +75,8 @@ private Q_SLOTS:
     }
 
     // Starting applies the current shortcut on the next turn; each change is applied the same way.
-    // A shortcut that cannot be used takes the key away, hides the panel and stops the store's
-    // background work.
+    // A shortcut that cannot be used takes the key away, hides the panel, stops the store's
+    // background work and lets the panel go.
     void validity()
     {
         QFETCH(std::optional<HotKeyShortcut>, shortcut);
@@ -98,6 +98,10 @@ private Q_SLOTS:
         QCOMPARE(m.monitor->isHotKeyRegistered(), registers);
         QCOMPARE(m.manager->isVisible(), registers);
         QCOMPARE(m.tabs().isMonitoring(), registers);
+        QCOMPARE(m.manager->isMonitoring(), registers);
+        // The panel goes with the monitoring, once it has faded out.
+        m.wait(1);
+        QCOMPARE(m.manager->existingWindowController() != nullptr, registers);
         if (registers) {
             QCOMPARE(m.registrations(), QStringList{"register-hotkey k2" + Monitor::registration(*shortcut)});
             m.press(*shortcut);
