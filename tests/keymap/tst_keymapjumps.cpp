@@ -47,21 +47,21 @@ struct Jumps : test::KeymapModelFixture {
             f.scheduler.advance(f.scheduler.nextDueIn());
         }
     }
-    /// Opens a window for the application at `bundlePath` `delay` seconds after the workspace
-    /// launches it, as a starting application shows its first window late.
+    /// The application at `bundlePath`, once launched, opens its window `delay` seconds later
+    /// (in place of the desktop's window at once), as a starting application shows its first
+    /// window late.
     void openWindowWhenLaunched(const QString& bundlePath, double delay, const QRectF& frame)
     {
-        QObject::connect(&workspace(), &platform::Workspace::didLaunchApplication, &workspace(),
-                         [this, bundlePath, delay, frame](const platform::RunningApplication& app) {
-                             if (app.bundlePath != bundlePath)
-                                 return;
-                             f.scheduler.postAfter(delay, [this, pid = app.processID, frame] {
-                                 sim::SimAccessibility::WindowSpec spec;
-                                 spec.title = QStringLiteral("Untitled");
-                                 spec.frame = frame;
-                                 scenario.ax().openWindow(pid, spec);
-                             });
-                         });
+        workspace().setLaunchHandler([this, bundlePath, delay, frame](const platform::RunningApplication& app, bool) {
+            if (app.bundlePath != bundlePath)
+                return;
+            f.scheduler.postAfter(delay, [this, pid = app.processID, frame] {
+                sim::SimAccessibility::WindowSpec spec;
+                spec.title = QStringLiteral("Untitled");
+                spec.frame = frame;
+                scenario.ax().openWindow(pid, spec);
+            });
+        });
     }
 };
 

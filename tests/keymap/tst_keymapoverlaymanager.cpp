@@ -841,7 +841,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("pointer");
         const QStringList centred{"warp-pointer 600,500"};
         QTest::newRow("running: brought forward, pointer centred") << "running" << true << 0 << centred;
-        QTest::newRow("not running: launched (no window to centre on)") << "not running" << true << 1 << QStringList();
+        QTest::newRow("not running: launched, pointer centred on its new window")
+            << "not running" << true << 1 << QStringList{"warp-pointer 864,577"};
         QTest::newRow("activation refused: opened, pointer centred") << "refused" << true << 1 << centred;
         QTest::newRow("no favourite on the key") << "no favourite" << false << 0 << QStringList();
     }

@@ -56,12 +56,18 @@ struct Demo {
 class TestSimDesktopChanges : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A launched application opens its window in front, as a new window is placed (off the
+    // spot another window holds); its quit takes the window along.
     void applicationsLaunchedActivatedAndQuit()
     {
         Demo d;
         test::BundleFixture bundles;
         const QString timer = bundles.addApp(QStringLiteral("Zen Timer.app"), QStringLiteral("com.example.zentimer"),
                                              QStringLiteral("Zen Timer"));
+        sim::SimAccessibility& ax = d.desktop.accessibility();
+        sim::SimAccessibility::WindowSpec spec;
+        spec.frame = QRectF(414, 277, 900, 600); // where a new window goes first
+        const quint32 inbox = ax.openWindow(d.mail, spec).number;
         QVERIFY(d.workspace().activateApplication(d.maps, platform::ActivationOptions{}));
         QVERIFY(d.workspace().activateApplication(d.maps, platform::ActivationOptions{})); // in front already
         std::optional<platform::RunningApplication> launched;
@@ -69,20 +75,63 @@ private Q_SLOTS:
                                       [&](auto application, auto) { launched = application; });
         QVERIFY(launched);
         QCOMPARE(d.front(), launched->processID);
+        const QList<sim::SimWindowServer::Window> shown = d.desktop.windowServer().windows();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[0].ownerPID, launched->processID);
+        QCOMPARE(shown[0].name, QStringLiteral("Zen Timer"));
+        QCOMPARE(shown[0].bounds, QRectF(436, 299, 900, 600));
+        const QList<sim::SimAccessibility::NodeID> windows = ax.windows(launched->processID);
+        QCOMPARE(windows.size(), 1);
+        QCOMPARE(ax.focusedWindow(launched->processID), windows[0]);
+        QCOMPARE(ax.windowWithNumber(shown[0].number), windows[0]);
 
         // A quit asked for happens on the next turn; the application in front before comes back.
-        d.desktop.accessibility().openWindow(launched->processID, {});
         QSignalSpy terminations(&d.workspace(), &platform::Workspace::didTerminateApplication);
         QVERIFY(d.workspace().terminateApplication(launched->processID));
         QCOMPARE(terminations.size(), 0);
         d.scheduler.runPending();
         QCOMPARE(terminations.size(), 1);
         QVERIFY(!d.workspace().runningApplication(launched->processID));
-        QVERIFY(d.desktop.windowServer().windows().isEmpty());
+        QCOMPARE(d.desktop.windowServer().windows().size(), 1);
+        QCOMPARE(d.desktop.windowServer().windows().first().number, inbox);
+        QVERIFY(ax.windows(launched->processID).isEmpty());
         QCOMPARE(d.front(), d.maps);
         QCOMPARE(d.log.lines(),
                  (QStringList{"Activated Maps", "Launched Zen Timer", "Activated Zen Timer", "Quit Zen Timer",
                               "Activated Maps"}));
+    }
+
+    // A new window goes to the middle of the main screen's visible frame, down and to the right
+    // a step at a time while a window sits on that spot, and back to the corner at the edge.
+    void newWindowsCascade_data()
+    {
+        QTest::addColumn<QList<QPointF>>("taken"); // corners of windows on screen
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<QRectF>("frame");
+        QTest::newRow("free") << QList<QPointF>{{100, 100}} << QSizeF(900, 600) << QRectF(414, 277, 900, 600);
+        QTest::newRow("taken twice") << QList<QPointF>{{414, 277}, {436, 299}} << QSizeF(900, 600)
+                                     << QRectF(458, 321, 900, 600);
+        QTest::newRow("no step left") << QList<QPointF>{{14, 37}} << QSizeF(1700, 1080) << QRectF(0, 37, 1700, 1080);
+        QTest::newRow("larger than the screen") << QList<QPointF>{} << QSizeF(3000, 2000) << QRectF(0, 37, 1728, 1080);
+    }
+
+    void newWindowsCascade()
+    {
+        QFETCH(QList<QPointF>, taken);
+        QFETCH(QSizeF, size);
+        QFETCH(QRectF, frame);
+        Demo d;
+        sim::SimWindowServer& server = d.desktop.windowServer();
+        for (const QPointF& corner : std::as_const(taken)) {
+            sim::SimWindowServer::Window window;
+            window.bounds = QRectF(corner, QSizeF(300, 200));
+            server.addWindow(window);
+        }
+        sim::SimWindowServer::Window hidden; // a window off screen leaves its spot free
+        hidden.bounds = frame;
+        hidden.isOnscreen = false;
+        server.addWindow(hidden);
+        QCOMPARE(server.newWindowFrame(size, d.desktop.displays().screens()), frame);
     }
 
     void silentUntilTheDemoStartsIt()

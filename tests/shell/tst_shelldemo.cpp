@@ -4,12 +4,15 @@
 #include "input/SettingsStore.h"
 #include "keymap/KeymapModel.h"
 #include "keymap/KeymapOverlayManager.h"
+#include "launcher/LaunchpadGridView.h"
 #include "launcher/OverlayManager.h"
+#include "launcher/OverlayRootView.h"
 #include "launcher/OverlayWindow.h"
+#include "launcher/OverlayWindowController.h"
 #include "platform/sim/SimMultitouch.h"
-#include "setup/WindowTitleBar.h"
 #include "setup/OnboardingView.h"
 #include "setup/OnboardingWindowController.h"
+#include "setup/WindowTitleBar.h"
 #include "shell/AppState.h"
 #include "shell/QuilloraApp.h"
 #include "support/CategoryLog.h"
@@ -51,6 +54,28 @@ void openSwitcher(DemoFixture& f)
     f.settle();
     f.scheduler.advance(0.14);
     f.settle();
+}
+
+// The switcher's cards once the desktop has settled and Option-Tab opened it (Option still held).
+QList<RecentWindow> switcherCards(DemoFixture& f)
+{
+    f.settle();
+    openSwitcher(f);
+    if (!f.switcher().isVisible())
+        return {};
+    return f.switcher().store().windows();
+}
+
+// A key typed on the desktop with `modifiers` held, and time for what it changed to settle (a
+// window's move is animated, and its log line waits for it to end).
+void typeOnDesktop(DemoFixture& f, quint16 key, quint64 modifiers)
+{
+    sim::SimEventTaps& keys = f.desktop.eventTaps();
+    keys.flagsChanged(modifiers);
+    keys.keyDown(key, modifiers);
+    keys.keyUp(key, modifiers);
+    keys.flagsChanged(0);
+    f.scheduler.advance(1);
 }
 
 } // namespace
@@ -392,10 +417,7 @@ private Q_SLOTS:
         QCOMPARE(activations.size(), 1);
         QCOMPARE(activations.first().first().value<platform::RunningApplication>().processID, preview);
 
-        f.settle();
-        openSwitcher(f);
-        QVERIFY(f.switcher().isVisible());
-        const QList<RecentWindow> cards = f.switcher().store().windows();
+        const QList<RecentWindow> cards = switcherCards(f);
         QVERIFY(cards.size() > 2);
         QCOMPARE(cards[0].runningApplication.processID, preview);
         QCOMPARE(cards[1].runningApplication.processID, preview);
@@ -415,20 +437,54 @@ private Q_SLOTS:
         f.desktop.runAsDemo(f.scheduler);
         f.settle();
         test::CategoryLog changes("Quillora.Demo.Desktop");
-        sim::SimEventTaps& keys = f.desktop.eventTaps();
-        const auto type = [&](quint16 key, quint64 modifiers) {
-            keys.flagsChanged(modifiers);
-            keys.keyDown(key, modifiers);
-            keys.keyUp(key, modifiers);
-            keys.flagsChanged(0);
-            f.scheduler.advance(1); // the window's move is animated, and its line waits for it to end
-        };
-        type(37, ModifierFlag::control); // L
+        typeOnDesktop(f, 37, ModifierFlag::control); // L
         QCOMPARE(changes.lines(), QStringList{QStringLiteral("Volume up: 56%")});
         changes.clear();
-        type(38, ModifierFlag::option | ModifierFlag::command); // J: one cell to the left
+        typeOnDesktop(f, 38, ModifierFlag::option | ModifierFlag::command); // J: one cell to the left
         QCOMPARE(changes.lines(),
                  QStringList{QStringLiteral("Moved Preview “Annual Report 2026.pdf” to (0, 60) 920×640")});
+    }
+
+    // An application launched from the launcher opens its window in front, as on the desktop:
+    // the keyboard controls move it, and the switcher starts at it.
+    void anApplicationLaunchedFromTheLauncherOpensItsWindowInFront()
+    {
+        DemoFixture f(
+            HotKeyShortcut{KeyCode::space, ModifierFlag::command, QStringLiteral("Space")},
+            [](UserDefaults& defaults) { defaults.setBool(QStringLiteral("windowManagementEnabled"), true); });
+        f.desktop.runAsDemo(f.scheduler);
+        f.settle();
+        trayEntry(f, QStringLiteral("Show Launchpad"))->trigger();
+        f.app->appState().catalogQueue().runAll();
+        f.scheduler.advance(1);
+        QVERIFY(f.launcher().isVisible());
+        QTest::keyClicks(f.launcher().existingWindowController()->window().focusWidget(), QStringLiteral("zen"));
+        const QList<ApplicationItem> shown = f.launcher().rootView()->grid().apps();
+        const auto timer = std::find_if(shown.cbegin(), shown.cend(), [](const ApplicationItem& app) {
+            return app.name == QLatin1String("Zen Timer");
+        });
+        QVERIFY(timer != shown.cend());
+        QWidget* cell = f.launcher().rootView()->grid().cellWidget(timer->id);
+        QVERIFY(cell);
+        test::CategoryLog changes("Quillora.Demo.Desktop");
+        QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+        f.scheduler.advance(1);
+        f.settle();
+        QVERIFY(!f.launcher().isVisible());
+        QCOMPARE(changes.lines(), (QStringList{"Launched Zen Timer", "Activated Zen Timer"}));
+        const platform::ProcessID launched = f.desktop.workspace().frontmostApplication()->processID;
+        QCOMPARE(f.desktop.windowServer().windows().first().ownerPID, launched);
+
+        changes.clear();
+        typeOnDesktop(f, 38, ModifierFlag::option | ModifierFlag::command); // J: one cell to the left
+        QCOMPARE(changes.lines(), QStringList{QStringLiteral("Moved Zen Timer “Zen Timer” to (68.4, 277) 900×600")});
+
+        const QList<RecentWindow> cards = switcherCards(f);
+        QVERIFY(cards.size() > 1);
+        QCOMPARE(cards[0].runningApplication.processID, launched);
+        QCOMPARE(cards[0].title, QStringLiteral("Zen Timer"));
+        QCOMPARE(cards[1].runningApplication.localizedName, QStringLiteral("Preview")); // in front before
+        f.desktop.eventTaps().flagsChanged(0);
     }
 
     void noShortcutWhileTheTourShows()

@@ -37,6 +37,8 @@ SimDesktop::SimDesktop()
       m_systemSettings(m_workspace, m_windowServer, m_displays)
 {
     m_urlOpener.setOpenHandler([this](const QUrl& url) { m_systemSettings.open(url); });
+    m_workspace.setLaunchHandler(
+        [this](const platform::RunningApplication& app, bool inFront) { openLaunchedWindow(app, inFront); });
     m_displays.setRecorder(&m_recorder);
     m_platform.workspace = &m_workspace;
     m_platform.displays = &m_displays;
@@ -103,6 +105,17 @@ void SimDesktop::quitApplication(platform::ProcessID pid)
         m_accessibility.closeWindow(window);
     m_windowServer.removeWindows(pid);
     m_workspace.quit(pid);
+}
+
+void SimDesktop::openLaunchedWindow(const platform::RunningApplication& app, bool inFront)
+{
+    // The window a scenario opens, with the desktop's choice of frame: drawn for captures alike.
+    SimAccessibility::WindowSpec spec;
+    spec.title = app.localizedName;
+    spec.frame = m_windowServer.newWindowFrame(spec.frame->size(), m_displays.screens());
+    const SimAccessibility::OpenedWindow opened = m_accessibility.openWindow(app.processID, spec);
+    if (inFront)
+        m_windowServer.bringToFront(opened.number);
 }
 
 platform::ProcessID SimDesktop::launchRegularApplication(const QString& bundleIdentifier, const QString& name,

@@ -177,6 +177,10 @@ private:
 
     /// The application quits with every window it showed.
     void quitApplication(platform::ProcessID pid);
+    /// The application, launched at the program's request, opens its window: one ordinary
+    /// window titled with its name, placed as a new window, in front of the others when the
+    /// application comes forward.
+    void openLaunchedWindow(const platform::RunningApplication& app, bool inFront);
 
     platform::ProcessID launchRegularApplication(const QString& bundleIdentifier, const QString& name,
                                                  const QString& bundlePath = {});

@@ -77,11 +77,7 @@ void SimSystemSettings::showWindow()
 
 QRectF SimSystemSettings::defaultFrame() const
 {
-    const auto screens = m_displays.screens();
-    const QRectF area = screens.isEmpty() ? QRectF(0, 0, 1440, 900) : screens.first().visibleFrame;
-    QRectF frame(0, 0, 800, 600);
-    frame.moveCenter(area.center());
-    return frame;
+    return m_windowServer.newWindowFrame(QSizeF(800, 600), m_displays.screens());
 }
 
 void SimSystemSettings::moveWindow(const QRectF& frame)

@@ -28,8 +28,8 @@ public:
 
     /// The main window shows this long after a pane is opened; needs a scheduler.
     void setWindowDelay(Scheduler* scheduler, double seconds);
-    /// Where the next main window shows (window-server coordinates); by default 800 × 600 in
-    /// the middle of the first screen's visible frame.
+    /// Where the next main window shows (window-server coordinates); by default 800 × 600 where
+    /// the desktop puts a new window (`SimWindowServer::newWindowFrame`).
     void setWindowFrame(const QRectF& frame) { m_nextFrame = frame; }
 
     /// Opens the pane `url` names; false for a URL of another scheme.

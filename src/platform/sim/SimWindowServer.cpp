@@ -271,6 +271,37 @@ void SimWindowServer::setOnscreen(quint32 number, bool onscreen)
     updateWindow(number, [onscreen](Window& w) { w.isOnscreen = onscreen; });
 }
 
+QRectF SimWindowServer::newWindowFrame(const QSizeF& size, const QList<platform::Screen>& screens) const
+{
+    // The desktop's cascading offset between a window and the next.
+    constexpr double step = 22;
+    const QRectF area = screens.isEmpty() ? QRectF(0, 0, 1440, 900) : screens.first().visibleFrame;
+    QRectF frame(QPointF(), size.boundedTo(area.size()));
+    frame.moveCenter(area.center());
+    QList<QPointF> taken;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (const Window& window : m_windows)
+            if (window.layer == 0 && window.isOnscreen.value_or(false))
+                taken.append(window.bounds.topLeft());
+    }
+    // Each window takes one spot at most, so the search ends; on a desktop crowded enough to
+    // come back to the corner twice the window sits on another, as it would there.
+    bool wrapped = false;
+    for (qsizetype tries = 0; tries <= taken.size() && taken.contains(frame.topLeft()); ++tries) {
+        const QRectF next = frame.translated(step, step);
+        if (area.contains(next)) {
+            frame = next;
+        } else if (!wrapped) {
+            frame.moveTopLeft(area.topLeft());
+            wrapped = true;
+        } else {
+            break;
+        }
+    }
+    return frame;
+}
+
 void SimWindowServer::setBounds(quint32 number, const QRectF& bounds)
 {
     updateWindow(number, [&bounds](Window& w) { w.bounds = bounds; });

@@ -81,6 +81,12 @@ public:
     /// as the desktop stacks the windows of the application in front.
     void bringApplicationToFront(platform::ProcessID pid);
     void setOnscreen(quint32 number, bool onscreen);
+    /// Where the desktop puts a new window of `size` (at most the visible frame's): in the
+    /// middle of the main screen's visible frame (the first of `screens`; a 1440 × 900 area
+    /// without any), moved down and to the right, a step at a time, while an ordinary window on
+    /// screen has its corner at that very spot, as new windows cascade; back at the area's
+    /// top-left corner when the next step would leave the area.
+    QRectF newWindowFrame(const QSizeF& size, const QList<platform::Screen>& screens) const;
     void setBounds(quint32 number, const QRectF& bounds);
     void setImage(quint32 number, const QImage& image);
     /// See `Window::content`; an empty function captures `image` again.

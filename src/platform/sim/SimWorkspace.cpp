@@ -218,6 +218,12 @@ void SimWorkspace::setTerminateRequestHandler(std::function<void(platform::Proce
     m_terminateRequestHandler = std::move(handler);
 }
 
+void SimWorkspace::setLaunchHandler(std::function<void(const platform::RunningApplication&, bool)> handler)
+{
+    QMutexLocker lock(&m_mutex);
+    m_launchHandler = std::move(handler);
+}
+
 void SimWorkspace::setCurrentApplication(const platform::RunningApplication& app)
 {
     QMutexLocker lock(&m_mutex);
@@ -444,6 +450,13 @@ SimWorkspace::Opened SimWorkspace::openBundle(const QString& bundlePath,
     app.bundlePath = clean;
     app.processID = launch(app);
     m_changeLog.note(QStringLiteral("Launched ") + app.localizedName);
+    std::function<void(const platform::RunningApplication&, bool)> launched;
+    {
+        QMutexLocker lock(&m_mutex);
+        launched = m_launchHandler;
+    }
+    if (launched)
+        launched(app, configuration.activates);
     if (configuration.activates)
         bringForward(app.processID);
     return Opened{app, std::nullopt};

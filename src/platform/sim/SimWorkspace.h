@@ -22,7 +22,8 @@ class SimRecorder;
 /// "activate-self", "open-application <path> <options>", "terminate-request 512",
 /// "reveal <path>", "icon <path>"). A terminate request only asks: the application quits when
 /// the scenario says so (`terminate`), or as the terminate-request handler has it (the demo's
-/// desktop quits it). An open launches or brings forward at once; its
+/// desktop quits it). An open launches or brings forward at once (a launched application opens
+/// its window as the launch handler has it); its
 /// completion runs before `openApplication` returns, or on a worker thread of its own when the
 /// scenario asks for that (`setCompletesOnWorkerThread`). What the program's requests change
 /// (a launch, an activation, a quit) is written to the change log.
@@ -79,6 +80,7 @@ public:
 
     // Scenario API.
     /// Adds a running application; a zero process id is replaced by a fresh one. Returns the pid.
+    /// Its windows are the scenario's to open.
     platform::ProcessID launch(platform::RunningApplication app);
     void terminate(platform::ProcessID pid);
     /// The application quits at the program's request: it goes as with `terminate`, the change
@@ -87,6 +89,10 @@ public:
     /// Runs for every terminate request the desktop accepts, on the requesting thread (the demo
     /// quits the application then); without one a request only asks.
     void setTerminateRequestHandler(std::function<void(platform::ProcessID)> handler);
+    /// Runs for every application launched from its bundle (`openBundle`), once it runs and
+    /// before it comes forward; `comesForward` tells whether it will. The desktop's part of the
+    /// launch: the application opens its window. Any thread; the workspace's lock is not held.
+    void setLaunchHandler(std::function<void(const platform::RunningApplication&, bool comesForward)> handler);
     /// The application has quit but the desktop still lists it, flagged terminated (the moment
     /// between its end and the list's update). Nothing is announced; `terminate` removes it.
     void markTerminated(platform::ProcessID pid);
@@ -134,6 +140,7 @@ private:
     /// The applications in front before the current one, the latest first, each once.
     QList<platform::ProcessID> m_earlierFront;
     std::function<void(platform::ProcessID)> m_terminateRequestHandler;
+    std::function<void(const platform::RunningApplication&, bool)> m_launchHandler;
     platform::ProcessID m_nextPid = 500;
     platform::RunningApplication m_current;
     std::atomic<bool> m_cooperative{true};
