@@ -26,6 +26,7 @@
 #include "setup/ToggleSwitch.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaMethod>
@@ -34,6 +35,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -91,6 +93,61 @@ protected:
 
 private:
     QVBoxLayout* m_rows;
+};
+
+/// Wheel and swipe input over the form scrolls the form, over a control too, focused or not: a
+/// slider or picker would otherwise take it to change its value, and a user scrolling through the
+/// settings would change them by accident. Clicks, drags and keys still reach the controls. Nor
+/// does the wheel give a picker focus, or the next arrow key would change it. Watches every widget
+/// of the form, also those it gains later, but none in a window of its own (a picker's open list
+/// scrolls itself).
+class WheelScrollsForm final : public QObject {
+public:
+    WheelScrollsForm(QAbstractScrollArea& area, QWidget& form)
+        : QObject(&area),
+          m_area(area)
+    {
+        watch(form);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildPolished) {
+            // Polished: built to the end, so its own focus policy is set.
+            if (QObject* child = static_cast<QChildEvent*>(event)->child(); child->isWidgetType())
+                watch(*static_cast<QWidget*>(child));
+            return false;
+        }
+        if (event->type() != QEvent::Wheel)
+            return false;
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        QWidget* viewport = m_area.viewport();
+        QWheelEvent forwarded(static_cast<QWidget*>(watched)->mapTo(viewport, wheel->position()),
+                              wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(),
+                              wheel->modifiers(), wheel->phase(), wheel->inverted(), wheel->source(),
+                              wheel->pointingDevice());
+        forwarded.setTimestamp(wheel->timestamp());
+        QCoreApplication::sendEvent(viewport, &forwarded);
+        // Taken also where the form can scroll no further: no control under the pointer gets it.
+        wheel->accept();
+        return true;
+    }
+
+private:
+    void watch(QWidget& widget)
+    {
+        if (widget.isWindow())
+            return;
+        widget.installEventFilter(this); // once, however often it is watched
+        if (widget.focusPolicy() == Qt::WheelFocus)
+            widget.setFocusPolicy(Qt::StrongFocus);
+        for (QObject* child : widget.children())
+            if (child->isWidgetType())
+                watch(*static_cast<QWidget*>(child));
+    }
+
+    QAbstractScrollArea& m_area;
 };
 
 /// A label reads from the leading edge of the form, also when its text runs the other way (a
@@ -713,6 +770,7 @@ SettingsView::SettingsView(SettingsStore& settings, UpdateController& updateCont
     Builder(*this).build();
     m_column->addStretch(1);
     setWidget(m_form);
+    new WheelScrollsForm(*this, *m_form);
 
     // Every published setting, the permission snapshot, the update state and the language.
     const QMetaMethod refreshSlot = metaObject()->method(metaObject()->indexOfSlot("refresh()"));

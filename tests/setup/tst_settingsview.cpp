@@ -11,11 +11,15 @@
 #include "support/SimFixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
+#include <QSpontaneKeyEvent>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -86,6 +90,30 @@ const QList<Section> everyDaySections{Section::header,         Section::keymap, 
 HotKeyShortcut key(quint32 code, quint64 modifiers, const QString& label)
 {
     return {code, modifiers, label};
+}
+
+/// One scroll input as the window system delivers it to the widget under the pointer: marked
+/// spontaneous, so that it climbs to the parents for as long as a widget leaves it and gives focus
+/// to a widget that takes focus from the wheel. It goes through notify(), as QTest's own mouse and
+/// key events do: sendEvent() would clear the mark.
+void scroll(QWidget* over, QPoint angle, QPoint pixels = {}, Qt::ScrollPhase phase = Qt::NoScrollPhase)
+{
+    const QPointF at = QRectF(over->rect()).center();
+    QWheelEvent event(at, over->mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier, phase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(over, &event);
+}
+
+/// A notch of the wheel down, one up, a sideways notch each way, and a two-finger swipe down.
+void scrollEveryWay(QWidget* over)
+{
+    scroll(over, {0, -120});
+    scroll(over, {0, 120});
+    scroll(over, {-120, 0});
+    scroll(over, {120, 0});
+    scroll(over, {0, -30}, {0, -10}, Qt::ScrollBegin);
+    scroll(over, {0, -60}, {0, -20}, Qt::ScrollUpdate);
+    scroll(over, {}, {}, Qt::ScrollEnd);
 }
 
 } // namespace
@@ -397,6 +425,72 @@ private Q_SLOTS:
         QCOMPARE(f.view->layoutDirection(), Qt::RightToLeft);
         QCOMPARE(f.view->form()->layoutDirection(), Qt::RightToLeft);
         QCOMPARE(f.view->productLabel()->text(), QStringLiteral("Quillora"));
+    }
+
+    void theWheelScrollsTheFormOverEveryKindOfControl_data()
+    {
+        // Which of the controls below: a slider, a picker, a toggle and a shortcut row.
+        QTest::addColumn<int>("control");
+        QTest::addColumn<bool>("focused");
+        for (const bool focused : {true, false}) {
+            const char* focus = focused ? "focused" : "not focused";
+            QTest::addRow("slider, %s", focus) << 0 << focused;
+            QTest::addRow("picker, %s", focus) << 1 << focused;
+            QTest::addRow("toggle, %s", focus) << 2 << focused;
+            QTest::addRow("shortcut row, %s", focus) << 3 << focused;
+        }
+    }
+
+    void theWheelScrollsTheFormOverEveryKindOfControl()
+    {
+        QFETCH(int, control);
+        QFETCH(bool, focused);
+        FormFixture f;
+        QSlider* slider = f.view->speedSlider();
+        QComboBox* picker = f.view->picker("Keyboard Appearance");
+        QAbstractButton* toggle = f.view->toggle("Show window previews");
+        HotKeySettingsRow* shortcut = f.view->shortcutRow("Window switcher keyboard shortcut");
+        QWidget* const under = QList<QWidget*>{slider, picker, toggle, shortcut}.at(control);
+        f.view->resize(SettingsView::formWidth, 420);
+        f.view->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.view.get()));
+        if (focused)
+            under->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(under->hasFocus(), focused);
+        QWidget* const focus = QApplication::focusWidget();
+
+        QScrollBar* bar = f.view->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        const int middle = bar->maximum() / 2;
+        // Where the same input takes the form over its background.
+        bar->setValue(middle);
+        scroll(f.view->form(), {0, -120});
+        const int afterNotch = bar->value();
+        scrollEveryWay(f.view->form());
+        const int afterAll = bar->value();
+        QVERIFY(afterNotch > middle);
+
+        const auto state = [&] {
+            return QVariantList{slider->value(), picker->currentIndex(), toggle->isChecked(),
+                                shortcut->model().isRecording()};
+        };
+        const QVariantList before = state();
+        for (const QString& stored : SettingsStore::persistedKeys())
+            f.defaults.remove(stored);
+
+        bar->setValue(middle);
+        scroll(under, {0, -120});
+        QCOMPARE(bar->value(), afterNotch);
+        scrollEveryWay(under);
+        QCOMPARE(bar->value(), afterAll);
+
+        // Nothing was written (every write saves all settings), every control shows what it
+        // showed, and the focus stayed where it was (a picker holding it would take the next
+        // arrow key).
+        for (const QString& stored : SettingsStore::persistedKeys())
+            QVERIFY2(!f.defaults.contains(stored), qPrintable(stored));
+        QCOMPARE(state(), before);
+        QCOMPARE(QApplication::focusWidget(), focus);
     }
 
     void formSize()
