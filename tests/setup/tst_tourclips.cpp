@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -305,6 +306,33 @@ private Q_SLOTS:
         QVERIFY(program->desktop()->processes().terminateRequested());
         program.reset();
         QCOMPARE(playback.retiredPlayers(), decodes ? 1 : 0);
+    }
+
+    /// A compiled-in clip is played from a copy in the session's runtime folder, which the end of
+    /// the session clears even after a program that did not end by its own Quit; the playback
+    /// removes the copy when it goes.
+    void compiledInClipIsCopiedToTheSessionsRuntimeFolder()
+    {
+        QTemporaryDir runtime;
+        const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+        const auto restore = qScopeGuard([&] {
+            if (before.isEmpty())
+                qunsetenv("XDG_RUNTIME_DIR");
+            else
+                qputenv("XDG_RUNTIME_DIR", before);
+        });
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        QString copy;
+        {
+            native::NativeVideoPlayback playback;
+            const QUrl source = playback.sourceFor(OnboardingVideoView::clipPath(QStringLiteral("OnboardingKeymap")));
+            copy = source.toLocalFile();
+            QVERIFY2(copy.startsWith(QDir(runtime.path()).canonicalPath() + QLatin1Char('/'))
+                         || copy.startsWith(runtime.path() + QLatin1Char('/')),
+                     qPrintable(copy));
+            QVERIFY(QFile::exists(copy));
+        }
+        QVERIFY(!QFile::exists(copy));
     }
 
     void missingClipOpensNothing()

@@ -13,6 +13,7 @@
 #include <QMediaFormat>
 #include <QMediaPlayer>
 #include <QPluginLoader>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -248,8 +249,16 @@ QUrl NativeVideoPlayback::sourceFor(const QString& path)
         return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     if (const auto copied = m_copied.constFind(path); copied != m_copied.cend())
         return QUrl::fromLocalFile(*copied);
-    if (!m_copies)
-        m_copies = std::make_unique<QTemporaryDir>();
+    if (!m_copies) {
+        // In the session's own runtime folder, which the end of the session takes away: a program
+        // ended by a signal or by the loss of its display never removes its folder itself.
+        const QString runtime = qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")
+            ? QString()
+            : QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        const QString pattern = QCoreApplication::applicationName() + QStringLiteral("-clips-XXXXXX");
+        m_copies = runtime.isEmpty() ? std::make_unique<QTemporaryDir>()
+                                     : std::make_unique<QTemporaryDir>(QDir(runtime).filePath(pattern));
+    }
     // Numbered, as two folders of the resources may hold clips of one name.
     const QString copy =
         m_copies->filePath(QString::number(m_copied.size()) + QLatin1Char('-') + QFileInfo(path).fileName());

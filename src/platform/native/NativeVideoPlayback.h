@@ -104,7 +104,9 @@ public:
     /// What the media framework is given to read the clip at `path`: always a file. A compiled-in
     /// clip is copied once to a folder of the playback's own, because the framework reads a
     /// compiled-in clip through the main thread, and a pipeline waiting for the main thread while
-    /// the main thread waits for the pipeline (to pause or stop it) stalls both.
+    /// the main thread waits for the pipeline (to pause or stop it) stalls both. The folder is in
+    /// the session's runtime folder where there is one, so copies left by a program that did not
+    /// end by its own Quit go with the session.
     QUrl sourceFor(const QString& path);
 
     /// Lets go of a media player that is done with (its owner is going), so that it is never
