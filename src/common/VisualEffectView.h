@@ -11,7 +11,7 @@ namespace quillora {
 class VisualEffectView : public QWidget {
     Q_OBJECT
 public:
-    enum class Material { HudWindow, Popover, Menu, FullScreenUI, UnderWindowBackground, Sidebar, UltraThin };
+    enum class Material { HudWindow, Popover, Menu, FullScreenUI, UnderWindowBackground, Sidebar, UltraThin, Regular, Thick };
     enum class BlendingMode { BehindWindow, WithinWindow };
     /// The appearance a material is drawn in.
     enum class Appearance { Light, Dark };
@@ -24,8 +24,9 @@ public:
     void setMaterial(Material material);
     void setBlendingMode(BlendingMode mode);
 
-    /// The fill a material stands for in `appearance`. The ultra-thin veil has a form for each;
-    /// the other materials have the one form the program draws them in, whatever is asked.
+    /// The fill a material stands for in `appearance`. The three veils (ultra-thin, regular and
+    /// thick, from the most to the least see-through) have a form for each appearance; the other
+    /// materials have the one form the program draws them in, whatever is asked.
     static QColor fillColor(Material material, Appearance appearance = Appearance::Light);
 
 protected:
