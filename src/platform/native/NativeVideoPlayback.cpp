@@ -1,6 +1,7 @@
 #include "platform/native/NativeVideoPlayback.h"
 
 #include "platform/ClipSurface.h"
+#include "platform/native/VideoFramePicture.h"
 
 #include <QAudioOutput>
 #include <QCoreApplication>
@@ -177,7 +178,7 @@ void NativeVideoPlayer::showFrame(const QVideoFrame& frame)
     // A frame without picture comes when the stream stops or fails: the last picture stays.
     if (!frame.isValid() || m_failed)
         return;
-    const QImage picture = frame.toImage();
+    const QImage picture = videoFramePicture(frame);
     if (picture.isNull())
         return;
     ++m_framesShown;
