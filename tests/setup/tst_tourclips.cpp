@@ -70,7 +70,7 @@ bool clipsPlayHere()
 native::NativeVideoPlayer* clipPlayer(const OnboardingView& view)
 {
     OnboardingVideoView* video = view.videoView();
-    return video ? static_cast<native::NativeVideoPlayer*>(&video->player()) : nullptr;
+    return video ? static_cast<native::NativeVideoPlayer*>(video->player()) : nullptr;
 }
 
 /// Waits until the clip of the page shown has shown `frames` more frames, or cannot play.
@@ -144,14 +144,15 @@ private Q_SLOTS:
         QWidget window;
         window.resize(OnboardingVideoView::frameSize);
         auto* view = new OnboardingVideoView(playback, QStringLiteral("OnboardingLauncher"), false, &window);
-        auto& player = static_cast<native::NativeVideoPlayer&>(view->player());
         const QImage still(OnboardingVideoView::stillPath(QStringLiteral("OnboardingLauncher")));
         QVERIFY(!still.isNull());
         QVERIFY(view->hasClip());
-        QVERIFY(!player.isPlaying());
-        QCOMPARE(surfaceOf(player).picture(), still);
+        QVERIFY(!view->player()); // none before the view is on screen
 
         window.show();
+        QVERIFY(view->player());
+        auto& player = static_cast<native::NativeVideoPlayer&>(*view->player());
+        QCOMPARE(surfaceOf(player).picture(), still);
         QVERIFY(player.isPlaying() || player.hasFailed());
         if (!decodes) {
             // No back end for the clips here: the still stays, and the tour goes on.
@@ -168,9 +169,10 @@ private Q_SLOTS:
         QVERIFY2(difference(frame, still) < 12, qPrintable(QString::number(difference(frame, still))));
         QVERIFY(player.isPlaying() || player.hasFailed());
 
+        // Hidden, the view lets its player go, and the playback stops and destroys it.
         window.hide();
-        QVERIFY(!player.isPlaying());
-        QTRY_VERIFY_WITH_TIMEOUT(!player.isDecoding(), kMediaTimeoutMs);
+        QVERIFY(!view->player());
+        QTRY_COMPARE_WITH_TIMEOUT(playback.retiredPlayers(), 0, kMediaTimeoutMs);
     }
 
     void clipThatCannotPlayKeepsItsStillAndIsReportedOnce()
@@ -258,7 +260,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(tour.playback.retiredPlayers(), 0, kMediaTimeoutMs);
     }
 
-    void closingTheWindowHoldsItsClipAndDestroyingItLetsThePlayerGo()
+    void closingTheWindowLetsItsClipGoAndShowingItStartsTheClipOver()
     {
         const bool decodes = clipsPlayHere();
         Tour tour;
@@ -267,11 +269,13 @@ private Q_SLOTS:
         QVERIFY(player);
         QCOMPARE(clipAdvances(tour.view(), 3), decodes);
 
+        // Closed, the tour keeps no player, and the one it had is stopped and destroyed.
         tour.controller->close();
-        QVERIFY(!player->isPlaying());
-        QTRY_VERIFY_WITH_TIMEOUT(!player->isDecoding(), kMediaTimeoutMs);
+        QVERIFY(!clipPlayer(tour.view()));
+        QCOMPARE(tour.playback.retiredPlayers(), decodes ? 1 : 0);
+        QTRY_COMPARE_WITH_TIMEOUT(tour.playback.retiredPlayers(), 0, kMediaTimeoutMs);
         tour.controller->show();
-        QCOMPARE(clipPlayer(tour.view()), player); // the same page, its clip going on
+        QVERIFY(clipPlayer(tour.view()));
         QCOMPARE(clipAdvances(tour.view(), 3), decodes);
 
         // The window goes with its clip playing, as it does when the program quits.
