@@ -321,9 +321,14 @@ int NativeVideoPlayback::retiredPlayers() const
 bool NativeVideoPlayback::decodesClips()
 {
     // The back end's list of containers leaves out some it reads (MPEG-4 among them, with
-    // GStreamer); its list of video decoders is the one that tells.
-    QMediaFormat format;
-    return backEnd() && format.supportedVideoCodecs(QMediaFormat::Decode).contains(QMediaFormat::VideoCodec::H264);
+    // GStreamer); its list of video decoders is the one that tells. GStreamer's list leaves out
+    // VP9 as well, which the plugin that decodes VP8 (libvpx's) decodes too.
+    const std::optional<QString> found = backEnd();
+    if (!found)
+        return false;
+    const QList<QMediaFormat::VideoCodec> decoders = QMediaFormat().supportedVideoCodecs(QMediaFormat::Decode);
+    return decoders.contains(QMediaFormat::VideoCodec::VP9)
+           || (*found == QLatin1String("gstreamer") && decoders.contains(QMediaFormat::VideoCodec::VP8));
 }
 
 std::optional<QString> NativeVideoPlayback::backEnd()

@@ -127,7 +127,7 @@ public:
     /// QT_MEDIA_BACKEND, else GStreamer's, else FFmpeg's, that loads; none without one (players
     /// then show their stills).
     static std::optional<QString> backEnd();
-    /// Whether this machine has a media back end with a decoder for the clips' video (H.264), as
+    /// Whether this machine has a media back end with a decoder for the clips' video (VP9), as
     /// far as the back end says before trying.
     static bool decodesClips();
 
