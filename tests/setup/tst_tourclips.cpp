@@ -25,7 +25,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace quillora;
 
@@ -234,12 +236,16 @@ private Q_SLOTS:
         if (!native::NativeVideoPlayback::decodesClips())
             QSKIP("no media back end decodes the clips here");
         Tour tour;
+        // Paging never has more media players running down than the playback allows: a page's
+        // clip waits for room instead.
+        int mostRetiring = 0;
         if (interval > 0) {
             int made = 0;
             QTimer pace;
             pace.setInterval(interval);
             connect(&pace, &QTimer::timeout, &pace, [&] {
                 tour.page(made);
+                mostRetiring = std::max(mostRetiring, tour.playback.retiredPlayers());
                 if (++made == changes)
                     pace.stop();
             });
@@ -255,9 +261,52 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(toString(tour.view().step()), toString(Tour::pageAfter(changes)));
+        QVERIFY2(mostRetiring <= native::NativeVideoPlayback::kMostRetiring, qPrintable(QString::number(mostRetiring)));
         // The clip of the page arrived at plays, and every player let go of is gone.
         QVERIFY(clipAdvances(tour.view(), 3));
         QTRY_COMPARE_WITH_TIMEOUT(tour.playback.retiredPlayers(), 0, kMediaTimeoutMs);
+    }
+
+    /// A clip opened while media players let go of still run down waits, on its still, until one
+    /// of them has gone; one that goes before its turn never builds a pipeline.
+    void clipWaitsForRoomWhilePlayersLetGoOfRunDown()
+    {
+        if (!native::NativeVideoPlayback::decodesClips())
+            QSKIP("no media back end decodes the clips here");
+        native::NativeVideoPlayback playback;
+        const QImage still(OnboardingVideoView::stillPath(QStringLiteral("OnboardingKeymap")));
+        const auto playing = [&] {
+            std::unique_ptr<platform::VideoPlayer> player = playback.makePlayer();
+            player->surface()->resize(OnboardingVideoView::frameSize);
+            player->setStill(still);
+            player->open(OnboardingVideoView::clipPath(QStringLiteral("OnboardingKeymap")));
+            player->setLoopsForever(true);
+            player->play();
+            return player;
+        };
+        std::vector<std::unique_ptr<platform::VideoPlayer>> leaving;
+        for (int i = 0; i < native::NativeVideoPlayback::kMostRetiring; ++i)
+            leaving.push_back(playing());
+        QCOMPARE(playback.waitingPlayers(), 0);
+        for (auto& player : leaving)
+            QTRY_VERIFY_WITH_TIMEOUT(static_cast<native::NativeVideoPlayer&>(*player).framesShown() > 0, kMediaTimeoutMs);
+        leaving.clear();
+        QCOMPARE(playback.retiredPlayers(), native::NativeVideoPlayback::kMostRetiring);
+
+        std::unique_ptr<platform::VideoPlayer> passed = playing();
+        std::unique_ptr<platform::VideoPlayer> made = playing();
+        auto& waiting = static_cast<native::NativeVideoPlayer&>(*made);
+        QCOMPARE(playback.waitingPlayers(), 2);
+        QVERIFY(waiting.isPlaying());
+        QVERIFY(!waiting.isDecoding());
+        QCOMPARE(surfaceOf(waiting).picture(), still);
+        passed.reset();
+        QCOMPARE(playback.waitingPlayers(), 1);
+
+        QTRY_VERIFY_WITH_TIMEOUT(waiting.framesShown() > 0, kMediaTimeoutMs);
+        QCOMPARE(playback.waitingPlayers(), 0);
+        made.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(playback.retiredPlayers(), 0, kMediaTimeoutMs);
     }
 
     void closingTheWindowLetsItsClipGoAndShowingItStartsTheClipOver()
