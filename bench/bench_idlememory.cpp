@@ -5,6 +5,7 @@
 // that none inherits another's heap. The density is Qt's: run it with QT_SCALE_FACTOR=2 for a
 // Retina screen's. `--run with|without|cleared` runs one case.
 #include "BenchSupport.h"
+#include "ProgramMemory.h"
 #include "app/Program.h"
 #include "base/QtScheduler.h"
 #include "base/UserDefaults.h"
@@ -31,41 +32,12 @@
 #include <functional>
 
 using namespace quillora;
+using bench::runUntil;
+using bench::statusKilobytes;
 
 namespace {
 
-/// A field of /proc/self/status in kB ("VmRSS"), or -1.
-long statusKilobytes(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 enum class Case { with, without, cleared };
-
-/// Runs the event loop until `done` holds or `limit` seconds have gone by; whether it held.
-bool runUntil(const std::function<bool()>& done, double limit)
-{
-    QElapsedTimer clock;
-    clock.start();
-    bool held = false;
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        held = done();
-        if (held || double(clock.elapsed()) / 1000 > limit)
-            QCoreApplication::exit(0);
-    });
-    poll.start();
-    QApplication::exec();
-    return held;
-}
 
 int runOnce(int argc, char** argv, Case which)
 {
