@@ -7,7 +7,7 @@
 // the clips leave behind. Each run is a process of its own, so that none inherits another's heap,
 // and sets the allocator up as the program's entry does.
 //
-// Offscreen by default; `--display` runs on the display there is ($DISPLAY), as the program does.
+// Offscreen by default; `--on-display` runs on the display there is ($DISPLAY), as the program does.
 // `--run welcome|slow|fast` runs one case.
 #include "BenchSupport.h"
 #include "ProgramMemory.h"
@@ -173,7 +173,7 @@ int main(int argc, char** argv)
 {
     bool onDisplay = false;
     for (int i = 1; i < argc; ++i)
-        onDisplay = onDisplay || QByteArray(argv[i]) == "--display";
+        onDisplay = onDisplay || QByteArray(argv[i]) == "--on-display";
     for (int i = 1; i + 1 < argc; ++i) {
         if (QByteArray(argv[i]) != "--run")
             continue;
@@ -185,7 +185,7 @@ int main(int argc, char** argv)
     int status = 0;
     for (const char* which : {"welcome", "slow", "fast"}) {
         std::fflush(stdout);
-        const QByteArray command = "'" + self + "' --run " + which + (onDisplay ? " --display" : "");
+        const QByteArray command = "'" + self + "' --run " + which + (onDisplay ? " --on-display" : "");
         status |= std::system(command.constData());
     }
     return status == 0 ? 0 : 1;
