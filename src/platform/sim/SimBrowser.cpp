@@ -197,7 +197,7 @@ AppleEventDescriptor SimBrowser::quickDrawRectangle(const QRect& bounds)
                                           QByteArray(reinterpret_cast<const char*>(edges), sizeof edges));
 }
 
-void SimBrowser::setOnWindowsChanged(std::function<void()> observer)
+void SimBrowser::setOnWindowsChanged(std::function<void(const QStringList&)> observer)
 {
     QMutexLocker lock(&m_mutex);
     m_onWindowsChanged = std::move(observer);
@@ -206,9 +206,10 @@ void SimBrowser::setOnWindowsChanged(std::function<void()> observer)
 AppleEvents::Event SimBrowser::handle(const AppleEvents::Event& event)
 {
     bool changed = false;
-    const auto answer = answerEvent(event, changed);
+    QStringList closedTabs;
+    const auto answer = answerEvent(event, changed, closedTabs);
     std::function<void(const AppleEvents::Event&)> observer;
-    std::function<void()> windowsChanged;
+    std::function<void(const QStringList&)> windowsChanged;
     {
         QMutexLocker lock(&m_mutex);
         observer = m_onEventHandled;
@@ -216,13 +217,13 @@ AppleEvents::Event SimBrowser::handle(const AppleEvents::Event& event)
             windowsChanged = m_onWindowsChanged;
     }
     if (windowsChanged)
-        windowsChanged();
+        windowsChanged(closedTabs);
     if (observer)
         observer(event);
     return answer;
 }
 
-AppleEvents::Event SimBrowser::answerEvent(const AppleEvents::Event& event, bool& changed)
+AppleEvents::Event SimBrowser::answerEvent(const AppleEvents::Event& event, bool& changed, QStringList& closedTabs)
 {
     const auto object = event.parameter(fourCharCode("----"));
     if (event.eventClass != fourCharCode("core"))
@@ -239,7 +240,7 @@ AppleEvents::Event SimBrowser::answerEvent(const AppleEvents::Event& event, bool
         const auto value = event.parameter(fourCharCode("data"));
         status = value ? setData(*object, *value) : AppleEvents::errAEParamMissed;
     } else if (event.eventID == fourCharCode("clos")) {
-        status = close(*object);
+        status = close(*object, closedTabs);
     }
     if (status != AppleEvents::noErr)
         return errorReply(status);
@@ -473,7 +474,7 @@ OSStatus SimBrowser::setData(const AppleEventDescriptor& object, const AppleEven
     return AppleEvents::errAEWriteDenied;
 }
 
-OSStatus SimBrowser::close(const AppleEventDescriptor& object)
+OSStatus SimBrowser::close(const AppleEventDescriptor& object, QStringList& closedTabs)
 {
     Resolved resolved;
     if (const OSStatus status = resolve(object, resolved); status != AppleEvents::noErr)
@@ -487,7 +488,7 @@ OSStatus SimBrowser::close(const AppleEventDescriptor& object)
               [](const Ref& a, const Ref& b) { return std::tie(a.window, a.tab) > std::tie(b.window, b.tab); });
     for (const Ref& ref : tabs) {
         Window& window = m_windows[ref.window];
-        window.tabs.removeAt(ref.tab);
+        closedTabs.prepend(window.tabs.takeAt(ref.tab).name);
         if (ref.tab + 1 < window.activeTab)
             --window.activeTab;
         window.activeTab = std::clamp(window.activeTab, 1, std::max(1, int(window.tabs.size())));
