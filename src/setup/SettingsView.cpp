@@ -33,6 +33,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -818,12 +819,98 @@ bool SettingsView::browserTabSwitcherAcceptsShortcut(const HotKeyShortcut& short
 
 void SettingsView::refresh()
 {
+    // A change (a setting, a permission, the language) may grow, shrink, show or hide rows
+    // above what the user looks at: that stays where it is on the screen.
+    const std::optional<Place> place = placeInSight();
     applyLanguage();
     const bool missing = !m_setupPermissions.snapshot().isComplete();
     section(Section::getStarted)->setVisible(missing);
     section(Section::finishSetup)->setVisible(missing);
     for (const auto& refresher : m_refreshers)
         refresher();
+    if (place)
+        keepInPlace(*place);
+}
+
+QWidget* SettingsView::rowOf(QWidget* widget) const
+{
+    for (QWidget* row = widget; row && row != m_form; row = row->parentWidget()) {
+        QWidget* parent = row->parentWidget();
+        if (dynamic_cast<FormGroup*>(parent) || parent == m_form)
+            return row;
+    }
+    return widget;
+}
+
+std::optional<SettingsView::Place> SettingsView::placeInSight() const
+{
+    if (!m_form->isVisible() || verticalScrollBar()->value() <= 0)
+        return std::nullopt;
+    const QRect sight = viewport()->rect();
+    const auto frame = [this](const QWidget* widget) {
+        return QRect(widget->mapTo(viewport(), QPoint(0, 0)), widget->size());
+    };
+    if (QWidget* focused = window()->focusWidget(); focused && m_form->isAncestorOf(focused) && focused->isVisible()) {
+        QWidget* row = rowOf(focused);
+        if (const QRect at = frame(row); at.intersects(sight))
+            return Place{row, at.top()};
+    }
+    // Down through the sections and their groups to the first row that reaches into sight.
+    QWidget* found = nullptr;
+    for (QWidget* container = m_form; container;) {
+        QWidget* first = nullptr;
+        for (QObject* child : container->children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (!widget || widget->isHidden() || widget->isWindow() || frame(widget).bottom() < sight.top())
+                continue;
+            if (!first || widget->y() < first->y())
+                first = widget;
+        }
+        if (!first)
+            break;
+        found = first;
+        const bool holdsRows = dynamic_cast<FormGroup*>(first)
+            || std::find(m_sections.begin(), m_sections.end(), first) != m_sections.end();
+        container = holdsRows ? first : nullptr;
+    }
+    if (!found)
+        return std::nullopt;
+    return Place{found, frame(found).top()};
+}
+
+void SettingsView::keepInPlace(const Place& place)
+{
+    layOutNow();
+    if (!place.widget || !place.widget->isVisibleTo(m_form))
+        return;
+    const int moved = place.widget->mapTo(viewport(), QPoint(0, 0)).y() - place.y;
+    if (moved != 0)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + moved);
+}
+
+void SettingsView::layOutNow()
+{
+    // Every widget comes after its descendants, so each layout is worked out from laid-out parts.
+    QList<QWidget*> widgets = m_form->findChildren<QWidget*>();
+    std::reverse(widgets.begin(), widgets.end());
+    widgets.append(m_form);
+    for (QWidget* widget : std::as_const(widgets))
+        if (QLayout* layout = widget->layout())
+            layout->activate();
+    // The scroll area sizes the form and sets the scroll range from the form's new size hints.
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &request);
+}
+
+bool SettingsView::focusNextPrevChild(bool next)
+{
+    // Qt moves the focus on by itself when the control that has it is hidden or turned off (a
+    // row going with its setting, a shortcut recorder done). That is not the user's Tab: the
+    // focus moves on without scrolling the form to it.
+    QWidget* focused = window()->focusWidget();
+    if (focused && m_form->isAncestorOf(focused) && (!focused->isVisible() || !focused->isEnabled()))
+        return QWidget::focusNextPrevChild(next);
+    return QScrollArea::focusNextPrevChild(next);
 }
 
 void SettingsView::applyLanguage()

@@ -1,6 +1,8 @@
 #include "common/AppLocalization.h"
 #include "common/SetupPermissionMonitor.h"
 #include "common/UpdateController.h"
+#include "input/HotKeyRecorderNSView.h"
+#include "input/HotKeyRecorderView.h"
 #include "input/SettingsStore.h"
 #include "platform/Updater.h"
 #include "setup/HotKeySettingsRow.h"
@@ -116,7 +118,24 @@ void scrollEveryWay(QWidget* over)
     scroll(over, {}, {}, Qt::ScrollEnd);
 }
 
+/// A change the user makes, or that comes from elsewhere, while the form is scrolled down.
+enum class Change {
+    recordedByClick, // click the row, a shortcut, Return
+    recordedByKeyboard, // Space on the focused row, a shortcut, Return
+    recordingCancelled, // click the row, a shortcut, Escape
+    toggled, // Space on the focused switch
+    picked, // Down on the focused picker
+    slid, // Right on the focused slider
+    languageChosen, // Down on the focused language picker: French to German
+    languageChangedElsewhere, // French to Chinese: every text above changes
+    permissionRevoked, // two sections come in above
+    permissionsComplete, // those two go
+    keymapTurnedOffElsewhere, // the Keymap's rows above go
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Change)
 
 class TestSettingsView : public QObject {
     Q_OBJECT
@@ -491,6 +510,148 @@ private Q_SLOTS:
             QVERIFY2(!f.defaults.contains(stored), qPrintable(stored));
         QCOMPARE(state(), before);
         QCOMPARE(QApplication::focusWidget(), focus);
+    }
+
+    void aChangeLeavesTheFormWhereItWas_data()
+    {
+        QTest::addColumn<Change>("change");
+        // The row looked at and the control with the keyboard focus before the change (English
+        // label or shortcut row name; none: no focus in the form).
+        QTest::addColumn<QString>("watched");
+        QTest::addColumn<QString>("focused");
+        const QString launchpad = QStringLiteral("Launchpad keyboard shortcut");
+        const QString pinch = QStringLiteral("4-Finger Pinch");
+        QTest::newRow("a shortcut recorded in the Launchpad section") << Change::recordedByClick << launchpad << pinch;
+        QTest::newRow("a shortcut recorded from the keyboard") << Change::recordedByKeyboard << launchpad << launchpad;
+        QTest::newRow("a recording cancelled") << Change::recordingCancelled << launchpad << pinch;
+        QTest::newRow("a switch") << Change::toggled << pinch << pinch;
+        QTest::newRow("a picker") << Change::picked << QStringLiteral("Legend Style") << QStringLiteral("Legend Style");
+        QTest::newRow("the slider") << Change::slid << QStringLiteral("Speed") << QStringLiteral("Speed");
+        QTest::newRow("the language: every text changes")
+            << Change::languageChosen << QStringLiteral("Language") << QStringLiteral("Language");
+        QTest::newRow("the language changed elsewhere") << Change::languageChangedElsewhere << pinch << pinch;
+        QTest::newRow("a permission revoked, the focus in sight") << Change::permissionRevoked << pinch << pinch;
+        QTest::newRow("a permission revoked, no focus") << Change::permissionRevoked << pinch << QString();
+        QTest::newRow("the last permission granted") << Change::permissionsComplete << pinch << pinch;
+        QTest::newRow("the Keymap turned off elsewhere") << Change::keymapTurnedOffElsewhere << launchpad << pinch;
+    }
+
+    // Whatever changes, the row the user looks at stays where it is on the screen (so the form
+    // keeps its scroll position where nothing above it changed), and the keyboard focus stays on
+    // the control that had it: nothing scrolls the form back to its top.
+    void aChangeLeavesTheFormWhereItWas()
+    {
+        QFETCH(Change, change);
+        QFETCH(QString, watched);
+        QFETCH(QString, focused);
+        FormFixture f;
+        if (change == Change::permissionsComplete)
+            f.setPermission(SetupPermissionKind::accessibility, false);
+        if (change == Change::languageChosen || change == Change::languageChangedElsewhere)
+            f.settings->setLanguage(AppLanguage::French);
+        f.view->resize(SettingsView::formWidth, 420);
+        f.view->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.view.get()));
+
+        const auto control = [&](const QString& name) -> QWidget* {
+            if (HotKeySettingsRow* row = f.view->shortcutRow(name))
+                return row;
+            if (name == QStringLiteral("Speed"))
+                return f.view->speedSlider();
+            if (QAbstractButton* toggle = f.view->toggle(name))
+                return toggle;
+            return f.view->picker(name);
+        };
+        QWidget* const row = control(watched);
+        QWidget* const focus = focused.isEmpty() ? nullptr : control(focused);
+        QWidget* const viewport = f.view->viewport();
+        QScrollBar* bar = f.view->verticalScrollBar();
+        // Scrolled so that the row stands 100 points down the window.
+        bar->setValue(row->mapTo(f.view->form(), QPoint(0, 0)).y() - 100);
+        QVERIFY(bar->value() > 0);
+        if (focus)
+            focus->setFocus(Qt::TabFocusReason);
+        else if (QApplication::focusWidget())
+            QApplication::focusWidget()->clearFocus();
+        const int place = row->mapTo(viewport, QPoint(0, 0)).y();
+        const int scrolled = bar->value();
+        const double stepWidth = f.settings->windowSwitcherSwipeStepWidth();
+        const bool fourFingers = f.settings->enableFourFinger();
+
+        HotKeySettingsRow* shortcut = qobject_cast<HotKeySettingsRow*>(row);
+        const auto key = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+            QTest::keyClick(f.view->windowHandle(), key, modifiers);
+        };
+        const auto record = [&](bool byKeyboard) {
+            if (byKeyboard)
+                key(Qt::Key_Space);
+            else
+                QTest::mouseClick(shortcut, Qt::LeftButton, {}, shortcut->rect().center());
+            f.scheduler.runPending();
+            QVERIFY(shortcut->recorderView() && shortcut->recorderView()->recorder()->hasFocus());
+            key(Qt::Key_Space, Qt::AltModifier | Qt::MetaModifier);
+        };
+        switch (change) {
+        case Change::recordedByClick:
+        case Change::recordedByKeyboard:
+            record(change == Change::recordedByKeyboard);
+            key(Qt::Key_Return);
+            QCOMPARE(f.settings->launchpadShortcut(), (HotKeyShortcut{49, Option | Command, QStringLiteral("Space")}));
+            break;
+        case Change::recordingCancelled:
+            record(false);
+            key(Qt::Key_Escape);
+            break;
+        case Change::toggled:
+            key(Qt::Key_Space);
+            QCOMPARE(f.settings->enableFourFinger(), !fourFingers);
+            break;
+        case Change::picked:
+            key(Qt::Key_Down);
+            QVERIFY(f.settings->keyboardLegendStyle() == KeyboardLegendStyle::classic);
+            break;
+        case Change::slid:
+            key(Qt::Key_Right);
+            QVERIFY(f.settings->windowSwitcherSwipeStepWidth() < stepWidth);
+            break;
+        case Change::languageChosen:
+            key(Qt::Key_Down);
+            QVERIFY(f.settings->language() == AppLanguage::German);
+            QVERIFY(f.view->visibleTexts().contains(QStringLiteral("Bei der Anmeldung starten")));
+            break;
+        case Change::languageChangedElsewhere:
+            f.settings->setLanguage(AppLanguage::ChineseSimplified);
+            break;
+        case Change::permissionRevoked:
+            f.setPermission(SetupPermissionKind::screenRecording, false);
+            QVERIFY(f.view->isSectionShown(Section::finishSetup));
+            break;
+        case Change::permissionsComplete:
+            f.setPermission(SetupPermissionKind::accessibility, true);
+            QVERIFY(!f.view->isSectionShown(Section::finishSetup));
+            break;
+        case Change::keymapTurnedOffElsewhere:
+            f.settings->setKeymapEnabled(false);
+            QVERIFY(!f.view->isRowShown(QStringLiteral("Legend Style")));
+            break;
+        }
+        QVERIFY(!shortcut || !shortcut->model().isRecording());
+        // Whatever was still to come has come: a layout settles over a few turns of the event
+        // loop, one level of nesting a turn.
+        f.scheduler.runPending();
+        for (int turn = 0; turn < 12; ++turn)
+            QCoreApplication::processEvents();
+
+        QCOMPARE(row->mapTo(viewport, QPoint(0, 0)).y(), place);
+        const bool sameAbove = change != Change::languageChosen && change != Change::languageChangedElsewhere
+            && change != Change::permissionRevoked && change != Change::permissionsComplete
+            && change != Change::keymapTurnedOffElsewhere;
+        if (sameAbove)
+            QCOMPARE(bar->value(), scrolled);
+        // A click on the form gives the focus to the form as a whole (a row takes it only from
+        // Tab), and there it stays.
+        const bool clicked = change == Change::recordedByClick || change == Change::recordingCancelled;
+        QCOMPARE(QApplication::focusWidget(), clicked ? f.view.get() : focus);
     }
 
     void formSize()
