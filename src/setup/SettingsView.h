@@ -93,6 +93,8 @@ public:
     /// The form's content (inside the scroll area).
     QWidget* form() const { return m_form; }
     QWidget* section(Section section) const;
+    /// The rounded card that holds a section's rows.
+    QWidget* card(Section section) const { return m_cards[size_t(section)]; }
     /// Whether a section is shown (independent of scrolling and of the window being shown).
     bool isSectionShown(Section section) const;
     /// The sections shown, top to bottom.
@@ -158,6 +160,7 @@ private:
     QWidget* m_form = nullptr;
     QVBoxLayout* m_column = nullptr;
     std::vector<QWidget*> m_sections;
+    std::vector<QWidget*> m_cards;
     std::vector<std::function<void()>> m_refreshers;
     QHash<QString, QAbstractButton*> m_toggles;
     QHash<QString, QComboBox*> m_pickers;

@@ -1,3 +1,4 @@
+#include "common/AppLanguage.h"
 #include "common/AppLocalization.h"
 #include "common/SetupPermissionMonitor.h"
 #include "common/UpdateController.h"
@@ -16,10 +17,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpontaneKeyEvent>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -30,6 +33,7 @@ using namespace quillora::test;
 using Section = SettingsView::Section;
 
 Q_DECLARE_METATYPE(quillora::SettingsView::Section)
+Q_DECLARE_METATYPE(quillora::AppLanguage)
 Q_DECLARE_METATYPE(quillora::HotKeyShortcut)
 
 namespace {
@@ -132,6 +136,84 @@ enum class Change {
     permissionsComplete, // those two go
     keymapTurnedOffElsewhere, // the Keymap's rows above go
 };
+
+/// Where `widget` stands in `within`'s coordinates.
+QRect frameIn(const QWidget* widget, const QWidget* within)
+{
+    return QRect(widget->mapTo(within, QPoint(0, 0)), widget->size());
+}
+
+/// What is wrong with how the rows of `card` are laid out: a widget that reaches out of the
+/// card's inside (its margins are no row's place), two widgets side by side that overlap, a
+/// control narrower than it must be or a text cut at its end or bottom. Empty when nothing is.
+QStringList rowFaults(QWidget* card)
+{
+    QStringList faults;
+    const QRect inside = card->rect().marginsRemoved(card->layout()->contentsMargins());
+    const auto name = [](const QWidget* widget) {
+        QString text = QString::fromLatin1(widget->metaObject()->className());
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            text += QStringLiteral(" \"%1\"").arg(label->text());
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            text += QStringLiteral(" \"%1\"").arg(button->text().isEmpty() ? button->accessibleName() : button->text());
+        else if (const auto* box = qobject_cast<const QComboBox*>(widget))
+            text += QStringLiteral(" \"%1\"").arg(box->accessibleName());
+        return text;
+    };
+    const auto rect = [](const QRect& r) {
+        return QStringLiteral("(%1, %2) %3×%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    const QList<QWidget*> widgets = card->findChildren<QWidget*>();
+    for (QWidget* widget : widgets) {
+        if (widget->isWindow() || !widget->isVisibleTo(card))
+            continue;
+        const QRect frame = frameIn(widget, card);
+        if (!inside.contains(frame))
+            faults
+                << QStringLiteral("%1 at %2 is not inside the card's %3").arg(name(widget), rect(frame), rect(inside));
+        const QSize least = widget->minimumSizeHint();
+        if (least.isValid() && widget->width() < least.width())
+            faults << QStringLiteral("%1 is %2 wide, it needs %3")
+                          .arg(name(widget))
+                          .arg(widget->width())
+                          .arg(least.width());
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            const int tall = label->wordWrap() ? label->heightForWidth(label->width()) : least.height();
+            if (label->height() < tall)
+                faults << QStringLiteral("%1 is %2 tall, its text needs %3")
+                              .arg(name(widget))
+                              .arg(label->height())
+                              .arg(tall);
+        }
+        if (const auto* box = qobject_cast<const QComboBox*>(widget)) {
+            // Its choice whole, or cut short only where the text beside it is as narrow as it
+            // can be read.
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            // The style draws the choice a point in from either side of its field.
+            const int room =
+                box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box).width()
+                - 2;
+            const int needs = box->fontMetrics().horizontalAdvance(box->currentText());
+            for (const QLabel* beside : box->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+                if (room < needs && beside->width() > beside->minimumSizeHint().width())
+                    faults << QStringLiteral("%1 has %2 for its choice, which needs %3, and %4 has room to give")
+                                  .arg(name(box))
+                                  .arg(room)
+                                  .arg(needs)
+                                  .arg(name(beside));
+        }
+        QList<QWidget*> children;
+        for (QObject* child : widget->children())
+            if (auto* shown = qobject_cast<QWidget*>(child); shown && !shown->isWindow() && shown->isVisibleTo(card))
+                children << shown;
+        for (qsizetype i = 0; i < children.size(); ++i)
+            for (qsizetype j = i + 1; j < children.size(); ++j)
+                if (children[i]->geometry().intersects(children[j]->geometry()))
+                    faults << QStringLiteral("%1 and %2 overlap").arg(name(children[i]), name(children[j]));
+    }
+    return faults;
+}
 
 } // namespace
 
@@ -652,6 +734,54 @@ private Q_SLOTS:
         // Tab), and there it stays.
         const bool clicked = change == Change::recordedByClick || change == Change::recordingCancelled;
         QCOMPARE(QApplication::focusWidget(), clicked ? f.view.get() : focus);
+    }
+
+    void theFormKeepsItsWidthInEveryLanguage_data()
+    {
+        QTest::addColumn<AppLanguage>("language");
+        for (const AppLanguage language : allAppLanguages())
+            QTest::newRow(qPrintable(toString(language))) << language;
+    }
+
+    // Long texts wrap, pickers give up width and values stay whole: the form never grows wider
+    // than the room beside the scroll bar, so no card runs under it or is cut at either edge.
+    void theFormKeepsItsWidthInEveryLanguage()
+    {
+        QFETCH(AppLanguage, language);
+        FormFixture f;
+        // Every row at once: the permission rows and an update ready to install.
+        f.setPermission(SetupPermissionKind::screenRecording, false);
+        f.desktop.updater().deliverUpdate({QStringLiteral("2.4.1"), QStringLiteral("241")});
+        f.view->resize(SettingsView::formWidth, 420);
+        f.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+        // Chosen in the open form, as the user does: laid out in English first.
+        f.settings->setLanguage(language);
+        for (int turn = 0; turn < 12; ++turn)
+            QCoreApplication::processEvents();
+
+        QScrollBar* bar = f.view->verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        const int room = f.view->viewport()->width();
+        QCOMPARE(room, SettingsView::formWidth - bar->width());
+        QWidget* form = f.view->form();
+        QStringList faults;
+        if (const int needs = form->minimumSizeHint().width(); needs > room)
+            faults << QStringLiteral("the form needs %1 of %2").arg(needs).arg(room);
+        if (form->width() != room)
+            faults << QStringLiteral("the form is %1 wide in %2").arg(form->width()).arg(room);
+        const QMargins margins = form->layout()->contentsMargins();
+        for (const Section section : f.view->shownSections()) {
+            QWidget* card = f.view->card(section);
+            const QRect frame = frameIn(card, form);
+            if (frame.left() != margins.left() || frame.right() != room - 1 - margins.right())
+                faults << QStringLiteral("section %1 runs from %2 to %3")
+                              .arg(int(section))
+                              .arg(frame.left())
+                              .arg(frame.right());
+            faults << rowFaults(card);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
     }
 
     void formSize()
