@@ -8,9 +8,10 @@
 // after the program starts; the longest of those idle steps is printed too), and when it is shown
 // again after being hidden (as each later use of the tab switcher does).
 //
-// Usage: bench_browsertabgrid [--cpu]
+// Usage: bench_browsertabgrid [--cpu] [--only TEXT]
 // With --cpu the figures are the process's processor time instead of the time on the wall, so that
-// a machine busy with other work does not inflate them.
+// a machine busy with other work does not inflate them. With --only, only the lines whose label
+// holds TEXT are measured (one line under a profiler, say).
 #include "BenchSupport.h"
 #include "base/ManualScheduler.h"
 #include "base/UserDefaults.h"
@@ -211,12 +212,19 @@ void measure(const char* label, qreal ratio, bool onlyViewport = false)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    processorTime = app.arguments().contains(QStringLiteral("--cpu"));
+    const QStringList arguments = app.arguments();
+    processorTime = arguments.contains(QStringLiteral("--cpu"));
+    const qsizetype only = arguments.indexOf(QStringLiteral("--only"));
+    const QString wanted = only > 0 && only + 1 < arguments.size() ? arguments[only + 1] : QString();
     std::printf("tab grid 2560x1600, %d tabs with captures, %d sites, scrolling %g points a frame; %s\n", Tabs, Sites,
                 Step, processorTime ? "processor time" : "time on the wall");
-    measure("grid frames at 1 pixel per point", 1);
-    measure("grid frames at 2 pixels per point", 2);
-    measure("scrolled area only (as on screen), 1x", 1, true);
-    measure("scrolled area only (as on screen), 2x", 2, true);
+    const auto run = [&](const char* label, qreal ratio, bool onlyViewport) {
+        if (QString::fromUtf8(label).contains(wanted))
+            measure(label, ratio, onlyViewport);
+    };
+    run("grid frames at 1 pixel per point", 1, false);
+    run("grid frames at 2 pixels per point", 2, false);
+    run("scrolled area only (as on screen), 1x", 1, true);
+    run("scrolled area only (as on screen), 2x", 2, true);
     return 0;
 }
