@@ -3,6 +3,7 @@
 #include "catalog/AppIconView.h"
 #include "common/AppLocalization.h"
 #include "common/TabularDigits.h"
+#include "common/VisualEffectView.h"
 #include "keymap/KeymapPopoverStyle.h"
 
 #include <QFontMetricsF>
@@ -34,15 +35,14 @@ QColor white(double opacity)
     return QColor::fromRgbF(1, 1, 1, float(opacity));
 }
 
-// Stand-ins for the translucent materials over the dark backdrop.
 QColor searchBarMaterial()
 {
-    return QColor(46, 46, 50, 235);
+    return VisualEffectView::fillColor(VisualEffectView::Material::Thick, VisualEffectView::Appearance::Dark);
 }
 
 QColor panelMaterial()
 {
-    return QColor(62, 62, 68, 225);
+    return VisualEffectView::fillColor(VisualEffectView::Material::UltraThin, VisualEffectView::Appearance::Dark);
 }
 
 QSizeF textSize(const QFont& font, const QString& text)

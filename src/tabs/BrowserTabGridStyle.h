@@ -62,9 +62,10 @@ const Fonts& fonts();
 /// White at `opacity`.
 QColor white(double opacity);
 
-/// The search bar's fill.
+/// The search bar's fill: the shared thick material in its dark form.
 QColor searchBarMaterial();
-/// The fill of the status panel, the denied notice and the sweep capsule.
+/// The fill of the status panel, the denied notice and the sweep capsule: the shared ultra-thin
+/// material in its dark form.
 QColor panelMaterial();
 
 /// `text` in `font` on one line, in whole points.

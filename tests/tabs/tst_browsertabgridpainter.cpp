@@ -9,8 +9,12 @@
 
 using namespace quillora;
 using namespace quillora::test;
+using sim::SimAppleEvents;
 using Scene = BrowserTabGridScene;
+using Material = VisualEffectView::Material;
 namespace G = BrowserTabGridGeometry;
+
+Q_DECLARE_METATYPE(quillora::VisualEffectView::Material)
 
 /// What the grid view paints: its parts and their materials, and frames kept and scrolled that
 /// show what a fresh paint shows.
@@ -122,6 +126,80 @@ private Q_SLOTS:
         QCOMPARE(s.layout().searchBarParts.caret.left(), s.layout().searchBarParts.text.right() + 1);
         s.view->hide();
         QVERIFY(!caret.isBlinking());
+    }
+
+    // The search bar stands on the shared thick material, the status panel, the notice of
+    // browsers that refused Automation and the sweep capsule on the ultra-thin one, both in their
+    // dark form over the dimmed desktop, as every other panel has them; and the texts on each, in
+    // the primary white and the secondary one, read at 4.5 to 1 or better over the lightest
+    // desktop and the darkest.
+    void materials_data()
+    {
+        QTest::addColumn<QString>("surface");
+        QTest::addColumn<Material>("material");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<QColor>("desktop");
+        const std::pair<const char*, Material> surfaces[] = {{"search bar", Material::Thick},
+                                                             {"status panel", Material::UltraThin},
+                                                             {"denied notice", Material::UltraThin},
+                                                             {"sweep capsule", Material::UltraThin}};
+        const std::pair<const char*, QColor> desktops[] = {
+            {"white", Qt::white}, {"black", Qt::black}, {"mid blue", QColor(40, 90, 160)}};
+        for (const auto& [surface, material] : surfaces) {
+            for (const auto& [desktop, colour] : desktops) {
+                for (const double ratio : {1.0, 2.0})
+                    QTest::addRow("%s over %s at %gx", surface, desktop, ratio)
+                        << surface << material << ratio << colour;
+            }
+        }
+    }
+
+    void materials()
+    {
+        QFETCH(QString, surface);
+        QFETCH(Material, material);
+        QFETCH(double, ratio);
+        QFETCH(QColor, desktop);
+        Scene s;
+        QPointF point;
+        if (surface == "status panel") {
+            // Loading: the browsers are never asked.
+            s.safari({window({"Reading"})});
+            s.store->prepare();
+            s.show(QSize(1440, 900), false);
+            const QRectF panel = s.layout().statusParts.panel;
+            point = QPointF(panel.left() + G::statusPadding / 2, panel.center().y());
+        } else if (surface == "denied notice") {
+            sim::SimBrowser& safari = s.safari({window({"Reading"})});
+            s.chrome({window({"Inbox"})});
+            s.desktop.appleEvents().setAutomation(safari.processID(), SimAppleEvents::Automation::refused);
+            s.present();
+            const QRectF notice = s.view->contentToPanel(s.layout().deniedNotice->capsule);
+            point = QPointF(notice.left() + G::capsuleHorizontalPadding - 4, notice.center().y());
+        } else {
+            s.safari({window(numbered(3))});
+            s.present();
+            if (surface == "sweep capsule") {
+                s.store->setSweepProgress(BrowserTabPreviewSweep::Progress{3, 12});
+                s.settle();
+                s.scheduler.advance(BrowserTabGridView::BackdropDuration);
+                const QRectF capsule = s.layout().sweepParts.capsule;
+                point = QPointF(capsule.left() + G::capsuleHorizontalPadding / 2, capsule.center().y());
+            } else {
+                const QRectF bar = s.layout().searchBar;
+                point = QPointF(bar.right() - 2 * G::searchBarHorizontalPadding, bar.center().y());
+            }
+        }
+        const QImage image = overDesktop(rendered(*s.view, ratio), desktop);
+        const QColor drawn = image.pixelColor((point * ratio).toPoint());
+        const QColor dimmed(0, 0, 0, qRound(255 * s.view->currentBackdropOpacity()));
+        const QColor expected =
+            veiled(desktop, {dimmed, VisualEffectView::fillColor(material, VisualEffectView::Appearance::Dark)});
+        QVERIFY2(nearlyEqual(drawn, expected), qPrintable(drawn.name() + " for " + expected.name()));
+        for (const double text : {0.85, 0.55}) {
+            const double readable = contrast(veiled(drawn, {QColor::fromRgbF(1, 1, 1, float(text))}), drawn);
+            QVERIFY2(readable >= 4.5, qPrintable(QString::number(readable)));
+        }
     }
 
     void drawsWhatItShows()
