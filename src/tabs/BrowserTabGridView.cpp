@@ -53,6 +53,9 @@ BrowserTabGridView::BrowserTabGridView(BrowserTabStore& store, AppLocalization& 
           [this](const BrowserTab& tab) { return cardContent(tab); })
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    // Every frame paints every pixel it is asked for (over what the backing store cleared), so a
+    // scroll may move the pixels it shows instead of painting them all again.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
     BrowserTabGridAccessible::install();
@@ -64,10 +67,11 @@ BrowserTabGridView::BrowserTabGridView(BrowserTabStore& store, AppLocalization& 
             update(m_layout.sweepParts.capsule.toAlignedRect().adjusted(-2, -2, 2, 2));
     });
     m_scroll.setOnValue([this](double) {
+        // The pixels first, so that what the cards ask to repaint next lands where they are now.
+        scrollShownContent();
         m_elements.invalidate();
         syncCards(false);
         updateHover(m_pointer);
-        update(m_layout.viewport.toAlignedRect());
     });
     m_caret.onNeedsDisplay = [this] {
         if (!m_layout.status)
@@ -353,6 +357,35 @@ void BrowserTabGridView::scrollToSelection(bool centred)
         G::revealingOffset(row, gridTop(), m_layout.cardWidth, viewportHeight, m_scroll.target(), maximumOffset());
     if (target != m_scroll.target())
         m_scroll.animateEased(target, ScrollDuration, {}, easeOut);
+}
+
+void BrowserTabGridView::scrollShownContent()
+{
+    const QRect viewport = m_layout.viewport.toAlignedRect();
+    // Frames draw the content at the offset rounded to the screen's pixels, as the kept panel
+    // does (at one or two pixels per point).
+    const double ratio = devicePixelRatioF();
+    const double shown = double(std::llround(m_scroll.value() * ratio)) / ratio;
+    const double by = shown - m_shownOffset;
+    m_shownOffset = shown;
+    if (by == 0)
+        return;
+    // A scroll moves every pixel of the grid and changes none: the backing store moves them
+    // itself, and the view paints only the rows that came into view (the way it keeps its own
+    // panel). That takes a move of whole points at a density where the frames draw whole pixels;
+    // otherwise the whole scroll area is painted again.
+    const bool whole = (ratio == 1 || ratio == 2) && by == std::round(by) && std::abs(by) < viewport.height();
+    if (!isVisible() || m_layout.status || !whole) {
+        update(viewport);
+        return;
+    }
+    scroll(0, -int(by), viewport);
+    // The sweep capsule floats over the grid: it stays where it was, and its pixels the scroll
+    // moved go.
+    if (m_layout.sweep && m_sweepOpacity.value() > 0) {
+        const QRect capsule = m_layout.sweepParts.capsule.toAlignedRect().adjusted(-2, -2, 2, 2);
+        update(QRegion(capsule & viewport) + (capsule.translated(0, -int(by)) & viewport));
+    }
 }
 
 double BrowserTabGridView::maximumOffset() const
@@ -794,7 +827,10 @@ void BrowserTabGridView::paintEvent(QPaintEvent* event)
         m_layer.repaint([this, &now](QPainter& q, const QRectF& clip, double offset) {
             m_painter.paintPanel(q, now, clip, offset);
         });
-        m_layer.draw(p, dirty);
+        // Each rectangle of what is asked for: after a scroll, the rows that came into view and
+        // the capsule over the grid, whose bounding box could be the whole scroll area.
+        for (const QRect& part : event->region())
+            m_layer.draw(p, part);
         // One card of the next rows each frame, so that a row scrolls in ready.
         if (!m_layout.status)
             prepareCardAhead(ratio);

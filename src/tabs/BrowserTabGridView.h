@@ -189,6 +189,9 @@ private:
     void repaintPanel(const QRectF& rect);
     /// The part of the scrolled content at `rect` (its own points) changed.
     void repaintContent(const QRectF& rect);
+    /// The content shows scrolled to the offset now: moves what the screen shows of it, or has
+    /// it painted again.
+    void scrollShownContent();
     void followScrollState();
     void scrollToSelection(bool centred);
     void scrollToTopIfStill(const ScrollState& state);
@@ -249,6 +252,9 @@ private:
     /// backdrop's opacity it was painted with.
     BrowserTabGridLayer m_layer;
     double m_layerBackdrop = -1;
+    /// The offset the screen shows the content at (once what was asked for is painted), rounded
+    /// to the screen's pixels.
+    double m_shownOffset = 0;
     QString m_hoveredTabID;
     std::optional<QPointF> m_pointer;
     std::optional<Hit> m_pressed;

@@ -4,8 +4,15 @@
 #include "support/RepaintedRegion.h"
 #include "tabs/BrowserTabGridView.h"
 
+#include <QApplication>
+#include <QBackingStore>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QProcess>
 #include <QTest>
+
+#include <cstring>
+#include <functional>
 
 using namespace quillora;
 using namespace quillora::test;
@@ -15,6 +22,112 @@ using Material = VisualEffectView::Material;
 namespace G = BrowserTabGridGeometry;
 
 Q_DECLARE_METATYPE(quillora::VisualEffectView::Material)
+Q_DECLARE_METATYPE(quillora::AppLanguage)
+
+namespace {
+
+/// `rect` in points as the pixels it covers at `ratio`.
+QRect pixels(const QRect& rect, double ratio)
+{
+    return QRect((QPointF(rect.topLeft()) * ratio).toPoint(), (QSizeF(rect.size()) * ratio).toSize());
+}
+
+QRegion pixels(const QRegion& region, double ratio)
+{
+    QRegion out;
+    for (const QRect& rect : region)
+        out += pixels(rect, ratio);
+    return out;
+}
+
+/// The first pixel where two pictures of one size differ, for the failure message.
+QString firstDifference(const QImage& a, const QImage& b)
+{
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return QStringLiteral("first at %1,%2: %3 for %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(QColor::fromRgba(a.pixel(x, y)).name(QColor::HexArgb),
+                         QColor::fromRgba(b.pixel(x, y)).name(QColor::HexArgb));
+    return {};
+}
+
+/// What the screen shows of a grid view shown in a window of its own, as the window system
+/// composes a translucent window: each paint the backing store is asked for lands on cleared
+/// pixels, and a scroll moves the pixels of the scroll area that it does not ask to paint.
+struct Screen {
+    explicit Screen(Scene& scene)
+        : s(scene),
+          ratio(scene.view->devicePixelRatioF()),
+          repainted(*scene.view)
+    {
+        repainted.after([] {});
+        image = rendered(*s.view, ratio);
+    }
+
+    /// Makes `change` and follows it on the screen; false, with a message, where the backing
+    /// store kept a pixel of the scroll area that did not move with the content, or lost one
+    /// outside it.
+    bool follow(const std::function<void()>& change, QString& message)
+    {
+        // The backing store's picture, which at a density above one it makes afresh over the same
+        // pixels for each paint.
+        const auto store = [&] { return *static_cast<QImage*>(s.view->backingStore()->paintDevice()); };
+        const QImage before = store().copy();
+        const qint64 from = std::llround(s.view->scrollOffset() * ratio);
+        const QRegion painted = pixels(repainted.after(change), ratio);
+        const QImage after = store();
+        const int by = int(std::llround(s.view->scrollOffset() * ratio) - from);
+        const QRect viewport = pixels(s.layout().viewport.toAlignedRect(), ratio);
+        // What the backing store was not asked to paint stands where it was, or in the scroll
+        // area as far up as the content went.
+        const auto kept = [&](const QRegion& area, int shift) {
+            for (const QRect& rect : area.subtracted(painted)) {
+                for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                    if (!(shift == 0 || viewport.contains(QPoint(rect.left(), y + shift)))) {
+                        message = QStringLiteral("row %1 came into view unpainted").arg(y);
+                        return false;
+                    }
+                    const size_t bytes = size_t(rect.width()) * 4;
+                    if (std::memcmp(after.constScanLine(y) + rect.left() * 4,
+                                    before.constScanLine(y + shift) + rect.left() * 4, bytes)
+                        != 0) {
+                        message = QStringLiteral("row %1 was neither moved by %2 nor painted").arg(y).arg(shift);
+                        return false;
+                    }
+                }
+            }
+            return true;
+        };
+        if (!kept(QRegion(viewport), by) || !kept(QRegion(image.rect()).subtracted(viewport), 0))
+            return false;
+        // The same on the screen: the scroll area moved, then what was painted on cleared pixels.
+        const QImage moved = image.copy();
+        for (int y = viewport.top(); y <= viewport.bottom(); ++y) {
+            if (viewport.contains(QPoint(viewport.left(), y + by)))
+                std::memcpy(image.scanLine(y) + viewport.left() * 4, moved.constScanLine(y + by) + viewport.left() * 4,
+                            size_t(viewport.width()) * 4);
+        }
+        for (const QRect& rect : painted) {
+            const QRect points((QPointF(rect.topLeft()) / ratio).toPoint(), (QSizeF(rect.size()) / ratio).toSize());
+            QPainter clear(&image);
+            clear.setCompositionMode(QPainter::CompositionMode_Source);
+            clear.fillRect(points, Qt::transparent);
+            clear.end();
+            s.view->render(&image, points.topLeft(), QRegion(points), QWidget::DrawChildren);
+        }
+        return true;
+    }
+
+    Scene& s;
+    double ratio;
+    RepaintedRegion repainted;
+    QImage image;
+};
+
+} // namespace
 
 /// What the grid view paints: its parts and their materials, and frames kept and scrolled that
 /// show what a fresh paint shows.
@@ -71,6 +184,122 @@ private Q_SLOTS:
         }
         moving.view->scrollTo(moving.view->scrollOffset());
         compareAt(moving.view->scrollOffset());
+    }
+
+    // On screen a scroll moves the pixels of the grid that only moved and paints the rows that
+    // came into view; what shows is what a fresh paint shows, whatever changes meanwhile: a
+    // hover, a selection and its eased scroll, a picture arriving in the turn of a scroll, the
+    // sweep capsule over the grid, steps of whole points and of fractions of one.
+    void scrolledOnScreen_data()
+    {
+        QTest::addColumn<AppLanguage>("language");
+        QTest::newRow("left to right") << AppLanguage::EnglishUS;
+        QTest::newRow("right to left") << AppLanguage::Arabic;
+    }
+
+    void scrolledOnScreen()
+    {
+        QFETCH(AppLanguage, language);
+        Scene moving(language);
+        Scene still(language);
+        for (Scene* s : {&moving, &still}) {
+            s->safari({window(numbered(70))});
+            s->present(QSize(1200, 800));
+            s->giveCaptures();
+            // Side by side, so that the pointer over one is not over the other.
+            s->view->move(s == &moving ? 0 : 1300, 0);
+            QVERIFY(QTest::qWaitForWindowExposed(s->view.get()));
+        }
+        Screen screen(moving);
+        // Both scenes take each change; the screen follows the moving one and, after every
+        // frame, shows what the still one shows painted afresh at the same offset.
+        QString message;
+        const auto step = [&](const std::function<void(Scene&)>& change) {
+            change(still);
+            if (!screen.follow([&] { change(moving); }, message))
+                return false;
+            still.view->scrollTo(moving.view->scrollOffset());
+            const QImage expected = rendered(*still.view, screen.ratio);
+            message = firstDifference(screen.image, expected);
+            return message.isEmpty();
+        };
+        const auto scrollBy = [&](double points) {
+            return step([points](Scene& s) { s.view->scrollTo(s.view->scrollOffset() + points); });
+        };
+
+        for (int i = 0; i < 10; ++i)
+            QVERIFY2(scrollBy(9), qPrintable(message));
+        for (int i = 0; i < 6; ++i)
+            QVERIFY2(scrollBy(7.3), qPrintable(message));
+
+        // The pointer rests near the foot of a card while the grid moves under it, further than
+        // a card's margins each time: it leaves the card for the next row's, and so on.
+        QString pointed;
+        for (const QString& id : moving.view->builtTabIDs()) {
+            if (pointed.isEmpty() && G::cardRect(moving.view->cellRect(id)).top() > moving.layout().viewport.top())
+                pointed = id;
+        }
+        QVERIFY2(step([&](Scene& s) {
+                     // Straight to the view: the pointer of the offscreen screen does not reach
+                     // every point of a large window at two pixels per point.
+                     const QRectF card = G::cardRect(s.view->cellRect(pointed));
+                     const QPointF at(card.center().x(), card.bottom() - 10);
+                     QMouseEvent move(QEvent::MouseMove, at, s.view->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                                      Qt::NoModifier);
+                     QApplication::sendEvent(s.view.get(), &move);
+                 }),
+                 qPrintable(message));
+        QVERIFY(moving.view->card(pointed)->isHovered());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(scrollBy(100), qPrintable(message));
+        QVERIFY(!moving.view->card(pointed) || !moving.view->card(pointed)->isHovered());
+
+        // A picture arrives for a card in view and the grid scrolls before the next frame.
+        QVERIFY2(step([](Scene& s) {
+                     QHash<QString, BrowserTabPreview> previews = s.store->previews();
+                     const QString shown = s.view->builtTabIDs().at(7);
+                     previews.insert(shown, BrowserTabPreview::capture(filledImage(64, Qt::darkCyan)));
+                     s.store->setPreviews(previews);
+                     s.settle();
+                     s.view->scrollTo(s.view->scrollOffset() + 31);
+                 }),
+                 qPrintable(message));
+
+        // The selection moves far below: the grid eases there, frame by frame.
+        QVERIFY2(step([](Scene& s) {
+                     s.store->select(s.idOf("Page 52"));
+                     s.settle();
+                 }),
+                 qPrintable(message));
+        for (double t = 0; t < BrowserTabGridView::ScrollDuration; t += 0.02)
+            QVERIFY2(step([](Scene& s) { s.scheduler.advance(0.02); }), qPrintable(message));
+
+        // The sweep capsule floats over the grid while it scrolls back up.
+        QVERIFY2(step([](Scene& s) {
+                     s.store->setSweepProgress(BrowserTabPreviewSweep::Progress{3, 12});
+                     s.settle();
+                     s.scheduler.advance(BrowserTabGridView::BackdropDuration);
+                 }),
+                 qPrintable(message));
+        for (int i = 0; i < 8; ++i)
+            QVERIFY2(scrollBy(-23), qPrintable(message));
+    }
+
+    void scrolledOnScreenAtTwoPixelsPerPoint()
+    {
+        // The screen's density is the process's: the same test in a process of its own.
+        if (qApp->devicePixelRatio() != 1)
+            QSKIP("this run is at two pixels per point already");
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+        run.setProcessEnvironment(environment);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("scrolledOnScreen")});
+        QVERIFY(run.waitForFinished(240000));
+        const QByteArray output = run.readAll();
+        QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("Totals: 4 passed"), output.constData());
     }
 
     void aChangedCardRepaintsAlone()
