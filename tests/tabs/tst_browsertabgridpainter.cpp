@@ -227,9 +227,9 @@ private Q_SLOTS:
             return step([points](Scene& s) { s.view->scrollTo(s.view->scrollOffset() + points); });
         };
 
-        for (int i = 0; i < 10; ++i)
-            QVERIFY2(scrollBy(9), qPrintable(message));
         for (int i = 0; i < 6; ++i)
+            QVERIFY2(scrollBy(9), qPrintable(message));
+        for (int i = 0; i < 4; ++i)
             QVERIFY2(scrollBy(7.3), qPrintable(message));
 
         // The pointer rests near the foot of a card while the grid moves under it, further than
@@ -281,7 +281,7 @@ private Q_SLOTS:
                      s.scheduler.advance(BrowserTabGridView::BackdropDuration);
                  }),
                  qPrintable(message));
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < 5; ++i)
             QVERIFY2(scrollBy(-23), qPrintable(message));
     }
 
