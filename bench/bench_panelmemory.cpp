@@ -6,9 +6,11 @@
 // panel, each panel's figure while it shows for the first time and once it has closed, the figure
 // at idle after the first round and after later ones, and how much the idle figure grew from the
 // fifth round to the last. Each density (1x and 2x, Qt's QT_SCALE_FACTOR) runs in a process of
-// its own, so that neither inherits the other's heap. The allocator's own figures follow each
-// line: what the program holds, and what the C library keeps for reuse besides. Run it with
-// MALLOC_ARENA_MAX=1 to see how much of the growth is the library's per-thread heaps.
+// its own, so that neither inherits the other's heap. "Idle" is three seconds after the last
+// panel closed, when nothing shows. The allocator's own figures follow each line: what the
+// program holds of the C library's heaps and what lies free in them, then the pictures that keep
+// their pixels apart (window captures and their copies) and what is kept of those for reuse. Run
+// it with MALLOC_ARENA_MAX=1 to see how much of a growth is the library's per-thread heaps.
 //
 // Usage: bench_panelmemory [--rounds N]     (40 by default; at least 5)
 //        bench_panelmemory --run 1|2 [--rounds N]  one density in this process
