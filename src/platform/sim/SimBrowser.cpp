@@ -1,5 +1,7 @@
 #include "platform/sim/SimBrowser.h"
 
+#include "base/PixelMemory.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -102,7 +104,7 @@ QImage SimBrowser::tabPicture(const Tab& tab, const QSize& size)
         return pagePicture(*tab.pageColour, size, tab.pageVariant);
     // A toolbar band like every page's, then four stripes whose greys follow from the name, so
     // that two pages rarely look alike.
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QImage image = PixelMemory::image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(236, 236, 236));
     QPainter painter(&image);
     const int top = size.height() / 8;
@@ -117,7 +119,7 @@ QImage SimBrowser::tabPicture(const Tab& tab, const QSize& size)
 
 QImage SimBrowser::pagePicture(const QColor& colour, const QSize& size, int variant)
 {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QImage image = PixelMemory::image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(250, 250, 248));
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -159,7 +161,14 @@ QImage SimBrowser::windowPicture(qint32 id, const QSize& size) const
 
 void SimBrowser::select(Window& window, int index)
 {
-    m_paintings.insert(window.id, Painting{now(), shownPicture(window, window.bounds.size())});
+    // The picture from before a selection shows only while a late-painting browser has not
+    // painted the new tab yet; past that it is never looked at again, and a window's whole
+    // picture is too large to keep for nothing.
+    const double time = now();
+    m_paintings.removeIf(
+        [this, time](const auto& painting) { return time >= painting.value().selectedAt + m_paintDelay; });
+    if (m_paintDelay > 0)
+        m_paintings.insert(window.id, Painting{time, shownPicture(window, window.bounds.size())});
     window.activeTab = index;
     Tab& tab = window.tabs[index - 1];
     if (m_family == Family::chromium && tab.loadsWhenSelected) {
