@@ -8,9 +8,16 @@
 // after the program starts; the longest of those idle steps is printed too), and when it is shown
 // again after being hidden (as each later use of the tab switcher does).
 //
-// Usage: bench_browsertabgrid [--cpu]
+// The last two lines scroll the view shown in a window of its own, each frame painted through the
+// window's backing store as the window system asks for it, at one and at two pixels per point (each
+// in a process of its own, since the screen's density is the process's). The offscreen platform's
+// backing store is opaque, so it clears nothing before a paint: on a translucent window the
+// system clears what is painted first.
+//
+// Usage: bench_browsertabgrid [--cpu] [--only TEXT]
 // With --cpu the figures are the process's processor time instead of the time on the wall, so that
-// a machine busy with other work does not inflate them.
+// a machine busy with other work does not inflate them. With --only, only the lines whose label
+// holds TEXT are measured (one line under a profiler, say).
 #include "BenchSupport.h"
 #include "base/ManualScheduler.h"
 #include "base/UserDefaults.h"
@@ -23,10 +30,11 @@
 #include "tabs/BrowserTabStore.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QElapsedTimer>
-
-#include <ctime>
 #include <QImage>
+#include <QPainter>
+#include <QProcess>
 
 #include <algorithm>
 #include <cstdio>
@@ -129,9 +137,10 @@ double coldFirstFrame(qreal ratio)
     return first.milliseconds();
 }
 
-/// With `onlyViewport`, each frame clears and repaints only the scrolled area, which is what a
-/// scroll marks for repainting on screen (the backing store clearing it first); without, the
-/// whole panel over the last frame.
+/// With `onlyViewport`, each frame clears and repaints the whole scrolled area, as the screen had
+/// it done before a scroll moved the pixels that only moved (and still has where it cannot move
+/// them: a step of a fraction of a point at 2x, say); without, the whole panel over the last
+/// frame.
 void measure(const char* label, qreal ratio, bool onlyViewport = false)
 {
     const double cold = coldFirstFrame(ratio);
@@ -206,17 +215,80 @@ void measure(const char* label, qreal ratio, bool onlyViewport = false)
                 at(backdrops, 0.5));
 }
 
+/// Scrolls the view shown in a window of its own: each frame is what the window system paints of
+/// it after a scroll, through the window's backing store, at the screen's density.
+void measureOnScreen(const char* label)
+{
+    Scene scene;
+    const auto frame = [&] { QCoreApplication::processEvents(); };
+    frame();
+    scene.view->scrollTo(1e9);
+    const double maximum = scene.view->scrollOffset();
+    scene.view->scrollTo(0);
+    frame();
+    std::vector<double> times;
+    for (double offset = 0; offset <= maximum; offset += Step) {
+        const Stopwatch timer;
+        scene.view->scrollTo(offset);
+        frame();
+        times.push_back(timer.milliseconds());
+    }
+    std::sort(times.begin(), times.end());
+    // The floor: the backdrop laid over the whole backing store.
+    auto* store = static_cast<QImage*>(scene.view->backingStore()->paintDevice());
+    std::vector<double> backdrops;
+    for (int i = 0; i < 30 && store; ++i) {
+        const Stopwatch timer;
+        QPainter p(store);
+        p.fillRect(QRectF(QPointF(), QSizeF(scene.view->size())), QColor::fromRgbF(0, 0, 0, 0.72f));
+        p.end();
+        backdrops.push_back(timer.milliseconds());
+    }
+    std::sort(backdrops.begin(), backdrops.end());
+    std::printf("%-34s %zu frames: median %5.2f ms, 90%% %5.2f, worst %5.2f; the backdrop alone %5.2f ms\n", label,
+                times.size(), times[times.size() / 2], times[size_t(0.9 * (times.size() - 1))], times.back(),
+                backdrops.empty() ? 0.0 : backdrops[backdrops.size() / 2]);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // A process of its own for each density of the screen.
+    const QByteArray screen = argc > 2 && QByteArrayView(argv[1]) == "--screen" ? QByteArray(argv[2]) : QByteArray();
+    if (!screen.isEmpty())
+        qputenv("QT_SCALE_FACTOR", screen);
     QApplication app(argc, argv);
-    processorTime = app.arguments().contains(QStringLiteral("--cpu"));
+    const QStringList arguments = app.arguments();
+    processorTime = arguments.contains(QStringLiteral("--cpu"));
+    const qsizetype only = arguments.indexOf(QStringLiteral("--only"));
+    const QString wanted = only > 0 && only + 1 < arguments.size() ? arguments[only + 1] : QString();
+    const auto wants = [&](const QString& label) { return label.contains(wanted); };
+    if (!screen.isEmpty()) {
+        const QString label = QStringLiteral("scrolled on screen, %1x").arg(QString::fromLatin1(screen));
+        if (wants(label))
+            measureOnScreen(label.toUtf8().constData());
+        return 0;
+    }
     std::printf("tab grid 2560x1600, %d tabs with captures, %d sites, scrolling %g points a frame; %s\n", Tabs, Sites,
                 Step, processorTime ? "processor time" : "time on the wall");
-    measure("grid frames at 1 pixel per point", 1);
-    measure("grid frames at 2 pixels per point", 2);
-    measure("scrolled area only (as on screen), 1x", 1, true);
-    measure("scrolled area only (as on screen), 2x", 2, true);
+    const auto run = [&](const char* label, qreal ratio, bool onlyViewport) {
+        if (wants(QString::fromUtf8(label)))
+            measure(label, ratio, onlyViewport);
+    };
+    run("grid frames at 1 pixel per point", 1, false);
+    run("grid frames at 2 pixels per point", 2, false);
+    run("scrolled area only, all of it, 1x", 1, true);
+    run("scrolled area only, all of it, 2x", 2, true);
+    std::fflush(stdout);
+    for (const char* ratio : {"1", "2"}) {
+        QStringList forwarded{QStringLiteral("--screen"), QString::fromLatin1(ratio)};
+        forwarded += arguments.mid(1);
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(QCoreApplication::applicationFilePath(), forwarded);
+        if (!process.waitForFinished(-1) || process.exitCode() != 0)
+            return 1;
+    }
     return 0;
 }

@@ -10,7 +10,7 @@
 // Offscreen by default; `--on-display` runs on the display there is ($DISPLAY), as the program does.
 // `--run welcome|slow|fast` runs one case.
 #include "BenchSupport.h"
-#include "ProgramMemory.h"
+#include "RunningProgram.h"
 #include "app/Program.h"
 #include "base/FreedMemory.h"
 #include "base/QtScheduler.h"
@@ -25,17 +25,16 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 using namespace quillora;
 using bench::residentMegabytes;
+using bench::runFor;
 using bench::runUntil;
 
 namespace {
@@ -46,14 +45,6 @@ constexpr int kPageChanges = 100;
 /// Time for what a moment sets off (a page's first frames, a player let go of) to settle.
 constexpr double kSettleSeconds = 2;
 constexpr double kLimitSeconds = 120;
-
-/// Waits `seconds` with the event loop running.
-void settle(double seconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    runUntil([&] { return double(clock.elapsed()) / 1000 > seconds; }, seconds + 1);
-}
 
 native::NativeVideoPlayer* clipPlayer(const OnboardingView& view)
 {
@@ -107,7 +98,7 @@ int runOnce(int argc, char** argv, Case which, bool onDisplay)
     }
     OnboardingWindowController& tour = program.app()->appState().onboardingWindowController();
     OnboardingView& view = tour.view();
-    settle(kSettleSeconds);
+    runFor(kSettleSeconds);
     const double welcome = residentMegabytes();
 
     const double interval = which == Case::fast ? 0.05 : 0.4;
@@ -119,7 +110,7 @@ int runOnce(int argc, char** argv, Case which, bool onDisplay)
     if (which != Case::welcome) {
         view.primaryButton()->click();
         played = clipPlays(view, 15);
-        settle(kSettleSeconds);
+        runFor(kSettleSeconds);
         const double firstClip = residentMegabytes();
 
         // Between the Keymap's page and the window switcher's, with Continue and Back.
@@ -140,7 +131,7 @@ int runOnce(int argc, char** argv, Case which, bool onDisplay)
         // The players let go of are gone, and the page's own clip plays.
         runUntil([&] { return playback.retiredPlayers() == 0; }, kLimitSeconds);
         played = clipPlays(view, 15) && played;
-        settle(kSettleSeconds);
+        runFor(kSettleSeconds);
         const double paged = residentMegabytes();
         std::printf(", first clip page %.1f MB, after %d page changes %.1f MB (%+.1f MB; highest on the way %.1f MB)",
                     firstClip, kPageChanges, paged, paged - firstClip, std::max(highest, paged));
@@ -174,19 +165,12 @@ int main(int argc, char** argv)
     bool onDisplay = false;
     for (int i = 1; i < argc; ++i)
         onDisplay = onDisplay || QByteArray(argv[i]) == "--on-display";
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (QByteArray(argv[i]) != "--run")
-            continue;
-        const QByteArray which(argv[i + 1]);
-        return runOnce(argc, argv,
-                       which == "welcome" ? Case::welcome : which == "fast" ? Case::fast : Case::slow, onDisplay);
-    }
-    const QByteArray self = QFile::encodeName(QFileInfo(QFile::decodeName(argv[0])).absoluteFilePath());
-    int status = 0;
-    for (const char* which : {"welcome", "slow", "fast"}) {
-        std::fflush(stdout);
-        const QByteArray command = "'" + self + "' --run " + which + (onDisplay ? " --on-display" : "");
-        status |= std::system(command.constData());
-    }
-    return status == 0 ? 0 : 1;
+    const QByteArray which = bench::runArgument(argc, argv);
+    if (!which.isEmpty())
+        return runOnce(argc, argv, which == "welcome" ? Case::welcome : which == "fast" ? Case::fast : Case::slow,
+                       onDisplay);
+    QList<bench::SeparateRun> runs;
+    for (const char* each : {"welcome", "slow", "fast"})
+        runs.append({QByteArray(each) + (onDisplay ? " --on-display" : ""), {}});
+    return bench::runSeparately(argv, runs) ? 0 : 1;
 }

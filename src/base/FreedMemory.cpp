@@ -1,5 +1,7 @@
 #include "base/FreedMemory.h"
 
+#include "base/PixelMemory.h"
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -8,6 +10,7 @@ namespace quillora::FreedMemory {
 
 void returnToSystem()
 {
+    PixelMemory::releaseSpare();
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif

@@ -56,8 +56,10 @@ QColor VisualEffectView::fillColor(Material material, Appearance appearance)
         // text, and the secondary white of 55 %, read at 4.5 to 1 or better whatever is behind.
         return appearance == Appearance::Dark ? QColor(48, 48, 52, 115) : QColor(150, 150, 160, 64);
     case Material::Regular:
-        // Most of what is behind is hidden, a little of its colour still shows through.
-        return appearance == Appearance::Dark ? QColor(40, 40, 44, 190) : QColor(238, 238, 241, 200);
+        // Most of what is behind is hidden, a little of its colour still shows through. The light
+        // one is whiter than a light window, so that a card on it stands off the window even
+        // without an outline, and secondary text on it reads a little better than on the window.
+        return appearance == Appearance::Dark ? QColor(40, 40, 44, 190) : QColor(252, 252, 253, 200);
     case Material::Thick:
         // Nearly opaque: text on it reads the same over any backdrop.
         return appearance == Appearance::Dark ? QColor(34, 34, 38, 230) : QColor(244, 244, 246, 235);

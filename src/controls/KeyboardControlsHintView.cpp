@@ -351,7 +351,9 @@ void KeyboardControlsHintView::paintEvent(QPaintEvent* event)
         const QRectF rect = *m_badgeRect;
         QPainterPath capsule;
         capsule.addRoundedRect(rect, rect.height() / 2, rect.height() / 2);
-        p.fillPath(capsule, VisualEffectView::fillColor(VisualEffectView::Material::Popover));
+        p.fillPath(
+            capsule,
+            VisualEffectView::fillColor(VisualEffectView::Material::Regular, VisualEffectView::Appearance::Dark));
         if (const auto content = currentBadgeContent()) {
             SymbolImages::paint(p, m_badge->symbol, content->symbol, SymbolImages::Weight::Semibold, contentColor());
             p.setFont(badgeFont());

@@ -95,11 +95,6 @@ void IMETextField::keyPressEvent(QKeyEvent* event)
             onCancel();
         return;
     }
-    if (event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier && !m_isComposing && onDown) {
-        event->accept();
-        onDown();
-        return;
-    }
     QLineEdit::keyPressEvent(event);
 }
 

@@ -23,9 +23,8 @@ class Application;
 ///
 /// Focus is asked for with a token: a token other than the last one acted on focuses the field
 /// one main-queue turn later, when it has been put into a shown window by then. Escape calls
-/// `onCancel` and goes no further; Down, outside a composition, calls `onDown` when set (the
-/// picker moves on to its list); every other key keeps the line edit's own behaviour. Main
-/// thread only.
+/// `onCancel` and goes no further; every other key (Return, Tab, the arrows included) keeps the
+/// line edit's own behaviour. Main thread only.
 class IMETextField : public QLineEdit {
     Q_OBJECT
 public:
@@ -33,8 +32,6 @@ public:
 
     /// Called on Escape.
     std::function<void()> onCancel;
-    /// Called on Down while nothing is being composed; unset, Down does what a line edit does.
-    std::function<void()> onDown;
 
     /// Takes the owner's text: ignored while composing, else set when it differs.
     void setBoundText(const QString& text);

@@ -122,6 +122,7 @@ public:
     virtual bool isAccessibleRowInSight(int row) const = 0;
     /// The row with the keyboard focus, when the list has it.
     virtual std::optional<int> focusedAccessibleRow() const = 0;
+    virtual void focusAccessibleRow(int row) = 0;
     virtual void pressAccessibleRow(int row) = 0;
     /// A real widget told after the rows (the remove button), when it shows.
     virtual QWidget* accessibleTrailingWidget() const = 0;
@@ -172,12 +173,22 @@ public:
         return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
     }
 
-    QStringList actionNames() const override { return isValid() ? QStringList{pressAction()} : QStringList(); }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    QStringList actionNames() const override
+    {
+        return isValid() ? QStringList{pressAction(), setFocusAction()} : QStringList();
+    }
+    QStringList keyBindingsForAction(const QString& name) const override
+    {
+        return name == pressAction() ? QStringList{QStringLiteral("Space")} : QStringList();
+    }
     void doAction(const QString& name) override
     {
-        if (name == pressAction() && isValid())
+        if (!isValid())
+            return;
+        if (name == pressAction())
             rows()->pressAccessibleRow(m_row);
+        else if (name == setFocusAction())
+            rows()->focusAccessibleRow(m_row);
     }
 
 private:
@@ -266,9 +277,12 @@ QAccessibleInterface* accessibleRowsFactory(const QString&, QObject* object)
 
 /// The list: draws the section header, the names, the hover and the row with the keyboard
 /// focus, and keeps one icon view for every row in sight (made as needed, reused on scrolling
-/// and re-ranking). Up and Down move the focus over the rows (Up from the first goes back to
-/// the search field), Return, Enter or Space choose the focused row; assistive technology sees
-/// each row as a button named after its application.
+/// and re-ranking). Its rows are buttons: the list is one stop of Tab, on the row last focused
+/// (pressed, or focused by assistive technology; the first at the start), and Space presses
+/// that row as it presses any button. No other key moves over the rows or chooses one: they
+/// go on as they would from any widget (the arrows and page keys scroll the list). Assistive
+/// technology sees each row as a button named after its application, which it can focus and
+/// press.
 class KeymapAppPickerView::List : public QWidget, public AccessibleRows {
 public:
     List(KeymapAppPickerView& picker, AppIconCache& icons, QScrollArea& scroll)
@@ -304,6 +318,7 @@ public:
             m_currentIcon->hide();
         }
         m_hovered.reset();
+        m_spaceDown.reset();
         // The keyboard's row starts at the top again, as the rows are new.
         m_focused = hasFocus() && m_layout.appRowCount > 0 ? std::optional<int>(0) : std::nullopt;
         placeIcons();
@@ -354,6 +369,16 @@ public:
         return isVisible() && frame.bottom() > top && frame.top() < top + m_scroll.viewport()->height();
     }
     std::optional<int> focusedAccessibleRow() const override { return focusedRow(); }
+    void focusAccessibleRow(int row) override
+    {
+        if (row < 0 || row >= rowCount())
+            return;
+        m_focused = row;
+        if (hasFocus())
+            focusRow(row);
+        else
+            setFocus(Qt::OtherFocusReason); // on that row
+    }
     void pressAccessibleRow(int row) override { chooseRow(row); }
     QWidget* accessibleTrailingWidget() const override { return m_picker.m_removeButton; }
 
@@ -419,55 +444,46 @@ protected:
         }
     }
 
+    // Space as on a button: down with the press, chosen with the release (so the release does
+    // not travel on once the popover has closed).
     void keyPressEvent(QKeyEvent* event) override
     {
-        const int row = m_focused.value_or(0);
-        const int page = std::max(1, int(m_scroll.viewport()->height() / std::max(m_layout.rowHeight, 1.0)));
-        switch (event->key()) {
-        case Qt::Key_Down:
-            focusRow(row + 1);
-            break;
-        case Qt::Key_Up:
-            if (row == 0) {
-                m_picker.m_field->setFocus(Qt::BacktabFocusReason);
-                break;
-            }
-            focusRow(row - 1);
-            break;
-        case Qt::Key_PageDown:
-            focusRow(row + page);
-            break;
-        case Qt::Key_PageUp:
-            focusRow(row - page);
-            break;
-        case Qt::Key_Home:
-            focusRow(0);
-            break;
-        case Qt::Key_End:
-            focusRow(rowCount() - 1);
-            break;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Space:
-            if (m_focused)
-                chooseRow(*m_focused); // may delete this view
-            break;
-        default:
+        if (!isSpace(*event)) {
             QWidget::keyPressEvent(event);
             return;
         }
+        if (!event->isAutoRepeat())
+            m_spaceDown = m_focused;
         event->accept();
+    }
+
+    void keyReleaseEvent(QKeyEvent* event) override
+    {
+        if (!isSpace(*event)) {
+            QWidget::keyReleaseEvent(event);
+            return;
+        }
+        event->accept();
+        if (event->isAutoRepeat())
+            return;
+        if (const std::optional<int> row = std::exchange(m_spaceDown, std::nullopt); row && row == m_focused)
+            chooseRow(*row); // may delete this view
     }
 
     void focusInEvent(QFocusEvent* event) override
     {
         QWidget::focusInEvent(event);
+        // A click gives the focus to the row clicked, as it is (scrolling here would move that row
+        // away from under the pointer before the click ends).
+        if (event->reason() == Qt::MouseFocusReason)
+            return;
         focusRow(m_focused.value_or(0));
     }
 
     void focusOutEvent(QFocusEvent* event) override
     {
         QWidget::focusOutEvent(event);
+        m_spaceDown.reset();
         update();
     }
 
@@ -491,6 +507,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override
     {
         m_pressed = event->button() == Qt::LeftButton ? m_layout.appRowAt(event->position()) : std::nullopt;
+        // The focus (taken with the press) goes to the row pressed.
+        if (m_pressed && hasFocus()) {
+            m_focused = m_pressed;
+            update();
+        }
         event->accept();
     }
 
@@ -503,6 +524,11 @@ protected:
     }
 
 private:
+    static bool isSpace(const QKeyEvent& event)
+    {
+        return event.key() == Qt::Key_Space && (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    }
+
     static void drawName(QPainter& p, const QString& name, const QRectF& frame, const QColor& color)
     {
         // Outside text: one plain line.
@@ -520,6 +546,8 @@ private:
     std::optional<int> m_hovered;
     std::optional<int> m_pressed;
     std::optional<int> m_focused;
+    /// The row Space went down on.
+    std::optional<int> m_spaceDown;
 };
 
 KeymapAppPickerView::Layout KeymapAppPickerView::layout()
@@ -634,9 +662,7 @@ KeymapAppPickerView::KeymapAppPickerView(quint16 keyCode, const Services& servic
     m_removeButton = new SymbolButton(QStringLiteral("xmark.circle.fill"), m_list);
     connect(m_removeButton, &QAbstractButton::clicked, this, [this] { removeCurrent(); });
 
-    // Down from the field goes to the list; Tab passes the field, the list, the remove button
-    // and the open row in turn.
-    m_field->onDown = [this] { m_list->setFocus(Qt::TabFocusReason); };
+    // Tab passes the field, the list, the remove button and the open row in turn.
     setTabOrder(m_field, m_list);
     setTabOrder(m_list, m_removeButton);
     setTabOrder(m_removeButton, m_openButton);

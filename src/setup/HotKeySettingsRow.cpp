@@ -17,6 +17,8 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace quillora {
 
 namespace {
@@ -242,12 +244,15 @@ void HotKeySettingsRow::refresh()
 void HotKeySettingsRow::placeRecorder()
 {
     if (!m_model.isRecording()) {
-        if (m_recorder) {
+        if (QPointer<HotKeyRecorderView> recorder = std::exchange(m_recorder, nullptr)) {
+            // Its callbacks go first, so that taking the focus from it below is no loss of focus
+            // that cancels once more.
+            recorder->updateRecorder(recorder->focusID(), {});
+            giveFocusBack(*recorder);
             // Hidden at once (which removes its monitors) and deleted later: this may run inside
             // one of its own callbacks, or while Qt walks the row's children (a disabled row).
-            m_recorder->hide();
-            m_recorder->deleteLater();
-            m_recorder = nullptr;
+            recorder->hide();
+            recorder->deleteLater();
         }
         return;
     }
@@ -260,12 +265,33 @@ void HotKeySettingsRow::placeRecorder()
     if (m_recorder) {
         m_recorder->updateRecorder(m_model.focusID(), std::move(callbacks));
     } else {
+        m_focusBeforeRecording = window()->focusWidget();
         m_recorder = new HotKeyRecorderView(m_scheduler, m_model.focusID(), std::move(callbacks), this);
         m_recorder->setAccessibleName(QString());
         m_recorder->show();
     }
     // Over the whole card, so that a click on the row keeps recording going.
     m_recorder->setGeometry(cardRect().toRect());
+}
+
+void HotKeySettingsRow::giveFocusBack(const HotKeyRecorderView& recorder)
+{
+    // Left to itself, Qt would hand the focus of a hidden recorder to the next control in the
+    // window, and a scrolling form would scroll to that one: the form would jump. Back where it
+    // was before recording instead (or on the row, if that control is gone); a recording that
+    // ended because the focus went elsewhere leaves it there.
+    QWidget* focused = window()->focusWidget();
+    if (!focused || !recorder.isAncestorOf(focused))
+        return;
+    const auto takes = [this](const QWidget* widget) {
+        return widget && widget->window() == window() && widget->isVisible() && widget->isEnabled()
+            && widget->focusPolicy() != Qt::NoFocus;
+    };
+    QWidget* before = std::exchange(m_focusBeforeRecording, nullptr);
+    if (takes(before))
+        before->setFocus(Qt::OtherFocusReason);
+    else if (takes(this))
+        setFocus(Qt::OtherFocusReason);
 }
 
 void HotKeySettingsRow::applyStyle()

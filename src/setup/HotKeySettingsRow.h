@@ -85,6 +85,7 @@ protected:
 private:
     void applyStyle();
     void placeRecorder();
+    void giveFocusBack(const HotKeyRecorderView& recorder);
 
     Scheduler& m_scheduler;
     QString m_title;
@@ -99,6 +100,8 @@ private:
     QLabel* m_message = nullptr;
     QLabel* m_instructions = nullptr;
     QPointer<HotKeyRecorderView> m_recorder;
+    /// The window's focus when recording began, given back when it ends.
+    QPointer<QWidget> m_focusBeforeRecording;
 };
 
 } // namespace quillora

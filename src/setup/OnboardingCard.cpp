@@ -3,38 +3,24 @@
 #include "common/RoundedRectPath.h"
 #include "setup/SetupStyle.h"
 
-#include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
 namespace quillora {
 
 OnboardingCard::OnboardingCard(bool outlined, int dividerInset, QWidget* parent)
-    : VisualEffectView(Material::Sidebar, BlendingMode::WithinWindow, parent),
+    : VisualEffectView(Material::Regular, BlendingMode::WithinWindow, parent),
       m_outlined(outlined),
       m_dividerInset(dividerInset),
       m_rows(new QVBoxLayout(this))
 {
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
-    setMaterial(materialFor(palette()));
-}
-
-VisualEffectView::Material OnboardingCard::materialFor(const QPalette& palette)
-{
-    return SetupStyle::isDark(palette) ? Material::Popover : Material::Sidebar;
 }
 
 void OnboardingCard::addRow(QWidget* row)
 {
     m_rows->addWidget(row);
-}
-
-void OnboardingCard::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::PaletteChange)
-        setMaterial(materialFor(palette()));
-    VisualEffectView::changeEvent(event);
 }
 
 void OnboardingCard::paintEvent(QPaintEvent*)
@@ -46,7 +32,7 @@ void OnboardingCard::paintEvent(QPaintEvent*)
     outline.setAlphaF(float(m_outlined ? outlineOpacity : 0));
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(m_outlined ? QPen(outline, 1) : Qt::NoPen);
-    p.setBrush(fillColor(material()));
+    p.setBrush(fillColor(material(), SetupStyle::appearance(palette())));
     p.drawPath(roundedRectPath(box, cornerRadius));
 
     QColor divider = text;

@@ -22,12 +22,8 @@ public:
     void addRow(QWidget* row);
     bool isOutlined() const { return m_outlined; }
 
-    /// The material the card stands on for `palette`'s appearance.
-    static Material materialFor(const QPalette& palette);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     bool m_outlined;

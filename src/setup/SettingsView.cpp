@@ -33,7 +33,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
+#include <QStylePainter>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -158,6 +160,101 @@ void alignLeading(QLabel* label)
     label->setAlignment((rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
 }
 
+/// A text of the form that wraps onto more lines rather than widen the form (a long translation).
+/// It asks for a readable width, no more: its longest word, or `readableWidth` when its text is
+/// longer; so a control beside it keeps its own width for as long as the text can still be read
+/// there, and the text takes every point beyond that.
+class FormLabel final : public QLabel {
+public:
+    static constexpr int readableWidth = 120;
+
+    explicit FormLabel(QWidget* parent)
+        : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        // Word-wrapped, a label needs its longest word and one line.
+        QSize least = QLabel::minimumSizeHint();
+        const QMargins margins = contentsMargins();
+        const int line = fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right() + 2 * margin();
+        least.setWidth(std::max(least.width(), std::min(line, readableWidth)));
+        return least;
+    }
+
+    QSize sizeHint() const override
+    {
+        const int width = minimumSizeHint().width();
+        return {width, heightForWidth(width)};
+    }
+};
+
+/// A picker of the form that gives up width to the text beside it once that text is as narrow as
+/// it can be read: it then shows its choice cut short with an ellipsis, down to
+/// `readableChoice` points of it. Otherwise it is as wide as its longest choice, also when the
+/// choices' texts change (another language).
+class FormPicker final : public QComboBox {
+public:
+    static constexpr int readableChoice = 90;
+
+    explicit FormPicker(QWidget* parent)
+        : QComboBox(parent)
+    {
+        setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    }
+
+    QSize sizeHint() const override
+    {
+        // The picker's own measure takes the texts' ink, which falls short of the room they take
+        // when drawn (most of all in a fallback font, as for Chinese or Japanese).
+        QSize hint = QComboBox::sizeHint();
+        hint.rwidth() += std::max(0, longestChoice() - textRoom(hint.width()));
+        return hint;
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        QSize least = sizeHint();
+        least.rwidth() -= std::max(0, longestChoice() - readableChoice);
+        return least;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        // As the picker draws itself, with the choice cut short where it does not fit whole.
+        QStylePainter painter(this);
+        painter.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, textRoom(width()));
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+
+private:
+    int longestChoice() const
+    {
+        int longest = 0;
+        for (int i = 0; i < count(); ++i)
+            longest = std::max(longest, fontMetrics().horizontalAdvance(itemText(i)));
+        return longest;
+    }
+
+    /// The room for the choice's text in a picker `width` wide: the style draws it one point in
+    /// from either side of the field beside the arrow.
+    int textRoom(int width) const
+    {
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.rect.setWidth(width);
+        return style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this).width() - 2;
+    }
+};
+
 /// The row content of a group: controls side by side, centred vertically.
 QWidget* makeRow(QWidget* parent, QBoxLayout** layout, int verticalPadding = 7)
 {
@@ -277,6 +374,7 @@ QWidget* SettingsView::Builder::section(Section which, const QString& header, Fo
     column->addWidget(*group);
     v.m_column->addWidget(widget);
     v.m_sections[size_t(which)] = widget;
+    v.m_cards[size_t(which)] = *group;
     m_section = widget;
     return widget;
 }
@@ -291,8 +389,7 @@ void SettingsView::Builder::footer(Section which, const QString& key)
 
 QLabel* SettingsView::Builder::label(QWidget* parent, const QString& key, int size, QFont::Weight weight, qreal opacity)
 {
-    auto* text = new QLabel(parent);
-    text->setTextFormat(Qt::PlainText);
+    auto* text = new FormLabel(parent);
     text->setFont(SetupStyle::sized(text->font(), size, weight));
     if (opacity < 1) {
         QPalette palette = text->palette();
@@ -342,7 +439,7 @@ QWidget* SettingsView::Builder::picker(FormGroup* group, const QString& key, std
     QBoxLayout* layout = nullptr;
     QWidget* row = makeRow(group, &layout);
     layout->addWidget(label(row, key), 1);
-    auto* box = new QComboBox(row);
+    auto* box = new FormPicker(row);
     layout->addWidget(box);
     QObject::connect(box, &QComboBox::activated, row, [set = binding.set](int index) { set(index); });
     refresher([box, key, labels, get = binding.get] {
@@ -432,7 +529,6 @@ void SettingsView::Builder::getStartedSection()
     texts->addWidget(label(row, QStringLiteral("Learn the essentials"), SetupStyle::bodySize, QFont::Bold));
     QLabel* detail = label(row, QStringLiteral("A quick tour of Keymap, window switching, and gestures."),
                            SetupStyle::calloutSize, QFont::Normal, SetupStyle::secondaryOpacity);
-    detail->setWordWrap(true);
     texts->addWidget(detail);
     layout->addLayout(texts, 1);
     v.m_getStarted = new QPushButton(row);
@@ -751,7 +847,8 @@ SettingsView::SettingsView(SettingsStore& settings, UpdateController& updateCont
       m_setupPermissions(setupPermissions),
       m_onGetStarted(std::move(onGetStarted)),
       m_services(std::move(services)),
-      m_sections(size_t(Section::updates) + 1, nullptr)
+      m_sections(size_t(Section::updates) + 1, nullptr),
+      m_cards(m_sections.size(), nullptr)
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -818,12 +915,98 @@ bool SettingsView::browserTabSwitcherAcceptsShortcut(const HotKeyShortcut& short
 
 void SettingsView::refresh()
 {
+    // A change (a setting, a permission, the language) may grow, shrink, show or hide rows
+    // above what the user looks at: that stays where it is on the screen.
+    const std::optional<Place> place = placeInSight();
     applyLanguage();
     const bool missing = !m_setupPermissions.snapshot().isComplete();
     section(Section::getStarted)->setVisible(missing);
     section(Section::finishSetup)->setVisible(missing);
     for (const auto& refresher : m_refreshers)
         refresher();
+    if (place)
+        keepInPlace(*place);
+}
+
+QWidget* SettingsView::rowOf(QWidget* widget) const
+{
+    for (QWidget* row = widget; row && row != m_form; row = row->parentWidget()) {
+        QWidget* parent = row->parentWidget();
+        if (dynamic_cast<FormGroup*>(parent) || parent == m_form)
+            return row;
+    }
+    return widget;
+}
+
+std::optional<SettingsView::Place> SettingsView::placeInSight() const
+{
+    if (!m_form->isVisible() || verticalScrollBar()->value() <= 0)
+        return std::nullopt;
+    const QRect sight = viewport()->rect();
+    const auto frame = [this](const QWidget* widget) {
+        return QRect(widget->mapTo(viewport(), QPoint(0, 0)), widget->size());
+    };
+    if (QWidget* focused = window()->focusWidget(); focused && m_form->isAncestorOf(focused) && focused->isVisible()) {
+        QWidget* row = rowOf(focused);
+        if (const QRect at = frame(row); at.intersects(sight))
+            return Place{row, at.top()};
+    }
+    // Down through the sections and their groups to the first row that reaches into sight.
+    QWidget* found = nullptr;
+    for (QWidget* container = m_form; container;) {
+        QWidget* first = nullptr;
+        for (QObject* child : container->children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (!widget || widget->isHidden() || widget->isWindow() || frame(widget).bottom() < sight.top())
+                continue;
+            if (!first || widget->y() < first->y())
+                first = widget;
+        }
+        if (!first)
+            break;
+        found = first;
+        const bool holdsRows = dynamic_cast<FormGroup*>(first)
+            || std::find(m_sections.begin(), m_sections.end(), first) != m_sections.end();
+        container = holdsRows ? first : nullptr;
+    }
+    if (!found)
+        return std::nullopt;
+    return Place{found, frame(found).top()};
+}
+
+void SettingsView::keepInPlace(const Place& place)
+{
+    layOutNow();
+    if (!place.widget || !place.widget->isVisibleTo(m_form))
+        return;
+    const int moved = place.widget->mapTo(viewport(), QPoint(0, 0)).y() - place.y;
+    if (moved != 0)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + moved);
+}
+
+void SettingsView::layOutNow()
+{
+    // Every widget comes after its descendants, so each layout is worked out from laid-out parts.
+    QList<QWidget*> widgets = m_form->findChildren<QWidget*>();
+    std::reverse(widgets.begin(), widgets.end());
+    widgets.append(m_form);
+    for (QWidget* widget : std::as_const(widgets))
+        if (QLayout* layout = widget->layout())
+            layout->activate();
+    // The scroll area sizes the form and sets the scroll range from the form's new size hints.
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &request);
+}
+
+bool SettingsView::focusNextPrevChild(bool next)
+{
+    // Qt moves the focus on by itself when the control that has it is hidden or turned off (a
+    // row going with its setting, a shortcut recorder done). That is not the user's Tab: the
+    // focus moves on without scrolling the form to it.
+    QWidget* focused = window()->focusWidget();
+    if (focused && m_form->isAncestorOf(focused) && (!focused->isVisible() || !focused->isEnabled()))
+        return QWidget::focusNextPrevChild(next);
+    return QScrollArea::focusNextPrevChild(next);
 }
 
 void SettingsView::applyLanguage()

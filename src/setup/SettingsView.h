@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QAbstractButton;
@@ -34,7 +35,9 @@ struct Platform;
 /// settings store directly (every write saves all settings), so it holds no settings of its own.
 /// While a permission is missing it opens with a get-started prompt and the permission rows.
 /// It follows every change of the settings, the permission snapshot, the update state and the
-/// interface language (texts, locale, writing direction). Main thread.
+/// interface language (texts, locale, writing direction). No change moves what the user looks
+/// at: the row in sight (the focused one first) stays where it stands on the screen while rows
+/// above it grow, shrink, come or go, and the keyboard focus stays where it was. Main thread.
 class SettingsView : public QScrollArea {
     Q_OBJECT
 public:
@@ -90,6 +93,8 @@ public:
     /// The form's content (inside the scroll area).
     QWidget* form() const { return m_form; }
     QWidget* section(Section section) const;
+    /// The rounded card that holds a section's rows.
+    QWidget* card(Section section) const { return m_cards[size_t(section)]; }
     /// Whether a section is shown (independent of scrolling and of the window being shown).
     bool isSectionShown(Section section) const;
     /// The sections shown, top to bottom.
@@ -118,12 +123,32 @@ public:
     /// Every text the form shows now, in order (labels, headers, hints, buttons, choices).
     QStringList visibleTexts() const;
 
+protected:
+    bool focusNextPrevChild(bool next) override;
+
 private:
     class Builder;
     friend class Builder;
 
+    /// A piece of the form in sight and where it stands in the viewport.
+    struct Place {
+        QPointer<QWidget> widget;
+        int y = 0;
+    };
+
     void build();
     void applyLanguage();
+    /// What the user looks at: the row with the keyboard focus when it is in sight, else the
+    /// first row (or header, or hint) in sight. None while the form is not shown or is scrolled
+    /// to its top, which it keeps.
+    std::optional<Place> placeInSight() const;
+    /// Scrolls so that `place` stands where it stood, once the form is laid out anew.
+    void keepInPlace(const Place& place);
+    /// Lays the form out now rather than on the posted layout requests, innermost first, so that
+    /// it is never drawn laid out anew at the old scroll position.
+    void layOutNow();
+    /// The row of the form `widget` is in (itself when it is no part of a row).
+    QWidget* rowOf(QWidget* widget) const;
 
     SettingsStore& m_settings;
     UpdateController& m_updateController;
@@ -135,6 +160,7 @@ private:
     QWidget* m_form = nullptr;
     QVBoxLayout* m_column = nullptr;
     std::vector<QWidget*> m_sections;
+    std::vector<QWidget*> m_cards;
     std::vector<std::function<void()>> m_refreshers;
     QHash<QString, QAbstractButton*> m_toggles;
     QHash<QString, QComboBox*> m_pickers;

@@ -123,9 +123,8 @@ void SetupPermissionGuideView::paintEvent(QPaintEvent*)
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(card, cornerRadius, cornerRadius);
-    const auto material = SetupStyle::isDark(palette()) ? VisualEffectView::Material::Popover
-                                                        : VisualEffectView::Material::UnderWindowBackground;
-    p.fillPath(shape, VisualEffectView::fillColor(material));
+    p.fillPath(shape,
+               VisualEffectView::fillColor(VisualEffectView::Material::Regular, SetupStyle::appearance(palette())));
     QColor border = palette().color(QPalette::WindowText);
     border.setAlphaF(float(borderOpacity));
     p.setPen(QPen(border, 1));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/VisualEffectView.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPalette>
@@ -21,6 +23,12 @@ inline constexpr float secondaryOpacity = 0.55f;
 inline bool isDark(const QPalette& palette)
 {
     return palette.color(QPalette::Window).lightness() < 128;
+}
+
+/// The appearance the materials under a surface drawn with `palette` take.
+inline VisualEffectView::Appearance appearance(const QPalette& palette)
+{
+    return isDark(palette) ? VisualEffectView::Appearance::Dark : VisualEffectView::Appearance::Light;
 }
 
 /// `base` at a pixel size and weight.

@@ -22,8 +22,11 @@
 #include "input/SettingsStore.h"
 #include "keymap/KeymapHotkeyMonitor.h"
 #include "keymap/KeymapOverlayManager.h"
+#include "keymap/KeymapWindowController.h"
 #include "launcher/LaunchpadHotkeyMonitor.h"
 #include "launcher/OverlayManager.h"
+#include "launcher/OverlayWindow.h"
+#include "launcher/OverlayWindowController.h"
 #include "platform/Application.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
@@ -31,8 +34,10 @@
 #include "setup/SettingsView.h"
 #include "setup/SettingsWindowController.h"
 #include "setup/SetupPermissionGuideController.h"
+#include "shell/PanelMemoryReturn.h"
 #include "switcher/WindowSwitcherHotkeyMonitor.h"
 #include "switcher/WindowSwitcherOverlayManager.h"
+#include "switcher/WindowSwitcherWindowController.h"
 #include "tabs/BrowserTabScripting.h"
 #include "tabs/BrowserTabSwitcherHotkeyMonitor.h"
 #include "tabs/BrowserTabSwitcherOverlayManager.h"
@@ -155,6 +160,8 @@ AppState::~AppState()
     // Nothing below may call back into a half-destroyed root.
     m_cancellables.clear();
     disconnect();
+    // Its wait reads the panels below.
+    m_panelMemoryReturn.reset();
     // The windows go first: the settings form reads the update controller and the settings.
     m_settingsWindowController.reset();
     m_onboardingWindowController.reset();
@@ -427,6 +434,31 @@ void AppState::bindSettings()
         if (visible)
             postToMainQueue(&AppState::keymapDidShow);
     });
+
+    // Once every panel has been closed a while, what they freed goes back to the system.
+    m_panelMemoryReturn = std::make_unique<PanelMemoryReturn>(m_environment.scheduler, [this] {
+        QList<const QWidget*> panels;
+        if (const OverlayWindowController* launcher = m_overlayManager->existingWindowController())
+            panels << &launcher->window();
+        if (const KeymapWindowController* keymap = m_keymapOverlayManager->existingWindowController())
+            panels << &keymap->window();
+        if (const WindowSwitcherWindowController* switcher = m_windowSwitcherOverlayManager->existingWindowController())
+            panels << &switcher->window();
+        if (const WindowSwitcherWindowController* tabs = m_browserTabSwitcherOverlayManager->existingWindowController())
+            panels << &tabs->window();
+        return panels;
+    });
+    // Panels still close as the root goes, after the return has gone.
+    const auto panelVisibilityChanged = [this](bool visible) {
+        if (m_panelMemoryReturn)
+            m_panelMemoryReturn->panelVisibilityChanged(visible);
+    };
+    connect(m_overlayManager.get(), &OverlayManager::isVisibleChanged, this, panelVisibilityChanged);
+    connect(m_keymapOverlayManager.get(), &KeymapOverlayManager::isVisibleChanged, this, panelVisibilityChanged);
+    connect(m_windowSwitcherOverlayManager.get(), &WindowSwitcherOverlayManager::isVisibleChanged, this,
+            panelVisibilityChanged);
+    connect(m_browserTabSwitcherOverlayManager.get(), &BrowserTabSwitcherOverlayManager::isVisibleChanged, this,
+            panelVisibilityChanged);
 
     // The menu-bar icon setting decides the activation policy, its current value included.
     connect(m_settings.get(), &SettingsStore::showMenuBarIconChanged, this,

@@ -29,6 +29,7 @@ class ApplicationActivation;
 class BrowserTabSwitcherHotkeyMonitor;
 class BrowserTabSwitcherOverlayManager;
 class GestureManager;
+class PanelMemoryReturn;
 class GlobalInputRecoveryController;
 class KeyboardControlsMonitor;
 class KeymapOverlayManager;
@@ -218,6 +219,8 @@ private:
     std::unique_ptr<WindowSwitcherOverlayManager> m_windowSwitcherOverlayManager;
     std::unique_ptr<BrowserTabSwitcherOverlayManager> m_browserTabSwitcherOverlayManager;
     std::unique_ptr<GestureManager> m_gestureManager;
+    /// Gives what the panels freed back to the system once they have all closed.
+    std::unique_ptr<PanelMemoryReturn> m_panelMemoryReturn;
     std::unique_ptr<KeyboardControlsMonitor> m_keyboardControlsMonitor;
     std::unique_ptr<MultitouchSupportListener> m_multitouchListener;
     std::unique_ptr<LaunchpadHotkeyMonitor> m_launchpadHotkeyMonitor;

@@ -4,16 +4,13 @@
 #include "launcher/ValueAnimator.h"
 #include "tabs/BlinkingCaret.h"
 #include "tabs/BrowserTabCard.h"
-#include "tabs/BrowserTabGridGeometry.h"
+#include "tabs/BrowserTabGridElements.h"
 #include "tabs/BrowserTabGridLayer.h"
-#include "tabs/BrowserTabGridLayout.h"
-#include "tabs/BrowserTabPreviewSweep.h"
+#include "tabs/BrowserTabGridPainter.h"
+#include "tabs/BrowserTabGridPlacement.h"
 #include "tabs/BrowserTabStore.h"
 
-#include <QHash>
-#include <QImage>
 #include <QList>
-#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -61,16 +58,7 @@ public:
     };
 
     /// What a status panel says in place of the grid.
-    struct Status {
-        /// None: a spinner instead of a symbol.
-        std::optional<QString> symbol;
-        QString title;
-        std::optional<QString> detail;
-        /// Offers "Open Automation Settings".
-        bool offersAutomationSettings = false;
-
-        bool operator==(const Status&) const = default;
-    };
+    using Status = BrowserTabGridPlacement::Status;
 
     /// What lies under a point, front to back; the sweep capsule and every heading let clicks
     /// through.
@@ -94,116 +82,22 @@ public:
 
     /// Everything placed for the current size and state, in the panel's points; the scrolled
     /// parts in the content's own coordinates (see `contentToPanel`).
-    struct Layout {
-        QSizeF panel;
-        Qt::LayoutDirection direction = Qt::LeftToRight;
-        int columns = 1;
-        double cardWidth = 200;
-        std::optional<Status> status;
+    using Layout = BrowserTabGridPlacement;
 
-        // The ready layout.
-        QRectF searchBar;
-        BrowserTabGridGeometry::SearchBarLayout searchBarParts;
-        /// The typed text as drawn, its head cut to fit.
-        QString shownSearchText;
-        QRectF viewport;
-        BrowserTabGridGeometry::ContentLayout content;
-        BrowserTabGridGeometry::HeaderLayout header;
-        QString title;
-        QString countText;
-        /// The icons of the presented browsers that have one, in the header's order.
-        QList<QImage> browserIcons;
-        /// The denied notice's symbol, text and button.
-        std::optional<BrowserTabGridGeometry::CapsuleLayout> deniedNotice;
-        QString deniedText;
-        QList<QList<BrowserTabGridLayout::Item>> rows;
-        /// The picture of each site heading's icon, in grid order (0 where it has none).
-        QList<qint64> headingIcons;
-
-        // The status panel.
-        BrowserTabGridGeometry::StatusLayout statusParts;
-
-        // The sweep capsule, while one shows.
-        std::optional<BrowserTabPreviewSweep::Progress> sweep;
-        BrowserTabGridGeometry::CapsuleLayout sweepParts;
-
-        bool operator==(const Layout&) const = default;
-    };
-
-    /// One part of the panel as assistive technology meets it. The view paints its parts itself,
-    /// so these stand in for them: the search field and its clear button, the header's title and
-    /// count, the notice of browsers that refused Automation and its button, "No matching tabs",
-    /// each site heading and each visible tab's card with its badges and close button, or the
-    /// status panel and its button, and the sweep capsule. The caret is not one of them.
-    struct AccessibleElement {
-        enum class Kind {
-            searchField,
-            clearButton,
-            title,
-            count,
-            deniedNotice,
-            automationButton,
-            noMatching,
-            siteHeading,
-            card,
-            badge,
-            closeButton,
-            statusPanel,
-            sweep,
-        };
-        Kind kind = Kind::title;
-        /// Who it is from one state of the view to the next: its kind and, for the parts of a
-        /// card, the tab's id.
-        QString key;
-        /// The element it is part of (a card for its badges and close button, the notice or the
-        /// status panel for its button); empty for the view itself.
-        QString parentKey;
-        QString name;
-        QString description;
-        /// The search field's text, the sweep's "3/12".
-        QString value;
-        /// The sweep's progress, which it also gives as numbers.
-        std::optional<BrowserTabPreviewSweep::Progress> progress;
-        /// The tooltip.
-        QString help;
-        /// Where it is in the panel (points), in view or not.
-        QRectF rect;
-        bool selected = false;
-        /// Scrolled out of view (the parts of the scrolled content only).
-        bool offscreen = false;
-        /// The status panel while its spinner turns.
-        bool busy = false;
-        /// The tab of a card and of its parts.
-        QString tabID;
-    };
+    /// One part of the panel as assistive technology meets it (see `BrowserTabGridElements`).
+    using AccessibleElement = BrowserTabGridElements::Element;
 
     BrowserTabGridView(BrowserTabStore& store, AppLocalization& localization, QString lastSearchText,
                        Callbacks callbacks, Scheduler& scheduler, const Clock& clock, QWidget* parent = nullptr);
     ~BrowserTabGridView() override;
 
-    // --- Derived texts and decisions, pure.
+    // --- Decisions, pure.
 
-    /// The browsers that gave at least one window, in `browserOrder`.
-    static QStringList presentedBrowserIDs(const QList<BrowserTabSection>& sections, const QStringList& browserOrder);
-    /// The number of all tabs; while the search (spaces and tabs trimmed) is not empty, the
-    /// visible ones, "/" and all ("4/37").
-    static QString tabCountText(const QList<BrowserTabSection>& sections, qsizetype visibleCount,
-                                const QString& searchText);
-    /// `names` as a list in `locale`'s language ("Safari and Chrome"); joined with ", " when the
-    /// locale makes nothing of them.
-    static QString joinedNames(const QStringList& names, const QLocale& locale);
     /// The id of the first tab of the row holding `tabID` in `visibleTabs` laid out in `columns`
     /// (below 1: one); `tabID` itself when it is not there.
     static QString rowID(const QString& tabID, const QList<BrowserTab>& visibleTabs, int columns);
-    /// What a status panel says for `state`, in the interface language; none for `ready`.
-    static std::optional<Status> status(LoadState state, const QStringList& deniedNames, const QStringList& failedNames,
-                                        const QLocale& locale);
     /// Black at 0.88 while a sweep runs, else 0.72.
     static double backdropOpacity(bool sweeping);
-    /// The sweep's "3/12": completed (at most total) over total.
-    static QString sweepCountText(const BrowserTabPreviewSweep::Progress& progress);
-    /// The bar's filled fraction: completed (at most total) over total (at least 1).
-    static double sweepFraction(const BrowserTabPreviewSweep::Progress& progress);
 
     // --- What shows now.
 
@@ -255,32 +149,12 @@ public:
     QStringList accessibleChildren(const QString& parentKey) const;
     /// Counts up whenever the set of elements changes.
     quint64 accessibleGeneration() const;
+    /// What assistive technology hears about when it changes.
+    BrowserTabGridElements::Summary accessibleSummary() const;
     /// Does what a click on the element does: a card chooses its tab, a close button closes it, an
     /// Automation button opens the settings, the clear button empties the search. False for any
     /// other element and one that is gone.
     bool pressAccessibleElement(const QString& key);
-
-    /// What assistive technology hears about when it changes.
-    struct AccessibleSummary {
-        std::optional<QString> selectedTabID;
-        QString searchText;
-        QString countText;
-        QString status;
-        quint64 generation = 0;
-        bool operator==(const AccessibleSummary&) const = default;
-    };
-    AccessibleSummary accessibleSummary() const;
-    /// One piece of news: what happened to the element with `key` (empty: the view itself).
-    struct AccessibleNews {
-        QString key;
-        QAccessible::Event event = QAccessible::StateChanged;
-        bool operator==(const AccessibleNews&) const = default;
-    };
-    /// What to tell assistive technology when the view went from `before` to `now`: the elements
-    /// changed (reorder); the selection moved (the state of the card it left and of the one it
-    /// reached); the search text (the field's text and value), the count and the status (their
-    /// names).
-    static QList<AccessibleNews> accessibleNews(const AccessibleSummary& before, const AccessibleSummary& now);
 
     static constexpr double BackdropDuration = 0.25;
     static constexpr double ScrollDuration = 0.12;
@@ -311,15 +185,13 @@ private:
 
     void refresh(bool repaint);
     void relayout();
-    /// Whether the two layouts paint the panel alike, the sweep capsule aside (it is drawn over
-    /// the kept panel on every frame).
-    static bool paintsAlike(Layout a, Layout b);
     /// The part of the panel at `rect` (points) changed: painted again on the next frame.
     void repaintPanel(const QRectF& rect);
     /// The part of the scrolled content at `rect` (its own points) changed.
     void repaintContent(const QRectF& rect);
-    /// The cell of a visible tab in the content's own coordinates (null when it is not there).
-    QRectF contentCellRect(const QString& tabID) const;
+    /// The content shows scrolled to the offset now: moves what the screen shows of it, or has
+    /// it painted again.
+    void scrollShownContent();
     void followScrollState();
     void scrollToSelection(bool centred);
     void scrollToTopIfStill(const ScrollState& state);
@@ -340,20 +212,9 @@ private:
     /// one still needs it.
     void prepareCardAhead(double pixelRatio);
     void updateHover(const std::optional<QPointF>& point);
-    /// Tells assistive technology what changed since it was last told: the selection, the
-    /// search text, the count, the status and which elements there are.
-    void announceChanges();
     void updateAnimations();
-
-    /// The panel but the sweep capsule within `clip` (points), the grid scrolled by `offset`.
-    void paintPanel(QPainter& p, const QRectF& clip, double offset);
-    void paintCard(QPainter& p, BrowserTabCard& card, const QPointF& topLeft);
-    void paintSearchBar(QPainter& p);
-    void paintContent(QPainter& p, const QRectF& clip, double offset);
-    void paintHeading(QPainter& p, const BrowserTabGridLayout::Item& item, const QRectF& slot);
-    void paintStatus(QPainter& p);
-    void paintSpinner(QPainter& p, const QRectF& rect) const;
-    void paintSweep(QPainter& p);
+    /// What a frame paints beyond the layout.
+    BrowserTabGridPainter::Frame frame() const;
 
     BrowserTabStore& m_store;
     AppLocalization& m_localization;
@@ -391,22 +252,15 @@ private:
     /// backdrop's opacity it was painted with.
     BrowserTabGridLayer m_layer;
     double m_layerBackdrop = -1;
+    /// The offset the screen shows the content at (once what was asked for is painted), rounded
+    /// to the screen's pixels.
+    double m_shownOffset = 0;
     QString m_hoveredTabID;
     std::optional<QPointF> m_pointer;
     std::optional<Hit> m_pressed;
-
+    BrowserTabGridPainter m_painter;
     /// The elements for assistive technology, made when first asked after a change.
-    mutable std::optional<QList<AccessibleElement>> m_accessibleElements;
-    mutable QHash<QString, qsizetype> m_accessibleIndex;
-    mutable QHash<QString, QStringList> m_accessibleChildren;
-    mutable QStringList m_accessibleKeys;
-    mutable quint64 m_accessibleGeneration = 0;
-    /// What assistive technology was last told of.
-    std::optional<AccessibleSummary> m_announced;
-
-    /// Headings and header icons drawn once per look and density.
-    QHash<QString, QImage> m_headingImages;
-    QHash<QString, QImage> m_iconImages;
+    BrowserTabGridElements m_elements;
 };
 
 } // namespace quillora

@@ -1,5 +1,6 @@
 #include "tabs/BrowserTabPreviewSweep.h"
 
+#include "base/PixelMemory.h"
 #include "base/WorkQueue.h"
 #include "tabs/BrowserTabScripting.h"
 #include "windows/KeymapWindowProvider.h"
@@ -215,15 +216,15 @@ BrowserTabPreviewSweep::Fingerprint BrowserTabPreviewSweep::fingerprint(const QI
         return {};
     const int top = int(std::floor(image.height() * fingerprintTopCut));
     const int height = std::max(1, image.height() - top);
-    const QImage cropped = image.copy(0, std::min(top, image.height() - 1), image.width(), height);
-    if (cropped.isNull())
-        return {};
+    const QRect cropped(0, std::min(top, image.height() - 1), image.width(), height);
     // Flattened onto black first, the way an opaque grey bitmap takes a picture with holes.
-    QImage opaque(cropped.size(), QImage::Format_RGB32);
+    QImage opaque = PixelMemory::image(cropped.size(), QImage::Format_RGB32);
+    if (opaque.isNull())
+        return {};
     opaque.fill(Qt::black);
     {
         QPainter painter(&opaque);
-        painter.drawImage(0, 0, cropped);
+        painter.drawImage(QPoint(0, 0), image, cropped);
     }
     const QImage grey =
         opaque.scaled(fingerprintWidth, fingerprintHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)

@@ -1,5 +1,6 @@
 #include "windows/WindowCapture.h"
 
+#include "base/PixelMemory.h"
 #include "base/Scheduler.h"
 #include "common/PerformanceProfile.h"
 #include "platform/Permissions.h"
@@ -38,7 +39,7 @@ QImage WindowCapture::downsamplePreview(const QImage& image, const QSizeF& maxim
     };
     const QSize size(side(image.width()), side(image.height()));
 
-    QImage shrunk(size, QImage::Format_ARGB32_Premultiplied);
+    QImage shrunk = PixelMemory::image(size, QImage::Format_ARGB32_Premultiplied);
     if (shrunk.isNull())
         return image;
     shrunk.setColorSpace(image.colorSpace().isValid() ? image.colorSpace() : QColorSpace(QColorSpace::SRgb));

@@ -86,6 +86,15 @@ struct Picker : test::KeymapModelFixture {
     int closes = 0;
 };
 
+/// "App 00", "App 01" and so on: a catalog longer than the list shows at once.
+QStringList numberedApps(int count)
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names.append(QStringLiteral("App %1").arg(i, 2, 10, QLatin1Char('0')));
+    return names;
+}
+
 void preedit(QWidget* field, const QString& text)
 {
     QInputMethodEvent event(text, {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, int(text.size()), 1)});
@@ -227,10 +236,34 @@ private Q_SLOTS:
         QCOMPARE(x.rows(), ranked(QStringLiteral("ta")));
     }
 
-    // Every row is reached without the pointer: Down leaves the field for the list, Up and Down
-    // move over the rows (Up from the first goes back), Return chooses.
-    void rowsAreReachedByKeyboard()
+    // The search field keeps a text field's own keys: Return and the arrows neither choose a
+    // row nor move into the list, and Tab goes on along the focus chain (field, list, ...). In
+    // the list no key moves over the rows or chooses one, but Space presses the focused row, as
+    // it presses any button.
+    void keysKeepTheirOwnMeaning_data()
     {
+        QTest::addColumn<bool>("inList");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("toList"); // the focus is in the list after the key
+        QTest::addColumn<bool>("chooses"); // the focused row
+        const std::pair<const char*, Qt::Key> keys[] = {
+            {"Down", Qt::Key_Down}, {"Up", Qt::Key_Up},   {"Return", Qt::Key_Return},      {"Enter", Qt::Key_Enter},
+            {"Home", Qt::Key_Home}, {"End", Qt::Key_End}, {"Page Down", Qt::Key_PageDown},
+        };
+        for (const auto& [name, key] : keys) {
+            QTest::addRow("field: %s", name) << false << int(key) << false << false;
+            QTest::addRow("list: %s", name) << true << int(key) << true << false;
+        }
+        QTest::newRow("field: Tab") << false << int(Qt::Key_Tab) << true << false;
+        QTest::newRow("list: Space") << true << int(Qt::Key_Space) << true << true;
+    }
+
+    void keysKeepTheirOwnMeaning()
+    {
+        QFETCH(bool, inList);
+        QFETCH(int, key);
+        QFETCH(bool, toList);
+        QFETCH(bool, chooses);
         Picker x;
         KeymapAppPickerView& view = x.open();
         x.show();
@@ -240,19 +273,23 @@ private Q_SLOTS:
         QTest::keyClick(field, 'm');
         const QStringList rows = x.rows();
         QVERIFY(rows.size() >= 3);
-
-        QTest::keyClick(field, Qt::Key_Down);
-        QVERIFY(list->hasFocus());
-        QTest::keyClick(list, Qt::Key_Up);
         QVERIFY(field->hasFocus());
-        QTest::keyClick(field, Qt::Key_Down);
-        QTest::keyClick(list, Qt::Key_Down);
-        QTest::keyClick(list, Qt::Key_Down);
-        QTest::keyClick(list, Qt::Key_Up);
-        QCOMPARE(x.closes, 0);
-        QTest::keyClick(list, Qt::Key_Return);
-        QCOMPARE(x.favoriteID(), x.app(rows[1]).id);
-        QCOMPARE(x.closes, 1);
+        QAccessibleInterface* listElement = QAccessible::queryAccessibleInterface(list);
+        if (inList) {
+            QTest::keyClick(field, Qt::Key_Tab);
+            QVERIFY(list->hasFocus());
+            QCOMPARE(listElement->focusChild(), listElement->child(0)); // on the first row
+        }
+
+        QTest::keyClick(inList ? list : field, Qt::Key(key));
+        QCOMPARE(list->hasFocus(), toList);
+        QCOMPARE(field->hasFocus(), !toList);
+        QCOMPARE(field->text(), QStringLiteral("m"));
+        QCOMPARE(x.closes, chooses ? 1 : 0);
+        QCOMPARE(x.favoriteID(), chooses ? std::optional<QString>(x.app(rows[0]).id) : std::nullopt);
+        if (toList && !chooses)
+            QCOMPARE(listElement->focusChild(), listElement->child(0)); // the focus did not move
+        QCOMPARE(x.dismissals, 0);
     }
 
     // Assistive technology sees each row as a button named after its application; pressing it
@@ -282,6 +319,20 @@ private Q_SLOTS:
 
         QTest::keyClick(view.searchField(), 'm');
         QCOMPARE(names(), x.rows());
+
+        // Focused by assistive technology, a row takes Space as a button does.
+        QApplication::setActiveWindow(&view);
+        QAccessibleInterface* third = list->child(2);
+        QVERIFY(third->actionInterface()->actionNames().contains(QAccessibleActionInterface::setFocusAction()));
+        const QString focused = third->text(QAccessible::Name);
+        third->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+        QVERIFY(view.listView()->hasFocus());
+        QVERIFY(third->state().focused);
+        QCOMPARE(list->focusChild(), third);
+        QTest::keyClick(view.listView(), Qt::Key_Space);
+        QCOMPARE(x.favoriteID(), x.app(focused).id);
+        QCOMPARE(x.closes, 1);
+
         QAccessibleInterface* second = list->child(1);
         QCOMPARE(list->indexOfChild(second), 1);
         QVERIFY(QRect(view.listView()->mapToGlobal(QPoint(0, 0)), view.listView()->size()).contains(second->rect()));
@@ -290,7 +341,7 @@ private Q_SLOTS:
         QCOMPARE(chosen, x.rows().value(1));
         second->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(x.favoriteID(), x.app(chosen).id);
-        QCOMPARE(x.closes, 1);
+        QCOMPARE(x.closes, 2);
     }
 
     void escapeClosesOnlyThePopover()
@@ -380,12 +431,28 @@ private Q_SLOTS:
         QVERIFY(!field->hasFocus());
     }
 
+    // A click on a row of a list scrolled down chooses that row: the focus the click gives the
+    // list does not scroll it away from under the pointer first.
+    void aClickInAScrolledListChoosesTheRowUnderThePointer()
+    {
+        Picker x(numberedApps(40));
+        KeymapAppPickerView& view = x.open();
+        x.show();
+        QApplication::setActiveWindow(&view);
+        QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        const QString last = x.rows().constLast();
+        // Pressed and released where the pointer stands on the screen.
+        const QPoint at =
+            view.listView()->mapTo(&view, view.currentListLayout().appRow(int(x.rows().size()) - 1).center().toPoint());
+        QTest::mousePress(view.windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(view.windowHandle(), Qt::LeftButton, {}, at);
+        QCOMPARE(x.favoriteID(), x.app(last).id);
+    }
+
     void listPlacesIconsOnlyOnRowsInSight()
     {
-        QStringList names;
-        for (int i = 0; i < 60; ++i)
-            names.append(QStringLiteral("App %1").arg(i, 2, 10, QLatin1Char('0')));
-        Picker x(names);
+        Picker x(numberedApps(60));
         KeymapAppPickerView& view = x.open();
         x.show();
         const auto icons = [&] {

@@ -5,6 +5,10 @@
 #include "input/SettingsStore.h"
 #include "keymap/IMETextField.h"
 #include "keymap/KeyPressStateStore.h"
+#include "keymap/KeyboardBoardView.h"
+#include "keymap/KeyboardKeyView.h"
+#include "keymap/KeymapAppPickerView.h"
+#include "keymap/KeymapKeyPopover.h"
 #include "keymap/KeymapModel.h"
 #include "keymap/KeymapPreviewState.h"
 #include "keymap/KeymapOverlayManager.h"
@@ -897,6 +901,67 @@ private Q_SLOTS:
         if (opened)
             QCOMPARE(workspace.frontmostApplication()->localizedName, QStringLiteral("Paint"));
         QCOMPARE(k.x.f.desktop.recorder().actionsWithPrefix(QStringLiteral("warp-pointer")), pointer);
+    }
+
+    // With a key's favourite picker open, what is typed in it stays there: no key jumps to a
+    // favourite (not even the letter of a key that has one), hides the panel or chooses a row,
+    // except Space on the focused row, which chooses it as a button would. The panel stays.
+    void keysTypedInThePickerStayThere()
+    {
+        Keymap k;
+        k.installPaint();
+        KeymapOverlayManager& m = k.make();
+        m.model().assignFavorite(k.paint(), keyA);
+        k.show(KeymapMode::favorites);
+        auto* board = k.panel().hostingView()->findChild<KeyboardBoardView*>();
+        QVERIFY(board);
+        const quint16 keyS = 1;
+        KeyboardKeyView* keyView = nullptr;
+        for (const KeyboardKeySpec& spec : m.model().layout().keys) {
+            if (spec.keyCode == keyS) {
+                board->handleClick(spec);
+                keyView = board->keyView(spec.id);
+            }
+        }
+        QVERIFY(keyView && keyView->popover());
+        auto* picker = qobject_cast<KeymapAppPickerView*>(keyView->popover()->content());
+        QVERIFY(picker);
+        k.x.f.scheduler.runPending();
+        QCoreApplication::processEvents();
+        IMETextField* field = picker->searchField();
+        QVERIFY(field->hasFocus());
+        k.x.f.desktop.recorder().clear();
+
+        const auto stays = [&] {
+            k.x.f.scheduler.advance(KeymapModel::jumpDelay);
+            return m.isVisible() && m.model().isAppPickerPresented()
+                && k.x.f.desktop.recorder().actionsWithPrefix(QStringLiteral("open-application")).isEmpty()
+                && !m.model().favoriteAppIDsByKeyCode().contains(keyS);
+        };
+        QTest::keyClick(field, 'a');
+        QCOMPARE(field->text(), QStringLiteral("a"));
+        QVERIFY(stays());
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Right}) {
+            QTest::keyClick(field, key);
+            QVERIFY2(stays(), qPrintable(QKeySequence(key).toString()));
+            QVERIFY(field->hasFocus());
+        }
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QWidget* list = picker->listView();
+        QVERIFY(list->hasFocus());
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Return, Qt::Key_Enter, Qt::Key_End}) {
+            QTest::keyClick(list, key);
+            QVERIFY2(stays(), qPrintable(QKeySequence(key).toString()));
+            QVERIFY(list->hasFocus());
+        }
+
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(m.model().favoriteAppIDsByKeyCode().value(keyS), k.paint().id);
+        QVERIFY(!m.model().isAppPickerPresented());
+        k.x.f.scheduler.advance(KeymapModel::jumpDelay);
+        QVERIFY(m.isVisible());
+        QVERIFY(k.x.f.desktop.recorder().actionsWithPrefix(QStringLiteral("open-application")).isEmpty());
     }
 
     void preparingAsksForEveryIconThePanelMayShow()

@@ -3,6 +3,7 @@
 #include "platform/sim/SimDesktop.h"
 #include "support/BundleFixture.h"
 #include "support/CategoryLog.h"
+#include "tabs/BrowserTabAppleEvents.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -221,36 +222,129 @@ private Q_SLOTS:
                               QString::fromUtf8("Raised Mail “Inbox”")}));
     }
 
+    // Each press steps by a sixteenth; a press at either end of the range changes nothing and
+    // writes nothing (a key held at full volume repeats without a line per repeat).
     void volumeBrightnessAndMediaKeys_data()
     {
         QTest::addColumn<int>("action");
-        QTest::addColumn<double>("volume");
-        QTest::addColumn<QString>("line");
-        QTest::newRow("louder") << int(Action::louder) << 0.5 << "Volume up: 56%";
-        QTest::newRow("louder at full volume") << int(Action::louder) << 1.0 << "Volume up: 100%";
-        QTest::newRow("quieter") << int(Action::quieter) << 0.5 << "Volume down: 44%";
-        QTest::newRow("quieter when silent") << int(Action::quieter) << 0.0 << "Volume down: 0%";
-        QTest::newRow("brighter") << int(Action::brighter) << 0.5 << "Brightness up: 81%";
-        QTest::newRow("dimmer") << int(Action::dimmer) << 0.5 << "Brightness down: 69%";
-        QTest::newRow("play or pause") << int(Action::playPause) << 0.5 << "Media key: play/pause";
-        QTest::newRow("next") << int(Action::next) << 0.5 << "Media key: next track";
-        QTest::newRow("previous") << int(Action::previous) << 0.5 << "Media key: previous track";
+        QTest::addColumn<double>("level"); // of both the volume and the brightness
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("louder") << int(Action::louder) << 0.5 << 1 << QStringList{"Volume up: 56%"};
+        QTest::newRow("louder, held to full volume")
+            << int(Action::louder) << 0.75 << 6
+            << QStringList{"Volume up: 81%", "Volume up: 88%", "Volume up: 94%", "Volume up: 100%"};
+        QTest::newRow("louder at full volume") << int(Action::louder) << 1.0 << 1 << QStringList{};
+        QTest::newRow("louder when silent") << int(Action::louder) << 0.0 << 1 << QStringList{"Volume up: 6%"};
+        QTest::newRow("quieter") << int(Action::quieter) << 0.5 << 1 << QStringList{"Volume down: 44%"};
+        QTest::newRow("quieter, held to silence")
+            << int(Action::quieter) << 0.25 << 6
+            << QStringList{"Volume down: 19%", "Volume down: 13%", "Volume down: 6%", "Volume down: 0%"};
+        QTest::newRow("quieter when silent") << int(Action::quieter) << 0.0 << 1 << QStringList{};
+        QTest::newRow("brighter") << int(Action::brighter) << 0.5 << 1 << QStringList{"Brightness up: 56%"};
+        QTest::newRow("brighter at full brightness") << int(Action::brighter) << 1.0 << 2 << QStringList{};
+        QTest::newRow("dimmer") << int(Action::dimmer) << 0.5 << 1 << QStringList{"Brightness down: 44%"};
+        QTest::newRow("dimmer when dark") << int(Action::dimmer) << 0.0 << 2 << QStringList{};
+        QTest::newRow("dimmer from full brightness")
+            << int(Action::dimmer) << 1.0 << 1 << QStringList{"Brightness down: 94%"};
+        QTest::newRow("play or pause") << int(Action::playPause) << 0.5 << 1 << QStringList{"Media key: play/pause"};
+        QTest::newRow("next") << int(Action::next) << 0.5 << 1 << QStringList{"Media key: next track"};
+        QTest::newRow("previous") << int(Action::previous) << 0.5 << 1 << QStringList{"Media key: previous track"};
     }
 
     void volumeBrightnessAndMediaKeys()
     {
         QFETCH(int, action);
-        QFETCH(double, volume);
-        QFETCH(QString, line);
+        QFETCH(double, level);
+        QFETCH(int, presses);
+        QFETCH(QStringList, lines);
         Demo d;
         sim::SimMediaKeys& keys = d.desktop.mediaKeys();
-        keys.setVolume(volume);
+        keys.setVolume(level);
+        keys.setBrightness(level);
         // The press and the release, as the keyboard controls post them: the press acts.
         const auto events = SystemMediaKey::events(Action(action), keys);
         QCOMPARE(events.size(), std::size_t(2));
-        for (const auto& event : events)
-            keys.postToHIDTap(event);
-        QCOMPARE(d.log.lines(), QStringList{line});
+        for (int press = 0; press < presses; ++press)
+            for (const auto& event : events)
+                keys.postToHIDTap(event);
+        QCOMPARE(d.log.lines(), lines);
+        QCOMPARE(keys.posted().size(), qsizetype(2 * presses)); // every press reached the desktop
+    }
+
+    // A tab closed through the browser's scripting is one line naming the browser and the tab; a
+    // close the browser refuses or that fails closes nothing and writes nothing.
+    void closedTabs_data()
+    {
+        QTest::addColumn<bool>("chromium");
+        QTest::addColumn<int>("window"); // position, front first
+        QTest::addColumn<int>("tab"); // position; 0: every tab of the window; -1: the window itself
+        QTest::addColumn<bool>("automationRefused");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("windowsLeft"); // on the desktop
+        const QString hiking = QString::fromUtf8("Closed Safari tab “Weekend hiking routes”");
+        QTest::newRow("a tab") << false << 1 << 1 << false << QStringList{hiking} << 2;
+        QTest::newRow("a Chrome tab") << true << 1 << 1 << false
+                                      << QStringList{QString::fromUtf8("Closed Chrome tab “Weekend hiking routes”")}
+                                      << 2;
+        QTest::newRow("an untitled tab") << false << 1 << 2 << false << QStringList{"Closed an untitled Safari tab"}
+                                         << 2;
+        QTest::newRow("the only tab, with its window")
+            << false << 2 << 1 << false << QStringList{QString::fromUtf8("Closed Safari tab “Release notes”")} << 1;
+        QTest::newRow("every tab of a window")
+            << false << 1 << 0 << false
+            << QStringList{hiking, "Closed an untitled Safari tab",
+                           QString::fromUtf8("Closed Safari tab “City library – Opening hours”")}
+            << 1;
+        QTest::newRow("no such tab") << false << 1 << 9 << false << QStringList{} << 2;
+        QTest::newRow("a window, which the browser does not close") << false << 1 << -1 << false << QStringList{} << 2;
+        QTest::newRow("Automation refused") << false << 1 << 1 << true << QStringList{} << 2;
+    }
+
+    void closedTabs()
+    {
+        QFETCH(bool, chromium);
+        QFETCH(int, window);
+        QFETCH(int, tab);
+        QFETCH(bool, automationRefused);
+        QFETCH(QStringList, lines);
+        QFETCH(int, windowsLeft);
+        Demo d;
+        const auto family = chromium ? sim::SimBrowser::Family::chromium : sim::SimBrowser::Family::safari;
+        sim::SimBrowser& browser = d.desktop.launchBrowser(chromium ? "com.google.Chrome" : "com.apple.Safari", family,
+                                                           chromium ? "Chrome" : "Safari");
+        const auto open = [&](const QStringList& titles) {
+            sim::SimBrowser::Window w;
+            w.bounds = QRect(80, 60, 1280, 860);
+            for (const QString& title : titles) {
+                sim::SimBrowser::Tab t;
+                t.name = title;
+                w.tabs.append(t);
+            }
+            d.desktop.openBrowserWindow(browser, w);
+        };
+        open({"Weekend hiking routes", "", QString::fromUtf8("City library – Opening hours")});
+        open({"Release notes"});
+        if (automationRefused)
+            d.desktop.appleEvents().setAutomation(browser.processID(), sim::SimAppleEvents::Automation::refused);
+        d.log.clear();
+
+        // As the tab switcher sends it.
+        const quint32 tabClass = platform::fourCharCode(chromium ? "CrTb" : "bTab");
+        const auto shown = BrowserTabAppleEvents::window(window);
+        const auto object = tab > 0 ? BrowserTabAppleEvents::tab(tabClass, tab, shown)
+            : tab == 0              ? BrowserTabAppleEvents::everyTab(tabClass, shown)
+                                    : shown;
+        bool closed = true;
+        try {
+            BrowserTabAppleEvents(*d.desktop.platform().appleEvents, browser.processID())
+                .send(platform::fourCharCode("clos"), object);
+        } catch (const BrowserTabScriptingError&) {
+            closed = false;
+        }
+        QCOMPARE(closed, !lines.isEmpty());
+        QCOMPARE(d.log.lines(), lines);
+        QCOMPARE(d.desktop.accessibility().windows(browser.processID()).size(), windowsLeft);
     }
 
     void spotifyCommands()

@@ -1,6 +1,9 @@
+#include "common/AppLanguage.h"
 #include "common/AppLocalization.h"
 #include "common/SetupPermissionMonitor.h"
 #include "common/UpdateController.h"
+#include "input/HotKeyRecorderNSView.h"
+#include "input/HotKeyRecorderView.h"
 #include "input/SettingsStore.h"
 #include "platform/Updater.h"
 #include "setup/HotKeySettingsRow.h"
@@ -14,10 +17,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpontaneKeyEvent>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -28,6 +33,7 @@ using namespace quillora::test;
 using Section = SettingsView::Section;
 
 Q_DECLARE_METATYPE(quillora::SettingsView::Section)
+Q_DECLARE_METATYPE(quillora::AppLanguage)
 Q_DECLARE_METATYPE(quillora::HotKeyShortcut)
 
 namespace {
@@ -116,7 +122,102 @@ void scrollEveryWay(QWidget* over)
     scroll(over, {}, {}, Qt::ScrollEnd);
 }
 
+/// A change the user makes, or that comes from elsewhere, while the form is scrolled down.
+enum class Change {
+    recordedByClick, // click the row, a shortcut, Return
+    recordedByKeyboard, // Space on the focused row, a shortcut, Return
+    recordingCancelled, // click the row, a shortcut, Escape
+    toggled, // Space on the focused switch
+    picked, // Down on the focused picker
+    slid, // Right on the focused slider
+    languageChosen, // Down on the focused language picker: French to German
+    languageChangedElsewhere, // French to Chinese: every text above changes
+    permissionRevoked, // two sections come in above
+    permissionsComplete, // those two go
+    keymapTurnedOffElsewhere, // the Keymap's rows above go
+};
+
+/// Where `widget` stands in `within`'s coordinates.
+QRect frameIn(const QWidget* widget, const QWidget* within)
+{
+    return QRect(widget->mapTo(within, QPoint(0, 0)), widget->size());
+}
+
+/// What is wrong with how the rows of `card` are laid out: a widget that reaches out of the
+/// card's inside (its margins are no row's place), two widgets side by side that overlap, a
+/// control narrower than it must be or a text cut at its end or bottom. Empty when nothing is.
+QStringList rowFaults(QWidget* card)
+{
+    QStringList faults;
+    const QRect inside = card->rect().marginsRemoved(card->layout()->contentsMargins());
+    const auto name = [](const QWidget* widget) {
+        QString text = QString::fromLatin1(widget->metaObject()->className());
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            text += QStringLiteral(" \"%1\"").arg(label->text());
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            text += QStringLiteral(" \"%1\"").arg(button->text().isEmpty() ? button->accessibleName() : button->text());
+        else if (const auto* box = qobject_cast<const QComboBox*>(widget))
+            text += QStringLiteral(" \"%1\"").arg(box->accessibleName());
+        return text;
+    };
+    const auto rect = [](const QRect& r) {
+        return QStringLiteral("(%1, %2) %3×%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    const QList<QWidget*> widgets = card->findChildren<QWidget*>();
+    for (QWidget* widget : widgets) {
+        if (widget->isWindow() || !widget->isVisibleTo(card))
+            continue;
+        const QRect frame = frameIn(widget, card);
+        if (!inside.contains(frame))
+            faults
+                << QStringLiteral("%1 at %2 is not inside the card's %3").arg(name(widget), rect(frame), rect(inside));
+        const QSize least = widget->minimumSizeHint();
+        if (least.isValid() && widget->width() < least.width())
+            faults << QStringLiteral("%1 is %2 wide, it needs %3")
+                          .arg(name(widget))
+                          .arg(widget->width())
+                          .arg(least.width());
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            const int tall = label->wordWrap() ? label->heightForWidth(label->width()) : least.height();
+            if (label->height() < tall)
+                faults << QStringLiteral("%1 is %2 tall, its text needs %3")
+                              .arg(name(widget))
+                              .arg(label->height())
+                              .arg(tall);
+        }
+        if (const auto* box = qobject_cast<const QComboBox*>(widget)) {
+            // Its choice whole, or cut short only where the text beside it is as narrow as it
+            // can be read.
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            // The style draws the choice a point in from either side of its field.
+            const int room =
+                box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box).width()
+                - 2;
+            const int needs = box->fontMetrics().horizontalAdvance(box->currentText());
+            for (const QLabel* beside : box->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+                if (room < needs && beside->width() > beside->minimumSizeHint().width())
+                    faults << QStringLiteral("%1 has %2 for its choice, which needs %3, and %4 has room to give")
+                                  .arg(name(box))
+                                  .arg(room)
+                                  .arg(needs)
+                                  .arg(name(beside));
+        }
+        QList<QWidget*> children;
+        for (QObject* child : widget->children())
+            if (auto* shown = qobject_cast<QWidget*>(child); shown && !shown->isWindow() && shown->isVisibleTo(card))
+                children << shown;
+        for (qsizetype i = 0; i < children.size(); ++i)
+            for (qsizetype j = i + 1; j < children.size(); ++j)
+                if (children[i]->geometry().intersects(children[j]->geometry()))
+                    faults << QStringLiteral("%1 and %2 overlap").arg(name(children[i]), name(children[j]));
+    }
+    return faults;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Change)
 
 class TestSettingsView : public QObject {
     Q_OBJECT
@@ -491,6 +592,196 @@ private Q_SLOTS:
             QVERIFY2(!f.defaults.contains(stored), qPrintable(stored));
         QCOMPARE(state(), before);
         QCOMPARE(QApplication::focusWidget(), focus);
+    }
+
+    void aChangeLeavesTheFormWhereItWas_data()
+    {
+        QTest::addColumn<Change>("change");
+        // The row looked at and the control with the keyboard focus before the change (English
+        // label or shortcut row name; none: no focus in the form).
+        QTest::addColumn<QString>("watched");
+        QTest::addColumn<QString>("focused");
+        const QString launchpad = QStringLiteral("Launchpad keyboard shortcut");
+        const QString pinch = QStringLiteral("4-Finger Pinch");
+        QTest::newRow("a shortcut recorded in the Launchpad section") << Change::recordedByClick << launchpad << pinch;
+        QTest::newRow("a shortcut recorded from the keyboard") << Change::recordedByKeyboard << launchpad << launchpad;
+        QTest::newRow("a recording cancelled") << Change::recordingCancelled << launchpad << pinch;
+        QTest::newRow("a switch") << Change::toggled << pinch << pinch;
+        QTest::newRow("a picker") << Change::picked << QStringLiteral("Legend Style") << QStringLiteral("Legend Style");
+        QTest::newRow("the slider") << Change::slid << QStringLiteral("Speed") << QStringLiteral("Speed");
+        QTest::newRow("the language: every text changes")
+            << Change::languageChosen << QStringLiteral("Language") << QStringLiteral("Language");
+        QTest::newRow("the language changed elsewhere") << Change::languageChangedElsewhere << pinch << pinch;
+        QTest::newRow("a permission revoked, the focus in sight") << Change::permissionRevoked << pinch << pinch;
+        QTest::newRow("a permission revoked, no focus") << Change::permissionRevoked << pinch << QString();
+        QTest::newRow("the last permission granted") << Change::permissionsComplete << pinch << pinch;
+        QTest::newRow("the Keymap turned off elsewhere") << Change::keymapTurnedOffElsewhere << launchpad << pinch;
+    }
+
+    // Whatever changes, the row the user looks at stays where it is on the screen (so the form
+    // keeps its scroll position where nothing above it changed), and the keyboard focus stays on
+    // the control that had it: nothing scrolls the form back to its top.
+    void aChangeLeavesTheFormWhereItWas()
+    {
+        QFETCH(Change, change);
+        QFETCH(QString, watched);
+        QFETCH(QString, focused);
+        FormFixture f;
+        if (change == Change::permissionsComplete)
+            f.setPermission(SetupPermissionKind::accessibility, false);
+        if (change == Change::languageChosen || change == Change::languageChangedElsewhere)
+            f.settings->setLanguage(AppLanguage::French);
+        f.view->resize(SettingsView::formWidth, 420);
+        f.view->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.view.get()));
+
+        const auto control = [&](const QString& name) -> QWidget* {
+            if (HotKeySettingsRow* row = f.view->shortcutRow(name))
+                return row;
+            if (name == QStringLiteral("Speed"))
+                return f.view->speedSlider();
+            if (QAbstractButton* toggle = f.view->toggle(name))
+                return toggle;
+            return f.view->picker(name);
+        };
+        QWidget* const row = control(watched);
+        QWidget* const focus = focused.isEmpty() ? nullptr : control(focused);
+        QWidget* const viewport = f.view->viewport();
+        QScrollBar* bar = f.view->verticalScrollBar();
+        // Scrolled so that the row stands 100 points down the window.
+        bar->setValue(row->mapTo(f.view->form(), QPoint(0, 0)).y() - 100);
+        QVERIFY(bar->value() > 0);
+        if (focus)
+            focus->setFocus(Qt::TabFocusReason);
+        else if (QApplication::focusWidget())
+            QApplication::focusWidget()->clearFocus();
+        const int place = row->mapTo(viewport, QPoint(0, 0)).y();
+        const int scrolled = bar->value();
+        const double stepWidth = f.settings->windowSwitcherSwipeStepWidth();
+        const bool fourFingers = f.settings->enableFourFinger();
+
+        HotKeySettingsRow* shortcut = qobject_cast<HotKeySettingsRow*>(row);
+        const auto key = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+            QTest::keyClick(f.view->windowHandle(), key, modifiers);
+        };
+        const auto record = [&](bool byKeyboard) {
+            if (byKeyboard)
+                key(Qt::Key_Space);
+            else
+                QTest::mouseClick(shortcut, Qt::LeftButton, {}, shortcut->rect().center());
+            f.scheduler.runPending();
+            QVERIFY(shortcut->recorderView() && shortcut->recorderView()->recorder()->hasFocus());
+            key(Qt::Key_Space, Qt::AltModifier | Qt::MetaModifier);
+        };
+        switch (change) {
+        case Change::recordedByClick:
+        case Change::recordedByKeyboard:
+            record(change == Change::recordedByKeyboard);
+            key(Qt::Key_Return);
+            QCOMPARE(f.settings->launchpadShortcut(), (HotKeyShortcut{49, Option | Command, QStringLiteral("Space")}));
+            break;
+        case Change::recordingCancelled:
+            record(false);
+            key(Qt::Key_Escape);
+            break;
+        case Change::toggled:
+            key(Qt::Key_Space);
+            QCOMPARE(f.settings->enableFourFinger(), !fourFingers);
+            break;
+        case Change::picked:
+            key(Qt::Key_Down);
+            QVERIFY(f.settings->keyboardLegendStyle() == KeyboardLegendStyle::classic);
+            break;
+        case Change::slid:
+            key(Qt::Key_Right);
+            QVERIFY(f.settings->windowSwitcherSwipeStepWidth() < stepWidth);
+            break;
+        case Change::languageChosen:
+            key(Qt::Key_Down);
+            QVERIFY(f.settings->language() == AppLanguage::German);
+            QVERIFY(f.view->visibleTexts().contains(QStringLiteral("Bei der Anmeldung starten")));
+            break;
+        case Change::languageChangedElsewhere:
+            f.settings->setLanguage(AppLanguage::ChineseSimplified);
+            break;
+        case Change::permissionRevoked:
+            f.setPermission(SetupPermissionKind::screenRecording, false);
+            QVERIFY(f.view->isSectionShown(Section::finishSetup));
+            break;
+        case Change::permissionsComplete:
+            f.setPermission(SetupPermissionKind::accessibility, true);
+            QVERIFY(!f.view->isSectionShown(Section::finishSetup));
+            break;
+        case Change::keymapTurnedOffElsewhere:
+            f.settings->setKeymapEnabled(false);
+            QVERIFY(!f.view->isRowShown(QStringLiteral("Legend Style")));
+            break;
+        }
+        QVERIFY(!shortcut || !shortcut->model().isRecording());
+        // Whatever was still to come has come: a layout settles over a few turns of the event
+        // loop, one level of nesting a turn.
+        f.scheduler.runPending();
+        for (int turn = 0; turn < 12; ++turn)
+            QCoreApplication::processEvents();
+
+        QCOMPARE(row->mapTo(viewport, QPoint(0, 0)).y(), place);
+        const bool sameAbove = change != Change::languageChosen && change != Change::languageChangedElsewhere
+            && change != Change::permissionRevoked && change != Change::permissionsComplete
+            && change != Change::keymapTurnedOffElsewhere;
+        if (sameAbove)
+            QCOMPARE(bar->value(), scrolled);
+        // A click on the form gives the focus to the form as a whole (a row takes it only from
+        // Tab), and there it stays.
+        const bool clicked = change == Change::recordedByClick || change == Change::recordingCancelled;
+        QCOMPARE(QApplication::focusWidget(), clicked ? f.view.get() : focus);
+    }
+
+    void theFormKeepsItsWidthInEveryLanguage_data()
+    {
+        QTest::addColumn<AppLanguage>("language");
+        for (const AppLanguage language : allAppLanguages())
+            QTest::newRow(qPrintable(toString(language))) << language;
+    }
+
+    // Long texts wrap, pickers give up width and values stay whole: the form never grows wider
+    // than the room beside the scroll bar, so no card runs under it or is cut at either edge.
+    void theFormKeepsItsWidthInEveryLanguage()
+    {
+        QFETCH(AppLanguage, language);
+        FormFixture f;
+        // Every row at once: the permission rows and an update ready to install.
+        f.setPermission(SetupPermissionKind::screenRecording, false);
+        f.desktop.updater().deliverUpdate({QStringLiteral("2.4.1"), QStringLiteral("241")});
+        f.view->resize(SettingsView::formWidth, 420);
+        f.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+        // Chosen in the open form, as the user does: laid out in English first.
+        f.settings->setLanguage(language);
+        for (int turn = 0; turn < 12; ++turn)
+            QCoreApplication::processEvents();
+
+        QScrollBar* bar = f.view->verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        const int room = f.view->viewport()->width();
+        QCOMPARE(room, SettingsView::formWidth - bar->width());
+        QWidget* form = f.view->form();
+        QStringList faults;
+        if (const int needs = form->minimumSizeHint().width(); needs > room)
+            faults << QStringLiteral("the form needs %1 of %2").arg(needs).arg(room);
+        if (form->width() != room)
+            faults << QStringLiteral("the form is %1 wide in %2").arg(form->width()).arg(room);
+        const QMargins margins = form->layout()->contentsMargins();
+        for (const Section section : f.view->shownSections()) {
+            QWidget* card = f.view->card(section);
+            const QRect frame = frameIn(card, form);
+            if (frame.left() != margins.left() || frame.right() != room - 1 - margins.right())
+                faults << QStringLiteral("section %1 runs from %2 to %3")
+                              .arg(int(section))
+                              .arg(frame.left())
+                              .arg(frame.right());
+            faults << rowFaults(card);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
     }
 
     void formSize()

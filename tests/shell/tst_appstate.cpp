@@ -1,3 +1,4 @@
+#include "base/PixelMemory.h"
 #include "catalog/AppStore.h"
 #include "common/Notifications.h"
 #include "common/OnboardingProgress.h"
@@ -19,6 +20,7 @@
 #include "setup/SettingsView.h"
 #include "setup/SettingsWindowController.h"
 #include "shell/AppState.h"
+#include "shell/PanelMemoryReturn.h"
 #include "support/ShellFixture.h"
 #include "switcher/WindowSwitcherHotkeyMonitor.h"
 #include "switcher/WindowSwitcherOverlayManager.h"
@@ -1291,6 +1293,50 @@ private Q_SLOTS:
         f.bringToFront(QStringLiteral("com.apple.loginwindow"));
         QVERIFY(!state.isGlobalInputRunning());
         QVERIFY(!built());
+    }
+
+    void whatThePanelsFreedGoesBackOnceTheyHaveClosed_data()
+    {
+        QTest::addColumn<QString>("panel");
+        for (const char* panel : {"launcher", "Keymap", "window switcher", "tab switcher"})
+            QTest::newRow(panel) << QString::fromLatin1(panel);
+    }
+
+    // Once the last panel has been closed a while (not before), the memory kept for reuse goes
+    // back to the system; here the spare pixels of a large picture show it.
+    void whatThePanelsFreedGoesBackOnceTheyHaveClosed()
+    {
+        QFETCH(QString, panel);
+        ShellFixture f;
+        AppState& state = f.startedState();
+        PixelMemory::releaseSpare();
+        const std::function<void(bool)> showing =
+            panel == QLatin1String("launcher") ? std::function<void(bool)>([&](bool show) {
+                show ? state.overlayManager().show() : state.overlayManager().hide();
+            })
+            : panel == QLatin1String("Keymap") ? [&](bool show) {
+                show ? state.keymapOverlayManager().show(std::nullopt, std::nullopt, std::nullopt)
+                     : state.keymapOverlayManager().hide();
+            }
+            : panel == QLatin1String("window switcher") ? [&](bool show) {
+                show ? state.windowSwitcherOverlayManager().show(WindowSwitcherDirection::forward, std::nullopt)
+                     : state.windowSwitcherOverlayManager().cancel();
+            }
+            : std::function<void(bool)>([&](bool show) {
+                show ? state.browserTabSwitcherOverlayManager().show() : state.browserTabSwitcherOverlayManager().cancel();
+            });
+        showing(true);
+        f.scheduler.runPending();
+        PixelMemory::image(QSize(800, 600), QImage::Format_ARGB32_Premultiplied); // kept for reuse once gone
+        QVERIFY(PixelMemory::spareBytes() > 0);
+        f.scheduler.advance(2 * PanelMemoryReturn::DefaultDelay);
+        QVERIFY(PixelMemory::spareBytes() > 0); // shown all the while
+
+        showing(false);
+        f.scheduler.advance(1); // its fade, if any, is over
+        QVERIFY(PixelMemory::spareBytes() > 0);
+        f.scheduler.advance(PanelMemoryReturn::DefaultDelay);
+        QCOMPARE(PixelMemory::spareBytes(), 0);
     }
 
     void theProgramsOwnWindowsCancelTheSwitchers_data()

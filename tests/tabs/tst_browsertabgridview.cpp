@@ -1,299 +1,24 @@
-#include "base/UserDefaults.h"
-#include "catalog/AppStore.h"
-#include "common/AppLocalization.h"
 #include "common/SymbolImages.h"
-#include "support/BrowserScriptingFixture.h"
-#include "support/BundleFixture.h"
-#include "support/IconApps.h"
+#include "support/BrowserTabGridFixture.h"
 #include "support/Rendering.h"
 #include "tabs/BrowserTabCard.h"
 #include "tabs/BrowserTabGridView.h"
 
-#include <QAccessible>
-#include <QPaintEvent>
-#include <QPainter>
 #include <QTest>
 
-#include <cmath>
-#include <memory>
-
 using namespace quillora;
+using namespace quillora::test;
 using sim::SimAppleEvents;
 using sim::SimBrowser;
 using LoadState = BrowserTabStore::LoadState;
-using Part = BrowserTabGridView::Part;
+using Scene = BrowserTabGridScene;
 namespace G = BrowserTabGridGeometry;
 
 Q_DECLARE_METATYPE(quillora::BrowserTabStore::LoadState)
 Q_DECLARE_METATYPE(std::optional<QString>)
 
-namespace {
-
-const QString SafariID = QStringLiteral("com.apple.Safari");
-const QString ChromeID = QStringLiteral("com.google.Chrome");
-
-/// A window of tabs titled after `titles`, each on its own site.
-SimBrowser::Window window(const QStringList& titles, int activeTab = 1)
-{
-    SimBrowser::Window w;
-    w.bounds = QRect(100, 80, 900, 700);
-    w.activeTab = activeTab;
-    for (const QString& title : titles) {
-        SimBrowser::Tab tab;
-        tab.name = title;
-        tab.url = QStringLiteral("https://%1.example.com/").arg(QString(title).remove(QLatin1Char(' ')).toLower());
-        w.tabs.append(tab);
-    }
-    return w;
-}
-
-QStringList numbered(int count, const QString& stem = QStringLiteral("Page"))
-{
-    QStringList titles;
-    for (int i = 1; i <= count; ++i)
-        titles.append(QStringLiteral("%1 %2").arg(stem).arg(i));
-    return titles;
-}
-
-/// Browsers on the simulated desktop, the store presenting them and the grid view over it, in a
-/// language; every callback of the view is written down in `log`.
-struct Scene : test::BrowserScriptingFixture {
-    explicit Scene(AppLanguage language = AppLanguage::EnglishUS)
-    {
-        localization.setLanguage(language);
-        AppLocalization::setShared(&localization);
-        platform::RunningApplication finder;
-        finder.bundleIdentifier = QStringLiteral("com.apple.finder");
-        finder.localizedName = QStringLiteral("Finder");
-        desktop.workspace().setFrontmost(desktop.workspace().launch(finder));
-        store = std::make_unique<BrowserTabStore>(
-            appStore, [] { return false; }, [] { return false; }, [] { return false; },
-            BrowserTabStore::Services{desktop.platform(), scheduler, scheduler, queue, WorkQueue::Mode::Manual});
-    }
-    ~Scene()
-    {
-        view.reset();
-        AppLocalization::setShared(nullptr);
-    }
-
-    /// A browser whose application has an icon of `color`.
-    SimBrowser& open(const QString& bundleIdentifier, const QString& name, const QList<SimBrowser::Window>& windows,
-                     QColor color = Qt::blue)
-    {
-        const QString path = test::addAppWithIcon(bundles, name, test::filledImage(64, color)).url.toLocalFile();
-        platform::RunningApplication app;
-        app.bundleIdentifier = bundleIdentifier;
-        app.localizedName = name;
-        app.bundlePath = path;
-        app.activationPolicy = platform::ActivationPolicy::Regular;
-        const platform::ProcessID pid = desktop.workspace().launch(app);
-        auto browser = std::make_shared<SimBrowser>(
-            bundleIdentifier == ChromeID ? SimBrowser::Family::chromium : SimBrowser::Family::safari, pid);
-        desktop.appleEvents().addTarget(pid, browser);
-        for (const SimBrowser::Window& w : windows)
-            desktop.openBrowserWindow(*browser, w);
-        browsers.push_back(browser);
-        return *browser;
-    }
-    SimBrowser& safari(const QList<SimBrowser::Window>& windows) { return open(SafariID, "Safari", windows); }
-    SimBrowser& chrome(const QList<SimBrowser::Window>& windows) { return open(ChromeID, "Chrome", windows, Qt::red); }
-
-    void settle()
-    {
-        while (queue.runAll() + scheduler.runPending() > 0) { }
-    }
-
-    /// Presents the browsers and shows the view over a panel of `size`; with a `preparedRatio`,
-    /// the view first makes its memory ready for that density, as it does at idle.
-    void present(QSize size = QSize(1440, 900), double preparedRatio = 0)
-    {
-        store->prepare();
-        settle();
-        show(size, true, preparedRatio);
-    }
-    /// Shows the view; without `answer`, the browsers are never asked (the store stays loading).
-    void show(QSize size, bool answer = true, double preparedRatio = 0)
-    {
-        BrowserTabGridView::Callbacks callbacks;
-        callbacks.onChoose = [this](const QString& id) { log.append("choose " + titleOf(id)); };
-        callbacks.onClose = [this](const QString& id) { log.append("close " + titleOf(id)); };
-        callbacks.onCancel = [this] { log.append("cancel"); };
-        callbacks.onOpenAutomationSettings = [this] { log.append("automation settings"); };
-        callbacks.onColumnsChange = [this](int columns) { reportedColumns.append(columns); };
-        view = std::make_unique<BrowserTabGridView>(*store, localization, QString(), callbacks, scheduler, scheduler);
-        view->resize(size);
-        if (preparedRatio > 0) {
-            view->prepareMemory(QSizeF(size), preparedRatio);
-            while (view->isPreparingMemory())
-                scheduler.advance(BrowserTabGridView::MemoryStepInterval);
-        }
-        view->show();
-        if (answer)
-            settle();
-        else
-            scheduler.runPending();
-    }
-
-    /// The view as assistive technology meets it.
-    QAccessibleInterface* accessible() const { return QAccessible::queryAccessibleInterface(view.get()); }
-    /// The element of the view's own whose name is `name`, searched in reading order.
-    static QAccessibleInterface* find(QAccessibleInterface* in, const QString& name)
-    {
-        for (int i = 0; in && i < in->childCount(); ++i) {
-            QAccessibleInterface* child = in->child(i);
-            if (!child)
-                continue;
-            if (child->text(QAccessible::Name) == name)
-                return child;
-            if (QAccessibleInterface* inside = find(child, name))
-                return inside;
-        }
-        return nullptr;
-    }
-
-    QString titleOf(const QString& id) const
-    {
-        for (const BrowserTab& tab : store->tabs())
-            if (tab.id == id)
-                return tab.title;
-        return id;
-    }
-    QString idOf(const QString& title) const
-    {
-        for (const BrowserTab& tab : store->tabs())
-            if (tab.title == title)
-                return tab.id;
-        return {};
-    }
-    /// A window capture of its own for each tab, as the previews give them.
-    void giveCaptures()
-    {
-        QHash<QString, BrowserTabPreview> previews;
-        int seed = 0;
-        for (const BrowserTab& tab : store->tabs()) {
-            QImage capture(360, 225, QImage::Format_ARGB32_Premultiplied);
-            capture.fill(QColor::fromHsv(seed * 47 % 360, 160, 220));
-            QPainter p(&capture);
-            p.fillRect(QRect(20, 20 + seed % 40, 200, 30), QColor::fromHsv(seed * 13 % 360, 200, 90));
-            p.end();
-            previews.insert(tab.id, BrowserTabPreview::capture(capture));
-            ++seed;
-        }
-        store->setPreviews(previews);
-        settle();
-    }
-    void search(const QString& text)
-    {
-        store->setSearchText(text);
-        settle();
-    }
-    const BrowserTabGridView::Layout& layout() const { return view->layout(); }
-    /// The row holding the selected tab, where it shows in the panel.
-    QRectF selectedCell() const { return view->cellRect(*store->selectedTabID()); }
-
-    void click(QPointF point)
-    {
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, point.toPoint());
-        settle();
-    }
-
-    UserDefaults defaults;
-    AppLocalization localization{defaults};
-    WorkQueue catalogQueue{QStringLiteral("Quillora.AppStore"), 1, scheduler, WorkQueue::Mode::Manual};
-    AppStore appStore{defaults, desktop.platform(), catalogQueue};
-    test::BundleFixture bundles;
-    std::vector<std::shared_ptr<SimBrowser>> browsers;
-    std::unique_ptr<BrowserTabStore> store;
-    std::unique_ptr<BrowserTabGridView> view;
-    QStringList log;
-    QList<int> reportedColumns;
-};
-
-/// 37 tabs in one window; four of them, near the end, mention git.
-QStringList thirtySevenTitles()
-{
-    QStringList titles = numbered(33);
-    titles << "git rebase"
-           << "Learning git"
-           << "git hooks"
-           << "The git book";
-    return titles;
-}
-
-bool near(double a, double b, double tolerance = 0.5)
-{
-    return std::abs(a - b) <= tolerance;
-}
-
-/// `element` and its parts as assistive technology reads them, one line each, parts indented
-/// under their element: the role and the name, then what is there of the description, the
-/// value, the numbers of a value, the text of a text and editable text, and the states and
-/// actions that say what the element is. Static texts are read-only by nature; that is left out.
-QStringList tree(QAccessibleInterface* element, const QString& indent = {})
-{
-    const QAccessible::Role role = element->role();
-    const char* kind = role == QAccessible::EditableText ? "field"
-        : role == QAccessible::StaticText                ? "text"
-        : role == QAccessible::Button                    ? "button"
-        : role == QAccessible::Graphic                   ? "image"
-        : role == QAccessible::Grouping                  ? "group"
-        : role == QAccessible::ProgressBar               ? "progress"
-                                                         : "other";
-    QString line = indent + QStringLiteral("%1 \"%2\"").arg(QLatin1String(kind), element->text(QAccessible::Name));
-    if (const QString description = element->text(QAccessible::Description); !description.isEmpty())
-        line += QStringLiteral(" (%1)").arg(description);
-    if (const QString value = element->text(QAccessible::Value); !value.isEmpty())
-        line += QStringLiteral(" = ") + value;
-    if (QAccessibleValueInterface* number = element->valueInterface())
-        line += QStringLiteral(" %1 of %2 from %3")
-                    .arg(number->currentValue().toString(), number->maximumValue().toString(),
-                         number->minimumValue().toString());
-    if (QAccessibleTextInterface* text = element->textInterface())
-        line += QStringLiteral(" text \"%1\" caret %2")
-                    .arg(text->text(0, text->characterCount()))
-                    .arg(text->cursorPosition());
-    QStringList traits;
-    const QAccessible::State state = element->state();
-    const std::pair<bool, const char*> flags[] = {
-        {state.selected, "selected"},
-        {state.selectable, "selectable"},
-        {state.focused, "focused"},
-        {state.offscreen, "offscreen"},
-        {state.invisible, "invisible"},
-        {state.busy, "busy"},
-        {state.readOnly && role != QAccessible::StaticText, "read-only"},
-        {state.editable, "editable"},
-        {state.searchEdit, "search"},
-        {element->editableTextInterface() != nullptr, "edits"},
-        {element->actionInterface()
-             && element->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()),
-         "press"},
-    };
-    for (const auto& [set, name] : flags)
-        if (set)
-            traits.append(QLatin1String(name));
-    if (!traits.isEmpty())
-        line += QStringLiteral(" [%1]").arg(traits.join(QStringLiteral(", ")));
-    QStringList out{line};
-    for (int i = 0; i < element->childCount(); ++i)
-        out += tree(element->child(i), indent + QStringLiteral("  "));
-    return out;
-}
-
-/// Everything a widget painted on screen since the last `clear`, from its paint events.
-struct PaintRecorder : QObject {
-    explicit PaintRecorder(QWidget& widget) { widget.installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted += static_cast<QPaintEvent*>(event)->region();
-        return false;
-    }
-    QRegion painted;
-};
-
-} // namespace
-
+/// The grid view's layout, scrolling, clicks and the texts it shows; what it paints and what
+/// assistive technology meets have tests of their own.
 class TestBrowserTabGridView : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -301,30 +26,30 @@ private Q_SLOTS:
     {
         const QList<BrowserTabSection> sections{{SafariID, "1", 0, {}, {BrowserTab{}, BrowserTab{}}, false},
                                                 {ChromeID, "2", 0, {}, {BrowserTab{}}, false}};
-        QCOMPARE(BrowserTabGridView::tabCountText(sections, 1, QString()), QString("3"));
-        QCOMPARE(BrowserTabGridView::tabCountText(sections, 1, " \t "), QString("3"));
-        QCOMPARE(BrowserTabGridView::tabCountText(sections, 1, " git"), QString("1/3"));
-        QCOMPARE(BrowserTabGridView::tabCountText(sections, 0, "\n"), QString("0/3"));
+        QCOMPARE(BrowserTabGridPlacement::tabCountText(sections, 1, QString()), QString("3"));
+        QCOMPARE(BrowserTabGridPlacement::tabCountText(sections, 1, " \t "), QString("3"));
+        QCOMPARE(BrowserTabGridPlacement::tabCountText(sections, 1, " git"), QString("1/3"));
+        QCOMPARE(BrowserTabGridPlacement::tabCountText(sections, 0, "\n"), QString("0/3"));
 
         // Only browsers that gave a window, in the presentation's order.
-        QCOMPARE(BrowserTabGridView::presentedBrowserIDs(sections, {"com.other", ChromeID, SafariID}),
+        QCOMPARE(BrowserTabGridPlacement::presentedBrowserIDs(sections, {"com.other", ChromeID, SafariID}),
                  QStringList({ChromeID, SafariID}));
 
         const QLocale english(QLocale::English, QLocale::UnitedStates);
         const QLocale german(QLocale::German);
-        QCOMPARE(BrowserTabGridView::joinedNames({"Safari", "Chrome"}, english), QString("Safari and Chrome"));
-        QCOMPARE(BrowserTabGridView::joinedNames({"Safari", "Chrome"}, german), QString("Safari und Chrome"));
-        QCOMPARE(BrowserTabGridView::joinedNames({"Safari"}, english), QString("Safari"));
-        QCOMPARE(BrowserTabGridView::joinedNames({}, english), QString());
+        QCOMPARE(BrowserTabGridPlacement::joinedNames({"Safari", "Chrome"}, english), QString("Safari and Chrome"));
+        QCOMPARE(BrowserTabGridPlacement::joinedNames({"Safari", "Chrome"}, german), QString("Safari und Chrome"));
+        QCOMPARE(BrowserTabGridPlacement::joinedNames({"Safari"}, english), QString("Safari"));
+        QCOMPARE(BrowserTabGridPlacement::joinedNames({}, english), QString());
 
         BrowserTabPreviewSweep::Progress sweep{3, 12};
-        QCOMPARE(BrowserTabGridView::sweepCountText(sweep), QString("3/12"));
-        QCOMPARE(BrowserTabGridView::sweepFraction(sweep), 0.25);
+        QCOMPARE(BrowserTabGridPlacement::sweepCountText(sweep), QString("3/12"));
+        QCOMPARE(BrowserTabGridPlacement::sweepFraction(sweep), 0.25);
         sweep = {14, 12};
-        QCOMPARE(BrowserTabGridView::sweepCountText(sweep), QString("12/12"));
-        QCOMPARE(BrowserTabGridView::sweepFraction(sweep), 1.0);
+        QCOMPARE(BrowserTabGridPlacement::sweepCountText(sweep), QString("12/12"));
+        QCOMPARE(BrowserTabGridPlacement::sweepFraction(sweep), 1.0);
         sweep = {0, 0};
-        QCOMPARE(BrowserTabGridView::sweepFraction(sweep), 0.0);
+        QCOMPARE(BrowserTabGridPlacement::sweepFraction(sweep), 0.0);
     }
 
     void rowID_data()
@@ -606,7 +331,8 @@ private Q_SLOTS:
         AppLocalization localization(defaults);
         localization.setLanguage(AppLanguage::EnglishUS);
         AppLocalization::setShared(&localization);
-        const auto status = BrowserTabGridView::status(state, {"Safari", "Chrome"}, {"Edge"}, localization.locale());
+        const auto status =
+            BrowserTabGridPlacement::statusFor(state, {"Safari", "Chrome"}, {"Edge"}, localization.locale());
         AppLocalization::setShared(nullptr);
         QVERIFY(status);
         QCOMPARE(status->symbol, symbol);
@@ -616,7 +342,7 @@ private Q_SLOTS:
         // Every symbol named has a drawing.
         if (symbol)
             QVERIFY(SymbolImages::contains(*symbol));
-        QVERIFY(!BrowserTabGridView::status(LoadState::ready, {}, {}, localization.locale()));
+        QVERIFY(!BrowserTabGridPlacement::statusFor(LoadState::ready, {}, {}, localization.locale()));
     }
 
     void automationDenied()
@@ -719,243 +445,6 @@ private Q_SLOTS:
         QCOMPARE(s.log, log);
     }
 
-    /// The scenes the accessibility tree is read in.
-    static void setUpScene(Scene& s, const QString& scene)
-    {
-        if (scene == "badges" || scene == "search typed") {
-            s.desktop.permissions().setAll(true);
-            SimBrowser::Window w = window({"Reading", "Radio", "Archive"});
-            w.tabs[1].playing = true;
-            w.tabs[2].loadsWhenSelected = 0.5;
-            SimBrowser& chrome = s.chrome({});
-            s.desktop.showTabStrip(chrome, s.desktop.openBrowserWindow(chrome, w));
-            s.present();
-            // The badges come with the residency, which the store works out on its capture queue.
-            while (s.store->captureQueue().runAll() + s.queue.runAll() + s.scheduler.runPending() > 0) { }
-            QVERIFY(s.store->playingTabIDs().contains(s.idOf("Radio")));
-            QVERIFY(s.store->hibernatedTabIDs().contains(s.idOf("Archive")));
-            if (scene == "search typed")
-                s.search("Reading");
-        } else if (scene == "no match, scrolled to the end") {
-            s.safari({window({"Reading"})});
-            s.present(QSize(1440, 300));
-            s.search("zzz");
-            s.view->scrollTo(1e9);
-        } else if (scene == "refused beside tabs, scrolled to the end") {
-            SimBrowser& safari = s.safari({window({"Reading"})});
-            s.chrome({window({"Inbox", "Mail"})});
-            s.desktop.appleEvents().setAutomation(safari.processID(), SimAppleEvents::Automation::refused);
-            s.present(QSize(1440, 250));
-            s.view->scrollTo(1e9);
-        } else {
-            if (scene != "no browser") {
-                SimBrowser& safari = s.safari({window({"Reading"})});
-                if (scene == "refused")
-                    s.desktop.appleEvents().setAutomation(safari.processID(), SimAppleEvents::Automation::refused);
-            }
-            s.store->prepare();
-            s.show(QSize(1440, 900), scene != "loading");
-            if (scene == "sweeping, done beyond total") {
-                s.store->setSweepProgress(BrowserTabPreviewSweep::Progress{14, 12});
-                s.settle();
-            }
-        }
-    }
-
-    void accessibilityTree_data()
-    {
-        QTest::addColumn<QString>("scene");
-        QTest::addColumn<QStringList>("tree");
-        // The search field is read only: what it holds comes from the keys the panel takes. The
-        // caret is no part of the tree; a card carries no trait but selected.
-        QTest::newRow("badges") << "badges"
-                                << QStringList{
-                                       R"(group "Browser Tabs")",
-                                       R"(  field "Search" text "" caret 0 [read-only, search])",
-                                       R"(  text "Chrome")",
-                                       R"(  text "3")",
-                                       R"(  text "reading.example.com")",
-                                       R"(  button "Reading" [selected, press])",
-                                       R"(    button "Close Tab" [press])",
-                                       R"(  text "radio.example.com")",
-                                       R"(  button "Radio" (Playing) [press])",
-                                       R"(    image "Playing")",
-                                       R"(    button "Close Tab" [press])",
-                                       R"(  text "archive.example.com")",
-                                       R"(  button "Archive" (Hibernated) [press])",
-                                       R"(    image "Hibernated")",
-                                       R"(    button "Close Tab" [press])",
-                                   };
-        QTest::newRow("search typed") << "search typed"
-                                      << QStringList{
-                                             R"(group "Browser Tabs")",
-                                             R"(  field "Search" = Reading text "Reading" caret 7 [read-only, search])",
-                                             R"(  button "Clear Search" [press])",
-                                             R"(  text "Chrome")",
-                                             R"(  text "1/3")",
-                                             R"(  text "reading.example.com")",
-                                             R"(  button "Reading" [selected, press])",
-                                             R"(    button "Close Tab" [press])",
-                                         };
-        QTest::newRow("no match, scrolled to the end")
-            << "no match, scrolled to the end"
-            << QStringList{
-                   R"(group "Browser Tabs")",
-                   R"(  field "Search" = zzz text "zzz" caret 3 [read-only, search])",
-                   R"(  button "Clear Search" [press])",
-                   R"(  text "Safari" [offscreen])",
-                   R"(  text "0/1" [offscreen])",
-                   R"(  text "No matching tabs" [offscreen])",
-               };
-        QTest::newRow("refused beside tabs, scrolled to the end")
-            << "refused beside tabs, scrolled to the end"
-            << QStringList{
-                   R"(group "Browser Tabs")",
-                   R"(  field "Search" text "" caret 0 [read-only, search])",
-                   R"(  text "Chrome" [offscreen])",
-                   R"(  text "2" [offscreen])",
-                   R"(  group "Allow Quillora to control Safari" [offscreen])",
-                   R"(    button "Open Automation Settings" [offscreen, press])",
-                   R"(  text "inbox.example.com")",
-                   R"(  button "Inbox" [selected, press])",
-                   R"(    button "Close Tab" [press])",
-                   R"(  text "mail.example.com")",
-                   R"(  button "Mail" [press])",
-                   R"(    button "Close Tab" [press])",
-               };
-        QTest::newRow("loading") << "loading"
-                                 << QStringList{
-                                        R"(group "Browser Tabs")",
-                                        R"(  group "Loading tabs…" [busy])",
-                                    };
-        QTest::newRow("no browser")
-            << "no browser"
-            << QStringList{
-                   R"(group "Browser Tabs")",
-                   R"(  group "No supported browser is running" (Open Safari, Chrome, Edge, Brave, or Vivaldi, then try again.))",
-               };
-        QTest::newRow("refused")
-            << "refused"
-            << QStringList{
-                   R"(group "Browser Tabs")",
-                   R"(  group "Allow Quillora to control Safari" (Turn on Safari under Quillora in System Settings › Privacy & Security › Automation.))",
-                   R"(    button "Open Automation Settings" [press])",
-               };
-        // Completed beyond total counts as total, in the numbers as in the text.
-        QTest::newRow("sweeping, done beyond total")
-            << "sweeping, done beyond total"
-            << QStringList{
-                   R"(group "Browser Tabs")",
-                   R"(  field "Search" text "" caret 0 [read-only, search])",
-                   R"(  text "Safari")",
-                   R"(  text "1")",
-                   R"(  text "reading.example.com")",
-                   R"(  button "Reading" [selected, press])",
-                   R"(    button "Close Tab" [press])",
-                   R"(  progress "Capturing previews" = 12/12 12 of 12 from 0)",
-               };
-    }
-    void accessibilityTree()
-    {
-        QFETCH(QString, scene);
-        QFETCH(QStringList, tree);
-        Scene s;
-        setUpScene(s, scene);
-        QCOMPARE(::tree(s.accessible()), tree);
-    }
-
-    void assistiveTechnologyActsAndFindsItsWay()
-    {
-        Scene s;
-        setUpScene(s, "badges");
-        QAccessibleInterface* grid = s.accessible();
-        QAccessibleInterface* reading = grid->child(4);
-        QCOMPARE(reading->text(QAccessible::Name), QStringLiteral("Reading"));
-        QCOMPARE(grid->indexOfChild(reading), 4);
-        QCOMPARE(reading->parent(), grid);
-        QCOMPARE(reading->text(QAccessible::Help), QStringLiteral("https://reading.example.com/"));
-        QCOMPARE(reading->rect(),
-                 QRect(s.view->mapToGlobal(G::cardRect(s.view->cellRect(s.idOf("Reading"))).toAlignedRect().topLeft()),
-                       G::cardRect(s.view->cellRect(s.idOf("Reading"))).toAlignedRect().size()));
-        QAccessibleInterface* radio = grid->child(6);
-        QCOMPARE(radio->child(0)->parent(), radio);
-        QCOMPARE(grid->childAt(radio->rect().center().x(), radio->rect().center().y()), radio);
-
-        // Pressing a card chooses its tab, its close button closes it (no pointer needed to hover).
-        radio->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        radio->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QCOMPARE(s.log, (QStringList{"choose Radio", "close Radio"}));
-
-        // The search field cannot be edited through here: the keys typed at the panel fill it.
-        QAccessibleInterface* field = grid->child(0);
-        QVERIFY(!field->actionInterface());
-        s.search("Reading");
-        field->setText(QAccessible::Value, QStringLiteral("Radio"));
-        field->textInterface()->setCursorPosition(0);
-        QCOMPARE(s.store->searchText(), QStringLiteral("Reading"));
-        QCOMPARE(field->textInterface()->text(1, 4), QStringLiteral("ead"));
-        QCOMPARE(field->textInterface()->text(5, 99), QStringLiteral("ng"));
-        QCOMPARE(field->textInterface()->cursorPosition(), 7);
-        // A card filtered out is gone, the others stay the elements they were.
-        QVERIFY(!Scene::find(grid, "Radio"));
-        QCOMPARE(Scene::find(grid, "Reading"), reading);
-
-        // The clear button empties the search and does nothing else; then it is gone (and its
-        // interface with it).
-        QAccessibleInterface* clear = grid->child(1);
-        QCOMPARE(clear->rect().size(), s.layout().searchBarParts.clearButton->toAlignedRect().size());
-        clear->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        s.settle();
-        QCOMPARE(s.store->searchText(), QString());
-        QCOMPARE(s.log, (QStringList{"choose Radio", "close Radio"}));
-        QVERIFY(!Scene::find(grid, "Clear Search"));
-        QCOMPARE(field->textInterface()->characterCount(), 0);
-    }
-
-    void assistiveTechnologyIsToldWhatChanges()
-    {
-        using News = BrowserTabGridView::AccessibleNews;
-        Scene s;
-        s.safari({window(numbered(40))});
-        s.present();
-        const QString first = "card|" + s.idOf("Page 1");
-        const QString second = "card|" + s.idOf("Page 2");
-        auto before = s.view->accessibleSummary();
-        s.store->move(BrowserTabGridDirection::next, s.layout().columns);
-        s.settle();
-        auto now = s.view->accessibleSummary();
-        // The selection moves; the focus stays with the panel.
-        QCOMPARE(BrowserTabGridView::accessibleNews(before, now),
-                 (QList<News>{{first, QAccessible::StateChanged}, {second, QAccessible::StateChanged}}));
-        before = now;
-        s.search("Page 3");
-        now = s.view->accessibleSummary();
-        QCOMPARE(BrowserTabGridView::accessibleNews(before, now),
-                 (QList<News>{{QString(), QAccessible::ObjectReorder},
-                              {second, QAccessible::StateChanged},
-                              {"card|" + s.idOf("Page 3"), QAccessible::StateChanged},
-                              {"search", QAccessible::TextUpdated},
-                              {"search", QAccessible::ValueChanged},
-                              {"count", QAccessible::NameChanged}}));
-        // Scrolling tells nothing; a card far below is there but out of view.
-        before = now;
-        s.search("");
-        s.view->scrollTo(0);
-        QAccessibleInterface* last = Scene::find(s.accessible(), "Page 40");
-        QAccessibleInterface* top = Scene::find(s.accessible(), "Page 1");
-        QAccessibleInterface* title = Scene::find(s.accessible(), "Safari");
-        QVERIFY(last && top && title);
-        QVERIFY(last->state().offscreen);
-        QVERIFY(!top->state().offscreen);
-        QVERIFY(!title->state().offscreen);
-        before = s.view->accessibleSummary();
-        s.view->scrollTo(1e9);
-        QVERIFY(BrowserTabGridView::accessibleNews(before, s.view->accessibleSummary()).isEmpty());
-        QVERIFY(!last->state().offscreen);
-        QVERIFY(top->state().offscreen);
-        QVERIFY(title->state().offscreen);
-    }
-
     void clearButtonClearsTheSearch()
     {
         Scene s;
@@ -991,7 +480,7 @@ private Q_SLOTS:
         QCOMPARE(s.view->currentBackdropOpacity(), 0.88);
         const auto& l = s.layout();
         QVERIFY(l.sweep);
-        QCOMPARE(BrowserTabGridView::sweepCountText(*l.sweep), count);
+        QCOMPARE(BrowserTabGridPlacement::sweepCountText(*l.sweep), count);
         QCOMPARE(l.sweepParts.capsule.bottom(), 900.0 - 28);
         QCOMPARE(l.sweepParts.capsule.center().x(), 720.0);
         QCOMPARE(l.sweepParts.items.first().width(), 90.0);
@@ -1077,115 +566,6 @@ private Q_SLOTS:
         QVERIFY(s.view->builtTabIDs().isEmpty());
     }
 
-    void scrolledFramesMatchAFreshPaint_data()
-    {
-        QTest::addColumn<double>("ratio");
-        QTest::addColumn<double>("preparedRatio");
-        QTest::newRow("1 pixel per point") << 1.0 << 0.0;
-        QTest::newRow("2 pixels per point") << 2.0 << 0.0;
-        // Painted into memory made ready at idle, at the density it shows at and at another.
-        QTest::newRow("2 pixels per point, memory ready") << 2.0 << 2.0;
-        QTest::newRow("1 pixel per point, memory ready for 2") << 1.0 << 2.0;
-    }
-
-    void scrolledFramesMatchAFreshPaint()
-    {
-        // Two alike scenes: one scrolls there frame by frame, the other is painted there at once.
-        QFETCH(double, ratio);
-        QFETCH(double, preparedRatio);
-        Scene moving;
-        Scene still;
-        for (Scene* s : {&moving, &still}) {
-            s->safari({window(numbered(70))});
-            s->present(QSize(1200, 800), s == &moving ? preparedRatio : 0);
-            s->giveCaptures();
-        }
-        const auto compareAt = [&](double offset) {
-            still.view->scrollTo(offset);
-            const QImage expected = test::rendered(*still.view, ratio);
-            QCOMPARE(test::rendered(*moving.view, ratio), expected);
-        };
-        // The first frame, and a scroll right after it.
-        compareAt(moving.view->scrollOffset());
-        moving.view->scrollTo(moving.view->scrollOffset() + 37);
-        compareAt(moving.view->scrollOffset());
-        for (double offset = 0; offset < 900; offset += 9.3) {
-            moving.view->scrollTo(offset);
-            test::rendered(*moving.view, ratio);
-        }
-        compareAt(moving.view->scrollOffset());
-        // Back up past the rows made again, and a hover and a selection on the way.
-        for (double offset = moving.view->scrollOffset(); offset > 300; offset -= 23.7) {
-            moving.view->scrollTo(offset);
-            test::rendered(*moving.view, ratio);
-        }
-        for (Scene* s : {&moving, &still}) {
-            s->store->select(s->idOf("Page 29"));
-            s->settle();
-            QTest::mouseMove(s->view.get(), s->view->cellRect(s->idOf("Page 30")).center().toPoint());
-            s->scheduler.advance(1);
-        }
-        moving.view->scrollTo(moving.view->scrollOffset());
-        compareAt(moving.view->scrollOffset());
-    }
-
-    void aChangedCardRepaintsAlone()
-    {
-        Scene s;
-        s.safari({window(numbered(30))});
-        s.present(QSize(1200, 800));
-        QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
-        PaintRecorder recorder(*s.view);
-        QCoreApplication::processEvents();
-        // A picture arriving for one tab, as the previews deliver them one at a time.
-        const QString id = s.idOf("Page 8");
-        QHash<QString, BrowserTabPreview> previews = s.store->previews();
-        previews.insert(id, BrowserTabPreview::capture(test::filledImage(64, Qt::darkCyan)));
-        recorder.painted = QRegion();
-        s.store->setPreviews(previews);
-        s.settle();
-        QCoreApplication::processEvents();
-        const QRect card = s.view->cellRect(id).toAlignedRect();
-        QVERIFY(!recorder.painted.isEmpty());
-        QVERIFY2(card.adjusted(-40, -40, 40, 40).contains(recorder.painted.boundingRect()),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(recorder.painted.boundingRect().x())
-                                .arg(recorder.painted.boundingRect().y())
-                                .arg(recorder.painted.boundingRect().width())
-                                .arg(recorder.painted.boundingRect().height())));
-        // A picture for a tab far below the view repaints nothing that shows.
-        previews.insert(s.idOf("Page 29"), BrowserTabPreview::capture(test::filledImage(64, Qt::darkRed)));
-        recorder.painted = QRegion();
-        s.store->setPreviews(previews);
-        s.settle();
-        QCoreApplication::processEvents();
-        QVERIFY(recorder.painted.isEmpty());
-    }
-
-    void blinkingCaret()
-    {
-        Scene s;
-        s.safari({window({"Reading"})});
-        s.present();
-        const BlinkingCaret& caret = s.view->caret();
-        QVERIFY(caret.isBlinking());
-        QCOMPARE(caret.opacity(), 1.0);
-        QCOMPARE(s.layout().searchBarParts.caret.size(), QSizeF(2, 17));
-        s.scheduler.advance(0.25);
-        QVERIFY(caret.opacity() > 0.2 && caret.opacity() < 0.8);
-        s.scheduler.advance(0.25);
-        QCOMPARE(caret.opacity(), 0.0);
-        s.scheduler.advance(0.5);
-        QCOMPARE(caret.opacity(), 1.0);
-        s.scheduler.advance(0.5);
-        QCOMPARE(caret.opacity(), 0.0);
-        // It stands after the typed text, or before the placeholder.
-        QVERIFY(s.layout().searchBarParts.caret.right() < s.layout().searchBarParts.placeholder.left());
-        s.search("Read");
-        QCOMPARE(s.layout().searchBarParts.caret.left(), s.layout().searchBarParts.text.right() + 1);
-        s.view->hide();
-        QVERIFY(!caret.isBlinking());
-    }
-
     void longSearchTextKeepsItsEnd()
     {
         Scene s;
@@ -1198,22 +578,6 @@ private Q_SLOTS:
         QVERIFY(l.shownSearchText.size() < typed.size());
         QVERIFY(l.searchBarParts.text.width() <= l.searchBarParts.textRoom);
         QVERIFY(l.searchBarParts.clearButton->left() > l.searchBarParts.caret.right());
-    }
-
-    void drawsWhatItShows()
-    {
-        Scene s;
-        s.safari({window(numbered(12))});
-        s.present();
-        const QImage image = test::rendered(*s.view);
-        const auto& l = s.layout();
-        // The backdrop at 0.72 black; the search bar's lighter fill; the selected card's white border.
-        QCOMPARE(image.pixelColor(5, 5).alpha(), qRound(0.72 * 255));
-        const QColor bar = image.pixelColor((l.searchBar.center() + QPointF(60, 0)).toPoint());
-        QVERIFY(bar.alpha() > 200 && bar.lightness() > 20);
-        const QRectF selected = G::cardRect(s.selectedCell());
-        const QColor border = image.pixelColor((selected.topLeft() + QPointF(selected.width() / 2, 0.2)).toPoint());
-        QVERIFY2(border.lightness() > 200, qPrintable(border.name()));
     }
 };
 

@@ -143,16 +143,16 @@ struct FormScene {
     }
     ~FormScene() { AppLocalization::setShared(nullptr); }
 
-    /// The whole form, as tall as its content.
+    /// The whole form, as tall as its content and as wide as the settings window leaves it beside
+    /// its scroll bar.
     QImage wholeForm()
     {
         QWidget* form = view->form();
-        view->resize(SettingsView::formWidth, form->sizeHint().height());
+        view->resize(SettingsWindowController::contentSize());
         view->show();
         QCoreApplication::processEvents();
-        form->resize(SettingsView::formWidth,
-                     form->heightForWidth(SettingsView::formWidth) > 0 ? form->heightForWidth(SettingsView::formWidth)
-                                                                       : form->sizeHint().height());
+        const int width = view->viewport()->width();
+        form->resize(width, form->heightForWidth(width) > 0 ? form->heightForWidth(width) : form->sizeHint().height());
         form->setAutoFillBackground(true);
         return grabbed(*form, 1);
     }
@@ -219,6 +219,12 @@ QList<std::pair<QString, QImage>> render()
     panels.append({QStringLiteral("settings-form.png"), form(AppLanguage::EnglishUS, false)});
     panels.append({QStringLiteral("settings-form-missing-permission.png"), form(AppLanguage::EnglishUS, true)});
     panels.append({QStringLiteral("settings-form-arabic.png"), form(AppLanguage::Arabic, true)});
+    // The languages whose texts run longest.
+    for (const auto& [language, name] : {std::pair{AppLanguage::German, "german"},
+                                         {AppLanguage::French, "french"},
+                                         {AppLanguage::Polish, "polish"},
+                                         {AppLanguage::Vietnamese, "vietnamese"}})
+        panels.append({QStringLiteral("settings-form-%1.png").arg(QLatin1String(name)), form(language, true)});
     const auto [window, preview] = settingspanels::window();
     panels.append({QStringLiteral("settings-window@2x.png"), window});
     panels.append({QStringLiteral("settings-diagram-preview.png"), preview});

@@ -1,5 +1,7 @@
 #include "platform/sim/SimBrowser.h"
 
+#include "base/PixelMemory.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -102,7 +104,7 @@ QImage SimBrowser::tabPicture(const Tab& tab, const QSize& size)
         return pagePicture(*tab.pageColour, size, tab.pageVariant);
     // A toolbar band like every page's, then four stripes whose greys follow from the name, so
     // that two pages rarely look alike.
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QImage image = PixelMemory::image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(236, 236, 236));
     QPainter painter(&image);
     const int top = size.height() / 8;
@@ -117,7 +119,7 @@ QImage SimBrowser::tabPicture(const Tab& tab, const QSize& size)
 
 QImage SimBrowser::pagePicture(const QColor& colour, const QSize& size, int variant)
 {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QImage image = PixelMemory::image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(250, 250, 248));
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -159,7 +161,14 @@ QImage SimBrowser::windowPicture(qint32 id, const QSize& size) const
 
 void SimBrowser::select(Window& window, int index)
 {
-    m_paintings.insert(window.id, Painting{now(), shownPicture(window, window.bounds.size())});
+    // The picture from before a selection shows only while a late-painting browser has not
+    // painted the new tab yet; past that it is never looked at again, and a window's whole
+    // picture is too large to keep for nothing.
+    const double time = now();
+    m_paintings.removeIf(
+        [this, time](const auto& painting) { return time >= painting.value().selectedAt + m_paintDelay; });
+    if (m_paintDelay > 0)
+        m_paintings.insert(window.id, Painting{time, shownPicture(window, window.bounds.size())});
     window.activeTab = index;
     Tab& tab = window.tabs[index - 1];
     if (m_family == Family::chromium && tab.loadsWhenSelected) {
@@ -197,7 +206,7 @@ AppleEventDescriptor SimBrowser::quickDrawRectangle(const QRect& bounds)
                                           QByteArray(reinterpret_cast<const char*>(edges), sizeof edges));
 }
 
-void SimBrowser::setOnWindowsChanged(std::function<void()> observer)
+void SimBrowser::setOnWindowsChanged(std::function<void(const QStringList&)> observer)
 {
     QMutexLocker lock(&m_mutex);
     m_onWindowsChanged = std::move(observer);
@@ -206,9 +215,10 @@ void SimBrowser::setOnWindowsChanged(std::function<void()> observer)
 AppleEvents::Event SimBrowser::handle(const AppleEvents::Event& event)
 {
     bool changed = false;
-    const auto answer = answerEvent(event, changed);
+    QStringList closedTabs;
+    const auto answer = answerEvent(event, changed, closedTabs);
     std::function<void(const AppleEvents::Event&)> observer;
-    std::function<void()> windowsChanged;
+    std::function<void(const QStringList&)> windowsChanged;
     {
         QMutexLocker lock(&m_mutex);
         observer = m_onEventHandled;
@@ -216,13 +226,13 @@ AppleEvents::Event SimBrowser::handle(const AppleEvents::Event& event)
             windowsChanged = m_onWindowsChanged;
     }
     if (windowsChanged)
-        windowsChanged();
+        windowsChanged(closedTabs);
     if (observer)
         observer(event);
     return answer;
 }
 
-AppleEvents::Event SimBrowser::answerEvent(const AppleEvents::Event& event, bool& changed)
+AppleEvents::Event SimBrowser::answerEvent(const AppleEvents::Event& event, bool& changed, QStringList& closedTabs)
 {
     const auto object = event.parameter(fourCharCode("----"));
     if (event.eventClass != fourCharCode("core"))
@@ -239,7 +249,7 @@ AppleEvents::Event SimBrowser::answerEvent(const AppleEvents::Event& event, bool
         const auto value = event.parameter(fourCharCode("data"));
         status = value ? setData(*object, *value) : AppleEvents::errAEParamMissed;
     } else if (event.eventID == fourCharCode("clos")) {
-        status = close(*object);
+        status = close(*object, closedTabs);
     }
     if (status != AppleEvents::noErr)
         return errorReply(status);
@@ -473,7 +483,7 @@ OSStatus SimBrowser::setData(const AppleEventDescriptor& object, const AppleEven
     return AppleEvents::errAEWriteDenied;
 }
 
-OSStatus SimBrowser::close(const AppleEventDescriptor& object)
+OSStatus SimBrowser::close(const AppleEventDescriptor& object, QStringList& closedTabs)
 {
     Resolved resolved;
     if (const OSStatus status = resolve(object, resolved); status != AppleEvents::noErr)
@@ -487,7 +497,7 @@ OSStatus SimBrowser::close(const AppleEventDescriptor& object)
               [](const Ref& a, const Ref& b) { return std::tie(a.window, a.tab) > std::tie(b.window, b.tab); });
     for (const Ref& ref : tabs) {
         Window& window = m_windows[ref.window];
-        window.tabs.removeAt(ref.tab);
+        closedTabs.prepend(window.tabs.takeAt(ref.tab).name);
         if (ref.tab + 1 < window.activeTab)
             --window.activeTab;
         window.activeTab = std::clamp(window.activeTab, 1, std::max(1, int(window.tabs.size())));

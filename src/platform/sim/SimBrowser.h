@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -112,8 +113,9 @@ public:
     void setOnEventHandled(std::function<void(const platform::AppleEvents::Event&)> observer);
     /// The desktop's own observer (see `SimDesktop::openBrowserWindow`): called on the sending
     /// thread, outside the browser's lock, after an event selected or closed a tab or moved a
-    /// window, so that the desktop's windows and tab strips follow.
-    void setOnWindowsChanged(std::function<void()> observer);
+    /// window, so that the desktop's windows and tab strips follow. It is handed the names of the
+    /// tabs the event closed, front window first and left to right (none for any other change).
+    void setOnWindowsChanged(std::function<void(const QStringList& closedTabs)> observer);
 
     /// `bounds` as a QuickDraw rectangle ("qdrt": top, left, bottom, right as 16-bit numbers), the
     /// way some browsers answer "pbnd".
@@ -138,15 +140,19 @@ private:
     /// tab loading.
     void select(Window& window, int index);
     quint32 tabClass() const;
-    /// The reply to `event`; `changed` tells whether it changed the windows or their tabs.
-    platform::AppleEvents::Event answerEvent(const platform::AppleEvents::Event& event, bool& changed);
+    /// The reply to `event`; `changed` tells whether it changed the windows or their tabs, and
+    /// `closedTabs` names the tabs it closed.
+    platform::AppleEvents::Event answerEvent(const platform::AppleEvents::Event& event, bool& changed,
+                                             QStringList& closedTabs);
     platform::OSStatus resolve(const platform::AppleEventDescriptor& object, Resolved& out) const;
     platform::OSStatus read(const Ref& ref, quint32 property, platform::AppleEventDescriptor& out) const;
     platform::AppleEventDescriptor specifierOf(const Ref& ref) const;
     platform::OSStatus getData(const platform::AppleEventDescriptor& object, platform::AppleEventDescriptor& out) const;
     platform::OSStatus setData(const platform::AppleEventDescriptor& object,
                                const platform::AppleEventDescriptor& value);
-    platform::OSStatus close(const platform::AppleEventDescriptor& object);
+    /// Closes the tabs `object` names, adding their names to `closedTabs`; closes nothing when
+    /// `object` names anything but tabs.
+    platform::OSStatus close(const platform::AppleEventDescriptor& object, QStringList& closedTabs);
 
     const Family m_family;
     const platform::ProcessID m_processID;
@@ -154,7 +160,7 @@ private:
     QList<Window> m_windows;
     QHash<quint32, platform::OSStatus> m_readErrors;
     std::function<void(const platform::AppleEvents::Event&)> m_onEventHandled;
-    std::function<void()> m_onWindowsChanged;
+    std::function<void(const QStringList&)> m_onWindowsChanged;
     std::function<double()> m_now;
     double m_paintDelay = 0;
     QHash<qint32, Painting> m_paintings;

@@ -195,7 +195,17 @@ SimDesktop::OpenedBrowserWindow SimDesktop::openBrowserWindow(SimBrowser& browse
         QMutexLocker lock(&m_shownMutex);
         m_shownBrowserWindows.append(ShownBrowserWindow{&browser, opened.id, opened.window, 0});
     }
-    browser.setOnWindowsChanged([this, &browser] { followBrowser(browser); });
+    browser.setOnWindowsChanged([this, &browser](const QStringList& closedTabs) {
+        followBrowser(browser);
+        // Only a close the browser carried out names its tabs: a refused or failed one closed none.
+        if (closedTabs.isEmpty())
+            return;
+        const auto running = m_workspace.runningApplication(browser.processID());
+        const QString name = running ? running->localizedName : QString::number(browser.processID());
+        for (const QString& tab : closedTabs)
+            m_changeLog.note(tab.isEmpty() ? QStringLiteral("Closed an untitled %1 tab").arg(name)
+                                           : QStringLiteral("Closed %1 tab “%2”").arg(name, tab));
+    });
     return opened;
 }
 

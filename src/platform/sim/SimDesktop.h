@@ -107,7 +107,8 @@ public:
     /// 0 for the browser's own process, a web-app shim's process for a web-app window. From then
     /// on the desktop follows what the browser's Apple events do to the window: a window whose
     /// last tab closes goes from Accessibility and the window server, and the others take their
-    /// active tab's title and, when they have one, a tab strip of their tabs as they are now.
+    /// active tab's title and, when they have one, a tab strip of their tabs as they are now; each
+    /// tab closed is told in the change log with the browser's name and the tab's.
     OpenedBrowserWindow openBrowserWindow(SimBrowser& browser, SimBrowser::Window window,
                                           platform::ProcessID owner = 0);
     /// Gives the opened Chromium-family window the tab strip its Accessibility tree shows: one

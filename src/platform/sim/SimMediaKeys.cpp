@@ -62,20 +62,24 @@ QString SimMediaKeys::actOnLocked(const SystemDefinedEvent& event)
     if (event.type != systemDefinedType || event.subtype != auxiliaryControlButtons
         || ((event.data1 >> 8) & 0xFF) != keyDown)
         return {};
-    const auto step = [](int& level, int by) { level = std::clamp(level + by, 0, steps); };
+    // At either end of the range the key changes nothing, so the log has nothing to tell (a key
+    // held at full volume would otherwise repeat the same line).
+    const auto step = [](int& level, int by, const QString& what) -> QString {
+        const int stepped = std::clamp(level + by, 0, steps);
+        if (stepped == level)
+            return QString();
+        level = stepped;
+        return what + percent(level);
+    };
     switch ((event.data1 >> 16) & 0xFFFF) {
     case soundUp:
-        step(m_volume, 1);
-        return QStringLiteral("Volume up: ") + percent(m_volume);
+        return step(m_volume, 1, QStringLiteral("Volume up: "));
     case soundDown:
-        step(m_volume, -1);
-        return QStringLiteral("Volume down: ") + percent(m_volume);
+        return step(m_volume, -1, QStringLiteral("Volume down: "));
     case brightnessUp:
-        step(m_brightness, 1);
-        return QStringLiteral("Brightness up: ") + percent(m_brightness);
+        return step(m_brightness, 1, QStringLiteral("Brightness up: "));
     case brightnessDown:
-        step(m_brightness, -1);
-        return QStringLiteral("Brightness down: ") + percent(m_brightness);
+        return step(m_brightness, -1, QStringLiteral("Brightness down: "));
     case play:
         return QStringLiteral("Media key: play/pause");
     case next:

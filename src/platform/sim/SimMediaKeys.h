@@ -17,7 +17,8 @@ class SimRecorder;
 /// with the thread that posted it, and recorded as "media-key type=14 subtype=8 data1=0xa0a00
 /// data2=-1 flags=0xa". The desktop acts on the press of an auxiliary control button as on its
 /// keyboard's keys: the sound and brightness keys change their level by a sixteenth, within the
-/// whole range, and the media keys are passed on; the change log tells each with the new level.
+/// whole range, and the media keys are passed on; the change log tells each level that changed
+/// with its new value (a key at the end of the range changes nothing and is not told).
 class SimMediaKeys final : public platform::MediaKeys {
 public:
     struct Posted {
@@ -49,7 +50,8 @@ public:
     static QString describe(const SystemDefinedEvent& event);
 
 private:
-    /// Acts on a press of a key the desktop knows; returns what the change log says of it.
+    /// Acts on a press of a key the desktop knows; returns what the change log says of it (nothing
+    /// when nothing changed).
     QString actOnLocked(const SystemDefinedEvent& event);
 
     SimRecorder& m_recorder;

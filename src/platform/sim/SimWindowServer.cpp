@@ -1,5 +1,7 @@
 #include "platform/sim/SimWindowServer.h"
 
+#include "base/PixelMemory.h"
+
 #include "platform/sim/SimPermissions.h"
 #include "platform/sim/SimRecorder.h"
 
@@ -28,7 +30,7 @@ QImage drawnContent(const SimWindowServer::Window& window)
     for (const QChar c : window.ownerName)
         hue = (hue * 131 + c.unicode() * 17) % 360;
     const QColor accent = QColor::fromHsv(hue, 150, 210);
-    QImage content(size, QImage::Format_ARGB32_Premultiplied);
+    QImage content = PixelMemory::image(size, QImage::Format_ARGB32_Premultiplied);
     content.fill(QColor(246, 246, 248));
     QPainter painter(&content);
     const double w = size.width();
@@ -176,7 +178,7 @@ QImage SimWindowServer::createImage(const QRectF& screenBounds, quint32 listOpti
     if (margin == 0.0 && scale == 1.0)
         return content;
     const QSize size((QSizeF(content.size()) + QSizeF(2 * margin, 2 * margin)).toSize() * scale);
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QImage image = PixelMemory::image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.fillRect(QRectF(0, 0, size.width(), size.height()), QColor(0, 0, 0, 40));

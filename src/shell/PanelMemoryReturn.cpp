@@ -1,0 +1,47 @@
+#include "shell/PanelMemoryReturn.h"
+
+#include "base/FreedMemory.h"
+
+#include <QWidget>
+
+#include <algorithm>
+
+namespace quillora {
+
+PanelMemoryReturn::PanelMemoryReturn(Scheduler& scheduler, std::function<QList<const QWidget*>()> panels, double delay)
+    : m_scheduler(scheduler),
+      m_panels(std::move(panels)),
+      m_delay(delay)
+{ }
+
+PanelMemoryReturn::~PanelMemoryReturn()
+{
+    m_pending.cancel();
+}
+
+void PanelMemoryReturn::panelVisibilityChanged(bool visible)
+{
+    m_pending.cancel();
+    m_pending = {};
+    if (visible) {
+        m_shownSinceReturn = true;
+        return;
+    }
+    if (!m_shownSinceReturn)
+        return;
+    // The destructor cancels the wait, so the task never outlives this object.
+    m_pending = m_scheduler.postAfter(m_delay, [this] { returnFreedMemory(); });
+}
+
+bool PanelMemoryReturn::returnFreedMemory()
+{
+    m_pending = {};
+    const QList<const QWidget*> panels = m_panels ? m_panels() : QList<const QWidget*>();
+    if (std::any_of(panels.cbegin(), panels.cend(), [](const QWidget* panel) { return panel && panel->isVisible(); }))
+        return false;
+    m_shownSinceReturn = false;
+    FreedMemory::returnToSystem();
+    return true;
+}
+
+} // namespace quillora

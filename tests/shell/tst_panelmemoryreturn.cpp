@@ -1,0 +1,108 @@
+#include "base/ManualScheduler.h"
+#include "base/PixelMemory.h"
+#include "shell/PanelMemoryReturn.h"
+
+#include <QTest>
+#include <QWidget>
+
+using namespace quillora;
+
+namespace {
+
+/// Pixels of a large picture that went: they are kept for reuse until memory is given back,
+/// which makes a return visible.
+void leaveSparePixels()
+{
+    PixelMemory::image(QSize(800, 600), QImage::Format_ARGB32_Premultiplied);
+    QVERIFY(PixelMemory::spareBytes() > 0);
+}
+
+} // namespace
+
+class TestPanelMemoryReturn : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { PixelMemory::releaseSpare(); }
+
+    void whatPanelsFreedGoesBackOnceTheyHaveAllClosedAWhile_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("returned");
+        // "show", "close": a panel's visibility changes; "wait N": N tenths of the delay pass;
+        // "shown": a panel window is on the screen (fading out, or shown by another way).
+        QTest::newRow("closed, then the whole delay") << QStringList{"show", "close", "wait 10"} << true;
+        QTest::newRow("closed, not long enough") << QStringList{"show", "close", "wait 9"} << false;
+        QTest::newRow("shown again before the delay")
+            << QStringList{"show", "close", "wait 5", "show", "wait 10"} << false;
+        QTest::newRow("the delay counts from the last closing")
+            << QStringList{"show", "close", "wait 5", "show", "close", "wait 6"} << false;
+        QTest::newRow("after the last closing")
+            << QStringList{"show", "close", "wait 5", "show", "close", "wait 10"} << true;
+        QTest::newRow("a panel window still on the screen")
+            << QStringList{"show", "close", "shown", "wait 10"} << false;
+        QTest::newRow("nothing shown since the start") << QStringList{"close", "wait 10"} << false;
+    }
+
+    void whatPanelsFreedGoesBackOnceTheyHaveAllClosedAWhile()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, returned);
+        ManualScheduler scheduler;
+        QWidget panel;
+        PanelMemoryReturn memory(scheduler, [&panel] { return QList<const QWidget*>{&panel}; });
+        leaveSparePixels();
+        for (const QString& step : std::as_const(steps)) {
+            if (step == QLatin1String("show")) {
+                memory.panelVisibilityChanged(true);
+            } else if (step == QLatin1String("close")) {
+                memory.panelVisibilityChanged(false);
+            } else if (step == QLatin1String("shown")) {
+                panel.setAttribute(Qt::WA_DontShowOnScreen);
+                panel.show();
+            } else {
+                scheduler.advance(PanelMemoryReturn::DefaultDelay * step.section(u' ', 1).toInt() / 10 + 1e-9);
+            }
+        }
+        QCOMPARE(PixelMemory::spareBytes() == 0, returned);
+    }
+
+    // A return that found a panel on the screen comes after that panel's closing instead.
+    void aReturnPutOffByAShowingPanelComesAfterItCloses()
+    {
+        ManualScheduler scheduler;
+        QWidget panel;
+        panel.setAttribute(Qt::WA_DontShowOnScreen);
+        PanelMemoryReturn memory(scheduler, [&panel] { return QList<const QWidget*>{&panel}; });
+        leaveSparePixels();
+        memory.panelVisibilityChanged(true);
+        panel.show();
+        memory.panelVisibilityChanged(false); // the fade still runs
+        scheduler.advance(PanelMemoryReturn::DefaultDelay);
+        QVERIFY(PixelMemory::spareBytes() > 0);
+        QVERIFY(!memory.isPending());
+        panel.hide();
+        memory.panelVisibilityChanged(false);
+        QVERIFY(memory.isPending());
+        scheduler.advance(PanelMemoryReturn::DefaultDelay);
+        QCOMPARE(PixelMemory::spareBytes(), 0);
+    }
+
+    // The owner may go with a return still waiting.
+    void aWaitingReturnGoesWithItsOwner()
+    {
+        ManualScheduler scheduler;
+        {
+            PanelMemoryReturn memory(scheduler, [] { return QList<const QWidget*>(); });
+            memory.panelVisibilityChanged(true);
+            memory.panelVisibilityChanged(false);
+            QVERIFY(memory.isPending());
+        }
+        leaveSparePixels();
+        scheduler.advance(PanelMemoryReturn::DefaultDelay * 2);
+        QVERIFY(PixelMemory::spareBytes() > 0);
+        QCOMPARE(scheduler.pendingCount(), 0);
+    }
+};
+
+QTEST_MAIN(TestPanelMemoryReturn)
+#include "tst_panelmemoryreturn.moc"
