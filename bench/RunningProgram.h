@@ -6,6 +6,7 @@
 
 #include "BenchSupport.h"
 #include "app/Program.h"
+#include "base/FreedMemory.h"
 #include "base/QtScheduler.h"
 #include "base/UserDefaults.h"
 #include "platform/native/NativeVideoPlayback.h"
@@ -87,6 +88,8 @@ class RunningProgram {
 public:
     RunningProgram(int& argc, char** argv, const std::function<void(UserDefaults&)>& adjustDefaults = {})
     {
+        // As the program's entry does, before any thread starts.
+        FreedMemory::limitRetainedHeaps();
         useOwnFoldersOffscreen(m_folder);
         m_app = std::make_unique<QApplication>(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);

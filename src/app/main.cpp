@@ -3,6 +3,7 @@
 // the simulated desktop (with this machine's own clip playback), the standard user defaults and
 // the shell.
 #include "app/Program.h"
+#include "base/FreedMemory.h"
 #include "base/QtScheduler.h"
 #include "base/UserDefaults.h"
 #include "common/SetupPermissions.h"
@@ -129,6 +130,8 @@ QVariantMap bundleInfo()
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts: a thread's first allocation picks its heap.
+    quillora::FreedMemory::limitRetainedHeaps();
     QApplication::setApplicationName(QStringLiteral("Quillora"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLORA_VERSION));
     QApplication::setOrganizationDomain(QStringLiteral("dravo.com"));

@@ -16,4 +16,14 @@ void returnToSystem()
 #endif
 }
 
+void limitRetainedHeaps()
+{
+#if defined(__GLIBC__)
+    // Not the thresholds that decide what goes back to the system and what is served from a
+    // heap: fixed low, every large picture (a capture, a frame's buffer) would be a fresh mapping
+    // the system zeroes, which makes drawing and capturing on several threads many times slower.
+    mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
 } // namespace quillora::FreedMemory

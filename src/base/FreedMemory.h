@@ -13,6 +13,16 @@ namespace FreedMemory {
 /// few milliseconds on a large heap: for the rare release, not a frame's work.
 void returnToSystem();
 
+/// Keeps the C library from spreading the program's memory over a heap per thread: at most two
+/// heaps (the main thread's and one that all other threads share). By default every thread that
+/// allocates while the others' heaps are busy gets a heap of its own, up to eight per processor
+/// core, and each heap keeps the free room at its end, up to tens of megabytes, for good. Threads
+/// that come and go (a clip's decoder and pipeline, each page of the tour a new set) so leave a
+/// trail of heaps that only grows. Two heaps cost work that allocates on several threads at once a
+/// little waiting for each other (bench_parallelwork). Call first thing in `main`, before any
+/// thread starts. Nothing where the library has no such setting.
+void limitRetainedHeaps();
+
 } // namespace FreedMemory
 
 } // namespace quillora

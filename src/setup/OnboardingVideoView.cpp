@@ -48,30 +48,15 @@ protected:
 OnboardingVideoView::OnboardingVideoView(platform::VideoPlayback& playback, const QString& resourceName,
                                          bool reduceMotion, QWidget* parent)
     : QWidget(parent),
+      m_playback(playback),
       m_resourceName(resourceName),
       m_reduceMotion(reduceMotion),
-      m_player(playback.makePlayer())
+      m_hasClip(QFile::exists(clipPath(resourceName)))
 {
     setFixedSize(frameSize);
     setAccessibleName(QString());
-    const QString path = clipPath(resourceName);
-    if (QFile::exists(path)) {
-        // Its first frame, shown until the clip plays and wherever it cannot.
-        m_player->setStill(QImage(stillPath(resourceName)));
-        if (m_player->open(path)) {
-            m_hasClip = true;
-            m_player->setMuted(true);
-            m_player->setLoopsForever(true);
-        }
-    }
-    if (QWidget* surface = m_player->surface()) {
-        surface->setParent(this);
-        surface->setGeometry(rect());
-        surface->show();
-    }
     m_frame = new FrameOverlay(this);
     m_frame->setGeometry(rect());
-    m_frame->raise();
 }
 
 OnboardingVideoView::~OnboardingVideoView()
@@ -96,13 +81,33 @@ void OnboardingVideoView::setReduceMotion(bool reduceMotion)
     applyPlayback();
 }
 
+void OnboardingVideoView::makePlayer()
+{
+    if (m_player)
+        return;
+    m_player = m_playback.makePlayer();
+    if (m_hasClip) {
+        // Its first frame, shown until the clip plays and wherever it cannot.
+        m_player->setStill(QImage(stillPath(m_resourceName)));
+        m_hasClip = m_player->open(clipPath(m_resourceName));
+        if (m_hasClip) {
+            m_player->setMuted(true);
+            m_player->setLoopsForever(true);
+        }
+    }
+    if (QWidget* surface = m_player->surface()) {
+        surface->setParent(this);
+        surface->setGeometry(rect());
+        surface->show();
+    }
+    m_frame->raise();
+}
+
 void OnboardingVideoView::applyPlayback()
 {
-    if (!m_hasClip)
+    if (!m_player || !m_hasClip)
         return;
-    // Only a clip on screen plays: a page built behind a closed window, or a window closed or
-    // minimized, holds its clip still.
-    if (m_reduceMotion || !isVisible()) {
+    if (m_reduceMotion) {
         if (m_player->isPlaying())
             m_player->pause();
     } else if (!m_player->isPlaying()) {
@@ -113,18 +118,21 @@ void OnboardingVideoView::applyPlayback()
 void OnboardingVideoView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    makePlayer();
     applyPlayback();
 }
 
 void OnboardingVideoView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    applyPlayback();
+    // A page left, or its window closed or minimized: the decoder and its threads go, and the
+    // clip starts over when the view shows again.
+    m_player.reset();
 }
 
 void OnboardingVideoView::resizeEvent(QResizeEvent* event)
 {
-    if (QWidget* surface = m_player->surface())
+    if (QWidget* surface = m_player ? m_player->surface() : nullptr)
         surface->setGeometry(rect());
     m_frame->setGeometry(rect());
     QWidget::resizeEvent(event);

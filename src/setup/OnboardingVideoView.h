@@ -11,13 +11,14 @@ class VideoPlayback;
 class VideoPlayer;
 } // namespace platform
 
-/// One of the tour's silent demonstration clips, in a rounded frame with a faint outline. Its
-/// player is made with the view and goes with it, so a page shown again starts its clip from the
-/// beginning. The clip (`<resourceName>.mp4` in the resource bundle) plays muted, looping without
-/// end, letterboxed and without controls, while the view is on screen: it starts when the page
-/// shows and holds still when the page or its window hides, and while reduced motion is asked
-/// for. Its first frame (`<resourceName>.jpg`) shows until the clip plays, and stays where the
-/// clip cannot play. A missing clip leaves the frame empty. Main thread.
+/// One of the tour's silent demonstration clips, in a rounded frame with a faint outline. The
+/// clip (`<resourceName>.mp4` in the resource bundle) plays muted, looping without end, letterboxed
+/// and without controls, while the view is on screen, and holds still while reduced motion is asked
+/// for. Its player exists only while the view is on screen: it is made when the view shows, so the
+/// clip starts from its beginning whenever its page (or the closed window) shows again, and let go
+/// of when the view hides, so a closed or minimized tour keeps no decoder. Its first frame
+/// (`<resourceName>.jpg`) shows until the clip plays, and stays where the clip cannot play. A
+/// missing clip leaves the frame empty. Main thread.
 class OnboardingVideoView : public QWidget {
     Q_OBJECT
 public:
@@ -38,9 +39,10 @@ public:
     /// Pauses the clip while on; plays it otherwise (unless it already plays, or is not shown).
     void setReduceMotion(bool reduceMotion);
     bool reduceMotion() const { return m_reduceMotion; }
-    /// A clip was found and opened.
+    /// A clip was found (and, once the view showed, opened).
     bool hasClip() const { return m_hasClip; }
-    platform::VideoPlayer& player() const { return *m_player; }
+    /// The player of the clip while the view is on screen; none while it is not.
+    platform::VideoPlayer* player() const { return m_player.get(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -49,7 +51,10 @@ protected:
 
 private:
     void applyPlayback();
+    /// Makes the player and puts its surface under the frame; nothing when there is one.
+    void makePlayer();
 
+    platform::VideoPlayback& m_playback;
     QString m_resourceName;
     bool m_reduceMotion;
     bool m_hasClip = false;

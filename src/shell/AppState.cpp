@@ -355,6 +355,9 @@ OnboardingWindowController& AppState::onboardingWindowController()
                 self->m_showingOnboarding = false;
                 self->updateGlobalInputMonitoring();
                 self->updateActivationPolicy();
+                // What the tour's pages and clips freed goes back as a panel's does.
+                if (self->m_panelMemoryReturn)
+                    self->m_panelMemoryReturn->panelVisibilityChanged(false);
             });
         m_creationLog << QStringLiteral("onboardingWindowController");
     }
@@ -435,7 +438,8 @@ void AppState::bindSettings()
             postToMainQueue(&AppState::keymapDidShow);
     });
 
-    // Once every panel has been closed a while, what they freed goes back to the system.
+    // Once every panel (and the tour) has been closed a while, what they freed goes back to the
+    // system.
     m_panelMemoryReturn = std::make_unique<PanelMemoryReturn>(m_environment.scheduler, [this] {
         QList<const QWidget*> panels;
         if (const OverlayWindowController* launcher = m_overlayManager->existingWindowController())
@@ -446,6 +450,8 @@ void AppState::bindSettings()
             panels << &switcher->window();
         if (const WindowSwitcherWindowController* tabs = m_browserTabSwitcherOverlayManager->existingWindowController())
             panels << &tabs->window();
+        if (m_onboardingWindowController)
+            panels << &m_onboardingWindowController->window();
         return panels;
     });
     // Panels still close as the root goes, after the return has gone.
@@ -689,6 +695,8 @@ void AppState::showOnboarding()
     updateGlobalInputMonitoring();
     updateActivationPolicy();
     onboardingWindowController().show();
+    if (m_panelMemoryReturn)
+        m_panelMemoryReturn->panelVisibilityChanged(true);
 }
 
 void AppState::showOnboardingInSteps()

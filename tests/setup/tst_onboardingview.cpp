@@ -358,18 +358,25 @@ private Q_SLOTS:
         tour.act(QStringLiteral("return"));
         sim::SimVideoPlayer* player = tour.videos().currentPlayer();
         QVERIFY(player->isPlaying());
+        const int firstSerial = player->serial();
+        player->setPosition(2.5);
+        // Closed, the window keeps no player; shown again, its clip starts over.
         tour.controller->close();
-        QVERIFY(!player->isPlaying());
+        QVERIFY(tour.videos().players().isEmpty());
         tour.controller->show();
+        player = tour.videos().currentPlayer();
+        QVERIFY(player->serial() > firstSerial);
+        QCOMPARE(player->position(), 0.0);
         QVERIFY(player->isPlaying());
 
         // A page the tour moves to behind the closed window waits for the window to show.
         tour.controller->close();
         tour.progress().move(OnboardingStep::windows);
+        QVERIFY(tour.videos().players().isEmpty());
+        tour.controller->show();
+        QCOMPARE(tour.videos().players().size(), 1);
         player = tour.videos().currentPlayer();
         QVERIFY(player->clip().endsWith(QStringLiteral("/OnboardingWindowSwitcher.mp4")));
-        QVERIFY(!player->isPlaying());
-        tour.controller->show();
         QVERIFY(player->isPlaying());
     }
 

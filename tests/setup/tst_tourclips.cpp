@@ -25,7 +25,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace quillora;
 
@@ -70,7 +72,7 @@ bool clipsPlayHere()
 native::NativeVideoPlayer* clipPlayer(const OnboardingView& view)
 {
     OnboardingVideoView* video = view.videoView();
-    return video ? static_cast<native::NativeVideoPlayer*>(&video->player()) : nullptr;
+    return video ? static_cast<native::NativeVideoPlayer*>(video->player()) : nullptr;
 }
 
 /// Waits until the clip of the page shown has shown `frames` more frames, or cannot play.
@@ -144,14 +146,15 @@ private Q_SLOTS:
         QWidget window;
         window.resize(OnboardingVideoView::frameSize);
         auto* view = new OnboardingVideoView(playback, QStringLiteral("OnboardingLauncher"), false, &window);
-        auto& player = static_cast<native::NativeVideoPlayer&>(view->player());
         const QImage still(OnboardingVideoView::stillPath(QStringLiteral("OnboardingLauncher")));
         QVERIFY(!still.isNull());
         QVERIFY(view->hasClip());
-        QVERIFY(!player.isPlaying());
-        QCOMPARE(surfaceOf(player).picture(), still);
+        QVERIFY(!view->player()); // none before the view is on screen
 
         window.show();
+        QVERIFY(view->player());
+        auto& player = static_cast<native::NativeVideoPlayer&>(*view->player());
+        QCOMPARE(surfaceOf(player).picture(), still);
         QVERIFY(player.isPlaying() || player.hasFailed());
         if (!decodes) {
             // No back end for the clips here: the still stays, and the tour goes on.
@@ -168,9 +171,10 @@ private Q_SLOTS:
         QVERIFY2(difference(frame, still) < 12, qPrintable(QString::number(difference(frame, still))));
         QVERIFY(player.isPlaying() || player.hasFailed());
 
+        // Hidden, the view lets its player go, and the playback stops and destroys it.
         window.hide();
-        QVERIFY(!player.isPlaying());
-        QTRY_VERIFY_WITH_TIMEOUT(!player.isDecoding(), kMediaTimeoutMs);
+        QVERIFY(!view->player());
+        QTRY_COMPARE_WITH_TIMEOUT(playback.retiredPlayers(), 0, kMediaTimeoutMs);
     }
 
     void clipThatCannotPlayKeepsItsStillAndIsReportedOnce()
@@ -232,12 +236,16 @@ private Q_SLOTS:
         if (!native::NativeVideoPlayback::decodesClips())
             QSKIP("no media back end decodes the clips here");
         Tour tour;
+        // Paging never has more media players running down than the playback allows: a page's
+        // clip waits for room instead.
+        int mostRetiring = 0;
         if (interval > 0) {
             int made = 0;
             QTimer pace;
             pace.setInterval(interval);
             connect(&pace, &QTimer::timeout, &pace, [&] {
                 tour.page(made);
+                mostRetiring = std::max(mostRetiring, tour.playback.retiredPlayers());
                 if (++made == changes)
                     pace.stop();
             });
@@ -253,12 +261,55 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(toString(tour.view().step()), toString(Tour::pageAfter(changes)));
+        QVERIFY2(mostRetiring <= native::NativeVideoPlayback::kMostRetiring, qPrintable(QString::number(mostRetiring)));
         // The clip of the page arrived at plays, and every player let go of is gone.
         QVERIFY(clipAdvances(tour.view(), 3));
         QTRY_COMPARE_WITH_TIMEOUT(tour.playback.retiredPlayers(), 0, kMediaTimeoutMs);
     }
 
-    void closingTheWindowHoldsItsClipAndDestroyingItLetsThePlayerGo()
+    /// A clip opened while media players let go of still run down waits, on its still, until one
+    /// of them has gone; one that goes before its turn never builds a pipeline.
+    void clipWaitsForRoomWhilePlayersLetGoOfRunDown()
+    {
+        if (!native::NativeVideoPlayback::decodesClips())
+            QSKIP("no media back end decodes the clips here");
+        native::NativeVideoPlayback playback;
+        const QImage still(OnboardingVideoView::stillPath(QStringLiteral("OnboardingKeymap")));
+        const auto playing = [&] {
+            std::unique_ptr<platform::VideoPlayer> player = playback.makePlayer();
+            player->surface()->resize(OnboardingVideoView::frameSize);
+            player->setStill(still);
+            player->open(OnboardingVideoView::clipPath(QStringLiteral("OnboardingKeymap")));
+            player->setLoopsForever(true);
+            player->play();
+            return player;
+        };
+        std::vector<std::unique_ptr<platform::VideoPlayer>> leaving;
+        for (int i = 0; i < native::NativeVideoPlayback::kMostRetiring; ++i)
+            leaving.push_back(playing());
+        QCOMPARE(playback.waitingPlayers(), 0);
+        for (auto& player : leaving)
+            QTRY_VERIFY_WITH_TIMEOUT(static_cast<native::NativeVideoPlayer&>(*player).framesShown() > 0, kMediaTimeoutMs);
+        leaving.clear();
+        QCOMPARE(playback.retiredPlayers(), native::NativeVideoPlayback::kMostRetiring);
+
+        std::unique_ptr<platform::VideoPlayer> passed = playing();
+        std::unique_ptr<platform::VideoPlayer> made = playing();
+        auto& waiting = static_cast<native::NativeVideoPlayer&>(*made);
+        QCOMPARE(playback.waitingPlayers(), 2);
+        QVERIFY(waiting.isPlaying());
+        QVERIFY(!waiting.isDecoding());
+        QCOMPARE(surfaceOf(waiting).picture(), still);
+        passed.reset();
+        QCOMPARE(playback.waitingPlayers(), 1);
+
+        QTRY_VERIFY_WITH_TIMEOUT(waiting.framesShown() > 0, kMediaTimeoutMs);
+        QCOMPARE(playback.waitingPlayers(), 0);
+        made.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(playback.retiredPlayers(), 0, kMediaTimeoutMs);
+    }
+
+    void closingTheWindowLetsItsClipGoAndShowingItStartsTheClipOver()
     {
         const bool decodes = clipsPlayHere();
         Tour tour;
@@ -267,11 +318,13 @@ private Q_SLOTS:
         QVERIFY(player);
         QCOMPARE(clipAdvances(tour.view(), 3), decodes);
 
+        // Closed, the tour keeps no player, and the one it had is stopped and destroyed.
         tour.controller->close();
-        QVERIFY(!player->isPlaying());
-        QTRY_VERIFY_WITH_TIMEOUT(!player->isDecoding(), kMediaTimeoutMs);
+        QVERIFY(!clipPlayer(tour.view()));
+        QCOMPARE(tour.playback.retiredPlayers(), decodes ? 1 : 0);
+        QTRY_COMPARE_WITH_TIMEOUT(tour.playback.retiredPlayers(), 0, kMediaTimeoutMs);
         tour.controller->show();
-        QCOMPARE(clipPlayer(tour.view()), player); // the same page, its clip going on
+        QVERIFY(clipPlayer(tour.view()));
         QCOMPARE(clipAdvances(tour.view(), 3), decodes);
 
         // The window goes with its clip playing, as it does when the program quits.

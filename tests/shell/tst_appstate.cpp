@@ -1298,12 +1298,12 @@ private Q_SLOTS:
     void whatThePanelsFreedGoesBackOnceTheyHaveClosed_data()
     {
         QTest::addColumn<QString>("panel");
-        for (const char* panel : {"launcher", "Keymap", "window switcher", "tab switcher"})
+        for (const char* panel : {"launcher", "Keymap", "window switcher", "tab switcher", "tour"})
             QTest::newRow(panel) << QString::fromLatin1(panel);
     }
 
-    // Once the last panel has been closed a while (not before), the memory kept for reuse goes
-    // back to the system; here the spare pixels of a large picture show it.
+    // Once the last panel (or the tour) has been closed a while (not before), the memory kept for
+    // reuse goes back to the system; here the spare pixels of a large picture show it.
     void whatThePanelsFreedGoesBackOnceTheyHaveClosed()
     {
         QFETCH(QString, panel);
@@ -1322,8 +1322,11 @@ private Q_SLOTS:
                 show ? state.windowSwitcherOverlayManager().show(WindowSwitcherDirection::forward, std::nullopt)
                      : state.windowSwitcherOverlayManager().cancel();
             }
-            : std::function<void(bool)>([&](bool show) {
+            : panel == QLatin1String("tab switcher") ? [&](bool show) {
                 show ? state.browserTabSwitcherOverlayManager().show() : state.browserTabSwitcherOverlayManager().cancel();
+            }
+            : std::function<void(bool)>([&](bool show) {
+                show ? state.showOnboarding() : state.onboardingWindowController().close();
             });
         showing(true);
         f.scheduler.runPending();

@@ -1465,8 +1465,9 @@ QImage tourWindowPanel(quillora::OnboardingStep step, quillora::AppLanguage lang
                                           [] {});
     controller.show();
     QCoreApplication::processEvents();
-    if (OnboardingVideoView* clip = controller.view().videoView()) {
-        auto& player = static_cast<native::NativeVideoPlayer&>(clip->player());
+    OnboardingVideoView* clip = controller.view().videoView();
+    if (platform::VideoPlayer* shown = clip ? clip->player() : nullptr) {
+        auto& player = static_cast<native::NativeVideoPlayer&>(*shown);
         QElapsedTimer waited;
         waited.start();
         while (player.framesShown() == 0 && !player.hasFailed() && waited.elapsed() < 20000)

@@ -1,6 +1,8 @@
 #include "platform/native/NativeVideoPlayback.h"
 
+#include "base/FreedMemory.h"
 #include "platform/ClipSurface.h"
+#include "platform/native/VideoFramePicture.h"
 
 #include <QAudioOutput>
 #include <QCoreApplication>
@@ -68,6 +70,7 @@ NativeVideoPlayer::NativeVideoPlayer(NativeVideoPlayback& playback)
 
 NativeVideoPlayer::~NativeVideoPlayer()
 {
+    m_playback.withdraw(*this);
     if (m_player) {
         // No late frame or error reaches this player or its surface; the playback stops the media
         // player before it goes.
@@ -89,26 +92,34 @@ bool NativeVideoPlayer::open(const QString& path)
         fail(QStringLiteral("no media back end is installed"));
         return true;
     }
-    if (!m_player) {
-        m_player = new QMediaPlayer(this);
-        m_sink = new QVideoSink(m_player);
-        m_player->setVideoSink(m_sink);
-        // Without an audio output the player makes no sound: muted until asked otherwise.
-        connect(m_sink, &QVideoSink::videoFrameChanged, this, &NativeVideoPlayer::showFrame);
-        connect(m_player, &QMediaPlayer::errorOccurred, this,
-                [this](QMediaPlayer::Error error, const QString& text) {
-                    if (error != QMediaPlayer::NoError)
-                        stumble(text.isEmpty() ? QStringLiteral("the media framework reports an error") : text);
-                });
-        connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-            if (status == QMediaPlayer::InvalidMedia)
-                stumble(QStringLiteral("the clip cannot be decoded"));
-        });
-    }
     m_attempts = 1;
     m_source = m_playback.sourceFor(path);
-    m_player->setSource(m_source);
+    if (m_player)
+        m_player->setSource(m_source);
+    else
+        m_playback.admit(*this);
     return true;
+}
+
+void NativeVideoPlayer::start()
+{
+    m_player = new QMediaPlayer(this);
+    m_sink = new QVideoSink(m_player);
+    m_player->setVideoSink(m_sink);
+    connect(m_sink, &QVideoSink::videoFrameChanged, this, &NativeVideoPlayer::showFrame);
+    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString& text) {
+        if (error != QMediaPlayer::NoError)
+            stumble(text.isEmpty() ? QStringLiteral("the media framework reports an error") : text);
+    });
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::InvalidMedia)
+            stumble(QStringLiteral("the clip cannot be decoded"));
+    });
+    applyMuted();
+    m_player->setLoops(m_loops ? QMediaPlayer::Infinite : QMediaPlayer::Once);
+    m_player->setSource(m_source);
+    if (m_playing)
+        m_player->play();
 }
 
 void NativeVideoPlayer::setStill(const QImage& still)
@@ -120,9 +131,16 @@ void NativeVideoPlayer::setStill(const QImage& still)
 
 void NativeVideoPlayer::setMuted(bool muted)
 {
+    m_muted = muted;
+    applyMuted();
+}
+
+void NativeVideoPlayer::applyMuted()
+{
     if (!m_player)
         return;
-    if (muted) {
+    // Without an audio output the player makes no sound.
+    if (m_muted) {
         m_player->setAudioOutput(nullptr);
         delete m_audio;
         m_audio = nullptr;
@@ -134,16 +152,18 @@ void NativeVideoPlayer::setMuted(bool muted)
 
 void NativeVideoPlayer::setLoopsForever(bool loops)
 {
+    m_loops = loops;
     if (m_player)
         m_player->setLoops(loops ? QMediaPlayer::Infinite : QMediaPlayer::Once);
 }
 
 void NativeVideoPlayer::play()
 {
-    if (!m_player || m_failed || m_clip.isEmpty())
+    if (m_failed || m_clip.isEmpty())
         return;
     m_playing = true;
-    m_player->play();
+    if (m_player)
+        m_player->play();
 }
 
 void NativeVideoPlayer::pause()
@@ -177,7 +197,7 @@ void NativeVideoPlayer::showFrame(const QVideoFrame& frame)
     // A frame without picture comes when the stream stops or fails: the last picture stays.
     if (!frame.isValid() || m_failed)
         return;
-    const QImage picture = frame.toImage();
+    const QImage picture = videoFramePicture(frame);
     if (picture.isNull())
         return;
     ++m_framesShown;
@@ -238,6 +258,31 @@ NativeVideoPlayback::~NativeVideoPlayback()
     qDeleteAll(retired);
 }
 
+void NativeVideoPlayback::admit(NativeVideoPlayer& player)
+{
+    if (m_waiting.isEmpty() && retiredPlayers() < kMostRetiring) {
+        player.start();
+        return;
+    }
+    m_waiting.append(&player);
+}
+
+void NativeVideoPlayback::withdraw(NativeVideoPlayer& player)
+{
+    m_waiting.removeOne(&player);
+}
+
+void NativeVideoPlayback::retiredPlayerGone()
+{
+    while (!m_waiting.isEmpty() && retiredPlayers() < kMostRetiring)
+        m_waiting.takeFirst()->start();
+    // The last pipeline let go of is gone: what its threads and decoder freed goes back to the
+    // system, which the allocator would otherwise keep, as holes in its heaps, for the rest of
+    // the run. A few milliseconds, once per page change at the most.
+    if (retiredPlayers() == 0)
+        FreedMemory::returnToSystem();
+}
+
 std::unique_ptr<platform::VideoPlayer> NativeVideoPlayback::makePlayer()
 {
     return std::make_unique<NativeVideoPlayer>(*this);
@@ -275,6 +320,11 @@ void NativeVideoPlayback::retire(QMediaPlayer* player)
     QVideoSink* sink = player->videoSink();
     player->setParent(&m_retired);
     m_settling.insert(player);
+    // The media player drops every connection of its own as it goes, so a child tells when it
+    // went; counted as gone on the turn after, once it has left the list of retired players.
+    QObject::connect(new QObject(player), &QObject::destroyed, &m_retired, [this] {
+        QMetaObject::invokeMethod(&m_retired, [this] { retiredPlayerGone(); }, Qt::QueuedConnection);
+    });
     // Let go of on a later turn: the moment that tells may come while the output hands over a
     // frame, which it waits for.
     const auto settled = [this, player] {
@@ -320,9 +370,14 @@ int NativeVideoPlayback::retiredPlayers() const
 bool NativeVideoPlayback::decodesClips()
 {
     // The back end's list of containers leaves out some it reads (MPEG-4 among them, with
-    // GStreamer); its list of video decoders is the one that tells.
-    QMediaFormat format;
-    return backEnd() && format.supportedVideoCodecs(QMediaFormat::Decode).contains(QMediaFormat::VideoCodec::H264);
+    // GStreamer); its list of video decoders is the one that tells. GStreamer's list leaves out
+    // VP9 as well, which the plugin that decodes VP8 (libvpx's) decodes too.
+    const std::optional<QString> found = backEnd();
+    if (!found)
+        return false;
+    const QList<QMediaFormat::VideoCodec> decoders = QMediaFormat().supportedVideoCodecs(QMediaFormat::Decode);
+    return decoders.contains(QMediaFormat::VideoCodec::VP9)
+           || (*found == QLatin1String("gstreamer") && decoders.contains(QMediaFormat::VideoCodec::VP8));
 }
 
 std::optional<QString> NativeVideoPlayback::backEnd()

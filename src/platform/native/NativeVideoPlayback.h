@@ -32,8 +32,10 @@ class NativeVideoPlayback;
 /// until the first frame arrives. A clip that stops on an error is started again, up to
 /// `kAttempts` starts in all; when it still cannot play (no back end, no decoder for it, a broken
 /// file) the player stops for good and the surface keeps the last frame it had, else the still;
-/// the playback says so in the log once. Destroying the player hands its media player to the
-/// playback, which stops it before letting it go (see `NativeVideoPlayback::retire`). Main thread.
+/// the playback says so in the log once. Its media player is built when the playback has room for
+/// one (see `NativeVideoPlayback::kMostRetiring`); until then the surface shows the still.
+/// Destroying the player hands its media player to the playback, which stops it before letting it
+/// go (see `NativeVideoPlayback::retire`). Main thread.
 class NativeVideoPlayer final : public QObject, public platform::VideoPlayer {
     Q_OBJECT
 public:
@@ -69,6 +71,11 @@ Q_SIGNALS:
     void failed();
 
 private:
+    friend class NativeVideoPlayback;
+
+    /// Builds the media player and gives it the clip; `open` asks the playback when.
+    void start();
+    void applyMuted();
     void showFrame(const QVideoFrame& frame);
     /// An error: starts the clip again while attempts are left, else fails.
     void stumble(const QString& reason);
@@ -84,6 +91,8 @@ private:
     QUrl m_source;
     QImage m_still;
     bool m_playing = false;
+    bool m_muted = true;
+    bool m_loops = false;
     bool m_failed = false;
     bool m_restartPending = false;
     int m_attempts = 0;
@@ -120,14 +129,20 @@ public:
     void retire(QMediaPlayer* player);
     /// How long a retired player is given to settle before it is stopped anyway.
     static constexpr int kSettleBound = 1000;
+    /// A clip opened while this many media players let go of are still running down waits for
+    /// one of them to go, showing its still: pages passed through quickly build no pipeline, and
+    /// paging never has more than a few pipelines at once.
+    static constexpr int kMostRetiring = 2;
     /// Media players let go of and not yet destroyed.
     int retiredPlayers() const;
+    /// Players whose clip waits for a media player (see `kMostRetiring`).
+    int waitingPlayers() const { return int(m_waiting.size()); }
 
     /// The media framework's back end on this machine, looked for once: the plugin named in
     /// QT_MEDIA_BACKEND, else GStreamer's, else FFmpeg's, that loads; none without one (players
     /// then show their stills).
     static std::optional<QString> backEnd();
-    /// Whether this machine has a media back end with a decoder for the clips' video (H.264), as
+    /// Whether this machine has a media back end with a decoder for the clips' video (VP9), as
     /// far as the back end says before trying.
     static bool decodesClips();
 
@@ -136,6 +151,14 @@ public:
     bool hasReportedFailure() const { return m_reported; }
 
 private:
+    friend class NativeVideoPlayer;
+
+    /// Starts the player's media player now, or once there is room for it.
+    void admit(NativeVideoPlayer& player);
+    void withdraw(NativeVideoPlayer& player);
+    /// A retired media player was destroyed: starts the players waiting for room, and once none
+    /// is left running down, hands what they freed back to the system.
+    void retiredPlayerGone();
     /// Stops a retired player, clears its source and destroys it on a later turn.
     void letGo(QMediaPlayer* player);
 
@@ -146,6 +169,8 @@ private:
     QObject m_retired;
     /// Retired players waiting for their pipeline to settle.
     QSet<QMediaPlayer*> m_settling;
+    /// Players waiting for room, oldest first.
+    QList<NativeVideoPlayer*> m_waiting;
 };
 
 } // namespace quillora::native
