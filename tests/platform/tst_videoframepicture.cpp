@@ -157,6 +157,20 @@ private Q_SLOTS:
         QVERIFY2(near(picture.pixel(2, 1), QColor(12, 101, 200), 0), qPrintable(describe(picture.pixel(2, 1))));
     }
 
+    // A packed format narrower than four bytes a pixel is read with its own width.
+    void greyFramesAreCopied()
+    {
+        QVideoFrame frame(QVideoFrameFormat(QSize(5, 2), QVideoFrameFormat::Format_Y8));
+        QVERIFY(frame.map(QVideoFrame::WriteOnly));
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 5; ++column)
+                frame.bits(0)[row * frame.bytesPerLine(0) + column] = uchar(40 * column + row);
+        frame.unmap();
+        const QImage picture = native::videoFramePicture(frame);
+        QCOMPARE(picture.size(), QSize(5, 2));
+        QCOMPARE(qGray(picture.pixel(4, 1)), 161);
+    }
+
     void frameWithoutPictureGivesNone()
     {
         QVERIFY(native::videoFramePicture(QVideoFrame()).isNull());

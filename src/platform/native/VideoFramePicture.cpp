@@ -129,7 +129,8 @@ QImage convert420(const QVideoFrame& mapped, ChromaLayout layout, const YuvMatri
 
 QImage convertPacked(const QVideoFrame& mapped, QImage::Format format)
 {
-    if (mapped.planeCount() < 1 || rowsIn(mapped, 0, mapped.width() * 4) < mapped.height())
+    const int bytesPerPixel = QImage::toPixelFormat(format).bitsPerPixel() / 8;
+    if (mapped.planeCount() < 1 || bytesPerPixel < 1 || rowsIn(mapped, 0, mapped.width() * bytesPerPixel) < mapped.height())
         return {};
     // A copy of its own: the frame's buffer goes back to the decoder once unmapped.
     return QImage(mapped.bits(0), mapped.width(), mapped.height(), mapped.bytesPerLine(0), format).copy();
