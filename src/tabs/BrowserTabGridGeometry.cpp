@@ -158,16 +158,6 @@ QRectF cardRect(const QRectF& cell)
                   cell.height() - headingSlotHeight - headingGap);
 }
 
-std::pair<int, int> rowsInView(double gridTop, double viewportHeight, double cardWidth, int rowCount)
-{
-    if (rowCount <= 0 || viewportHeight <= 0)
-        return {0, 0};
-    const double pitch = rowHeight(cardWidth) + BrowserTabGridLayout::cardSpacing;
-    const int first = std::clamp(int(std::floor((gridTop + BrowserTabGridLayout::cardSpacing) / pitch)), 0, rowCount);
-    const int last = std::clamp(int(std::ceil((gridTop + viewportHeight) / pitch)), first, rowCount);
-    return {first, last};
-}
-
 double maximumOffset(double contentHeight, double viewportHeight)
 {
     return std::max(contentHeight - viewportHeight, 0.0);

@@ -136,10 +136,6 @@ QRectF cellRect(int row, int column, double cardWidth);
 QRectF headingSlot(const QRectF& cell);
 QRectF cardRect(const QRectF& cell);
 
-/// The rows (first, one past the last) that show in a viewport `viewportHeight` high whose top
-/// is `gridTop` points below the grid's top (negative while the grid starts lower).
-std::pair<int, int> rowsInView(double gridTop, double viewportHeight, double cardWidth, int rowCount);
-
 // --- Scrolling. Offsets are how far the content is scrolled up, from 0 to `maximumOffset`.
 
 double maximumOffset(double contentHeight, double viewportHeight);

@@ -164,7 +164,7 @@ void BrowserTabGridPainter::paintContent(QPainter& p, const Frame& frame, const 
     const QRectF visibleInContent =
         clip.translated(0, -dy).intersected(QRectF(0, offset, l.panel.width(), l.viewport.height()));
     const QPointF origin = l.content.grid.topLeft();
-    const auto [first, last] = G::rowsInView(offset - origin.y(), l.viewport.height(), l.cardWidth, int(l.rows.size()));
+    const auto [first, last] = l.rowsInView(offset);
     for (int r = first; r < last; ++r) {
         const QList<BrowserTabGridLayout::Item>& row = l.rows[r];
         for (qsizetype c = 0; c < row.size(); ++c) {

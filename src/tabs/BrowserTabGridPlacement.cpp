@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace quillora {
@@ -141,9 +142,18 @@ QRectF BrowserTabGridPlacement::contentCellRect(const QString& tabID) const
     return {};
 }
 
-std::pair<int, int> BrowserTabGridPlacement::rowsInView(double offset) const
+std::pair<int, int> BrowserTabGridPlacement::rowsInView(double offset, double margin) const
 {
-    return G::rowsInView(offset - content.grid.top(), viewport.height(), cardWidth, int(rows.size()));
+    const int rowCount = int(rows.size());
+    const double height = viewport.height() + 2 * margin;
+    if (rowCount <= 0 || height <= 0)
+        return {0, 0};
+    // From the top of the viewport (with its margin), in the grid's own coordinates.
+    const double top = offset - margin - content.grid.top();
+    const double pitch = G::rowHeight(cardWidth) + BrowserTabGridLayout::cardSpacing;
+    const int first = std::clamp(int(std::floor((top + BrowserTabGridLayout::cardSpacing) / pitch)), 0, rowCount);
+    const int last = std::clamp(int(std::ceil((top + height) / pitch)), first, rowCount);
+    return {first, last};
 }
 
 // Derived texts

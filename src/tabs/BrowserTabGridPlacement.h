@@ -84,8 +84,9 @@ struct BrowserTabGridPlacement {
     QRectF contentToPanel(const QRectF& rect, double offset) const;
     /// The cell of a visible tab in the content's own coordinates (null when it is not there).
     QRectF contentCellRect(const QString& tabID) const;
-    /// The rows (first, one past the last) that show with the content scrolled by `offset`.
-    std::pair<int, int> rowsInView(double offset) const;
+    /// The rows (first, one past the last) that show with the content scrolled by `offset`, in a
+    /// viewport `margin` points taller at each end.
+    std::pair<int, int> rowsInView(double offset, double margin = 0) const;
 
     // --- Derived texts and decisions, pure.
 

@@ -127,7 +127,7 @@ double BrowserTabGridView::backdropOpacity(bool sweeping)
 
 // State
 
-const BrowserTabGridView::Layout& BrowserTabGridView::layout() const
+const BrowserTabGridPlacement& BrowserTabGridView::layout() const
 {
     return m_layout;
 }
@@ -177,7 +177,7 @@ void BrowserTabGridView::prepareCardAhead(double pixelRatio)
 
 BrowserTabGridView::Hit BrowserTabGridView::hitTest(const QPointF& point) const
 {
-    const Layout& l = m_layout;
+    const BrowserTabGridPlacement& l = m_layout;
     if (l.status) {
         if (l.status->offersAutomationSettings && l.statusParts.button
             && roundedRectPath(*l.statusParts.button, S::buttonCornerRadius).contains(point))
@@ -238,7 +238,7 @@ void BrowserTabGridView::scheduleRefresh()
 void BrowserTabGridView::refresh(bool repaint)
 {
     m_refreshPosted = false;
-    const Layout before = m_layout;
+    const BrowserTabGridPlacement before = m_layout;
     relayout();
     m_elements.invalidate();
     if (isVisible() && m_reportedColumns != m_layout.columns) {
@@ -280,7 +280,8 @@ void BrowserTabGridView::repaintContent(const QRectF& rect)
 
 void BrowserTabGridView::relayout()
 {
-    Layout l = Layout::make(m_store, QSizeF(size()), m_localization.layoutDirection(), m_localization.locale());
+    BrowserTabGridPlacement l = BrowserTabGridPlacement::make(m_store, QSizeF(size()), m_localization.layoutDirection(),
+                                                              m_localization.locale());
     const auto& progress = m_store.sweepProgress();
     if (progress && !l.status)
         l.placeSweep(progress);
@@ -479,8 +480,7 @@ void BrowserTabGridView::syncCards(bool refreshContents)
     // to whole pixels, which may bare a sliver of the next row; and a row more each way, whose
     // cards get ready a little on each frame before they scroll in.
     const int rowCount = int(m_layout.rows.size());
-    const auto [first, last] =
-        G::rowsInView(m_scroll.value() - gridTop() - 1, m_layout.viewport.height() + 2, m_layout.cardWidth, rowCount);
+    const auto [first, last] = m_layout.rowsInView(m_scroll.value(), 1);
     std::map<QString, std::unique_ptr<BrowserTabCard>> kept;
     QList<const BrowserTab*> entering;
     for (int r = std::max(first - 1, 0); r < std::min(last + 1, rowCount); ++r) {

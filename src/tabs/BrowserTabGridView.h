@@ -41,8 +41,6 @@ class Clock;
 class BrowserTabGridView : public QWidget {
     Q_OBJECT
 public:
-    using LoadState = BrowserTabStore::LoadState;
-
     /// Where the user's clicks go. Owners capture themselves weakly.
     struct Callbacks {
         /// A card was clicked; its tab's id.
@@ -56,9 +54,6 @@ public:
         /// The grid's column count, when the view comes on screen and whenever it changes.
         std::function<void(int)> onColumnsChange;
     };
-
-    /// What a status panel says in place of the grid.
-    using Status = BrowserTabGridPlacement::Status;
 
     /// What lies under a point, front to back; the sweep capsule and every heading let clicks
     /// through.
@@ -80,10 +75,6 @@ public:
         bool operator==(const Hit&) const = default;
     };
 
-    /// Everything placed for the current size and state, in the panel's points; the scrolled
-    /// parts in the content's own coordinates (see `contentToPanel`).
-    using Layout = BrowserTabGridPlacement;
-
     /// One part of the panel as assistive technology meets it (see `BrowserTabGridElements`).
     using AccessibleElement = BrowserTabGridElements::Element;
 
@@ -101,8 +92,10 @@ public:
 
     // --- What shows now.
 
-    /// The layout of the latest state (made afresh when something changed).
-    const Layout& layout() const;
+    /// Everything placed for the latest state (made afresh when something changed) and the
+    /// current size, in the panel's points; the scrolled parts in the content's own coordinates
+    /// (see `contentToPanel`).
+    const BrowserTabGridPlacement& layout() const;
     /// A rectangle of the scrolled content where it shows in the panel now.
     QRectF contentToPanel(const QRectF& rect) const;
     /// The cell of a visible tab in the panel (null when the tab is not visible).
@@ -223,7 +216,7 @@ private:
     Scheduler& m_scheduler;
     const Clock& m_clock;
 
-    Layout m_layout;
+    BrowserTabGridPlacement m_layout;
     bool m_needsLayout = true;
     bool m_refreshPosted = false;
     /// The ready layout is on screen (the scroll decisions start over when it comes back).

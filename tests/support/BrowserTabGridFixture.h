@@ -177,7 +177,7 @@ struct BrowserTabGridScene : BrowserScriptingFixture {
         store->setSearchText(text);
         settle();
     }
-    const BrowserTabGridView::Layout& layout() const { return view->layout(); }
+    const BrowserTabGridPlacement& layout() const { return view->layout(); }
     /// The row holding the selected tab, where it shows in the panel.
     QRectF selectedCell() const { return view->cellRect(*store->selectedTabID()); }
 

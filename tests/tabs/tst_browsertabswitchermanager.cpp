@@ -418,7 +418,7 @@ private Q_SLOTS:
         s.desktop.appleEvents().setAutomation(s.browser->processID(), SimAppleEvents::Automation::refused);
         s.show();
         QCOMPARE(s.tabs().loadState(), BrowserTabStore::LoadState::automationDenied);
-        const BrowserTabGridView::Layout& layout = s.manager->gridView()->layout();
+        const BrowserTabGridPlacement& layout = s.manager->gridView()->layout();
         QVERIFY(layout.status && layout.status->offersAutomationSettings);
         s.desktop.recorder().clear();
         QVERIFY(layout.statusParts.button);
