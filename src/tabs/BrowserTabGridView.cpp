@@ -61,10 +61,10 @@ BrowserTabGridView::BrowserTabGridView(BrowserTabStore& store, AppLocalization& 
     BrowserTabGridAccessible::install();
 
     m_backdrop.jump(backdropOpacity(m_store.sweepProgress().has_value()));
-    m_backdrop.setOnValue([this](double) { update(); });
+    m_backdrop.setOnValue([this](double) { askRepaint(rect()); });
     m_sweepOpacity.setOnValue([this](double) {
         if (m_layout.sweep)
-            update(m_layout.sweepParts.capsule.toAlignedRect().adjusted(-2, -2, 2, 2));
+            askRepaint(m_layout.sweepParts.capsule.toAlignedRect().adjusted(-2, -2, 2, 2));
     });
     m_scroll.setOnValue([this](double) {
         // The pixels first, so that what the cards ask to repaint next lands where they are now.
@@ -92,7 +92,7 @@ BrowserTabGridView::BrowserTabGridView(BrowserTabStore& store, AppLocalization& 
         m_layer.invalidateAll();
         scheduleRefresh();
     });
-    refresh(false);
+    refresh();
 }
 
 BrowserTabGridView::~BrowserTabGridView()
@@ -231,11 +231,11 @@ void BrowserTabGridView::scheduleRefresh()
     QPointer<BrowserTabGridView> self(this);
     m_scheduler.post([self] {
         if (self && self->m_refreshPosted)
-            self->refresh(true);
+            self->refresh();
     });
 }
 
-void BrowserTabGridView::refresh(bool repaint)
+void BrowserTabGridView::refresh()
 {
     m_refreshPosted = false;
     const BrowserTabGridPlacement before = m_layout;
@@ -253,21 +253,39 @@ void BrowserTabGridView::refresh(bool repaint)
     updateAnimations();
     updateHover(m_pointer);
     // Cards that changed ask for their own repaint; the rest of the panel only when it looks
-    // different, so that a picture arriving during a sweep repaints one card.
+    // different, so that a picture arriving during a sweep repaints one card. A refresh that a
+    // paint runs (the change reached the view before its posted refresh did) asks the same: that
+    // paint draws only its own region, and a scroll may since have moved the rest.
     if (!before.paintsLike(m_layout)) {
         m_layer.invalidateAll();
-        if (repaint)
-            update();
-    } else if (repaint && (before.sweep != m_layout.sweep || before.sweepParts != m_layout.sweepParts)) {
-        update(before.sweepParts.capsule.united(m_layout.sweepParts.capsule).toAlignedRect().adjusted(-2, -2, 2, 2));
+        askRepaint(rect());
+    } else if (before.sweep != m_layout.sweep || before.sweepParts != m_layout.sweepParts) {
+        askRepaint(
+            before.sweepParts.capsule.united(m_layout.sweepParts.capsule).toAlignedRect().adjusted(-2, -2, 2, 2));
     }
     m_elements.announce(*this);
+}
+
+void BrowserTabGridView::askRepaint(const QRegion& region)
+{
+    if (!m_refreshingInPaint) {
+        update(region);
+        return;
+    }
+    // While a window paints, the region a paint asks for is kept for its next update, but no
+    // update is asked for: the view asks on the next turn.
+    const bool asked = !m_askedInPaint.isEmpty();
+    m_askedInPaint += region;
+    if (asked)
+        return;
+    QMetaObject::invokeMethod(
+        this, [this] { update(std::exchange(m_askedInPaint, QRegion())); }, Qt::QueuedConnection);
 }
 
 void BrowserTabGridView::repaintPanel(const QRectF& rect)
 {
     m_layer.invalidatePanel(rect);
-    update(rect.toAlignedRect());
+    askRepaint(rect.toAlignedRect());
 }
 
 void BrowserTabGridView::repaintContent(const QRectF& rect)
@@ -275,7 +293,7 @@ void BrowserTabGridView::repaintContent(const QRectF& rect)
     m_layer.invalidateContent(rect);
     const QRectF shown = contentToPanel(rect).intersected(m_layout.viewport);
     if (!shown.isEmpty())
-        update(shown.toAlignedRect());
+        askRepaint(shown.toAlignedRect());
 }
 
 void BrowserTabGridView::relayout()
@@ -368,16 +386,21 @@ void BrowserTabGridView::scrollShownContent()
     const double ratio = devicePixelRatioF();
     const double shown = double(std::llround(m_scroll.value() * ratio)) / ratio;
     const double by = shown - m_shownOffset;
+    // What the screen shows was rounded at the density of its time: after a change of density
+    // (the panel on a screen of another scale) a move by the difference would leave a seam.
+    const bool sameDensity = ratio == m_shownRatio;
     m_shownOffset = shown;
-    if (by == 0)
+    m_shownRatio = ratio;
+    if (by == 0 && sameDensity)
         return;
     // A scroll moves every pixel of the grid and changes none: the backing store moves them
     // itself, and the view paints only the rows that came into view (the way it keeps its own
-    // panel). That takes a move of whole points at a density where the frames draw whole pixels;
-    // otherwise the whole scroll area is painted again.
-    const bool whole = (ratio == 1 || ratio == 2) && by == std::round(by) && std::abs(by) < viewport.height();
-    if (!isVisible() || m_layout.status || !whole) {
-        update(viewport);
+    // panel). That takes a move of whole points at a density where the frames draw whole pixels,
+    // and a window that is not painting; otherwise the whole scroll area is painted again.
+    const bool whole =
+        sameDensity && (ratio == 1 || ratio == 2) && by == std::round(by) && std::abs(by) < viewport.height();
+    if (!isVisible() || m_layout.status || !whole || m_refreshingInPaint) {
+        askRepaint(viewport);
         return;
     }
     scroll(0, -int(by), viewport);
@@ -385,7 +408,7 @@ void BrowserTabGridView::scrollShownContent()
     // moved go.
     if (m_layout.sweep && m_sweepOpacity.value() > 0) {
         const QRect capsule = m_layout.sweepParts.capsule.toAlignedRect().adjusted(-2, -2, 2, 2);
-        update(QRegion(capsule & viewport) + (capsule.translated(0, -int(by)) & viewport));
+        askRepaint(QRegion(capsule & viewport) + (capsule.translated(0, -int(by)) & viewport));
     }
 }
 
@@ -672,7 +695,7 @@ void BrowserTabGridView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_painter.forgetHeadings();
-    refresh(true);
+    refresh();
 }
 
 void BrowserTabGridView::showEvent(QShowEvent* event)
@@ -681,7 +704,7 @@ void BrowserTabGridView::showEvent(QShowEvent* event)
     m_reportedColumns.reset();
     m_readyShown = false;
     m_layer.invalidateAll();
-    refresh(true);
+    refresh();
 }
 
 void BrowserTabGridView::hideEvent(QHideEvent* event)
@@ -807,8 +830,12 @@ bool BrowserTabGridView::event(QEvent* event)
 
 void BrowserTabGridView::paintEvent(QPaintEvent* event)
 {
-    if (m_refreshPosted)
-        refresh(false);
+    if (m_refreshPosted) {
+        // The store changed and this paint came before the refresh that the change posted.
+        m_refreshingInPaint = true;
+        refresh();
+        m_refreshingInPaint = false;
+    }
     QPainter p(this);
     const QRectF dirty(event->rect());
     const BrowserTabGridPainter::Frame now = frame();

@@ -11,6 +11,7 @@
 #include "tabs/BrowserTabStore.h"
 
 #include <QList>
+#include <QRegion>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -176,8 +177,10 @@ private:
         bool operator==(const ScrollState&) const = default;
     };
 
-    void refresh(bool repaint);
+    void refresh();
     void relayout();
+    /// Has `region` (points) painted again on the next frame.
+    void askRepaint(const QRegion& region);
     /// The part of the panel at `rect` (points) changed: painted again on the next frame.
     void repaintPanel(const QRectF& rect);
     /// The part of the scrolled content at `rect` (its own points) changed.
@@ -219,6 +222,9 @@ private:
     BrowserTabGridPlacement m_layout;
     bool m_needsLayout = true;
     bool m_refreshPosted = false;
+    /// A paint runs the refresh (see `askRepaint`), and what it asked to repaint meanwhile.
+    bool m_refreshingInPaint = false;
+    QRegion m_askedInPaint;
     /// The ready layout is on screen (the scroll decisions start over when it comes back).
     bool m_readyShown = false;
     std::optional<ScrollState> m_scrollState;
@@ -246,8 +252,9 @@ private:
     BrowserTabGridLayer m_layer;
     double m_layerBackdrop = -1;
     /// The offset the screen shows the content at (once what was asked for is painted), rounded
-    /// to the screen's pixels.
+    /// to the screen's pixels at the density it was rounded at.
     double m_shownOffset = 0;
+    double m_shownRatio = 1;
     QString m_hoveredTabID;
     std::optional<QPointF> m_pointer;
     std::optional<Hit> m_pressed;

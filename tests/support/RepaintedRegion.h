@@ -27,6 +27,8 @@ public:
         m_view.installEventFilter(this);
         m_region = QRegion();
         change();
+        // Twice: what a paint asks to have painted comes on the turn after it.
+        QApplication::processEvents();
         QApplication::processEvents();
         for (QWidget* widget : m_view.findChildren<QWidget*>())
             widget->removeEventFilter(this);

@@ -6,9 +6,14 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstring>
@@ -127,6 +132,41 @@ struct Screen {
     QImage image;
 };
 
+/// Makes `change` in two alike scenes; the screen follows the moving one and, after the frame,
+/// must show what the still one shows painted afresh at the same offset. False, with a message,
+/// where it does not.
+bool stepBoth(Screen& screen, Scene& still, const std::function<void(Scene&)>& change, QString& message)
+{
+    change(still);
+    if (!screen.follow([&] { change(screen.s); }, message))
+        return false;
+    still.view->scrollTo(screen.s.view->scrollOffset());
+    const QImage expected = rendered(*still.view, screen.ratio);
+    message = firstDifference(screen.image, expected);
+    return message.isEmpty();
+}
+
+/// Runs the test function `function` of this program in a process of its own with `environment`
+/// added; what it printed when it did not pass all of its `cases` (the test case's own start and
+/// end included), else nothing.
+QString failureInItsOwnProcess(const QString& function, const QHash<QString, QString>& environment, int cases)
+{
+    QProcess run;
+    QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it)
+        inherited.insert(it.key(), it.value());
+    run.setProcessEnvironment(inherited);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(), {function});
+    if (!run.waitForFinished(240000))
+        return QStringLiteral("%1 did not finish").arg(function);
+    const QByteArray output = run.readAll();
+    const QByteArray passed = "Totals: " + QByteArray::number(cases) + " passed, 0 failed, 0 skipped";
+    if (run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0 && output.contains(passed))
+        return {};
+    return QString::fromLocal8Bit(output);
+}
+
 } // namespace
 
 /// What the grid view paints: its parts and their materials, and frames kept and scrolled that
@@ -211,17 +251,10 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowExposed(s->view.get()));
         }
         Screen screen(moving);
-        // Both scenes take each change; the screen follows the moving one and, after every
-        // frame, shows what the still one shows painted afresh at the same offset.
+        // Both scenes take each change; the screen follows the moving one.
         QString message;
         const auto step = [&](const std::function<void(Scene&)>& change) {
-            change(still);
-            if (!screen.follow([&] { change(moving); }, message))
-                return false;
-            still.view->scrollTo(moving.view->scrollOffset());
-            const QImage expected = rendered(*still.view, screen.ratio);
-            message = firstDifference(screen.image, expected);
-            return message.isEmpty();
+            return stepBoth(screen, still, change, message);
         };
         const auto scrollBy = [&](double points) {
             return step([points](Scene& s) { s.view->scrollTo(s.view->scrollOffset() + points); });
@@ -290,16 +323,114 @@ private Q_SLOTS:
         // The screen's density is the process's: the same test in a process of its own.
         if (qApp->devicePixelRatio() != 1)
             QSKIP("this run is at two pixels per point already");
-        QProcess run;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
-        run.setProcessEnvironment(environment);
-        run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("scrolledOnScreen")});
-        QVERIFY(run.waitForFinished(240000));
-        const QByteArray output = run.readAll();
-        QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, output.constData());
-        QVERIFY2(output.contains("Totals: 4 passed"), output.constData());
+        const QString failure = failureInItsOwnProcess(QStringLiteral("scrolledOnScreen"),
+                                                       {{QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2")}}, 4);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    // A change of layout that reaches the view through a paint of a strip of the grid, before the
+    // refresh the store's change posted, ends with the whole panel drawn from the new layout.
+    void changedLayoutPaintsTheWholePanel_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a tab closed") << QStringLiteral("close");
+        QTest::newRow("a search typed") << QStringLiteral("search");
+    }
+
+    void changedLayoutPaintsTheWholePanel()
+    {
+        QFETCH(QString, change);
+        Scene moving;
+        Scene still;
+        for (Scene* s : {&moving, &still}) {
+            s->safari({window(numbered(70))});
+            s->present(QSize(1200, 800));
+            s->giveCaptures();
+            s->view->move(s == &moving ? 0 : 1300, 0);
+            QVERIFY(QTest::qWaitForWindowExposed(s->view.get()));
+            s->view->scrollTo(300);
+        }
+        // A card in view; those after it move up a place.
+        const QString closed = moving.titleOf(moving.view->builtTabIDs().at(2));
+        Screen screen(moving);
+        QString message;
+        QVERIFY2(stepBoth(
+                     screen, still,
+                     [&](Scene& s) {
+                         if (change == QLatin1String("close"))
+                             s.store->close(s.idOf(closed));
+                         else
+                             s.store->setSearchText(QStringLiteral("1"));
+                         const QRectF viewport = s.layout().viewport;
+                         s.view->repaint(
+                             QRectF(viewport.left(), viewport.top() + 200, viewport.width(), 40).toAlignedRect());
+                         s.settle();
+                     },
+                     message),
+                 qPrintable(message));
+    }
+
+    // A scroll after the panel moved to a screen of another density moves the pixels by what the
+    // content moved at the new density, not at the old one.
+    void scrolledAfterADensityChange()
+    {
+        constexpr int screenWidth = 2600;
+        if (QGuiApplication::screens().size() < 2) {
+            // Screens of two densities, each as wide as the two scenes side by side: the test in a
+            // process of its own.
+            QTemporaryDir folder;
+            QVERIFY(folder.isValid());
+            QFile config(folder.filePath(QStringLiteral("screens.json")));
+            QVERIFY(config.open(QIODevice::WriteOnly));
+            QJsonArray screens;
+            for (int density = 1; density <= 2; ++density)
+                screens.append(QJsonObject{{QStringLiteral("name"), QString::number(density)},
+                                           {QStringLiteral("x"), (density - 1) * screenWidth},
+                                           {QStringLiteral("y"), 0},
+                                           {QStringLiteral("width"), density * screenWidth},
+                                           {QStringLiteral("height"), density * 1000}});
+            config.write(QJsonDocument(QJsonObject{{QStringLiteral("screens"), screens}}).toJson());
+            config.close();
+            const QString failure = failureInItsOwnProcess(
+                QStringLiteral("scrolledAfterADensityChange"),
+                {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName()},
+                 {QStringLiteral("QT_SCREEN_SCALE_FACTORS"), QStringLiteral("1=1;2=2")}},
+                3);
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            return;
+        }
+        Scene moving;
+        Scene still;
+        const auto place = [&](int screen) {
+            for (Scene* s : {&moving, &still})
+                s->view->move(screen * screenWidth + (s == &moving ? 0 : 1300), 0);
+            QTRY_COMPARE(moving.view->devicePixelRatioF(), double(screen + 1));
+            QTRY_COMPARE(still.view->devicePixelRatioF(), double(screen + 1));
+        };
+        for (Scene* s : {&moving, &still}) {
+            s->safari({window(numbered(70))});
+            s->present(QSize(1200, 800));
+            s->giveCaptures();
+        }
+        place(0);
+        for (Scene* s : {&moving, &still})
+            QVERIFY(QTest::qWaitForWindowExposed(s->view.get()));
+        QString message;
+        {
+            // At one pixel per point the screen shows the content at a whole point.
+            Screen screen(moving);
+            QVERIFY2(stepBoth(
+                         screen, still, [](Scene& s) { s.view->scrollTo(200.3); }, message),
+                     qPrintable(message));
+        }
+        place(1);
+        // At two, at the nearest half point (200.5): the next scroll goes by 10.5 points.
+        Screen screen(moving);
+        QCOMPARE(screen.ratio, 2.0);
+        for (const double by : {10.6, 9.0, 9.0})
+            QVERIFY2(stepBoth(
+                         screen, still, [by](Scene& s) { s.view->scrollTo(s.view->scrollOffset() + by); }, message),
+                     qPrintable(message));
     }
 
     void aChangedCardRepaintsAlone()
