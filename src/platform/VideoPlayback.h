@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QImage;
@@ -41,6 +42,12 @@ public:
 
     /// A new, empty player, stopped, with its own surface.
     virtual std::unique_ptr<VideoPlayer> makePlayer() = 0;
+
+    /// Called on the main thread when players that went had their clips run down a while after
+    /// (a media pipeline stops on its own threads), once the last of them has: what the clips
+    /// took can be given back to the system then. Never called for players whose clips stop as
+    /// they go. The owner clears it before it goes.
+    std::function<void()> onPlayersGone;
 };
 
 } // namespace quillora::platform

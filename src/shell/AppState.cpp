@@ -29,6 +29,7 @@
 #include "launcher/OverlayWindowController.h"
 #include "platform/Application.h"
 #include "platform/Platform.h"
+#include "platform/VideoPlayback.h"
 #include "platform/Workspace.h"
 #include "setup/OnboardingWindowController.h"
 #include "setup/SettingsView.h"
@@ -160,7 +161,9 @@ AppState::~AppState()
     // Nothing below may call back into a half-destroyed root.
     m_cancellables.clear();
     disconnect();
-    // Its wait reads the panels below.
+    // Its wait reads the panels below. The clip playback outlives this root.
+    if (platform::VideoPlayback* playback = m_environment.platform.videoPlayback)
+        playback->onPlayersGone = nullptr;
     m_panelMemoryReturn.reset();
     // The windows go first: the settings form reads the update controller and the settings.
     m_settingsWindowController.reset();
@@ -454,6 +457,13 @@ void AppState::bindSettings()
             panels << &m_onboardingWindowController->window();
         return panels;
     });
+    // The tour's clips run down a moment after their pages went.
+    if (platform::VideoPlayback* playback = m_environment.platform.videoPlayback) {
+        playback->onPlayersGone = [this] {
+            if (m_panelMemoryReturn)
+                m_panelMemoryReturn->memoryFreedLater();
+        };
+    }
     // Panels still close as the root goes, after the return has gone.
     const auto panelVisibilityChanged = [this](bool visible) {
         if (m_panelMemoryReturn)

@@ -27,17 +27,35 @@ void PanelMemoryReturn::panelVisibilityChanged(bool visible)
         m_shownSinceReturn = true;
         return;
     }
-    if (!m_shownSinceReturn)
+    if (m_shownSinceReturn)
+        scheduleReturn();
+}
+
+void PanelMemoryReturn::memoryFreedLater()
+{
+    if (isPending())
         return;
+    m_shownSinceReturn = true;
+    if (!isAnyPanelVisible())
+        scheduleReturn();
+}
+
+void PanelMemoryReturn::scheduleReturn()
+{
     // The destructor cancels the wait, so the task never outlives this object.
     m_pending = m_scheduler.postAfter(m_delay, [this] { returnFreedMemory(); });
+}
+
+bool PanelMemoryReturn::isAnyPanelVisible() const
+{
+    const QList<const QWidget*> panels = m_panels ? m_panels() : QList<const QWidget*>();
+    return std::any_of(panels.cbegin(), panels.cend(), [](const QWidget* panel) { return panel && panel->isVisible(); });
 }
 
 bool PanelMemoryReturn::returnFreedMemory()
 {
     m_pending = {};
-    const QList<const QWidget*> panels = m_panels ? m_panels() : QList<const QWidget*>();
-    if (std::any_of(panels.cbegin(), panels.cend(), [](const QWidget* panel) { return panel && panel->isVisible(); }))
+    if (isAnyPanelVisible())
         return false;
     m_shownSinceReturn = false;
     FreedMemory::returnToSystem();

@@ -33,6 +33,11 @@ public:
 
     /// A panel showed or closed: a showing puts the return off, a closing starts the wait.
     void panelVisibilityChanged(bool visible);
+    /// Something a panel used let go of its memory only a while after the panel closed (a tour
+    /// clip's pipeline runs down after its page has gone): the return that a closing starts
+    /// takes it along when one waits; while a panel shows, that panel's closing brings it; else
+    /// the wait starts as after a closing.
+    void memoryFreedLater();
 
     /// Whether a return waits for its time.
     bool isPending() const { return m_pending.isValid() && !m_pending.isCancelled(); }
@@ -45,6 +50,9 @@ public:
     bool returnFreedMemory();
 
 private:
+    bool isAnyPanelVisible() const;
+    void scheduleReturn();
+
     Scheduler& m_scheduler;
     std::function<QList<const QWidget*>()> m_panels;
     double m_delay;

@@ -300,6 +300,10 @@ private Q_SLOTS:
         QVERIFY(waiting.isPlaying());
         QVERIFY(!waiting.isDecoding());
         QCOMPARE(surfaceOf(waiting).picture(), still);
+        // A player that opens another clip while it waits keeps its one place in the queue, and
+        // leaves it as it goes.
+        QVERIFY(passed->open(OnboardingVideoView::clipPath(QStringLiteral("OnboardingKeymap"))));
+        QCOMPARE(playback.waitingPlayers(), 2);
         passed.reset();
         QCOMPARE(playback.waitingPlayers(), 1);
 

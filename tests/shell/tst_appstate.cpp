@@ -16,6 +16,7 @@
 #include "launcher/LaunchpadHotkeyMonitor.h"
 #include "launcher/OverlayManager.h"
 #include "platform/Platform.h"
+#include "platform/VideoPlayback.h"
 #include "setup/OnboardingWindowController.h"
 #include "setup/SettingsView.h"
 #include "setup/SettingsWindowController.h"
@@ -1339,6 +1340,33 @@ private Q_SLOTS:
         f.scheduler.advance(1); // its fade, if any, is over
         QVERIFY(PixelMemory::spareBytes() > 0);
         f.scheduler.advance(PanelMemoryReturn::DefaultDelay);
+        QCOMPARE(PixelMemory::spareBytes(), 0);
+    }
+
+    // The tour's clips run down a moment after it closed. What they freed goes back with what
+    // the tour freed: never while a panel shows, so a panel opened right after the tour holds it
+    // off until that panel has been closed a while.
+    void clipsThatRanDownLateGiveTheirMemoryBackAsThePanelsDo()
+    {
+        ShellFixture f;
+        AppState& state = f.startedState();
+        PixelMemory::releaseSpare();
+        state.showOnboarding();
+        f.scheduler.runPending();
+        state.onboardingWindowController().close();
+        f.scheduler.advance(0.5);
+        state.windowSwitcherOverlayManager().show(WindowSwitcherDirection::forward, std::nullopt);
+        f.scheduler.runPending();
+        PixelMemory::image(QSize(800, 600), QImage::Format_ARGB32_Premultiplied); // kept for reuse once gone
+        QVERIFY(PixelMemory::spareBytes() > 0);
+        platform::VideoPlayback* playback = f.desktop.platform().videoPlayback;
+        QVERIFY(playback->onPlayersGone);
+        playback->onPlayersGone();
+        f.scheduler.advance(2 * PanelMemoryReturn::DefaultDelay);
+        QVERIFY(PixelMemory::spareBytes() > 0); // the switcher shows
+
+        state.windowSwitcherOverlayManager().cancel();
+        f.scheduler.advance(1 + PanelMemoryReturn::DefaultDelay);
         QCOMPARE(PixelMemory::spareBytes(), 0);
     }
 

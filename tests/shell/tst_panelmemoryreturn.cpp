@@ -29,7 +29,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<bool>("returned");
         // "show", "close": a panel's visibility changes; "wait N": N tenths of the delay pass;
-        // "shown": a panel window is on the screen (fading out, or shown by another way).
+        // "shown", "hidden": a panel window is on the screen (fading out, or shown by another
+        // way) or leaves it; "freed later": what a closed panel used let go of its memory late;
+        // "used": memory is kept for reuse again (a second return would give it back).
         QTest::newRow("closed, then the whole delay") << QStringList{"show", "close", "wait 10"} << true;
         QTest::newRow("closed, not long enough") << QStringList{"show", "close", "wait 9"} << false;
         QTest::newRow("shown again before the delay")
@@ -41,6 +43,16 @@ private Q_SLOTS:
         QTest::newRow("a panel window still on the screen")
             << QStringList{"show", "close", "shown", "wait 10"} << false;
         QTest::newRow("nothing shown since the start") << QStringList{"close", "wait 10"} << false;
+        QTest::newRow("freed later, nothing shows") << QStringList{"freed later", "wait 10"} << true;
+        QTest::newRow("freed later, not long enough") << QStringList{"freed later", "wait 9"} << false;
+        QTest::newRow("freed later while a panel shows")
+            << QStringList{"show", "shown", "freed later", "wait 10"} << false;
+        QTest::newRow("freed later while a panel shows, which then closes")
+            << QStringList{"show", "shown", "freed later", "wait 10", "hidden", "close", "wait 10"} << true;
+        QTest::newRow("freed later after a closing: at the closing's time")
+            << QStringList{"show", "close", "wait 5", "freed later", "wait 5"} << true;
+        QTest::newRow("freed later after a closing: once")
+            << QStringList{"show", "close", "wait 5", "freed later", "wait 5", "used", "wait 10"} << false;
     }
 
     void whatPanelsFreedGoesBackOnceTheyHaveAllClosedAWhile()
@@ -59,6 +71,12 @@ private Q_SLOTS:
             } else if (step == QLatin1String("shown")) {
                 panel.setAttribute(Qt::WA_DontShowOnScreen);
                 panel.show();
+            } else if (step == QLatin1String("hidden")) {
+                panel.hide();
+            } else if (step == QLatin1String("freed later")) {
+                memory.memoryFreedLater();
+            } else if (step == QLatin1String("used")) {
+                leaveSparePixels();
             } else {
                 scheduler.advance(PanelMemoryReturn::DefaultDelay * step.section(u' ', 1).toInt() / 10 + 1e-9);
             }

@@ -1,6 +1,5 @@
 #include "platform/native/NativeVideoPlayback.h"
 
-#include "base/FreedMemory.h"
 #include "platform/ClipSurface.h"
 #include "platform/native/VideoFramePicture.h"
 
@@ -264,7 +263,9 @@ void NativeVideoPlayback::admit(NativeVideoPlayer& player)
         player.start();
         return;
     }
-    m_waiting.append(&player);
+    // A player that opens another clip while it waits keeps its place; it takes its latest clip.
+    if (!m_waiting.contains(&player))
+        m_waiting.append(&player);
 }
 
 void NativeVideoPlayback::withdraw(NativeVideoPlayer& player)
@@ -276,11 +277,11 @@ void NativeVideoPlayback::retiredPlayerGone()
 {
     while (!m_waiting.isEmpty() && retiredPlayers() < kMostRetiring)
         m_waiting.takeFirst()->start();
-    // The last pipeline let go of is gone: what its threads and decoder freed goes back to the
+    // The last pipeline let go of is gone: what its threads and decoder freed can go back to the
     // system, which the allocator would otherwise keep, as holes in its heaps, for the rest of
-    // the run. A few milliseconds, once per page change at the most.
-    if (retiredPlayers() == 0)
-        FreedMemory::returnToSystem();
+    // the run. The owner decides when (never while a panel shows).
+    if (retiredPlayers() == 0 && onPlayersGone)
+        onPlayersGone();
 }
 
 std::unique_ptr<platform::VideoPlayer> NativeVideoPlayback::makePlayer()

@@ -157,7 +157,7 @@ private:
     void admit(NativeVideoPlayer& player);
     void withdraw(NativeVideoPlayer& player);
     /// A retired media player was destroyed: starts the players waiting for room, and once none
-    /// is left running down, hands what they freed back to the system.
+    /// is left running down, says so (`onPlayersGone`).
     void retiredPlayerGone();
     /// Stops a retired player, clears its source and destroys it on a later turn.
     void letGo(QMediaPlayer* player);
@@ -169,7 +169,7 @@ private:
     QObject m_retired;
     /// Retired players waiting for their pipeline to settle.
     QSet<QMediaPlayer*> m_settling;
-    /// Players waiting for room, oldest first.
+    /// Players waiting for room, oldest first, each once.
     QList<NativeVideoPlayer*> m_waiting;
 };
 
