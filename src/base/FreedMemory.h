@@ -14,7 +14,8 @@ namespace FreedMemory {
 void returnToSystem();
 
 /// Keeps the C library from spreading the program's memory over a heap per thread: at most two
-/// heaps (the main thread's and one that all other threads share). By default every thread that
+/// heaps, the main thread's and one more. Every other thread uses one of the two, whichever the
+/// library hands it, so it may share the main thread's. By default every thread that
 /// allocates while the others' heaps are busy gets a heap of its own, up to eight per processor
 /// core, and each heap keeps the free room at its end, up to tens of megabytes, for good. Threads
 /// that come and go (a clip's decoder and pipeline, each page of the tour a new set) so leave a
