@@ -20,6 +20,7 @@
 #include "setup/HotKeySettingsRow.h"
 #include "setup/SettingBinding.h"
 #include "setup/SettingsDiagramThumbnail.h"
+#include "setup/SettingsFormWidgets.h"
 #include "setup/SettingsHint.h"
 #include "setup/SetupPermissionRow.h"
 #include "setup/SetupStyle.h"
@@ -35,9 +36,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
-#include <QStylePainter>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -53,105 +52,6 @@ QString localizedKey(const QString& english)
     return AppLocalization::localizedString(english);
 }
 
-/// One group of the form: its rows on a filled rounded rectangle, a hairline between rows.
-class FormGroup final : public QWidget {
-public:
-    static constexpr qreal cornerRadius = 8;
-
-    explicit FormGroup(QWidget* parent)
-        : QWidget(parent)
-    {
-        m_rows = new QVBoxLayout(this);
-        m_rows->setContentsMargins(12, 2, 12, 2);
-        m_rows->setSpacing(0);
-    }
-
-    void addRow(QWidget* row) { m_rows->addWidget(row); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QPainterPath shape;
-        shape.addRoundedRect(box, cornerRadius, cornerRadius);
-        p.fillPath(shape, palette().color(QPalette::Base));
-        p.setPen(QPen(SetupStyle::primary(palette(), 0.08), 1));
-        p.drawPath(shape);
-        bool first = true;
-        for (int i = 0; i < m_rows->count(); ++i) {
-            QWidget* row = m_rows->itemAt(i)->widget();
-            if (!row || row->isHidden())
-                continue;
-            if (!first) {
-                const qreal y = row->geometry().top() + 0.5;
-                p.drawLine(QPointF(m_rows->contentsMargins().left(), y),
-                           QPointF(width() - m_rows->contentsMargins().right(), y));
-            }
-            first = false;
-        }
-    }
-
-private:
-    QVBoxLayout* m_rows;
-};
-
-/// Wheel and swipe input over the form scrolls the form, over a control too, focused or not: a
-/// slider or picker would otherwise take it to change its value, and a user scrolling through the
-/// settings would change them by accident. Clicks, drags and keys still reach the controls. Nor
-/// does the wheel give a picker focus, or the next arrow key would change it. Watches every widget
-/// of the form, also those it gains later, but none in a window of its own (a picker's open list
-/// scrolls itself).
-class WheelScrollsForm final : public QObject {
-public:
-    WheelScrollsForm(QAbstractScrollArea& area, QWidget& form)
-        : QObject(&area),
-          m_area(area)
-    {
-        watch(form);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::ChildPolished) {
-            // Polished: built to the end, so its own focus policy is set.
-            if (QObject* child = static_cast<QChildEvent*>(event)->child(); child->isWidgetType())
-                watch(*static_cast<QWidget*>(child));
-            return false;
-        }
-        if (event->type() != QEvent::Wheel)
-            return false;
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        QWidget* viewport = m_area.viewport();
-        QWheelEvent forwarded(static_cast<QWidget*>(watched)->mapTo(viewport, wheel->position()),
-                              wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(),
-                              wheel->modifiers(), wheel->phase(), wheel->inverted(), wheel->source(),
-                              wheel->pointingDevice());
-        forwarded.setTimestamp(wheel->timestamp());
-        QCoreApplication::sendEvent(viewport, &forwarded);
-        // Taken also where the form can scroll no further: no control under the pointer gets it.
-        wheel->accept();
-        return true;
-    }
-
-private:
-    void watch(QWidget& widget)
-    {
-        if (widget.isWindow())
-            return;
-        widget.installEventFilter(this); // once, however often it is watched
-        if (widget.focusPolicy() == Qt::WheelFocus)
-            widget.setFocusPolicy(Qt::StrongFocus);
-        for (QObject* child : widget.children())
-            if (child->isWidgetType())
-                watch(*static_cast<QWidget*>(child));
-    }
-
-    QAbstractScrollArea& m_area;
-};
-
 /// A label reads from the leading edge of the form, also when its text runs the other way (a
 /// Latin name in a right-to-left form): a label otherwise aligns by its text's own direction.
 void alignLeading(QLabel* label)
@@ -159,101 +59,6 @@ void alignLeading(QLabel* label)
     const bool rightToLeft = label->layoutDirection() == Qt::RightToLeft;
     label->setAlignment((rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
 }
-
-/// A text of the form that wraps onto more lines rather than widen the form (a long translation).
-/// It asks for a readable width, no more: its longest word, or `readableWidth` when its text is
-/// longer; so a control beside it keeps its own width for as long as the text can still be read
-/// there, and the text takes every point beyond that.
-class FormLabel final : public QLabel {
-public:
-    static constexpr int readableWidth = 120;
-
-    explicit FormLabel(QWidget* parent)
-        : QLabel(parent)
-    {
-        setTextFormat(Qt::PlainText);
-        setWordWrap(true);
-    }
-
-    QSize minimumSizeHint() const override
-    {
-        // Word-wrapped, a label needs its longest word and one line.
-        QSize least = QLabel::minimumSizeHint();
-        const QMargins margins = contentsMargins();
-        const int line = fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right() + 2 * margin();
-        least.setWidth(std::max(least.width(), std::min(line, readableWidth)));
-        return least;
-    }
-
-    QSize sizeHint() const override
-    {
-        const int width = minimumSizeHint().width();
-        return {width, heightForWidth(width)};
-    }
-};
-
-/// A picker of the form that gives up width to the text beside it once that text is as narrow as
-/// it can be read: it then shows its choice cut short with an ellipsis, down to
-/// `readableChoice` points of it. Otherwise it is as wide as its longest choice, also when the
-/// choices' texts change (another language).
-class FormPicker final : public QComboBox {
-public:
-    static constexpr int readableChoice = 90;
-
-    explicit FormPicker(QWidget* parent)
-        : QComboBox(parent)
-    {
-        setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    }
-
-    QSize sizeHint() const override
-    {
-        // The picker's own measure takes the texts' ink, which falls short of the room they take
-        // when drawn (most of all in a fallback font, as for Chinese or Japanese).
-        QSize hint = QComboBox::sizeHint();
-        hint.rwidth() += std::max(0, longestChoice() - textRoom(hint.width()));
-        return hint;
-    }
-
-    QSize minimumSizeHint() const override
-    {
-        QSize least = sizeHint();
-        least.rwidth() -= std::max(0, longestChoice() - readableChoice);
-        return least;
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        // As the picker draws itself, with the choice cut short where it does not fit whole.
-        QStylePainter painter(this);
-        painter.setPen(palette().color(QPalette::Text));
-        QStyleOptionComboBox option;
-        initStyleOption(&option);
-        painter.drawComplexControl(QStyle::CC_ComboBox, option);
-        option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, textRoom(width()));
-        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
-    }
-
-private:
-    int longestChoice() const
-    {
-        int longest = 0;
-        for (int i = 0; i < count(); ++i)
-            longest = std::max(longest, fontMetrics().horizontalAdvance(itemText(i)));
-        return longest;
-    }
-
-    /// The room for the choice's text in a picker `width` wide: the style draws it one point in
-    /// from either side of the field beside the arrow.
-    int textRoom(int width) const
-    {
-        QStyleOptionComboBox option;
-        initStyleOption(&option);
-        option.rect.setWidth(width);
-        return style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this).width() - 2;
-    }
-};
 
 /// The row content of a group: controls side by side, centred vertically.
 QWidget* makeRow(QWidget* parent, QBoxLayout** layout, int verticalPadding = 7)
@@ -308,20 +113,21 @@ public:
     void build();
 
 private:
-    QWidget* section(Section which, const QString& header, FormGroup** group);
+    QWidget* section(Section which, const QString& header, SettingsFormGroup** group);
     void footer(Section which, const QString& key);
     QLabel* label(QWidget* parent, const QString& key, int size = SetupStyle::bodySize,
                   QFont::Weight weight = QFont::Normal, qreal opacity = 1);
     SettingsHint* hint(QWidget* parent, const QString& key);
-    QWidget* toggle(FormGroup* group, const QString& key, SettingBinding<bool> binding, const QString& tooltip = {});
-    QWidget* picker(FormGroup* group, const QString& key, std::function<QStringList()> labels,
+    QWidget* toggle(SettingsFormGroup* group, const QString& key, SettingBinding<bool> binding,
+                    const QString& tooltip = {});
+    QWidget* picker(SettingsFormGroup* group, const QString& key, std::function<QStringList()> labels,
                     SettingBinding<int> binding);
-    QWidget* value(FormGroup* group, const QString& key, std::function<QString()> text);
-    HotKeySettingsRow* shortcut(FormGroup* group, const QString& title, const QString& accessibilityName,
+    QWidget* value(SettingsFormGroup* group, const QString& key, std::function<QString()> text);
+    HotKeySettingsRow* shortcut(SettingsFormGroup* group, const QString& title, const QString& accessibilityName,
                                 SettingBinding<Shortcut> binding, SettingBinding<bool> flag,
                                 std::function<bool(const HotKeyShortcut&)> rule);
     /// A help diagram: nothing, and no space, when its picture is missing.
-    void diagram(FormGroup* group, const QString& name, const QString& title);
+    void diagram(SettingsFormGroup* group, const QString& name, const QString& title);
 
     void getStartedSection();
     void finishSetupSection();
@@ -359,7 +165,7 @@ void SettingsView::Builder::build()
     updatesSection();
 }
 
-QWidget* SettingsView::Builder::section(Section which, const QString& header, FormGroup** group)
+QWidget* SettingsView::Builder::section(Section which, const QString& header, SettingsFormGroup** group)
 {
     auto* widget = new QWidget(v.m_form);
     auto* column = new QVBoxLayout(widget);
@@ -370,7 +176,7 @@ QWidget* SettingsView::Builder::section(Section which, const QString& header, Fo
         title->setContentsMargins(4, 0, 4, 0);
         column->addWidget(title);
     }
-    *group = new FormGroup(widget);
+    *group = new SettingsFormGroup(widget);
     column->addWidget(*group);
     v.m_column->addWidget(widget);
     v.m_sections[size_t(which)] = widget;
@@ -389,7 +195,7 @@ void SettingsView::Builder::footer(Section which, const QString& key)
 
 QLabel* SettingsView::Builder::label(QWidget* parent, const QString& key, int size, QFont::Weight weight, qreal opacity)
 {
-    auto* text = new FormLabel(parent);
+    auto* text = new SettingsFormLabel(parent);
     text->setFont(SetupStyle::sized(text->font(), size, weight));
     if (opacity < 1) {
         QPalette palette = text->palette();
@@ -410,7 +216,7 @@ SettingsHint* SettingsView::Builder::hint(QWidget* parent, const QString& key)
     return text;
 }
 
-QWidget* SettingsView::Builder::toggle(FormGroup* group, const QString& key, SettingBinding<bool> binding,
+QWidget* SettingsView::Builder::toggle(SettingsFormGroup* group, const QString& key, SettingBinding<bool> binding,
                                        const QString& tooltip)
 {
     QBoxLayout* layout = nullptr;
@@ -433,13 +239,13 @@ QWidget* SettingsView::Builder::toggle(FormGroup* group, const QString& key, Set
     return row;
 }
 
-QWidget* SettingsView::Builder::picker(FormGroup* group, const QString& key, std::function<QStringList()> labels,
-                                       SettingBinding<int> binding)
+QWidget* SettingsView::Builder::picker(SettingsFormGroup* group, const QString& key,
+                                       std::function<QStringList()> labels, SettingBinding<int> binding)
 {
     QBoxLayout* layout = nullptr;
     QWidget* row = makeRow(group, &layout);
     layout->addWidget(label(row, key), 1);
-    auto* box = new FormPicker(row);
+    auto* box = new SettingsFormPicker(row);
     layout->addWidget(box);
     QObject::connect(box, &QComboBox::activated, row, [set = binding.set](int index) { set(index); });
     refresher([box, key, labels, get = binding.get] {
@@ -461,7 +267,7 @@ QWidget* SettingsView::Builder::picker(FormGroup* group, const QString& key, std
     return row;
 }
 
-QWidget* SettingsView::Builder::value(FormGroup* group, const QString& key, std::function<QString()> text)
+QWidget* SettingsView::Builder::value(SettingsFormGroup* group, const QString& key, std::function<QString()> text)
 {
     QBoxLayout* layout = nullptr;
     QWidget* row = makeRow(group, &layout);
@@ -479,7 +285,7 @@ QWidget* SettingsView::Builder::value(FormGroup* group, const QString& key, std:
     return row;
 }
 
-HotKeySettingsRow* SettingsView::Builder::shortcut(FormGroup* group, const QString& title,
+HotKeySettingsRow* SettingsView::Builder::shortcut(SettingsFormGroup* group, const QString& title,
                                                    const QString& accessibilityName, SettingBinding<Shortcut> binding,
                                                    SettingBinding<bool> flag,
                                                    std::function<bool(const HotKeyShortcut&)> rule)
@@ -501,7 +307,7 @@ HotKeySettingsRow* SettingsView::Builder::shortcut(FormGroup* group, const QStri
     return row;
 }
 
-void SettingsView::Builder::diagram(FormGroup* group, const QString& name, const QString& title)
+void SettingsView::Builder::diagram(SettingsFormGroup* group, const QString& name, const QString& title)
 {
     QBoxLayout* layout = nullptr;
     QWidget* row = makeRow(group, &layout);
@@ -515,7 +321,7 @@ void SettingsView::Builder::diagram(FormGroup* group, const QString& name, const
 
 void SettingsView::Builder::getStartedSection()
 {
-    FormGroup* group = nullptr;
+    SettingsFormGroup* group = nullptr;
     section(Section::getStarted, {}, &group);
     QBoxLayout* layout = nullptr;
     QWidget* row = makeRow(group, &layout, 5);
@@ -554,7 +360,7 @@ void SettingsView::Builder::getStartedSection()
 
 void SettingsView::Builder::finishSetupSection()
 {
-    FormGroup* group = nullptr;
+    SettingsFormGroup* group = nullptr;
     section(Section::finishSetup, rawValue(SetupCopy::permissionsTitle), &group);
     for (const SetupPermissionKind kind : {SetupPermissionKind::screenRecording, SetupPermissionKind::inputMonitoring,
                                            SetupPermissionKind::accessibility}) {
@@ -567,7 +373,7 @@ void SettingsView::Builder::finishSetupSection()
 
 void SettingsView::Builder::headerSection()
 {
-    FormGroup* group = nullptr;
+    SettingsFormGroup* group = nullptr;
     section(Section::header, {}, &group);
     QBoxLayout* layout = nullptr;
     QWidget* row = makeRow(group, &layout, 4);
@@ -604,7 +410,7 @@ void SettingsView::Builder::headerSection()
 
 void SettingsView::Builder::keymapSection()
 {
-    FormGroup* group = nullptr;
+    SettingsFormGroup* group = nullptr;
     section(Section::keymap, QStringLiteral("Keymap"), &group);
     diagram(group, QStringLiteral("keymap"), QStringLiteral("Keymap"));
     toggle(group, QStringLiteral("Enable Keymap"),
@@ -669,7 +475,7 @@ void SettingsView::Builder::keymapSection()
 
 void SettingsView::Builder::keyboardControlsSection()
 {
-    FormGroup* group = nullptr;
+    SettingsFormGroup* group = nullptr;
     section(Section::keyboardControls, QStringLiteral("Keyboard Controls"), &group);
     diagram(group, QStringLiteral("window-management"), QStringLiteral("Window Management"));
     toggle(group, QStringLiteral("Enable Window Management"),
@@ -706,7 +512,7 @@ void SettingsView::Builder::keyboardControlsSection()
 
 void SettingsView::Builder::windowSwitcherSection()
 {
-    FormGroup* group = nullptr;
+    SettingsFormGroup* group = nullptr;
     section(Section::windowSwitcher, QStringLiteral("Window Switcher"), &group);
     diagram(group, QStringLiteral("window-switcher"), QStringLiteral("Window Switcher"));
     toggle(group, QStringLiteral("2-Finger Edge Swipe"),
@@ -748,7 +554,7 @@ void SettingsView::Builder::windowSwitcherSection()
 
 void SettingsView::Builder::browserTabsSection()
 {
-    FormGroup* group = nullptr;
+    SettingsFormGroup* group = nullptr;
     section(Section::browserTabs, QStringLiteral("Browser Tabs"), &group);
     diagram(group, QStringLiteral("browser-tabs"), QStringLiteral("Browser Tabs"));
     shortcut(group, QStringLiteral("Keyboard Shortcut"), QStringLiteral("Browser tab switcher keyboard shortcut"),
@@ -768,7 +574,7 @@ void SettingsView::Builder::browserTabsSection()
 
 void SettingsView::Builder::launchpadSection()
 {
-    FormGroup* group = nullptr;
+    SettingsFormGroup* group = nullptr;
     section(Section::launchpad, QStringLiteral("Launchpad"), &group);
     shortcut(group, QStringLiteral("Keyboard Shortcut"), QStringLiteral("Launchpad keyboard shortcut"),
              bind(&SettingsStore::launchpadShortcut, &SettingsStore::setLaunchpadShortcut),
@@ -784,7 +590,7 @@ void SettingsView::Builder::launchpadSection()
 
 void SettingsView::Builder::generalSection()
 {
-    FormGroup* group = nullptr;
+    SettingsFormGroup* group = nullptr;
     section(Section::general, QStringLiteral("General"), &group);
     SettingsStore& settings = v.m_settings;
     picker(group, QStringLiteral("Language"),
@@ -809,7 +615,7 @@ void SettingsView::Builder::generalSection()
 
 void SettingsView::Builder::updatesSection()
 {
-    FormGroup* group = nullptr;
+    SettingsFormGroup* group = nullptr;
     section(Section::updates, QStringLiteral("Updates"), &group);
     value(group, QStringLiteral("Version"), [view = &v] { return appVersion(view->m_services.bundleInfo); });
     QBoxLayout* layout = nullptr;
@@ -867,7 +673,7 @@ SettingsView::SettingsView(SettingsStore& settings, UpdateController& updateCont
     Builder(*this).build();
     m_column->addStretch(1);
     setWidget(m_form);
-    new WheelScrollsForm(*this, *m_form);
+    new WheelScrollsSettingsForm(*this, *m_form);
 
     // Every published setting, the permission snapshot, the update state and the language.
     const QMetaMethod refreshSlot = metaObject()->method(metaObject()->indexOfSlot("refresh()"));
@@ -932,7 +738,7 @@ QWidget* SettingsView::rowOf(QWidget* widget) const
 {
     for (QWidget* row = widget; row && row != m_form; row = row->parentWidget()) {
         QWidget* parent = row->parentWidget();
-        if (dynamic_cast<FormGroup*>(parent) || parent == m_form)
+        if (dynamic_cast<SettingsFormGroup*>(parent) || parent == m_form)
             return row;
     }
     return widget;
@@ -965,7 +771,7 @@ std::optional<SettingsView::Place> SettingsView::placeInSight() const
         if (!first)
             break;
         found = first;
-        const bool holdsRows = dynamic_cast<FormGroup*>(first)
+        const bool holdsRows = dynamic_cast<SettingsFormGroup*>(first)
             || std::find(m_sections.begin(), m_sections.end(), first) != m_sections.end();
         container = holdsRows ? first : nullptr;
     }
