@@ -169,18 +169,41 @@ private Q_SLOTS:
         QVERIFY2(near(picture.pixel(2, 1), QColor(12, 101, 200), 0), qPrintable(describe(picture.pixel(2, 1))));
     }
 
-    // A packed format narrower than four bytes a pixel is read with its own width.
+    void greyFramesAreCopied_data()
+    {
+        QTest::addColumn<QVideoFrameFormat::ColorRange>("range");
+        QTest::newRow("full range") << QVideoFrameFormat::ColorRange_Full;
+        QTest::newRow("video range") << QVideoFrameFormat::ColorRange_Video;
+        QTest::newRow("unknown range, taken as video") << QVideoFrameFormat::ColorRange_Unknown;
+    }
+
+    // A packed format narrower than four bytes a pixel is read with its own width. Grey in video
+    // range (16 to 235) is spread over the whole range, as the luma of 4:2:0 frames is.
     void greyFramesAreCopied()
     {
-        QVideoFrame frame(QVideoFrameFormat(QSize(5, 2), QVideoFrameFormat::Format_Y8));
+        QFETCH(QVideoFrameFormat::ColorRange, range);
+        // Every level, on lines shorter than their stride.
+        const QSize size(17, 16);
+        QVideoFrameFormat format(size, QVideoFrameFormat::Format_Y8);
+        format.setColorRange(range);
+        QVideoFrame frame(format);
         QVERIFY(frame.map(QVideoFrame::WriteOnly));
-        for (int row = 0; row < 2; ++row)
-            for (int column = 0; column < 5; ++column)
-                frame.bits(0)[row * frame.bytesPerLine(0) + column] = uchar(40 * column + row);
+        const auto level = [&](int column, int row) { return uchar(row * size.width() + column); };
+        for (int row = 0; row < size.height(); ++row)
+            for (int column = 0; column < size.width(); ++column)
+                frame.bits(0)[row * frame.bytesPerLine(0) + column] = level(column, row);
         frame.unmap();
         const QImage picture = native::videoFramePicture(frame);
-        QCOMPARE(picture.size(), QSize(5, 2));
-        QCOMPARE(qGray(picture.pixel(4, 1)), 161);
+        QCOMPARE(picture.size(), size);
+        const bool full = range == QVideoFrameFormat::ColorRange_Full;
+        for (int row = 0; row < size.height(); ++row)
+            for (int column = 0; column < size.width(); ++column) {
+                const int y = level(column, row);
+                const int expected = full ? y : std::clamp(int(std::lround((y - 16) * 255.0 / 219.0)), 0, 255);
+                const int grey = qGray(picture.pixel(column, row));
+                QVERIFY2(grey == expected,
+                         qPrintable(QStringLiteral("level %1 became %2, not %3").arg(y).arg(grey).arg(expected)));
+            }
     }
 
     void frameWithoutPictureGivesNone()
