@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #endif
 
+#include <array>
 #include <atomic>
 #include <bit>
 #include <map>
@@ -45,6 +46,19 @@ size_t capacityFor(size_t bytes)
 }
 
 #if defined(Q_OS_UNIX)
+// The bits Qt keeps a pixel of `format` in, more than its colour takes for some (RGB555 in 16,
+// RGB666 in 24); 0 for a format Qt makes no image of.
+int storedDepth(QImage::Format format)
+{
+    static const std::array<int, QImage::NImageFormats> depths = [] {
+        std::array<int, QImage::NImageFormats> all{};
+        for (int value = 1; value < QImage::NImageFormats; ++value)
+            all[size_t(value)] = QImage(1, 1, QImage::Format(value)).depth();
+        return all;
+    }();
+    return format > QImage::Format_Invalid && format < QImage::NImageFormats ? depths[size_t(format)] : 0;
+}
+
 void unmap(Block* block)
 {
     munmap(block->pixels, block->capacity);
@@ -99,7 +113,7 @@ QImage image(const QSize& size, QImage::Format format)
     const QPixelFormat pixelFormat = QImage::toPixelFormat(format);
     if (size.isEmpty() || format == QImage::Format_Invalid || pixelFormat.colorModel() == QPixelFormat::Indexed)
         return QImage(size, format);
-    const int depth = pixelFormat.bitsPerPixel();
+    const int depth = storedDepth(format);
     // Qt's own rule for a line: whole 32-bit words.
     const qint64 bytesPerLine = ((qint64(size.width()) * depth + 31) >> 5) << 2;
     if (bytesPerLine <= 0 || bytesPerLine > LargestImageBytes / size.height())
@@ -113,8 +127,10 @@ QImage image(const QSize& size, QImage::Format format)
     g_heldBytes += qint64(block->capacity);
     QImage image(static_cast<uchar*>(block->pixels), size.width(), size.height(), qsizetype(bytesPerLine), format,
                  giveBack, block);
-    if (image.isNull())
+    if (image.isNull()) {
         giveBack(block); // an image that was not made never calls its cleanup
+        return QImage(size, format);
+    }
     return image;
 #else
     return QImage(size, format);

@@ -1,6 +1,7 @@
 #include "base/PixelMemory.h"
 
 #include <QColor>
+#include <QMetaEnum>
 #include <QPainter>
 #include <QTest>
 
@@ -13,6 +14,9 @@ Q_DECLARE_METATYPE(QImage::Format)
 
 class TestPixelMemory : public QObject {
     Q_OBJECT
+    // Odd sides, and above the threshold even at one bit a pixel.
+    static constexpr QSize largeSize{2049, 1031};
+
 private Q_SLOTS:
     void init()
     {
@@ -60,6 +64,49 @@ private Q_SLOTS:
             }
             QCOMPARE(QColor(image.pixel(0, 0)), QColor(Qt::black));
             QCOMPARE(QColor(image.pixel(size.width() - 1, size.height() - 1)), QColor(Qt::white));
+        }
+        QCOMPARE(PixelMemory::heldBytes(), 0);
+    }
+
+    void largeImagesComeInEveryFormat_data()
+    {
+        QTest::addColumn<QImage::Format>("format");
+        const QMetaEnum formats = QMetaEnum::fromType<QImage::Format>();
+        for (int value = 1; value < QImage::NImageFormats; ++value) {
+            const auto format = QImage::Format(value);
+            if (!QImage(largeSize, format).isNull())
+                QTest::newRow(formats.valueToKey(value)) << format;
+        }
+    }
+
+    // Some formats keep a pixel in more bits than its colour has (RGB555 in 16, RGB666 in 24):
+    // a large image of any format Qt makes is an ordinary image of that format, mapped unless it
+    // has a colour table, with every byte of every line its own.
+    void largeImagesComeInEveryFormat()
+    {
+        QFETCH(QImage::Format, format);
+        const QImage reference(largeSize, format);
+        QVERIFY(reference.sizeInBytes() >= PixelMemory::LargeImageBytes);
+        {
+            QImage image = PixelMemory::image(largeSize, format);
+            QVERIFY(!image.isNull());
+            QCOMPARE(image.size(), largeSize);
+            QCOMPARE(image.format(), format);
+            QCOMPARE(image.bytesPerLine(), reference.bytesPerLine());
+            const bool indexed = QImage::toPixelFormat(format).colorModel() == QPixelFormat::Indexed;
+            QCOMPARE(PixelMemory::heldBytes() >= image.sizeInBytes(), !indexed);
+            const auto pattern = [](int row, qsizetype column) { return uchar(row * 7 + column); };
+            for (int row = 0; row < image.height(); ++row) {
+                uchar* line = image.scanLine(row);
+                for (qsizetype column = 0; column < image.bytesPerLine(); ++column)
+                    line[column] = pattern(row, column);
+            }
+            for (int row = 0; row < image.height(); ++row) {
+                const uchar* line = image.constScanLine(row);
+                for (qsizetype column = 0; column < image.bytesPerLine(); ++column)
+                    if (line[column] != pattern(row, column))
+                        QFAIL(qPrintable(QStringLiteral("byte %1 of line %2").arg(column).arg(row)));
+            }
         }
         QCOMPARE(PixelMemory::heldBytes(), 0);
     }

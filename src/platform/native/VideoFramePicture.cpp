@@ -5,6 +5,7 @@
 #include <QVideoFrameFormat>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -27,6 +28,12 @@ struct YuvMatrix {
     int bu;
 };
 
+/// Video range (luma 16 to 235, chroma 16 to 240) unless the frame says full range.
+bool videoRange(QVideoFrameFormat::ColorRange range)
+{
+    return range != QVideoFrameFormat::ColorRange_Full;
+}
+
 YuvMatrix matrixFor(QVideoFrameFormat::ColorSpace space, QVideoFrameFormat::ColorRange range)
 {
     // The luma weights of red and blue; an unnamed space is taken as the standard-definition one,
@@ -41,8 +48,7 @@ YuvMatrix matrixFor(QVideoFrameFormat::ColorSpace space, QVideoFrameFormat::Colo
         kb = 0.0593;
     }
     const double kg = 1 - kr - kb;
-    // Video range (luma 16 to 235, chroma 16 to 240) unless the frame says full range.
-    const bool full = range == QVideoFrameFormat::ColorRange_Full;
+    const bool full = !videoRange(range);
     const double yScale = full ? 1.0 : 255.0 / 219.0;
     const double cScale = full ? 1.0 : 255.0 / 224.0;
     const auto fixed = [](double value) { return int(std::lround(value * 65536)); };
@@ -57,6 +63,12 @@ YuvMatrix matrixFor(QVideoFrameFormat::ColorSpace space, QVideoFrameFormat::Colo
 inline uint8_t clamped(int fixedValue)
 {
     return uint8_t(std::clamp((fixedValue + 32768) >> 16, 0, 255));
+}
+
+/// A pixel's luma in full range, in 16.16 fixed point.
+inline int fullRangeLuma(int y, const YuvMatrix& m)
+{
+    return (y - m.yOffset) * m.yScale;
 }
 
 /// How many rows of `rowBytes` bytes, `bytesPerLine` apart, the mapped plane holds: a buffer is
@@ -119,7 +131,7 @@ QImage convert420(const QVideoFrame& mapped, ChromaLayout layout, const YuvMatri
                 std::swap(u, v);
             u -= 128;
             v -= 128;
-            const int luminance = (int(y[column]) - m.yOffset) * m.yScale;
+            const int luminance = fullRangeLuma(y[column], m);
             out[column] = qRgb(clamped(luminance + m.rv * v), clamped(luminance + m.gu * u + m.gv * v),
                                clamped(luminance + m.bu * u));
         }
@@ -134,6 +146,18 @@ QImage convertPacked(const QVideoFrame& mapped, QImage::Format format)
         return {};
     // A copy of its own: the frame's buffer goes back to the decoder once unmapped.
     return QImage(mapped.bits(0), mapped.width(), mapped.height(), mapped.bytesPerLine(0), format).copy();
+}
+
+/// Grey in video range spread over the whole range, as the luma of 4:2:0 frames is.
+void spreadGrey(QImage& grey, const YuvMatrix& m)
+{
+    std::array<uchar, 256> levels{};
+    for (int y = 0; y < 256; ++y)
+        levels[size_t(y)] = clamped(fullRangeLuma(y, m));
+    for (int row = 0; row < grey.height(); ++row) {
+        uchar* line = grey.scanLine(row);
+        std::transform(line, line + grey.width(), line, [&levels](uchar y) { return levels[y]; });
+    }
 }
 
 } // namespace
@@ -168,11 +192,13 @@ QImage videoFramePicture(const QVideoFrame& frame)
     QVideoFrame mapped = frame;
     if (!mapped.map(QVideoFrame::ReadOnly))
         return {};
-    QImage picture = layout ? convert420(mapped, *layout, matrixFor(format.colorSpace(), format.colorRange()))
-                            : convertPacked(mapped, packed);
+    const YuvMatrix matrix = matrixFor(format.colorSpace(), format.colorRange());
+    QImage picture = layout ? convert420(mapped, *layout, matrix) : convertPacked(mapped, packed);
     mapped.unmap();
     if (picture.isNull())
         return picture;
+    if (pixels == QVideoFrameFormat::Format_Y8 && videoRange(format.colorRange()))
+        spreadGrey(picture, matrix);
 
     if (format.scanLineDirection() == QVideoFrameFormat::BottomToTop)
         picture = std::move(picture).mirrored(false, true);
