@@ -132,6 +132,21 @@ struct Screen {
     QImage image;
 };
 
+/// Two alike scenes of 70 tabs with their pictures, shown side by side so that the pointer over
+/// one is not over the other.
+bool shownSideBySide(Scene& moving, Scene& still)
+{
+    for (Scene* s : {&moving, &still}) {
+        s->safari({window(numbered(70))});
+        s->present(QSize(1200, 800));
+        s->giveCaptures();
+        s->view->move(s == &moving ? 0 : 1300, 0);
+        if (!QTest::qWaitForWindowExposed(s->view.get()))
+            return false;
+    }
+    return true;
+}
+
 /// Makes `change` in two alike scenes; the screen follows the moving one and, after the frame,
 /// must show what the still one shows painted afresh at the same offset. False, with a message,
 /// where it does not.
@@ -242,14 +257,7 @@ private Q_SLOTS:
         QFETCH(AppLanguage, language);
         Scene moving(language);
         Scene still(language);
-        for (Scene* s : {&moving, &still}) {
-            s->safari({window(numbered(70))});
-            s->present(QSize(1200, 800));
-            s->giveCaptures();
-            // Side by side, so that the pointer over one is not over the other.
-            s->view->move(s == &moving ? 0 : 1300, 0);
-            QVERIFY(QTest::qWaitForWindowExposed(s->view.get()));
-        }
+        QVERIFY(shownSideBySide(moving, still));
         Screen screen(moving);
         // Both scenes take each change; the screen follows the moving one.
         QString message;
@@ -342,14 +350,9 @@ private Q_SLOTS:
         QFETCH(QString, change);
         Scene moving;
         Scene still;
-        for (Scene* s : {&moving, &still}) {
-            s->safari({window(numbered(70))});
-            s->present(QSize(1200, 800));
-            s->giveCaptures();
-            s->view->move(s == &moving ? 0 : 1300, 0);
-            QVERIFY(QTest::qWaitForWindowExposed(s->view.get()));
+        QVERIFY(shownSideBySide(moving, still));
+        for (Scene* s : {&moving, &still})
             s->view->scrollTo(300);
-        }
         // A card in view; those after it move up a place.
         const QString closed = moving.titleOf(moving.view->builtTabIDs().at(2));
         Screen screen(moving);
@@ -401,20 +404,8 @@ private Q_SLOTS:
         }
         Scene moving;
         Scene still;
-        const auto place = [&](int screen) {
-            for (Scene* s : {&moving, &still})
-                s->view->move(screen * screenWidth + (s == &moving ? 0 : 1300), 0);
-            QTRY_COMPARE(moving.view->devicePixelRatioF(), double(screen + 1));
-            QTRY_COMPARE(still.view->devicePixelRatioF(), double(screen + 1));
-        };
-        for (Scene* s : {&moving, &still}) {
-            s->safari({window(numbered(70))});
-            s->present(QSize(1200, 800));
-            s->giveCaptures();
-        }
-        place(0);
-        for (Scene* s : {&moving, &still})
-            QVERIFY(QTest::qWaitForWindowExposed(s->view.get()));
+        QVERIFY(shownSideBySide(moving, still));
+        QCOMPARE(moving.view->devicePixelRatioF(), 1.0);
         QString message;
         {
             // At one pixel per point the screen shows the content at a whole point.
@@ -423,7 +414,11 @@ private Q_SLOTS:
                          screen, still, [](Scene& s) { s.view->scrollTo(200.3); }, message),
                      qPrintable(message));
         }
-        place(1);
+        // Both move to the other screen, as they stood.
+        for (Scene* s : {&moving, &still})
+            s->view->move(s->view->pos() + QPoint(screenWidth, 0));
+        QTRY_COMPARE(moving.view->devicePixelRatioF(), 2.0);
+        QTRY_COMPARE(still.view->devicePixelRatioF(), 2.0);
         // At two, at the nearest half point (200.5): the next scroll goes by 10.5 points.
         Screen screen(moving);
         QCOMPARE(screen.ratio, 2.0);
