@@ -457,11 +457,13 @@ void AppState::bindSettings()
             panels << &m_onboardingWindowController->window();
         return panels;
     });
-    // The tour's clips run down a moment after their pages went.
+    // The tour's clips run down a moment after their pages went: while the tour is paged through,
+    // what they freed goes back each time the last has gone.
     if (platform::VideoPlayback* playback = m_environment.platform.videoPlayback) {
         playback->onPlayersGone = [this] {
             if (m_panelMemoryReturn)
-                m_panelMemoryReturn->memoryFreedLater();
+                m_panelMemoryReturn->memoryFreedLater(
+                    m_onboardingWindowController ? &m_onboardingWindowController->window() : nullptr);
         };
     }
     // Panels still close as the root goes, after the return has gone.
@@ -540,7 +542,8 @@ void AppState::start()
 
     if (showTour || offerSettings) {
         // The tour takes precedence: with both, only the tour opens.
-        postToMainQueue([showTour](AppState& state) { showTour ? state.showOnboardingInSteps() : state.showSettings(); });
+        postToMainQueue(
+            [showTour](AppState& state) { showTour ? state.showOnboardingInSteps() : state.showSettings(); });
     }
 
     // The Keymap is warmed again a little later, and once more when the catalog first

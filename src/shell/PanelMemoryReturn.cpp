@@ -31,13 +31,19 @@ void PanelMemoryReturn::panelVisibilityChanged(bool visible)
         scheduleReturn();
 }
 
-void PanelMemoryReturn::memoryFreedLater()
+bool PanelMemoryReturn::memoryFreedLater(const QWidget* owner)
 {
     if (isPending())
-        return;
-    m_shownSinceReturn = true;
-    if (!isAnyPanelVisible())
-        scheduleReturn();
+        return false;
+    if (isAnyPanelVisible(owner)) {
+        m_shownSinceReturn = true;
+        return false;
+    }
+    // A panel that still shows keeps its closing's return: what it frees then is still to come.
+    if (!(owner && owner->isVisible()))
+        m_shownSinceReturn = false;
+    FreedMemory::returnToSystem();
+    return true;
 }
 
 void PanelMemoryReturn::scheduleReturn()
@@ -46,10 +52,11 @@ void PanelMemoryReturn::scheduleReturn()
     m_pending = m_scheduler.postAfter(m_delay, [this] { returnFreedMemory(); });
 }
 
-bool PanelMemoryReturn::isAnyPanelVisible() const
+bool PanelMemoryReturn::isAnyPanelVisible(const QWidget* except) const
 {
     const QList<const QWidget*> panels = m_panels ? m_panels() : QList<const QWidget*>();
-    return std::any_of(panels.cbegin(), panels.cend(), [](const QWidget* panel) { return panel && panel->isVisible(); });
+    return std::any_of(panels.cbegin(), panels.cend(),
+                       [except](const QWidget* panel) { return panel && panel != except && panel->isVisible(); });
 }
 
 bool PanelMemoryReturn::returnFreedMemory()

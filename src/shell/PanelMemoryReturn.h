@@ -17,7 +17,9 @@ namespace quillora {
 ///
 /// Nothing happens while a panel shows or before `delay` seconds have passed since the last one
 /// closed, so that the work (a few milliseconds on a large heap) never falls on a panel's frame
-/// and quick successive showings do not each pay for it. What the panels keep for their next
+/// and quick successive showings do not each pay for it. What a panel's content lets go of late
+/// (`memoryFreedLater`) is the one exception: it goes back when it is freed, unless another panel
+/// shows. What the panels keep for their next
 /// showing (their windows and the pixels of their last frame, caches, panels built ahead) is
 /// left as it is.
 ///
@@ -33,11 +35,12 @@ public:
 
     /// A panel showed or closed: a showing puts the return off, a closing starts the wait.
     void panelVisibilityChanged(bool visible);
-    /// Something a panel used let go of its memory only a while after the panel closed (a tour
-    /// clip's pipeline runs down after its page has gone): the return that a closing starts
-    /// takes it along when one waits; while a panel shows, that panel's closing brings it; else
-    /// the wait starts as after a closing.
-    void memoryFreedLater();
+    /// What the content of `owner` (one of the panels, or none) let go of only a while after it
+    /// went (a tour clip's pipeline runs down a moment after its page has gone, or after the
+    /// tour closed) goes back to the system at once, `owner` showing or not. Unless a return
+    /// waits already, which takes it along, so that a closing gives memory back once; or another
+    /// panel shows, whose closing then brings it. Whether it went back now.
+    bool memoryFreedLater(const QWidget* owner);
 
     /// Whether a return waits for its time.
     bool isPending() const { return m_pending.isValid() && !m_pending.isCancelled(); }
@@ -50,7 +53,8 @@ public:
     bool returnFreedMemory();
 
 private:
-    bool isAnyPanelVisible() const;
+    /// Whether a panel other than `except` is on the screen.
+    bool isAnyPanelVisible(const QWidget* except = nullptr) const;
     void scheduleReturn();
 
     Scheduler& m_scheduler;

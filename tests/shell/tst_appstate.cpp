@@ -1343,24 +1343,30 @@ private Q_SLOTS:
         QCOMPARE(PixelMemory::spareBytes(), 0);
     }
 
-    // The tour's clips run down a moment after it closed. What they freed goes back with what
-    // the tour freed: never while a panel shows, so a panel opened right after the tour holds it
-    // off until that panel has been closed a while.
+    // The tour's clips run down a moment after their page went: while the tour is paged through,
+    // what they freed goes back as the last one goes. After the tour closed, it goes back with
+    // what the tour freed, and never while a panel shows: a panel opened right after the tour
+    // holds it off until that panel has been closed a while.
     void clipsThatRanDownLateGiveTheirMemoryBackAsThePanelsDo()
     {
         ShellFixture f;
         AppState& state = f.startedState();
         PixelMemory::releaseSpare();
+        platform::VideoPlayback* playback = f.desktop.platform().videoPlayback;
+        QVERIFY(playback->onPlayersGone);
         state.showOnboarding();
         f.scheduler.runPending();
+        PixelMemory::image(QSize(800, 600), QImage::Format_ARGB32_Premultiplied); // kept for reuse once gone
+        QVERIFY(PixelMemory::spareBytes() > 0);
+        playback->onPlayersGone();
+        QCOMPARE(PixelMemory::spareBytes(), 0);
+
         state.onboardingWindowController().close();
         f.scheduler.advance(0.5);
         state.windowSwitcherOverlayManager().show(WindowSwitcherDirection::forward, std::nullopt);
         f.scheduler.runPending();
         PixelMemory::image(QSize(800, 600), QImage::Format_ARGB32_Premultiplied); // kept for reuse once gone
         QVERIFY(PixelMemory::spareBytes() > 0);
-        platform::VideoPlayback* playback = f.desktop.platform().videoPlayback;
-        QVERIFY(playback->onPlayersGone);
         playback->onPlayersGone();
         f.scheduler.advance(2 * PanelMemoryReturn::DefaultDelay);
         QVERIFY(PixelMemory::spareBytes() > 0); // the switcher shows

@@ -30,8 +30,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("returned");
         // "show", "close": a panel's visibility changes; "wait N": N tenths of the delay pass;
         // "shown", "hidden": a panel window is on the screen (fading out, or shown by another
-        // way) or leaves it; "freed later": what a closed panel used let go of its memory late;
-        // "used": memory is kept for reuse again (a second return would give it back).
+        // way) or leaves it; "tour shown", "tour hidden": the same for a second one, the tour,
+        // whose content lets go of memory late ("freed later"); "used": memory is kept for reuse
+        // again (a second return would give it back).
         QTest::newRow("closed, then the whole delay") << QStringList{"show", "close", "wait 10"} << true;
         QTest::newRow("closed, not long enough") << QStringList{"show", "close", "wait 9"} << false;
         QTest::newRow("shown again before the delay")
@@ -43,12 +44,16 @@ private Q_SLOTS:
         QTest::newRow("a panel window still on the screen")
             << QStringList{"show", "close", "shown", "wait 10"} << false;
         QTest::newRow("nothing shown since the start") << QStringList{"close", "wait 10"} << false;
-        QTest::newRow("freed later, nothing shows") << QStringList{"freed later", "wait 10"} << true;
-        QTest::newRow("freed later, not long enough") << QStringList{"freed later", "wait 9"} << false;
+        QTest::newRow("freed later, nothing shows") << QStringList{"freed later"} << true;
+        QTest::newRow("freed later while the tour shows") << QStringList{"show", "tour shown", "freed later"} << true;
+        QTest::newRow("the tour closes after a return while it showed")
+            << QStringList{"show", "tour shown", "freed later", "used", "tour hidden", "close", "wait 10"} << true;
         QTest::newRow("freed later while a panel shows")
-            << QStringList{"show", "shown", "freed later", "wait 10"} << false;
+            << QStringList{"show", "shown", "tour shown", "freed later", "wait 10"} << false;
         QTest::newRow("freed later while a panel shows, which then closes")
             << QStringList{"show", "shown", "freed later", "wait 10", "hidden", "close", "wait 10"} << true;
+        QTest::newRow("freed later after a closing: not before the closing's time")
+            << QStringList{"show", "close", "wait 5", "freed later", "wait 4"} << false;
         QTest::newRow("freed later after a closing: at the closing's time")
             << QStringList{"show", "close", "wait 5", "freed later", "wait 5"} << true;
         QTest::newRow("freed later after a closing: once")
@@ -61,7 +66,10 @@ private Q_SLOTS:
         QFETCH(bool, returned);
         ManualScheduler scheduler;
         QWidget panel;
-        PanelMemoryReturn memory(scheduler, [&panel] { return QList<const QWidget*>{&panel}; });
+        QWidget tour;
+        for (QWidget* window : {&panel, &tour})
+            window->setAttribute(Qt::WA_DontShowOnScreen);
+        PanelMemoryReturn memory(scheduler, [&] { return QList<const QWidget*>{&panel, &tour}; });
         leaveSparePixels();
         for (const QString& step : std::as_const(steps)) {
             if (step == QLatin1String("show")) {
@@ -69,12 +77,15 @@ private Q_SLOTS:
             } else if (step == QLatin1String("close")) {
                 memory.panelVisibilityChanged(false);
             } else if (step == QLatin1String("shown")) {
-                panel.setAttribute(Qt::WA_DontShowOnScreen);
                 panel.show();
             } else if (step == QLatin1String("hidden")) {
                 panel.hide();
+            } else if (step == QLatin1String("tour shown")) {
+                tour.show();
+            } else if (step == QLatin1String("tour hidden")) {
+                tour.hide();
             } else if (step == QLatin1String("freed later")) {
-                memory.memoryFreedLater();
+                memory.memoryFreedLater(&tour);
             } else if (step == QLatin1String("used")) {
                 leaveSparePixels();
             } else {
