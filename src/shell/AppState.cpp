@@ -542,8 +542,7 @@ void AppState::start()
 
     if (showTour || offerSettings) {
         // The tour takes precedence: with both, only the tour opens.
-        postToMainQueue(
-            [showTour](AppState& state) { showTour ? state.showOnboardingInSteps() : state.showSettings(); });
+        postToMainQueue([showTour](AppState& state) { showTour ? state.showOnboardingInSteps() : state.showSettings(); });
     }
 
     // The Keymap is warmed again a little later, and once more when the catalog first
